@@ -1,0 +1,69 @@
+# Shared build rules: warnings, sanitizers, and helpers for libraries, tests and fuzzers.
+
+set(KESTRO_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
+    -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KESTRO_WARNINGS -Wshadow=local)
+endif()
+if(KESTRO_WERROR)
+  list(APPEND KESTRO_WARNINGS -Werror)
+endif()
+
+if(KESTRO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KESTRO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KESTRO_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kestro_library(<name> [STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Public headers live in <folder>/include.
+function(kestro_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${KESTRO_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...])
+# One GoogleTest program; its cases are registered with CTest one by one.
+function(kestro_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${KESTRO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} kestro_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KESTRO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    KESTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KESTRO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(props DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(A_ENV)
+    list(APPEND props PROPERTIES ENVIRONMENT "${A_ENV}")
+  endif()
+  gtest_discover_tests(${name} ${props})
+  set_property(GLOBAL APPEND PROPERTY KESTRO_TEST_TARGETS ${name})
+endfunction()
+
+# kestro_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir])
+# Built only with KESTRO_FUZZ; scripts/fuzz runs each briefly.
+function(kestro_fuzzer name)
+  if(NOT KESTRO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY KESTRO_FUZZ_TARGETS ${name})
+  if(A_CORPUS)
+    set_target_properties(${name} PROPERTIES KESTRO_CORPUS ${A_CORPUS})
+  endif()
+endfunction()

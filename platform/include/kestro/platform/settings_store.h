@@ -1,0 +1,108 @@
+#pragma once
+// Settings keys in place of the registry. A key is named by its backslash-separated path (such as
+// "Software\Maker\Program\1.4.2\Settings") and holds named values of three types. Programs open keys that the
+// install step created; a program that finds its key missing reports that and ends.
+//
+// FileSettingsStore keeps one file per key path under a root folder (by default
+// $XDG_CONFIG_HOME/kestro, falling back to ~/.config/kestro). MemorySettingsStore serves tests.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestro::platform {
+
+enum class SettingType { String, Dword, Binary };
+
+struct SettingValue {
+  SettingType type = SettingType::String;
+  std::string text;            // String
+  uint32_t number = 0;         // Dword
+  std::vector<uint8_t> bytes;  // Binary
+
+  static SettingValue String(std::string s) { SettingValue v; v.type = SettingType::String; v.text = std::move(s); return v; }
+  static SettingValue Dword(uint32_t n) { SettingValue v; v.type = SettingType::Dword; v.number = n; return v; }
+  static SettingValue Binary(std::vector<uint8_t> b) { SettingValue v; v.type = SettingType::Binary; v.bytes = std::move(b); return v; }
+  bool operator==(const SettingValue& o) const {
+    return type == o.type && text == o.text && number == o.number && bytes == o.bytes;
+  }
+};
+
+using SettingValues = std::map<std::string, SettingValue>;
+
+class ISettingsStore {
+ public:
+  virtual ~ISettingsStore() = default;
+
+  virtual bool KeyExists(const std::string& key) const = 0;
+  // Creates the key (and its parents) when missing; true when it exists afterwards.
+  virtual bool CreateKey(const std::string& key) = 0;
+  // All values of a key; nothing when the key does not exist.
+  virtual std::optional<SettingValues> ReadKey(const std::string& key) const = 0;
+  // Replaces all values of an existing key; false when the key is missing or cannot be written.
+  virtual bool WriteKey(const std::string& key, const SettingValues& values) = 0;
+
+  // Single values. Set and Delete fail on a missing key (keys are created only by CreateKey).
+  std::optional<SettingValue> Get(const std::string& key, const std::string& name) const;
+  bool Set(const std::string& key, const std::string& name, const SettingValue& value);
+  bool Delete(const std::string& key, const std::string& name);
+
+  // Typed reads: nothing when the value is missing or of another type.
+  std::optional<std::string> GetString(const std::string& key, const std::string& name) const;
+  std::optional<uint32_t> GetDword(const std::string& key, const std::string& name) const;
+  std::optional<std::vector<uint8_t>> GetBinary(const std::string& key, const std::string& name) const;
+  bool SetString(const std::string& key, const std::string& name, const std::string& v) { return Set(key, name, SettingValue::String(v)); }
+  bool SetDword(const std::string& key, const std::string& name, uint32_t v) { return Set(key, name, SettingValue::Dword(v)); }
+  bool SetBinary(const std::string& key, const std::string& name, const std::vector<uint8_t>& v) { return Set(key, name, SettingValue::Binary(v)); }
+
+  // The install step: creates the key and writes every value that is missing; existing values stay.
+  bool Install(const std::string& key, const SettingValues& defaults);
+};
+
+class FileSettingsStore : public ISettingsStore {
+ public:
+  explicit FileSettingsStore(std::string root = DefaultRoot());
+  static std::string DefaultRoot();
+
+  // The file that holds a key, or "" for a key path that names no key (empty, or an empty part).
+  std::string KeyFile(const std::string& key) const;
+  const std::string& root() const { return root_; }
+
+  bool KeyExists(const std::string& key) const override;
+  bool CreateKey(const std::string& key) override;
+  std::optional<SettingValues> ReadKey(const std::string& key) const override;
+  bool WriteKey(const std::string& key, const SettingValues& values) override;
+
+ private:
+  std::string root_;
+};
+
+class MemorySettingsStore : public ISettingsStore {
+ public:
+  bool KeyExists(const std::string& key) const override { return keys_.count(key) != 0; }
+  bool CreateKey(const std::string& key) override { keys_[key]; return true; }
+  std::optional<SettingValues> ReadKey(const std::string& key) const override;
+  bool WriteKey(const std::string& key, const SettingValues& values) override;
+
+ private:
+  std::map<std::string, SettingValues> keys_;
+};
+
+// Text form of a key file, one value per line: name TAB type TAB value, type being sz, dword or hex.
+std::string FormatSettingValues(const SettingValues& values);
+// Lines that do not parse are skipped, so a damaged file loses only those values.
+SettingValues ParseSettingValues(const std::string& text);
+
+// The defaults file read by the install step:
+//   [Software\Maker\Program\1.0.0\Settings]
+//   Name = dword:10
+//   Other = sz:some text
+//   Blob = hex:01ff
+// Returns false and a message naming the line on a syntax error.
+bool ParseSettingsDefaults(const std::string& text, std::map<std::string, SettingValues>* keys,
+                           std::string* error);
+
+}  // namespace kestro::platform

@@ -1,0 +1,319 @@
+#include "kestro/platform/settings_store.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "kestro/platform/atomic_file.h"
+
+namespace kestro::platform {
+namespace {
+
+// Key parts become folder and file names: '%', '/' and a leading '.' are escaped.
+std::string EncodePart(const std::string& part) {
+  std::string out;
+  for (size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if (c == '%' || c == '/' || (c == '.' && i == 0)) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool SplitKey(const std::string& key, std::vector<std::string>* parts) {
+  parts->clear();
+  std::string cur;
+  for (char c : key) {
+    if (c == '\\') {
+      if (cur.empty()) return false;
+      parts->push_back(cur);
+      cur.clear();
+    } else if (c == '\0') {
+      return false;
+    } else {
+      cur += c;
+    }
+  }
+  if (cur.empty()) return false;
+  parts->push_back(cur);
+  return true;
+}
+
+bool MakeDirs(const std::string& dir) {
+  std::string cur;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    cur = dir.substr(0, pos);
+    if (cur.empty()) continue;
+    if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char n = s[++i];
+      out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseValue(const std::string& type, const std::string& text, SettingValue* v) {
+  if (type == "sz") {
+    *v = SettingValue::String(Unescape(text));
+    return true;
+  }
+  if (type == "dword") {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || n > 0xFFFFFFFFull || text[0] == '-') return false;
+    *v = SettingValue::Dword(static_cast<uint32_t>(n));
+    return true;
+  }
+  if (type == "hex") {
+    if (text.size() % 2 != 0) return false;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+      const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+      if (hi < 0 || lo < 0) return false;
+      bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    *v = SettingValue::Binary(std::move(bytes));
+    return true;
+  }
+  return false;
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+// ---- ISettingsStore ----
+
+std::optional<SettingValue> ISettingsStore::Get(const std::string& key, const std::string& name) const {
+  auto values = ReadKey(key);
+  if (!values) return std::nullopt;
+  auto it = values->find(name);
+  if (it == values->end()) return std::nullopt;
+  return it->second;
+}
+
+bool ISettingsStore::Set(const std::string& key, const std::string& name, const SettingValue& value) {
+  auto values = ReadKey(key);
+  if (!values) return false;
+  (*values)[name] = value;
+  return WriteKey(key, *values);
+}
+
+bool ISettingsStore::Delete(const std::string& key, const std::string& name) {
+  auto values = ReadKey(key);
+  if (!values) return false;
+  if (values->erase(name) == 0) return true;
+  return WriteKey(key, *values);
+}
+
+std::optional<std::string> ISettingsStore::GetString(const std::string& key, const std::string& name) const {
+  auto v = Get(key, name);
+  if (!v || v->type != SettingType::String) return std::nullopt;
+  return v->text;
+}
+
+std::optional<uint32_t> ISettingsStore::GetDword(const std::string& key, const std::string& name) const {
+  auto v = Get(key, name);
+  if (!v || v->type != SettingType::Dword) return std::nullopt;
+  return v->number;
+}
+
+std::optional<std::vector<uint8_t>> ISettingsStore::GetBinary(const std::string& key, const std::string& name) const {
+  auto v = Get(key, name);
+  if (!v || v->type != SettingType::Binary) return std::nullopt;
+  return v->bytes;
+}
+
+bool ISettingsStore::Install(const std::string& key, const SettingValues& defaults) {
+  if (!CreateKey(key)) return false;
+  auto values = ReadKey(key);
+  if (!values) return false;
+  bool changed = false;
+  for (const auto& [name, v] : defaults) {
+    if (values->count(name) == 0) {
+      (*values)[name] = v;
+      changed = true;
+    }
+  }
+  return !changed || WriteKey(key, *values);
+}
+
+// ---- text forms ----
+
+std::string FormatSettingValues(const SettingValues& values) {
+  std::ostringstream out;
+  for (const auto& [name, v] : values) {
+    out << Escape(name) << '\t';
+    switch (v.type) {
+      case SettingType::String: out << "sz\t" << Escape(v.text); break;
+      case SettingType::Dword: out << "dword\t" << v.number; break;
+      case SettingType::Binary: {
+        out << "hex\t";
+        static const char kHex[] = "0123456789abcdef";
+        for (uint8_t b : v.bytes) out << kHex[b >> 4] << kHex[b & 0xF];
+        break;
+      }
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+SettingValues ParseSettingValues(const std::string& text) {
+  SettingValues values;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto t1 = line.find('\t');
+    if (t1 == std::string::npos) continue;
+    const auto t2 = line.find('\t', t1 + 1);
+    if (t2 == std::string::npos) continue;
+    SettingValue v;
+    if (ParseValue(line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1), &v))
+      values[Unescape(line.substr(0, t1))] = std::move(v);
+  }
+  return values;
+}
+
+bool ParseSettingsDefaults(const std::string& text, std::map<std::string, SettingValues>* keys,
+                           std::string* error) {
+  std::istringstream in(text);
+  std::string line, key;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    if (t.front() == '[') {
+      if (t.back() != ']' || t.size() < 3) return fail("unclosed key name");
+      key = t.substr(1, t.size() - 2);
+      (*keys)[key];
+      continue;
+    }
+    if (key.empty()) return fail("value outside a key");
+    const auto eq = t.find('=');
+    if (eq == std::string::npos) return fail("expected name = type:value");
+    const std::string name = Trim(t.substr(0, eq));
+    const std::string rest = Trim(t.substr(eq + 1));
+    const auto colon = rest.find(':');
+    if (name.empty() || colon == std::string::npos) return fail("expected name = type:value");
+    SettingValue v;
+    if (!ParseValue(rest.substr(0, colon), rest.substr(colon + 1), &v)) return fail("bad value for " + name);
+    (*keys)[key][name] = std::move(v);
+  }
+  return true;
+}
+
+// ---- FileSettingsStore ----
+
+FileSettingsStore::FileSettingsStore(std::string root) : root_(std::move(root)) {}
+
+std::string FileSettingsStore::DefaultRoot() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/kestro";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.config/kestro";
+}
+
+std::string FileSettingsStore::KeyFile(const std::string& key) const {
+  std::vector<std::string> parts;
+  if (!SplitKey(key, &parts)) return "";
+  std::string path = root_;
+  for (const auto& p : parts) path += "/" + EncodePart(p);
+  return path + ".key";
+}
+
+bool FileSettingsStore::KeyExists(const std::string& key) const {
+  const std::string file = KeyFile(key);
+  struct stat st {};
+  return !file.empty() && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileSettingsStore::CreateKey(const std::string& key) {
+  if (KeyExists(key)) return true;
+  const std::string file = KeyFile(key);
+  if (file.empty()) return false;
+  if (!MakeDirs(file.substr(0, file.find_last_of('/')))) return false;
+  return WriteFileAtomically(file, std::string());
+}
+
+std::optional<SettingValues> FileSettingsStore::ReadKey(const std::string& key) const {
+  if (!KeyExists(key)) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(KeyFile(key), &bytes)) return std::nullopt;
+  return ParseSettingValues(std::string(bytes.begin(), bytes.end()));
+}
+
+bool FileSettingsStore::WriteKey(const std::string& key, const SettingValues& values) {
+  if (!KeyExists(key)) return false;
+  return WriteFileAtomically(KeyFile(key), FormatSettingValues(values));
+}
+
+// ---- MemorySettingsStore ----
+
+std::optional<SettingValues> MemorySettingsStore::ReadKey(const std::string& key) const {
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool MemorySettingsStore::WriteKey(const std::string& key, const SettingValues& values) {
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return false;
+  it->second = values;
+  return true;
+}
+
+}  // namespace kestro::platform

@@ -1,0 +1,95 @@
+// kestro-settings: creates the settings keys of the suite's programs and reads or changes values.
+//
+//   kestro-settings install FILE...        create keys from defaults files; existing values stay
+//   kestro-settings list KEY               print every value of a key
+//   kestro-settings get KEY NAME           print one value
+//   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex)
+//   kestro-settings root                   print the folder that holds the keys
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kestro/platform/atomic_file.h"
+#include "kestro/platform/settings_store.h"
+
+using namespace kestro::platform;
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: kestro-settings install FILE... | list KEY | get KEY NAME | "
+               "set KEY NAME TYPE:VALUE | root\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string cmd = argv[1];
+  FileSettingsStore store;
+
+  if (cmd == "root" && argc == 2) {
+    std::cout << store.root() << "\n";
+    return 0;
+  }
+  if (cmd == "install" && argc >= 3) {
+    for (int i = 2; i < argc; ++i) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (!ReadWholeFile(argv[i], &bytes, &error)) {
+        std::cerr << "kestro-settings: " << error << "\n";
+        return 1;
+      }
+      std::map<std::string, SettingValues> keys;
+      if (!ParseSettingsDefaults(std::string(bytes.begin(), bytes.end()), &keys, &error)) {
+        std::cerr << "kestro-settings: " << argv[i] << ": " << error << "\n";
+        return 1;
+      }
+      for (const auto& [key, values] : keys) {
+        if (!store.Install(key, values)) {
+          std::cerr << "kestro-settings: cannot create key " << key << " under " << store.root() << "\n";
+          return 1;
+        }
+      }
+    }
+    return 0;
+  }
+  if ((cmd == "list" && argc == 3) || (cmd == "get" && argc == 4)) {
+    auto values = store.ReadKey(argv[2]);
+    if (!values) {
+      std::cerr << "kestro-settings: no key " << argv[2] << "\n";
+      return 1;
+    }
+    if (cmd == "get") {
+      auto it = values->find(argv[3]);
+      if (it == values->end()) {
+        std::cerr << "kestro-settings: no value " << argv[3] << "\n";
+        return 1;
+      }
+      SettingValues one{{it->first, it->second}};
+      std::cout << FormatSettingValues(one);
+    } else {
+      std::cout << FormatSettingValues(*values);
+    }
+    return 0;
+  }
+  if (cmd == "set" && argc == 5) {
+    std::map<std::string, SettingValues> parsed;
+    std::string error;
+    const std::string text = "[k]\n" + std::string(argv[3]) + " = " + argv[4] + "\n";
+    if (!ParseSettingsDefaults(text, &parsed, &error) || parsed["k"].empty()) {
+      std::cerr << "kestro-settings: bad value: " << argv[4] << "\n";
+      return 1;
+    }
+    if (!store.Set(argv[2], argv[3], parsed["k"].begin()->second)) {
+      std::cerr << "kestro-settings: cannot write " << argv[3] << " in key " << argv[2] << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  return Usage();
+}

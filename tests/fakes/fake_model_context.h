@@ -1,0 +1,59 @@
+#pragma once
+// Fakes of the model's host interfaces: a settable current model, fixed palette answers, recorded
+// messages and a settable configuration scope.
+
+#include <string>
+#include <vector>
+
+#include "kestro/model/model_context.h"
+
+namespace kestro::test {
+
+class FakeModelContext : public IModelContext {
+ public:
+  explicit FakeModelContext(int modelRow = 3) : row_(modelRow) {}
+
+  const CDeviceModelTable& ModelTable() const override { return table_; }
+  int CurrentModelRow() const override { return row_; }
+  int ReadingModelRow() const override { return readingRow_; }
+  int ColorToIndex(uint32_t rgb) const override;
+  int PaletteIndexToGrey(int index) const override;
+  int GreyLevelColour(int level) const override;
+  bool IsDeveloper() const override { return developer_; }
+  uint32_t MemoryLimit() const override { return memoryLimit_; }
+
+  void SetModelRow(int row) { row_ = row; }
+  void SetReadingModelRow(int row) { readingRow_ = row; }
+  void SetDeveloper(bool on) { developer_ = on; }
+  void SetMemoryLimit(uint32_t bytes) { memoryLimit_ = bytes; }
+
+ private:
+  CDeviceModelTable table_;
+  int row_;
+  int readingRow_ = -1;
+  bool developer_ = false;
+  uint32_t memoryLimit_ = 1024 * 1024;
+};
+
+class FakeScope : public IConfigurationScope {
+ public:
+  std::vector<CDovDevice*> HomeGroups() const override { return home; }
+  std::vector<CDovDevice*> Devices() const override { return devices; }
+  std::vector<CDovDevice*> MacroGroups() const override { return macros; }
+  std::vector<CDovDevice*> home, devices, macros;
+};
+
+class RecordingNotifier : public IModelNotifier {
+ public:
+  struct Message {
+    unsigned id;
+    std::string text;
+    Icon icon;
+  };
+  void ShowMessage(unsigned stringId, const std::string& text, Icon icon) override {
+    messages.push_back({stringId, text, icon});
+  }
+  std::vector<Message> messages;
+};
+
+}  // namespace kestro::test

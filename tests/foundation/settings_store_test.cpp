@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kestro/platform/settings_store.h"
+#include "support/test_support.h"
+
+namespace kestro::platform {
+namespace {
+
+const char kKey[] = "Software\\Valdane Electronics N.V.\\KestroEdit\\4.0.12\\Settings";
+
+TEST(SettingsStore, RootFollowsXdgConfigHome) {
+  test::TempDir dir;
+  test::ScopedEnv env("XDG_CONFIG_HOME", dir.path());
+  FileSettingsStore store;
+  EXPECT_EQ(store.root(), dir.path() + "/kestro");
+  EXPECT_EQ(store.KeyFile(kKey),
+            dir.path() + "/kestro/Software/Valdane Electronics N.V./KestroEdit/4.0.12/Settings.key");
+}
+
+TEST(SettingsStore, MissingKeyIsReportedAndNeverCreatedByWrites) {
+  test::TempDir dir;
+  FileSettingsStore store(dir.path());
+  EXPECT_FALSE(store.KeyExists(kKey));
+  EXPECT_FALSE(store.SetDword(kKey, "Delay", 5));
+  EXPECT_FALSE(store.KeyExists(kKey));
+  EXPECT_FALSE(store.GetDword(kKey, "Delay").has_value());
+}
+
+TEST(SettingsStore, ValuesKeepNamesTypesAndContentAcrossInstances) {
+  test::TempDir dir;
+  {
+    FileSettingsStore store(dir.path());
+    ASSERT_TRUE(store.CreateKey(kKey));
+    EXPECT_TRUE(store.SetDword(kKey, "GridH0", 0xFFFFFFFF));
+    EXPECT_TRUE(store.SetString(kKey, "HelpLocation", "C:\\help\\kestro.hlp\twith tab\nand line"));
+    EXPECT_TRUE(store.SetBinary(kKey, "Font1", {0x00, 0xFF, 0x10}));
+    EXPECT_TRUE(store.SetString(kKey, "name with = and \\", ""));
+  }
+  FileSettingsStore store(dir.path());
+  EXPECT_EQ(store.GetDword(kKey, "GridH0"), 0xFFFFFFFFu);
+  EXPECT_EQ(store.GetString(kKey, "HelpLocation"), "C:\\help\\kestro.hlp\twith tab\nand line");
+  EXPECT_EQ(store.GetBinary(kKey, "Font1"), (std::vector<uint8_t>{0x00, 0xFF, 0x10}));
+  EXPECT_EQ(store.GetString(kKey, "name with = and \\"), "");
+  // A value of another type does not read as this one.
+  EXPECT_FALSE(store.GetString(kKey, "GridH0").has_value());
+  EXPECT_TRUE(store.Delete(kKey, "GridH0"));
+  EXPECT_FALSE(store.Get(kKey, "GridH0").has_value());
+}
+
+TEST(SettingsStore, InstallWritesOnlyMissingValues) {
+  test::TempDir dir;
+  FileSettingsStore store(dir.path());
+  ASSERT_TRUE(store.CreateKey(kKey));
+  ASSERT_TRUE(store.SetDword(kKey, "Delay", 7));
+  ASSERT_TRUE(store.Install(kKey, {{"Delay", SettingValue::Dword(1)}, {"Update", SettingValue::Dword(0)}}));
+  EXPECT_EQ(store.GetDword(kKey, "Delay"), 7u);
+  EXPECT_EQ(store.GetDword(kKey, "Update"), 0u);
+}
+
+TEST(SettingsStore, KeyPartsCannotLeaveTheRoot) {
+  test::TempDir dir;
+  FileSettingsStore store(dir.path() + "/root");
+  EXPECT_TRUE(store.CreateKey("..\\..\\x/y\\.hidden"));
+  const std::string file = store.KeyFile("..\\..\\x/y\\.hidden");
+  EXPECT_EQ(file.rfind(dir.path() + "/root/", 0), 0u) << file;
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(store.KeyFile(""), "");
+  EXPECT_EQ(store.KeyFile("a\\\\b"), "");
+  EXPECT_FALSE(store.CreateKey("a\\"));
+}
+
+TEST(SettingsStore, DamagedLinesLoseOnlyThemselves) {
+  const auto v = ParseSettingValues("A\tdword\t12\nB\tdword\tx12\ngarbage\nC\thex\t0g\nD\tsz\tok\nE\tqq\t1\n");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v.at("A"), SettingValue::Dword(12));
+  EXPECT_EQ(v.at("D"), SettingValue::String("ok"));
+}
+
+TEST(SettingsStore, DefaultsFileParsesAndReportsItsErrors) {
+  std::map<std::string, SettingValues> keys;
+  std::string error;
+  ASSERT_TRUE(ParseSettingsDefaults("# editor\n[A\\B]\nDelay = dword:0x10\nHelp = sz:a b\n\n[C]\nBin = hex:0aff\n",
+                                    &keys, &error)) << error;
+  EXPECT_EQ(keys["A\\B"]["Delay"], SettingValue::Dword(16));
+  EXPECT_EQ(keys["A\\B"]["Help"], SettingValue::String("a b"));
+  EXPECT_EQ(keys["C"]["Bin"], SettingValue::Binary({0x0a, 0xff}));
+  EXPECT_FALSE(ParseSettingsDefaults("X = dword:1\n", &keys, &error));
+  EXPECT_EQ(error, "line 1: value outside a key");
+  EXPECT_FALSE(ParseSettingsDefaults("[K]\nX = dword:-1\n", &keys, &error));
+  EXPECT_EQ(error, "line 2: bad value for X");
+}
+
+TEST(SettingsStore, MemoryStoreBehavesLikeTheFileStore) {
+  MemorySettingsStore store;
+  EXPECT_FALSE(store.SetDword("K", "v", 1));
+  store.CreateKey("K");
+  EXPECT_TRUE(store.SetDword("K", "v", 1));
+  EXPECT_EQ(store.GetDword("K", "v"), 1u);
+}
+
+}  // namespace
+}  // namespace kestro::platform

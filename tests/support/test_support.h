@@ -1,0 +1,50 @@
+#pragma once
+// Helpers for test programs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestro::test {
+
+// A fresh folder under the system temporary folder, removed with its contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for the life of the object and restores the old value afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// "01 02 ff" and "0102ff" alike; everything else is ignored.
+std::vector<uint8_t> Hex(const std::string& text);
+// Path of a file under tests/fixtures.
+std::string Fixture(const std::string& relative);
+
+// Runs a program (argv, no shell) with the given standard input; returns its exit status and
+// collects its standard output. Returns -1 when it cannot be started.
+int RunProgram(const std::vector<std::string>& argv, const std::string& input, std::string* output);
+bool HaveProgram(const std::string& name);
+
+}  // namespace kestro::test
