@@ -13,6 +13,20 @@ struct Entry {
 
 // Keep sorted by id.
 constexpr Entry kStrings[] = {
+    {106, "KestroEdit"},
+    {125, "You are loading a kvf of type %1.\nWould you like to convert this to a kvf of type %2."},
+    {129, "Select Gallery"},
+    {32799, "KestroEdit was not properly installed. Please Reinstall.\""},
+    {32801, "Cannot load macro.kvf (saved configurations will not\nsupport creation of new macro groups on RC device)"},
+    {32803, "kvf"},
+    {32822, "Open"},
+    {32825, "Grid Definition Files (*.txt)|*.txt||"},
+    {32828, "Import Grid Definitions"},
+    {32858, "Error importing grid definitions"},
+    {32859, "Error exporting grid definitions"},
+    {32860, "Default grid definitions exported"},
+    {32861, "Default grid definitions imported"},
+    {32951, "Export Grid Definitions"},
     {57362, "Left"},
     {57363, "Right"},
     {57364, "Vol-"},
@@ -21,6 +35,9 @@ constexpr Entry kStrings[] = {
     {57367, "Chan+"},
     {57368, "Mute"},
     {57369, "Light"},
+    {57378, "modified"},
+    {57385, "Error saving %s configuration: file is %s bytes (%s%%) too large to fit in %s"},
+    {57398, "Some font(s) in RC device configuration not available"},
     {57429, "Back"},
     {57430, "Ahead"},
     {57431, "Vol-"},
@@ -37,10 +54,45 @@ constexpr Entry kStrings[] = {
     {57442, "Cursor down"},
     {57443, "home"},
     {57444, "Light"},
+    {61449, "Select Configuration"},
+    {61450, "Create New Configuration"},
     {61451, "KestroEdit detected and removed %d circular alias(es) to this button."},
 };
 
+// The Download program's table. Keep sorted by id.
+constexpr Entry kDownloaderStrings[] = {
+    {102, "Downloading Configuration file into your device..."},
+    {104, "Connecting to the device..."},
+    {105, "Your device contains a modified configuration from %1, do you want to overwrite it?"},
+    {106, "Failed to get valid information from the device, do you want to overwrite any configuration "
+          "currently in the device?"},
+    {107, "Cannot open %1"},
+    {108, "Downloading into device aborted!\nConfiguration in the device may be corrupted!"},
+    {109, "Error downloading configuration file into the device!"},
+    {111, "Failed to get valid information from the device!"},
+    {112, "Error opening temporary file"},
+    {114, "Device does not contain a valid configuration"},
+    {119, "Wizard"},
+    {121, "Device is not connected to the PC!"},
+    {125, "Incorrect archive file."},
+    {126, "The .Exe file doesn't contain extractable configuration file !"},
+    {127, "KVF Downloader"},
+    {129, "No valid device detected."},
+    {130, "Could not create a temporary file! It is possible that there is not enough free harddisk space."},
+    {133, "https://kestro.example.org/"},
+};
+
+template <size_t N>
+const char* Find(const Entry (&table)[N], unsigned id) {
+  auto it = std::lower_bound(std::begin(table), std::end(table), id,
+                             [](const Entry& e, unsigned v) { return e.id < v; });
+  if (it == std::end(table) || it->id != id) return nullptr;
+  return it->text;
+}
+
 }  // namespace
+
+const char* LoadDownloaderString(unsigned id) { return Find(kDownloaderStrings, id); }
 
 const char* LoadString(unsigned id) {
   auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,

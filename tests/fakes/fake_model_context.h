@@ -40,7 +40,11 @@ class FakeScope : public IConfigurationScope {
   std::vector<CDovDevice*> HomeGroups() const override { return home; }
   std::vector<CDovDevice*> Devices() const override { return devices; }
   std::vector<CDovDevice*> MacroGroups() const override { return macros; }
+  bool UsesAutoDeviceAliases() const override { return autoDeviceAliases; }
+  void MarkModified() override { ++modifiedCount; }
   std::vector<CDovDevice*> home, devices, macros;
+  bool autoDeviceAliases = false;
+  int modifiedCount = 0;
 };
 
 class RecordingNotifier : public IModelNotifier {
@@ -54,6 +58,26 @@ class RecordingNotifier : public IModelNotifier {
     messages.push_back({stringId, text, icon});
   }
   std::vector<Message> messages;
+};
+
+// Installs a fake context, notifier and (optionally) an open configuration's scope as the model's
+// host for the life of the object, and removes them afterwards.
+class FakeModelHost {
+ public:
+  explicit FakeModelHost(int modelRow = 3, bool configurationOpen = true) : context(modelRow) {
+    SetModelHost(&context, &notifier);
+    SetConfigurationScope(configurationOpen ? &scope : nullptr);
+  }
+  ~FakeModelHost() {
+    SetConfigurationScope(nullptr);
+    SetModelHost(nullptr, nullptr);
+  }
+  FakeModelHost(const FakeModelHost&) = delete;
+  FakeModelHost& operator=(const FakeModelHost&) = delete;
+
+  FakeModelContext context;
+  FakeScope scope;
+  RecordingNotifier notifier;
 };
 
 }  // namespace kestro::test

@@ -11,7 +11,9 @@
 
 namespace kestro {
 
+class CDovButton;
 class CDovDevice;
+class CDovPanel;
 
 // The current device model and the application-wide answers that depend on it.
 class IModelContext {
@@ -25,9 +27,14 @@ class IModelContext {
   virtual int ReadingModelRow() const = 0;
 
   const DeviceModelInfo& CurrentModel() const { return ModelTable().GetModels()[CurrentModelRow()]; }
+  // The row of the file being read when it names a real model (model id not 0), else nullptr.
+  const DeviceModelInfo* KnownReadingModel() const;
+  // The hard-key layout of the current model id; the first layout when no layout has that id.
+  const HardKeyLayout& CurrentHardKeyLayout() const;
   int GetScreenHeight() const { return CurrentModel().screenHeight; }
   bool IsColour() const { return CurrentModel().isColour; }
-  bool SupportsJumpActions() const { return CurrentModel().hasJumpActions; }
+  // Jump actions of the model a configuration is written for: the conversion target, else current.
+  bool SupportsJumpActions() const { return TargetOrCurrentModel().hasJumpActions; }
 
   // Palette mapping of the current model: an RGB colour (0x00BBGGRR) to a palette index or grey
   // level, and a palette index to one of the four grey levels.
@@ -39,6 +46,33 @@ class IModelContext {
   virtual bool IsDeveloper() const = 0;
   // The current model's memory size in bytes (from its memory-size setting).
   virtual uint32_t MemoryLimit() const = 0;
+
+  // ---- What the configuration file codecs ask (defaults: a host without these services) ----
+  // Row of the conversion target, the model into whose format a configuration is written (export,
+  // download to another model); 0 when none. Writers use the target's row, or the current one.
+  virtual int TargetModelRow() const { return 0; }
+  const DeviceModelInfo& TargetOrCurrentModel() const {
+    const int target = TargetModelRow();
+    return target > 0 && target < ModelTable().GetModelCount() ? ModelTable().GetModels()[target]
+                                                               : CurrentModel();
+  }
+  // Number of font definitions the editor has loaded; font numbers above it are not available.
+  virtual int FontCount() const { return 255; }
+  // The template panel for new macro-group panels, written into every configuration; none by default.
+  virtual CDovPanel* MacroTemplatePanel() const { return nullptr; }
+  // Settles the model a file of this format id is read for (it may ask the user or switch the
+  // current model, and sets the reading row); called only for a format id a model row declares.
+  virtual bool MatchModelToFile(uint32_t formatId) { (void)formatId; return false; }
+  // Sets the reading row to the first row of that model id (0 after every read).
+  virtual void SetLoadModel(int32_t modelId) { (void)modelId; }
+  // Whether reading may ask the user about the model and offer the colour conversion (false while
+  // templates and the gallery are read).
+  virtual bool OffersConversion() const { return false; }
+  // Shows the colour-conversion dialog for a grey file read into a colour model; on OK the host
+  // takes the four chosen colours as the colours of grey levels 0 to 3. Asked on the GUI thread.
+  virtual void OfferGreyConversion() {}
+  // Clears the conversion dialog's sample flag (after every read's model checks).
+  virtual void ClearGreyPreview() {}
 };
 
 // What the open configuration contains: the document's three section lists.
@@ -48,6 +82,15 @@ class IConfigurationScope {
   virtual std::vector<CDovDevice*> HomeGroups() const = 0;
   virtual std::vector<CDovDevice*> Devices() const = 0;
   virtual std::vector<CDovDevice*> MacroGroups() const = 0;
+
+  // The group is in one of the three sections; the button is placed, at any depth, in a panel of a
+  // group of the configuration. The defaults search the three lists.
+  virtual bool ContainsGroup(const CDovDevice* group) const;
+  virtual bool ContainsButton(const CDovButton* button) const;
+  // Home panels are write-protected and the first panel of the first home group is named "home".
+  virtual bool UsesAutoDeviceAliases() const = 0;
+  // Marks the open configuration modified.
+  virtual void MarkModified() = 0;
 };
 
 // How the model reports to the user. Texts come from the string table (id) already formatted.
@@ -57,5 +100,15 @@ class IModelNotifier {
   virtual ~IModelNotifier() = default;
   virtual void ShowMessage(unsigned stringId, const std::string& text, Icon icon) = 0;
 };
+
+// The host that configuration objects ask. A program installs its context and notifier once at start
+// and the scope of the open configuration while one is open (nullptr: none open). Without an
+// installed context the objects see a built-in one: no model chosen (row 0), grey, nothing read.
+// Installation is not synchronised: install before objects are used from other threads.
+void SetModelHost(IModelContext* context, IModelNotifier* notifier);
+void SetConfigurationScope(IConfigurationScope* scope);
+IModelContext& ModelContext();
+IModelNotifier* ModelNotifier();
+IConfigurationScope* ConfigurationScope();
 
 }  // namespace kestro

@@ -1,0 +1,33 @@
+#include <wx/wx.h>
+
+#include "download_app.h"
+
+#include "wizard.h"
+
+namespace kestro::downloader {
+
+CDownloadApp::CDownloadApp() : program_path_(GetModulePath()) {
+  // Nothing is reported here: without a trailer the first page stays empty and the third refuses.
+  payload_.ReadTrailer(program_path_);
+}
+
+CDownloadApp::~CDownloadApp() = default;
+
+bool CDownloadApp::OnInit() {
+  link_ = MakeSerialDeviceLink();
+  return true;
+}
+
+void CDownloadApp::OnWizardCreated(CWizardApp*) {}
+
+int CDownloadApp::OnRun() {
+  auto* wizard = new CWizardApp(nullptr, payload_, program_path_, *link_);
+  OnWizardCreated(wizard);
+  wizard->Run();
+  wizard->Destroy();
+  // The port the search or the download left open is closed with the link.
+  link_.reset();
+  return 0;
+}
+
+}  // namespace kestro::downloader

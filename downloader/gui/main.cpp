@@ -1,0 +1,5 @@
+#include <wx/wx.h>
+
+#include "download_app.h"
+
+wxIMPLEMENT_APP(kestro::downloader::CDownloadApp);

@@ -1,0 +1,12 @@
+#pragma once
+// The Download program's message boxes: caption "KVF Downloader", kept above other windows.
+
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace kestro::downloader {
+
+// Shows a modal box (style: wxOK or wxYES_NO with an icon) and returns wxID_OK, wxID_YES or wxID_NO.
+int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style);
+
+}  // namespace kestro::downloader

@@ -1,0 +1,38 @@
+#pragma once
+// Writes a self-downloading program: a copy of the Download program, the configuration file and
+// the trailer that describes it (payload_trailer.h). The result is executable (0755) and replaces
+// `output` only when it was written whole.
+
+#include <string>
+
+namespace kestro::downloader {
+
+struct SelfDownloaderSpec {
+  std::string download_program;  // the Download program to copy
+  std::string configuration;     // the configuration file to carry
+  std::string output;            // the program to write
+  // The configuration's name as Download shows it and extracts it. Only its last component is
+  // stored (a name is never a path). Texts are Windows-1252 bytes.
+  std::string name;
+  std::string distributor;
+  std::string comments;
+};
+
+enum class WriteProgramResult {
+  kWritten,
+  kNoDownloadProgram,   // the Download program cannot be read
+  kNoConfiguration,     // the configuration file cannot be read
+  kCannotWrite,         // the output cannot be written
+  kBadName,             // the name is 1000 bytes or longer, or holds a zero byte
+  kTooLarge,            // the program or the configuration does not fit the trailer's 32-bit words
+};
+
+WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::string* error = nullptr);
+
+// The last component of a stored name: the text after its last '/' or '\'.
+std::string LastNameComponent(const std::string& name);
+
+// Where the editor finds the Download program to copy: "Download" beside the running program.
+std::string DefaultDownloadProgramPath();
+
+}  // namespace kestro::downloader

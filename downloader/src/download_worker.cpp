@@ -1,0 +1,236 @@
+#include "kestro/downloader/download_worker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "kestro/common/bytes.h"
+#include "kestro/common/mlzo.h"
+#include "kestro/resources/string_table.h"
+
+namespace kestro::downloader {
+namespace {
+
+// A folder only this user can enter, removed with its contents at the end of the run.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const std::string& root) {
+    std::string base = root;
+    if (base.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      base = tmp && *tmp ? tmp : "/tmp";
+    }
+    std::string templ = base + "/kestro-download-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();  // mkdtemp makes it 0700
+  }
+  ~PrivateFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The compressed file's name: the file-name part of `path` up to its last full stop, then ".comp".
+std::string CompressedName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name + ".comp";
+}
+
+// Sends `file` with the download, its progress going through DownloadProgress.
+int Send(const std::string& file, DeviceLink& link, DownloadUi& ui, DownloadStatus& status) {
+  ui.SetProgress(0);
+  return link.DownloadKVF(file, [&](int phase, unsigned long bytes) {
+    return DownloadProgress(phase, bytes, ui, status);
+  });
+}
+
+void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, DownloadStatus& status,
+              const std::string& temp_root) {
+  const std::string path = path_in;
+  uint64_t length = 0;
+  {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+      ui.ShowMessage(DownloaderMessage(kTextCannotOpen, path), DownloadUi::Icon::kWarning);
+      status.result = kResultTold;
+      return;
+    }
+    if (status.cancel_requested) return;
+    length = static_cast<uint64_t>(file.tellg());
+  }
+  status.total = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFu));
+  if (status.cancel_requested) return;
+
+  ui.SetCaption(DownloaderMessage(kTextConnecting));
+  status.phase = 1;
+  ui.SetProgress(0);
+
+  KvfInfo info;
+  int result = link.GetKVFInfo(&info);
+  status.result = result;
+
+  const int device_type = GetDeviceConfigType(link);
+  const int file_type = GetFileConfigType(path);
+  if (device_type != file_type) result = 4;
+  if (device_type == 7 || result == 4) {
+    ui.ShowMessage(DownloaderMessage(kTextNoValidDevice), DownloadUi::Icon::kError);
+    status.result = kResultTold;
+    return;
+  }
+  if (result == 0) {
+    if (info.modified && !ui.AskYesNo(DownloaderMessage(kTextAskModified, ui.FormatDateTime(info)))) {
+      status.result = kResultTold;
+      return;
+    }
+  } else if (result == 2) {
+    if (!ui.AskYesNo(DownloaderMessage(kTextAskNoInfo))) {
+      status.result = kResultTold;
+      return;
+    }
+  } else {
+    status.result = result;
+    return;
+  }
+  if (status.cancel_requested) return;
+
+  if (link.CompressCapable()) {
+    // The compressed file lives in a private folder of its own, so nothing else can read it or put
+    // something in its place, and it is gone after the run whatever happened.
+    PrivateFolder folder(temp_root);
+    int compressed = kMlzoIoError;
+    const std::string comp = folder.path() + "/" + CompressedName(path);
+    if (!folder.path().empty()) {
+      std::ifstream in(path, std::ios::binary);
+      std::ofstream out(comp, std::ios::binary | std::ios::trunc);
+      if (in && out) compressed = MlzoCompressFile(in, out, kMlzoBlockSize);
+    }
+    if (compressed < 0) {
+      status.total = static_cast<uint32_t>(-static_cast<int64_t>(compressed));
+      status.result = Send(comp, link, ui, status);
+    } else {
+      status.result = Send(path, link, ui, status);
+    }
+    return;
+  }
+  status.result = Send(path, link, ui, status);
+}
+
+}  // namespace
+
+std::string DownloadUi::FormatDateTime(const KvfInfo& info) {
+  std::tm tm{};
+  tm.tm_year = info.year - 1900;
+  tm.tm_mon = info.month - 1;
+  tm.tm_mday = info.day;
+  tm.tm_hour = info.hour;
+  tm.tm_min = info.minute;
+  tm.tm_sec = info.second;
+  tm.tm_isdst = -1;
+  std::tm probe = tm;
+  if (std::mktime(&probe) != static_cast<std::time_t>(-1)) tm = probe;  // fills the weekday
+  char buf[128];
+  const size_t n = std::strftime(buf, sizeof buf, "%c", &tm);
+  return std::string(buf, n);
+}
+
+void DownloadWorker(const std::string& path, DeviceLink& link, DownloadUi& ui, DownloadStatus& status,
+                       const std::string& temp_root) {
+  RunSteps(path, link, ui, status, temp_root);
+  status.done = true;
+}
+
+bool DownloadProgress(int phase, unsigned long bytes, DownloadUi& ui, DownloadStatus& status) {
+  if (phase == 2) {
+    if (status.phase != 2) {
+      ui.SetCaption(DownloaderMessage(kTextDownloading));
+      status.phase = 2;
+    }
+    const uint32_t total = status.total;
+    if (!status.done && total != 0) {
+      const uint64_t percent = uint64_t{bytes} * 100 / total;
+      ui.SetProgress(static_cast<int>(std::min<uint64_t>(percent, 100)));
+    }
+  }
+  return !status.cancel_requested;
+}
+
+DownloadOutcome ChooseDownloadOutcome(bool cancel_requested, int result, int phase, uint32_t total) {
+  if (cancel_requested) return {kTextAborted, false};
+  switch (result) {
+    case kResultTold:
+    case 1:
+      return {0, false};
+    case 0:
+      if (total >= 1 && total <= kMaxConfigurationSize) return {0, true};
+      return {kTextInvalidConfiguration, false};
+    case 3:
+      return {kTextTempFileError, false};
+    default:
+      return {phase == 1 ? kTextNoInfo : kTextDownloadError, false};
+  }
+}
+
+int ConfigTypeFromFormat(uint32_t format_id) {
+  switch (format_id) {
+    case 1:
+    case 0x20001:
+    case 0x80001:
+      return 0;
+    case 0x60001:
+    case 0x60401:
+      return 1;
+    case 0x60301:
+      return 2;
+    case 0xA01:
+      return 3;
+    case 0xB01:
+      return 4;
+    case 0x60201:
+      return 6;
+    default:
+      return 7;
+  }
+}
+
+int GetDeviceConfigType(DeviceLink& link) {
+  uint32_t cap1 = 0, cap2 = 0, capable = 0;
+  if (link.GetCapabilities("kvf", &cap1, &cap2) != 0) return 7;
+  if (link.GetCapCapabilities("kvf", &capable) != 0) return 7;
+  return ConfigTypeFromFormat(cap1);
+}
+
+int GetFileConfigType(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 7;
+  // The 32-byte header start, the "KVF" marker word (not examined), then the format id.
+  uint8_t head[40];
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head)) return 7;
+  return ConfigTypeFromFormat(ReadBE32(head + 36));
+}
+
+std::string DownloaderMessage(unsigned id, const std::string& arg) {
+  const char* text = LoadDownloaderString(id);
+  std::string s = text ? text : "";
+  const auto at = s.find("%1");
+  if (at != std::string::npos) s.replace(at, 2, arg);
+  return s;
+}
+
+}  // namespace kestro::downloader

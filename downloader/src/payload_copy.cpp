@@ -1,0 +1,54 @@
+#include "kestro/downloader/payload_copy.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "kestro/common/cp1252.h"
+#include "kestro/downloader/download_worker.h"
+#include "kestro/downloader/program_writer.h"
+#include "kestro/platform/atomic_file.h"
+
+namespace kestro::downloader {
+
+bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payload, bool extract,
+                       std::string* out) {
+  const auto slash = program_path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : program_path.substr(0, slash);
+  std::string name = kTemporaryCopyName;
+  if (extract) {
+    name = Cp1252ToUtf8(LastNameComponent(payload.file_name));
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return false;
+  }
+  *out = folder + "/" + name;
+  return true;
+}
+
+unsigned CopyPayload(const std::string& program_path, const CPayloadInfo& payload, const std::string& output) {
+  if (!payload.present) return kTextNoPayload;
+  std::unique_ptr<FILE, int (*)(FILE*)> program(std::fopen(program_path.c_str(), "rb"), &std::fclose);
+  if (!program) return kTextIncorrectArchive;
+  // A stored name equal to the program's own file name must not replace the program with its payload.
+  struct stat self {}, target {};
+  if (::fstat(::fileno(program.get()), &self) == 0 && ::stat(output.c_str(), &target) == 0 &&
+      self.st_dev == target.st_dev && self.st_ino == target.st_ino) {
+    return kTextCannotCreateTemp;
+  }
+  platform::AtomicFileWriter out(output);
+  if (!out.ok()) return kTextCannotCreateTemp;
+  if (std::fseek(program.get(), static_cast<long>(payload.offset), SEEK_SET) != 0) return kTextIncorrectArchive;
+  char buf[1000];
+  uint32_t left = payload.length;
+  while (left > 0) {
+    const size_t want = left < sizeof buf ? left : sizeof buf;
+    const size_t got = std::fread(buf, 1, want, program.get());
+    // A program that ends before its payload does: stop instead of waiting for bytes.
+    if (got == 0) return kTextIncorrectArchive;
+    if (!out.Write(buf, got)) return kTextCannotCreateTemp;
+    left -= static_cast<uint32_t>(got);
+  }
+  return out.Commit() ? 0u : static_cast<unsigned>(kTextCannotCreateTemp);
+}
+
+}  // namespace kestro::downloader

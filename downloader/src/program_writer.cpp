@@ -1,0 +1,113 @@
+#include "kestro/downloader/program_writer.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "kestro/downloader/payload_trailer.h"
+#include "kestro/platform/atomic_file.h"
+
+namespace kestro::downloader {
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+// Copies the whole of `in` into `out`; *copied receives the number of bytes. False on a read error
+// (*read_failed set) or a write error.
+bool Copy(FILE* in, platform::AtomicFileWriter& out, uint64_t* copied, bool* read_failed) {
+  std::vector<char> buf(1 << 16);
+  *copied = 0;
+  for (;;) {
+    const size_t n = std::fread(buf.data(), 1, buf.size(), in);
+    if (n > 0) {
+      if (!out.Write(buf.data(), n)) return false;
+      *copied += n;
+    }
+    if (n < buf.size()) {
+      if (std::ferror(in)) {
+        *read_failed = true;
+        return false;
+      }
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+std::string LastNameComponent(const std::string& name) {
+  const auto sep = name.find_last_of("/\\");
+  return sep == std::string::npos ? name : name.substr(sep + 1);
+}
+
+std::string DefaultDownloadProgramPath() {
+  const std::string self = GetModulePath();
+  const auto slash = self.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/Download";
+}
+
+WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::string* error) {
+  const std::string name = LastNameComponent(spec.name);
+  if (name.size() >= kMaxTrailerNameSize || name.find('\0') != std::string::npos) {
+    SetError(error, "the configuration name is not usable");
+    return WriteProgramResult::kBadName;
+  }
+  File program(std::fopen(spec.download_program.c_str(), "rb"));
+  if (!program) {
+    SetError(error, "cannot open " + spec.download_program + ": " + std::strerror(errno));
+    return WriteProgramResult::kNoDownloadProgram;
+  }
+  File configuration(std::fopen(spec.configuration.c_str(), "rb"));
+  if (!configuration) {
+    SetError(error, "cannot open " + spec.configuration + ": " + std::strerror(errno));
+    return WriteProgramResult::kNoConfiguration;
+  }
+
+  platform::AtomicFileWriter out(spec.output);
+  auto write_failed = [&] {
+    SetError(error, out.error().empty() ? "cannot write " + spec.output : out.error());
+    return WriteProgramResult::kCannotWrite;
+  };
+  if (!out.ok()) return write_failed();
+
+  uint64_t program_size = 0, configuration_size = 0;
+  bool read_failed = false;
+  if (!Copy(program.get(), out, &program_size, &read_failed)) {
+    if (!read_failed) return write_failed();
+    SetError(error, "cannot read " + spec.download_program);
+    return WriteProgramResult::kNoDownloadProgram;
+  }
+  if (!Copy(configuration.get(), out, &configuration_size, &read_failed)) {
+    if (!read_failed) return write_failed();
+    SetError(error, "cannot read " + spec.configuration);
+    return WriteProgramResult::kNoConfiguration;
+  }
+  if (program_size > 0xFFFFFFFFu || configuration_size > 0xFFFFFFFFu - program_size) {
+    SetError(error, "the program would be too large");
+    return WriteProgramResult::kTooLarge;
+  }
+
+  const std::vector<uint8_t> trailer =
+      MakeTrailer(static_cast<uint32_t>(program_size), static_cast<uint32_t>(configuration_size), name,
+                  spec.distributor, spec.comments);
+  if (!out.Write(trailer.data(), trailer.size())) return write_failed();
+  if (::fchmod(out.fd(), 0755) != 0) {
+    SetError(error, "cannot make " + spec.output + " executable: " + std::strerror(errno));
+    return WriteProgramResult::kCannotWrite;
+  }
+  if (!out.Commit()) return write_failed();
+  return WriteProgramResult::kWritten;
+}
+
+}  // namespace kestro::downloader

@@ -1,0 +1,23 @@
+# The wxWidgets parts of the editor (included from CMakeLists.txt when KESTRO_BUILD_GUI is on).
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+
+kestro_library(kestro_editor_ui SOURCES
+  src/gui/art.cpp
+  src/gui/dialogs.cpp
+  src/gui/editor_app.cpp
+  src/gui/kvf_doc.cpp
+  src/gui/main_frame.cpp
+  src/gui/mdi_area.cpp
+  PUBLIC_LIBS kestro_editor_core ${wxWidgets_LIBRARIES}
+)
+# Users of the library see wxWidgets' headers and definitions too (its headers are not ours to warn on).
+target_include_directories(kestro_editor_ui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(kestro_editor_ui PUBLIC ${wxWidgets_DEFINITIONS}
+                           $<$<CONFIG:Debug>:${wxWidgets_DEFINITIONS_DEBUG}>)
+separate_arguments(KESTRO_WX_CXX_FLAGS UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
+target_compile_options(kestro_editor_ui PUBLIC ${KESTRO_WX_CXX_FLAGS})
+
+add_executable(KestroEdit src/program/main.cpp)
+target_compile_options(KestroEdit PRIVATE ${KESTRO_WARNINGS})
+target_link_libraries(KestroEdit PRIVATE kestro_editor_ui)
+install(TARGETS KestroEdit RUNTIME DESTINATION bin)

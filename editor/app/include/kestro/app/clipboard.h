@@ -1,0 +1,41 @@
+#pragma once
+// The editor's internal clipboard: one group (a deep copy) or one panel, frame or button (a clone
+// holding one reference). The tree view's and the panel view's copy and cut commands fill it, their
+// paste commands take clones of it.
+
+#include <cstdint>
+
+namespace kestro {
+class CDovDevice;
+class CDovItem;
+}  // namespace kestro
+
+namespace kestro::app {
+
+class InternalClipboard {
+ public:
+  enum Kind { kGroup = 0, kPanel = 1, kFrame = 2, kButton = 3 };
+
+  InternalClipboard() = default;
+  ~InternalClipboard() { Clear(); }
+  InternalClipboard(const InternalClipboard&) = delete;
+  InternalClipboard& operator=(const InternalClipboard&) = delete;
+
+  // Empties the clipboard, then keeps a deep copy of the group (nothing for nullptr).
+  void SetClipboardGroup(const CDovDevice* group);
+  // Empties the clipboard, then keeps a clone of the item; true when one was stored.
+  bool SetClipboardItem(const CDovItem* item);
+  // New copies of what is kept, owned by the caller; nullptr when the clipboard holds no such thing.
+  CDovDevice* CloneClipboardGroup() const;
+  CDovItem* CloneClipboardItem() const;
+  bool IsClipboardKind(int kind) const;
+  // A group held is deleted, an item released once.
+  void Clear();
+
+ private:
+  CDovDevice* group_ = nullptr;
+  CDovItem* item_ = nullptr;
+  int kind_ = -1;
+};
+
+}  // namespace kestro::app

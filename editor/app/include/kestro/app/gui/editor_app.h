@@ -1,0 +1,166 @@
+#pragma once
+// The editor's application object: start-up, idle handling and shutdown, the settings, the current
+// device model, palette, brushes, fonts and cursors, and the host interfaces the configuration model
+// and the other editor parts ask.
+
+#include <wx/app.h>
+#include <wx/brush.h>
+#include <wx/cursor.h>
+#include <wx/docview.h>
+#include <wx/font.h>
+#include <wx/weakref.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestro/app/clipboard.h"
+#include "kestro/app/command_line.h"
+#include "kestro/app/editor_core.h"
+#include "kestro/app/editor_host.h"
+#include "kestro/app/gui/dialogs.h"
+#include "kestro/app/version.h"
+#include "kestro/platform/settings_store.h"
+
+namespace kestro::app {
+
+class CMainFrame;
+class CKVFDoc;
+
+// The model context of the running editor: questions a reading worker asks go to the GUI thread.
+class AppModelContext : public EditorCore {
+ public:
+  using EditorCore::EditorCore;
+  bool MatchModelToFile(uint32_t formatId) override;
+  void OfferGreyConversion() override;
+};
+
+class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public IModelNotifier {
+ public:
+  CEditorApp();
+  ~CEditorApp() override;
+
+  // Registers the panel document template; the panel editor installs it before the program starts.
+  using TemplateFactory = std::function<wxDocTemplate*(wxDocManager*)>;
+  static void SetPanelTemplateFactory(TemplateFactory factory);
+
+  // ---- wxApp ----
+  bool OnInit() override;
+  int OnExit() override;
+
+  // ---- State ----
+  EditorCore& Core() { return *core_; }
+  app::CurrentModel& Model() { return core_->model(); }
+  EditorSettings& Settings() { return core_->settings(); }
+  CMainFrame* MainFrame() const { return mainFrame_; }
+  wxDocManager* DocManager() const { return docManager_; }
+  wxDocTemplate* KVFTemplate() const { return kvfTemplate_; }
+  wxDocTemplate* TGXTemplate() const { return tgxTemplate_; }
+  const std::string& InstallDir() const { return installDir_; }
+  const std::string& VersionText() const { return version_; }
+  bool IsDownloadMode() const { return downloadMode_; }
+  bool IsNewPending() const { return newPending_; }
+  // The configuration document, or nullptr when none is open.
+  CKVFDoc* GetConfiguration() const;
+
+  // ---- Palette, brushes, fonts, cursors ----
+  bool IsPaletteDevice() const { return paletteDevice_; }
+  int GetPaletteSize() const { return core_->GetPaletteSize(); }
+  uint32_t GetPaletteColor(int index) const { return core_->GetPaletteColor(index); }
+  const wxBrush& GetPaletteBrush(int index) const;
+  int ColorToIndex(uint32_t colour) const { return core_->ColorToIndex(colour); }
+  int PaletteIndexToGrey(int index) const { return core_->PaletteIndexToGrey(index); }
+  // Font n (1 and up) of the font definitions, for the screen or at the device resolution.
+  const wxFont* GetScreenFont(int number) const;
+  const wxFont* GetDeviceFont(int number) const override;
+  void CreateFonts(int number, const std::string& face, int points);
+  // The twelve cursors, in start-up order.
+  const wxCursor& GetCursor(int index) const { return cursors_[index]; }
+
+  // ---- Commands ----
+  void OnNewConfiguration();   // 32798
+  void OnQuickNew();           // 33104
+  void OnOpenConfiguration();  // 57601
+  void OnSelectGallery();      // 33105
+  void OnHelp();               // 33111
+  void OnAbout();              // 57664
+  void OnRecentFile(int entry);
+  bool OpenConfiguration(const std::string& path);
+  void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
+  // The internal clipboard of groups, panels, frames and buttons.
+  InternalClipboard& Clipboard() { return clipboard_; }
+  // A new, empty, uniquely named file with the prefix "DOV" in the temporary folder; "" on failure.
+  std::string MakeTempFileName() const;
+  void ExportGrids();
+  void ImportGrids();
+  void ReportTooLarge(uint32_t size);
+
+  // ---- IModelHost ----
+  bool IsConfigurationOpen() const override;
+  bool IsConfigurationModified() const override;
+  bool SaveModifiedConfiguration() override;
+  void CloseConfiguration() override;
+  void NewConfiguration() override;
+  void SetConfigurationFormat(uint32_t formatId, uint32_t capabilities) override;
+  void EmptyBitmapPool() override {}
+  bool IsGalleryVisible() const override { return false; }
+  void ShowGallery(bool) override {}
+  bool LoadGallery(const std::string& path) override;
+  std::optional<int> RunNewConfigDialog(const NewConfigRequest& request) override;
+  bool AskYesNo(unsigned stringId, const std::string& text) override;
+  void ShowMessage(unsigned stringId, const std::string& text, IModelHost::Icon icon) override;
+  void RefreshTitle() override;
+  void WriteKvfSizeProfile(uint32_t kilobytes) override;
+
+  // ---- IEditorHost ----
+  bool IsDeveloper() const override { return core_->settings().developer; }
+  bool AllowsAdvancedCodes() const override { return core_->model().AllowsAdvancedCodes(); }
+  const CDeviceModelTable& ModelTable() const override { return core_->model().table(); }
+  int CurrentModelRow() const override { return core_->CurrentModelRow(); }
+  std::string GetSettingsKey() const override { return settingsKey_; }
+  platform::ISettingsStore& SettingsStore() override { return *store_; }
+  std::atomic<bool>& ModelChangedFlag() override { return g_bModelChanged; }
+
+  // ---- IModelNotifier ----
+  void ShowMessage(unsigned stringId, const std::string& text, IModelNotifier::Icon icon) override;
+
+ private:
+  bool InitInstance();
+  int ExitInstance();
+  void OnIdle(wxIdleEvent& event);
+  void SettleNewConfiguration();
+  bool FailStartUp(bool showMessage);
+  void CreateBrushes();
+  void LoadCursors();
+  std::string DataDir() const;
+
+  std::unique_ptr<platform::ISettingsStore> store_;
+  std::unique_ptr<ITemplateReader> templates_;
+  std::unique_ptr<AppModelContext> core_;
+  std::string version_, settingsKey_, programKey_, installDir_;
+  CEditorCommandLineInfo cmdInfo_;
+  bool newPending_ = false;
+  bool downloadMode_ = false;
+  bool paletteDevice_ = false;
+  bool mainShown_ = false;
+  bool exited_ = false;
+  bool updateFiles_ = false;
+  std::vector<std::string> updateNames_, updatePaths_;
+  std::vector<wxBrush> greyBrushes_, colourBrushes_;
+  std::vector<wxFont> screenFonts_, deviceFonts_;
+  std::array<wxCursor, 12> cursors_;
+  InternalClipboard clipboard_;
+  wxDocManager* docManager_ = nullptr;
+  wxDocTemplate* kvfTemplate_ = nullptr;
+  wxDocTemplate* tgxTemplate_ = nullptr;
+  CMainFrame* mainFrame_ = nullptr;
+  wxWeakRef<CSplashDlg> splash_;
+  wxWeakRef<wxWindow> activateFrame_;
+  static TemplateFactory s_panelTemplateFactory;
+};
+
+}  // namespace kestro::app
+
+wxDECLARE_APP(kestro::app::CEditorApp);

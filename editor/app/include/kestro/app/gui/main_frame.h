@@ -1,0 +1,60 @@
+#pragma once
+// The editor's main window: menus, toolbar, status bar, the title built from the current model and
+// the open configuration, dropped files, and the MDI area with the tree frame and the panel frames.
+
+#include <wx/filehistory.h>
+#include <wx/string.h>
+
+#include "kestro/app/gui/mdi_area.h"
+
+class wxDropFilesEvent;
+class wxMenuEvent;
+
+namespace kestro::app {
+
+// Command ids of the main window. Menu ids must lie below 0x7FFF, so a command's resource id of
+// 0x8000 or more is used less 0x8000 (every editor command id lies between 0x8000 and 0xEFFF).
+constexpr int MenuId(int commandId) { return commandId >= 0x8000 ? commandId - 0x8000 : commandId; }
+enum EditorCommand {
+  kCmdAddPanel = MenuId(32797),
+  kCmdNewConfiguration = MenuId(32798),
+  kCmdQuickNew = MenuId(33104),
+  kCmdSelectGallery = MenuId(33105),
+  kCmdHelp = MenuId(33111),
+  kCmdImportGrids = MenuId(32949),
+  kCmdExportGrids = MenuId(32950),
+  kCmdIsTimerGroup = MenuId(32969),
+  kCmdOpen = MenuId(57601),
+  kCmdRecentFirst = MenuId(57616),
+  kCmdAbout = MenuId(57664),
+  kCmdWindowCascade = MenuId(57650),
+  kCmdWindowTile = MenuId(57651),
+  kCmdWindowArrange = MenuId(57649),
+};
+
+class CMainFrame : public CCaptionMDIFrameWnd {
+ public:
+  CMainFrame(wxDocManager* manager, const wxString& title, bool developer);
+
+  CMDIClientWnd* GetArea() const { return area_; }
+  wxFileHistory* GetFileHistory() const { return fileHistory_; }
+  // Rebuilds the title (add-to-title: also the active panel frame's text, see the title builder).
+  void OnUpdateFrameTitle(bool addToTitle = true);
+  // Removes "Is TimerGroup" from the menus when the current model has no timers.
+  void OnInitMenu();
+
+ private:
+  void BuildMenus(bool developer);
+  void BuildToolBar();
+  void OnCommand(wxCommandEvent& event);
+  void OnRecentFile(wxCommandEvent& event);
+  void OnDropFiles(wxDropFilesEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnIdleStatus(wxIdleEvent& event);
+  void OnActiveChildChanged(CCaptionMDIChildWnd* child);
+
+  CMDIClientWnd* area_ = nullptr;
+  wxFileHistory* fileHistory_ = nullptr;
+};
+
+}  // namespace kestro::app

@@ -1,0 +1,51 @@
+#include "kestro/app/clipboard.h"
+
+#include "kestro/model/dov_button.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
+
+namespace kestro::app {
+
+void InternalClipboard::Clear() {
+  delete group_;
+  group_ = nullptr;
+  if (item_) item_->Release();
+  item_ = nullptr;
+  kind_ = -1;
+}
+
+void InternalClipboard::SetClipboardGroup(const CDovDevice* group) {
+  Clear();
+  if (!group) return;
+  group_ = group->Clone();
+  if (group_) kind_ = kGroup;
+}
+
+bool InternalClipboard::SetClipboardItem(const CDovItem* item) {
+  Clear();
+  if (!item) return false;
+  item_ = item->Clone();
+  if (!item_) return false;
+  item_->AddRef();
+  if (item_->GetKind() == kItemButton) {
+    kind_ = kButton;
+  } else {
+    const auto* frame = static_cast<const CDovFrame*>(item_);
+    kind_ = frame->IsPanel() ? kPanel : kFrame;
+  }
+  return true;
+}
+
+CDovDevice* InternalClipboard::CloneClipboardGroup() const {
+  return kind_ == kGroup && group_ ? group_->Clone() : nullptr;
+}
+
+CDovItem* InternalClipboard::CloneClipboardItem() const {
+  return kind_ >= kPanel && kind_ <= kButton && item_ ? item_->Clone() : nullptr;
+}
+
+bool InternalClipboard::IsClipboardKind(int kind) const {
+  return (group_ || item_) && kind_ == kind;
+}
+
+}  // namespace kestro::app

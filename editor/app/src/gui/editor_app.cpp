@@ -1,0 +1,516 @@
+#include "kestro/app/gui/editor_app.h"
+
+#include <wx/busyinfo.h>
+#include <wx/dcscreen.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/imaglist.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "kestro/app/gui/art.h"
+#include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/app/profile_file.h"
+#include "kestro/app/temp_file.h"
+#include "kestro/app/template_reader.h"
+#include "kestro/app/text_format.h"
+#include "kestro/platform/atomic_file.h"
+#include "kestro/resources/string_table.h"
+
+namespace kestro::app {
+
+namespace {
+
+std::string Str(unsigned id) {
+  const char* s = LoadString(id);
+  return s ? s : "";
+}
+
+// The document manager: four recent files under the editor's own command ids, and every path opened
+// through the configuration template.
+class CEditorDocManager : public wxDocManager {
+ public:
+  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFileCount, kCmdRecentFirst); }
+  wxDocTemplate* FindTemplateForPath(const wxString&) override { return kvfTemplate; }
+  wxString MakeNewDocumentName() override { return "Untitled"; }
+  wxDocTemplate* kvfTemplate = nullptr;
+};
+
+long IconStyle(IModelHost::Icon icon) {
+  switch (icon) {
+    case IModelHost::Icon::Information: return wxICON_INFORMATION;
+    case IModelHost::Icon::Warning: return wxICON_WARNING;
+    case IModelHost::Icon::Error: return wxICON_ERROR;
+  }
+  return wxICON_INFORMATION;
+}
+
+}  // namespace
+
+// ---- AppModelContext ----
+
+bool AppModelContext::MatchModelToFile(uint32_t formatId) {
+  return CallOnGuiThread<bool>([this, formatId]() { return EditorCore::MatchModelToFile(formatId); });
+}
+
+void AppModelContext::OfferGreyConversion() {
+  CallOnGuiThread([this]() { EditorCore::OfferGreyConversion(); });
+}
+
+// ---- CEditorApp ----
+
+CEditorApp::TemplateFactory CEditorApp::s_panelTemplateFactory;
+
+void CEditorApp::SetPanelTemplateFactory(TemplateFactory factory) { s_panelTemplateFactory = std::move(factory); }
+
+CEditorApp::CEditorApp()
+    : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<NoTemplateReader>()) {
+  SetAppName("KestroEdit");
+  SetAppDisplayName("KestroEdit");
+}
+
+CEditorApp::~CEditorApp() {
+  SetEditorHost(nullptr);
+  SetModelHost(nullptr, nullptr);
+}
+
+std::string CEditorApp::DataDir() const { return installDir_ + "../share/kestro"; }
+
+bool CEditorApp::OnInit() {
+  // wxApp::OnInit is not called: the editor parses its own command line.
+  return InitInstance();
+}
+
+int CEditorApp::OnExit() {
+  ExitInstance();
+  return wxApp::OnExit();
+}
+
+bool CEditorApp::FailStartUp(bool showMessage) {
+  if (showMessage) wxMessageBox(WxText(Str(32799)), "KestroEdit", wxOK | wxICON_ERROR);
+  ExitInstance();
+  return false;
+}
+
+bool CEditorApp::InitInstance() {
+  Bind(wxEVT_IDLE, &CEditorApp::OnIdle, this);
+
+  // The program file's folder, from the running program's path (no length limit).
+  wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  installDir_ = StdText(exe.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
+
+  // 1. The command-line record; a new configuration still needs its model.
+  cmdInfo_ = CEditorCommandLineInfo();
+  newPending_ = true;
+
+  // The application state, with the services model switching needs.
+  version_ = ReadProgramVersion().Text();
+  programKey_ = ProgramKey(version_);
+  settingsKey_ = SettingsKey(version_);
+  CurrentModel::Services services;
+  services.store = store_.get();
+  services.settingsKey = settingsKey_;
+  services.host = this;
+  services.templates = templates_.get();
+  services.probe = nullptr;  // the link library answers once it is part of the editor
+  services.templateRoot = DataDir() + "/templates";
+  core_ = std::make_unique<AppModelContext>(services);
+  SetModelHost(core_.get(), this);
+  SetEditorHost(this);
+
+  // 2. Row 0 ("unknown") is current until a model is chosen.
+  Model().SelectModel(0);
+
+  // 3-7. Version, key, settings. A missing key ends the program.
+  const int families = Model().table().GetFamilyCount();
+  if (!Settings().Load(*store_, settingsKey_, families, core_->HorizontalGridLimit())) return FailStartUp(true);
+  Model().setDefaultType(Settings().defaultType);
+
+  // 8. Modes, clamps.
+  Settings().ReadModes(*store_, settingsKey_);
+  RemoveDuplicatePositions(&Settings().grids);
+  Settings().ClampDelay();
+
+  // 10. Firmware update files are looked for by the update menu's finder; none so far.
+  updateFiles_ = false;
+  updateNames_.clear();
+  updatePaths_.clear();
+
+  // 11-12. A true-colour display never needs a palette; the brushes of the palette colours.
+  paletteDevice_ = false;
+  CreateBrushes();
+
+  // 14. The font definitions; none at all ends the program.
+  if (!Settings().ReadFonts(*store_, settingsKey_)) return FailStartUp(true);
+
+  // 15. The two document templates.
+  auto* manager = new CEditorDocManager;
+  docManager_ = manager;
+  kvfTemplate_ = new wxDocTemplate(docManager_, "KestroEdit Configuration", "*.kvf", "", "kvf", "CKVFDoc",
+                                   "CKVFView", wxCLASSINFO(CKVFDoc), wxCLASSINFO(CKVFView));
+  manager->kvfTemplate = kvfTemplate_;
+  tgxTemplate_ = s_panelTemplateFactory ? s_panelTemplateFactory(docManager_) : nullptr;
+
+  // 16. The main frame.
+  mainFrame_ = new CMainFrame(docManager_, "KestroEdit", Settings().developer);
+  SetTopWindow(mainFrame_);
+  if (wxFileHistory* history = docManager_->GetFileHistory()) {
+    const std::vector<std::string> recent = LoadRecentFiles(*store_, programKey_);
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) history->AddFileToHistory(WxText(*it));
+  }
+  mainFrame_->OnUpdateFrameTitle();
+
+  // 17. The command line.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(StdText(argv[i]));
+  cmdInfo_.Parse(args);
+  downloadMode_ = cmdInfo_.downloadMode;
+  for (int i = 0; i < cmdInfo_.unsupportedFlags; ++i) wxMessageBox(kUnsupportedOptionText, "KestroEdit", wxOK);
+
+  // 18. The splash screen, unless downloading or started minimised.
+  if (!downloadMode_ && !mainFrame_->IsIconized()) splash_ = new CSplashDlg(mainFrame_->GetRect(), 4000, version_);
+
+  // 19. The fonts of every definition.
+  screenFonts_.assign(Settings().fonts.size(), wxFont());
+  deviceFonts_.assign(Settings().fonts.size(), wxFont());
+  for (size_t i = 0; i < Settings().fonts.size(); ++i)
+    CreateFonts(static_cast<int>(i + 1), Settings().fonts[i].faceName, Settings().fonts[i].points);
+
+  // 20. The gallery window comes with the gallery; reading may offer conversions from now on.
+  Model().setGalleryLoaded(false);
+  Model().setOfferConversion(true);
+
+  // 21. Cursors.
+  LoadCursors();
+
+  // 23. An empty configuration, or the file named on the command line.
+  if (cmdInfo_.fileName.empty()) {
+    NewConfiguration();
+  } else {
+    wxMilliSleep(500);
+    if (splash_) splash_->Close();
+    OpenConfiguration(cmdInfo_.fileName);
+    newPending_ = false;
+  }
+
+  // 25. Download mode runs the transfer and ends without showing the main window.
+  if (downloadMode_) {
+    std::cerr << "KestroEdit: downloading to the remote is not available in this version\n";
+    return FailStartUp(false);
+  }
+
+  // 26.
+  if (newPending_ || GetConfiguration()) return true;
+  return FailStartUp(false);
+}
+
+int CEditorApp::ExitInstance() {
+  if (exited_) return 0;
+  exited_ = true;
+  if (core_ && Settings().settingsOk) {
+    Settings().Save(*store_, settingsKey_);
+    if (docManager_ && docManager_->GetFileHistory()) {
+      std::vector<std::string> files;
+      wxFileHistory* h = docManager_->GetFileHistory();
+      for (size_t i = 0; i < h->GetCount(); ++i) files.push_back(StdText(h->GetHistoryFile(i)));
+      SaveRecentFiles(*store_, programKey_, files);
+    }
+  }
+  EmptyBitmapPool();
+  if (core_) Model().ReleaseTemplates();
+  clipboard_.Clear();
+  delete docManager_;
+  docManager_ = nullptr;
+  return 0;
+}
+
+void CEditorApp::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!mainFrame_) return;
+  if (!mainShown_ && (!splash_ || splash_->IsClosed())) {
+    if (splash_) {
+      event.RequestMore();  // shown once the splash window is really gone
+      return;
+    }
+    mainShown_ = true;
+    mainFrame_->Show();
+    mainFrame_->Raise();
+    mainFrame_->Update();
+    if (newPending_) CallAfter(&CEditorApp::SettleNewConfiguration);
+  }
+  if (wxWindow* frame = activateFrame_.get()) {
+    activateFrame_ = nullptr;
+    if (auto* child = dynamic_cast<CCaptionMDIChildWnd*>(frame)) {
+      if (child->GetArea()) child->GetArea()->ActivateChild(child);
+    }
+    frame->SetFocus();
+  }
+}
+
+void CEditorApp::SettleNewConfiguration() {
+  if (!newPending_) return;
+  const int family = Model().defaultType();
+  if (family != -1) Model().SelectModel(Model().table().GetFamilies()[family].modelId);
+  else Model().ChooseModel(Str(61450), false, false);
+  newPending_ = false;
+}
+
+void CEditorApp::CreateBrushes() {
+  greyBrushes_.clear();
+  colourBrushes_.clear();
+  for (uint32_t c : core_->palette().greys()) greyBrushes_.emplace_back(ToWx(c));
+  for (uint32_t c : core_->palette().colours()) colourBrushes_.emplace_back(ToWx(c));
+}
+
+const wxBrush& CEditorApp::GetPaletteBrush(int index) const {
+  if (core_->model().IsColorModel()) return colourBrushes_[((index % kColourCount) + kColourCount) % kColourCount];
+  return greyBrushes_[((index % kGreyCount) + kGreyCount) % kGreyCount];
+}
+
+void CEditorApp::CreateFonts(int number, const std::string& face, int points) {
+  if (number < 1 || number > static_cast<int>(screenFonts_.size())) return;
+  wxScreenDC dc;
+  const int screen = FontPixelHeight(points, dc.GetPPI().y > 0 ? dc.GetPPI().y : 96);
+  const int device = FontPixelHeight(points, Settings().deviceDpi);
+  screenFonts_[number - 1] = wxFont(wxFontInfo(wxSize(0, std::max(1, screen))).FaceName(WxText(face)));
+  deviceFonts_[number - 1] = wxFont(wxFontInfo(wxSize(0, std::max(1, device))).FaceName(WxText(face)));
+}
+
+const wxFont* CEditorApp::GetScreenFont(int number) const {
+  if (number < 1 || number > static_cast<int>(screenFonts_.size())) return nullptr;
+  return &screenFonts_[number - 1];
+}
+
+const wxFont* CEditorApp::GetDeviceFont(int number) const {
+  if (number < 1 || number > static_cast<int>(deviceFonts_.size())) return nullptr;
+  return &deviceFonts_[number - 1];
+}
+
+void CEditorApp::LoadCursors() {
+  cursors_ = {wxCursor(wxCURSOR_ARROW),   wxCursor(wxCURSOR_SIZENWSE), wxCursor(wxCURSOR_SIZENESW),
+              wxCursor(wxCURSOR_SIZEWE),  wxCursor(wxCURSOR_SIZENS),   wxCursor(wxCURSOR_SIZING),
+              ColumnSplitCursor(),        wxCursor(wxCURSOR_NO_ENTRY), wxCursor(wxCURSOR_ARROW),
+              wxCursor(wxCURSOR_CROSS),   DragLooksCursor(),           DragActionsCursor()};
+}
+
+CKVFDoc* CEditorApp::GetConfiguration() const {
+  if (!docManager_) return nullptr;
+  for (wxDocument* doc : docManager_->GetDocumentsVector())
+    if (auto* kvf = dynamic_cast<CKVFDoc*>(doc)) return kvf;
+  return nullptr;
+}
+
+std::string CEditorApp::MakeTempFileName() const { return app::MakeTempFileName(); }
+
+// ---- Commands ----
+
+void CEditorApp::OnNewConfiguration() { Model().ChooseModel(Str(61450), true, false); }
+
+void CEditorApp::OnQuickNew() {
+  const int family = Model().defaultType();
+  if (family == -1 && Model().modelRow() <= 0) {
+    Model().ChooseModel(Str(61450), true, false);
+    return;
+  }
+  if (IsConfigurationOpen() && IsConfigurationModified() && !SaveModifiedConfiguration()) return;
+  CloseConfiguration();
+  const int32_t id = family != -1 ? Model().table().GetFamilies()[family].modelId : Model().GetModelId();
+  Model().SelectModel(id);
+  NewConfiguration();
+}
+
+void CEditorApp::OnOpenConfiguration() {
+  wxFileDialog dlg(mainFrame_, WxText(Str(32822)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
+                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return;
+  OpenConfiguration(StdText(dlg.GetPath()));
+}
+
+bool CEditorApp::OpenConfiguration(const std::string& path) {
+  CKVFDoc* previous = GetConfiguration();
+  wxDocument* doc = docManager_->CreateDocument(WxText(path), wxDOC_SILENT);
+  if (!doc) {
+    // The open configuration stays as it was.
+    if (previous) SetConfigurationScope(previous);
+    if (previous && previous->GetFirstView()) {
+      if (auto* view = dynamic_cast<CKVFView*>(previous->GetFirstView()); view && view->GetChildFrame())
+        mainFrame_->GetArea()->SetTreeFrame(view->GetChildFrame());
+    }
+    RefreshTitle();
+    return false;
+  }
+  if (previous && previous != doc) docManager_->CloseDocument(previous, false);
+  docManager_->AddFileToHistory(WxText(path));
+  RefreshTitle();
+  return true;
+}
+
+void CEditorApp::OnRecentFile(int entry) {
+  wxFileHistory* history = docManager_->GetFileHistory();
+  if (!history || entry < 0 || entry >= static_cast<int>(history->GetCount())) return;
+  const std::string path = StdText(history->GetHistoryFile(entry));
+  if (!OpenConfiguration(path)) {
+    // The entry that could not be opened leaves the list.
+    for (size_t i = 0; i < history->GetCount(); ++i) {
+      if (StdText(history->GetHistoryFile(i)) == path) {
+        history->RemoveFileFromHistory(i);
+        break;
+      }
+    }
+  }
+}
+
+void CEditorApp::OnSelectGallery() {
+  wxFileDialog dlg(mainFrame_, WxText(Str(129)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
+                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return;
+  const bool visible = IsGalleryVisible();
+  if (visible) ShowGallery(false);
+  Model().setGalleryLoaded(LoadGallery(StdText(dlg.GetPath())));
+  if (visible) ShowGallery(true);
+}
+
+void CEditorApp::OnHelp() {
+  std::string path = DataDir() + "/help/KestroEdit.html";
+  if (auto location = store_->GetString(settingsKey_, "HelpLocation")) path = *location;
+  wxLaunchDefaultApplication(WxText(path));  // failures are not reported
+}
+
+void CEditorApp::OnAbout() {
+  CEditorAboutDlg dlg(mainFrame_);
+  dlg.ShowModal();
+}
+
+void CEditorApp::ExportGrids() {
+  wxFileDialog dlg(mainFrame_, WxText(Str(32951)), "", "", WxText(ToDialogWildcard(Str(32825))),
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dlg.ShowModal() != wxID_OK) return;
+  wxFileName name(dlg.GetPath());
+  if (!name.HasExt()) name.SetExt("txt");
+  bool ok;
+  {
+    wxBusyCursor wait;
+    RemoveDuplicatePositions(&Settings().grids);
+    ok = platform::WriteFileAtomically(StdText(name.GetFullPath()), FormatGridFile(Settings().grids));
+  }
+  if (ok) wxMessageBox(WxText(Str(32860)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
+  else wxMessageBox(WxText(Str(32859)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+}
+
+void CEditorApp::ImportGrids() {
+  wxFileDialog dlg(mainFrame_, WxText(Str(32828)), "", "", WxText(ToDialogWildcard(Str(32825))),
+                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return;
+  bool ok = false;
+  {
+    wxBusyCursor wait;
+    std::vector<uint8_t> bytes;
+    // A grid file is a few hundred bytes; anything far larger is not one.
+    if (platform::ReadWholeFile(StdText(dlg.GetPath()), &bytes) && bytes.size() <= 1024 * 1024) {
+      DefaultGrids grids;
+      if (ParseGridFile(std::string(bytes.begin(), bytes.end()), Model().GetScreenHeight(), &grids)) {
+        Settings().grids = grids;
+        RemoveDuplicatePositions(&Settings().grids);
+        ok = true;
+      }
+    }
+  }
+  if (ok) wxMessageBox(WxText(Str(32861)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
+  else wxMessageBox(WxText(Str(32858)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+}
+
+void CEditorApp::ReportTooLarge(uint32_t size) {
+  ShowMessage(57385, Model().TooLargeText(size), IModelHost::Icon::Warning);
+}
+
+// ---- IModelHost ----
+
+bool CEditorApp::IsConfigurationOpen() const { return GetConfiguration() != nullptr; }
+
+bool CEditorApp::IsConfigurationModified() const {
+  CKVFDoc* doc = GetConfiguration();
+  return doc && doc->IsModified();
+}
+
+bool CEditorApp::SaveModifiedConfiguration() {
+  CKVFDoc* doc = GetConfiguration();
+  if (!doc) return true;
+  if (!doc->OnSaveModified()) return false;
+  doc->Modify(false);  // saved, or the changes given up: closing asks no more
+  return true;
+}
+
+void CEditorApp::CloseConfiguration() {
+  if (CKVFDoc* doc = GetConfiguration()) docManager_->CloseDocument(doc, true);
+  RefreshTitle();
+}
+
+void CEditorApp::NewConfiguration() {
+  if (!docManager_) return;
+  docManager_->CreateDocument(wxEmptyString, wxDOC_NEW);
+  RefreshTitle();
+}
+
+void CEditorApp::SetConfigurationFormat(uint32_t formatId, uint32_t capabilities) {
+  if (CKVFDoc* doc = GetConfiguration()) doc->SetFormat(formatId, capabilities);
+}
+
+bool CEditorApp::LoadGallery(const std::string&) {
+  // The gallery window and its reading come with the gallery; nothing is loaded until then.
+  return false;
+}
+
+std::optional<int> CEditorApp::RunNewConfigDialog(const NewConfigRequest& request) {
+  const CDeviceModelTable& table = Model().table();
+  wxImageList images(32, 32, true, table.GetFamilyCount());
+  CNewConfigDlg dlg(mainShown_ ? mainFrame_ : nullptr);
+  for (int f = 0; f < table.GetFamilyCount(); ++f) {
+    const DeviceFamilyInfo& info = table.GetFamilies()[f];
+    images.Add(FamilyIconBitmap(info.iconId));
+    dlg.families.push_back({info.name, info.templateSet});
+  }
+  for (int t = 0; t < table.GetTemplateSetCount(); ++t) dlg.tabNames.push_back(table.GetTemplateSetNames()[t]);
+  dlg.imageList = &images;
+  dlg.caption = WxText(request.caption);
+  dlg.allowCancel = request.allowCancel;
+  dlg.selectedFamily = request.initialFamily;
+  dlg.defaultType = Model().defaultType();
+  dlg.onDefaultTypeChanged = [this](int family) {
+    Model().SaveDefaultType(family);
+    Model().setDefaultType(family);
+  };
+  if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+  return dlg.selectedFamily;
+}
+
+bool CEditorApp::AskYesNo(unsigned, const std::string& text) {
+  return wxMessageBox(WxText(text), "KestroEdit", wxYES_NO | wxICON_QUESTION, mainShown_ ? mainFrame_ : nullptr) ==
+         wxYES;
+}
+
+void CEditorApp::ShowMessage(unsigned, const std::string& text, IModelHost::Icon icon) {
+  wxMessageBox(WxText(text), "KestroEdit", wxOK | IconStyle(icon), mainShown_ ? mainFrame_ : nullptr);
+}
+
+void CEditorApp::ShowMessage(unsigned stringId, const std::string& text, IModelNotifier::Icon icon) {
+  IModelHost::Icon i = IModelHost::Icon::Information;
+  if (icon == IModelNotifier::Icon::Warning) i = IModelHost::Icon::Warning;
+  if (icon == IModelNotifier::Icon::Error) i = IModelHost::Icon::Error;
+  CallOnGuiThread([&]() { ShowMessage(stringId, text, i); });
+}
+
+void CEditorApp::RefreshTitle() {
+  if (mainFrame_) mainFrame_->OnUpdateFrameTitle();
+}
+
+void CEditorApp::WriteKvfSizeProfile(uint32_t kilobytes) {
+  WriteProfileString(ProfileFilePath("kestro.ini"), "kvf", "size", std::to_string(kilobytes));
+}
+
+}  // namespace kestro::app

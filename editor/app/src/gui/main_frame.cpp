@@ -1,0 +1,180 @@
+#include "kestro/app/gui/main_frame.h"
+
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "kestro/app/gui/art.h"
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/app/text_format.h"
+
+namespace kestro::app {
+
+CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool developer)
+    : CCaptionMDIFrameWnd(manager, title, wxDefaultPosition, wxSize(1000, 720), wxDEFAULT_FRAME_STYLE) {
+  SetIcons([] {
+    wxIconBundle icons;
+    icons.AddIcon(ProgramIcon(16));
+    icons.AddIcon(ProgramIcon(32));
+    return icons;
+  }());
+  area_ = new CMDIClientWnd(this);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(area_, 1, wxEXPAND);
+  SetSizer(sizer);
+  area_->onActiveChildChanged = [this](CCaptionMDIChildWnd* child) { OnActiveChildChanged(child); };
+
+  CreateStatusBar(3);
+  const int widths[] = {-1, 50, 50};
+  GetStatusBar()->SetStatusWidths(3, widths);
+  SetStatusText("Ready", 0);
+  BuildMenus(developer);
+  BuildToolBar();
+
+  DragAcceptFiles(true);
+  Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+  Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
+  Bind(wxEVT_IDLE, &CMainFrame::OnIdleStatus, this);
+  Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, kCmdRecentFirst, kCmdRecentFirst + 3);
+  const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery,
+                          kCmdHelp,             kCmdAbout,         kCmdImportGrids,   kCmdExportGrids,
+                          kCmdWindowCascade,    kCmdWindowTile,    kCmdWindowArrange, wxID_EXIT};
+  for (int id : commands)
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
+}
+
+void CMainFrame::BuildMenus(bool developer) {
+  auto* file = new wxMenu;
+  file->Append(kCmdNewConfiguration, "&New Configuration\tCtrl+N");
+  file->Append(kCmdOpen, "&Open Configuration...\tCtrl+O");
+  file->AppendSeparator();
+  file->Append(kCmdSelectGallery, "&Select Gallery...");
+  file->AppendSeparator();
+  auto* recent = new wxMenu;
+  file->AppendSubMenu(recent, "Recent &Files");
+  file->AppendSeparator();
+  file->Append(wxID_EXIT, "E&xit");
+
+  auto* settings = new wxMenu;
+  settings->Append(kCmdImportGrids, "Import &Grids...");
+  settings->Append(kCmdExportGrids, "&Export Grids...");
+
+  auto* window = new wxMenu;
+  window->Append(kCmdWindowCascade, "&Cascade");
+  window->Append(kCmdWindowTile, "&Tile");
+  window->Append(kCmdWindowArrange, "&Arrange Icons");
+
+  auto* help = new wxMenu;
+  help->Append(kCmdHelp, "KestroEdit Help\tF1");
+  help->AppendSeparator();
+  help->Append(kCmdAbout, "&About KestroEdit...");
+
+  auto* bar = new wxMenuBar;
+  // The two resource sets differ in a few mnemonics; the developer set marks its File menu.
+  bar->Append(file, developer ? "F&ile" : "&File");
+  bar->Append(settings, "&Settings");
+  bar->Append(window, "&Window");
+  bar->Append(help, "&Help");
+  SetMenuBar(bar);
+
+  fileHistory_ = GetDocumentManager()->GetFileHistory();
+  if (fileHistory_) fileHistory_->UseMenu(recent);
+}
+
+void CMainFrame::BuildToolBar() {
+  wxToolBar* tb = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_DOCKABLE);
+  const wxSize size(16, 16);
+  tb->SetToolBitmapSize(size);
+  tb->AddTool(kCmdQuickNew, "New", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size),
+              "Create a new configuration");
+  tb->AddTool(kCmdOpen, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
+              "Open a configuration");
+  tb->AddSeparator();
+  tb->AddTool(kCmdHelp, "Help", wxArtProvider::GetBitmap(wxART_HELP, wxART_TOOLBAR, size), "KestroEdit Help");
+  tb->Realize();
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  CEditorApp& app = wxGetApp();
+  switch (event.GetId()) {
+    case kCmdNewConfiguration: app.OnNewConfiguration(); break;
+    case kCmdQuickNew: app.OnQuickNew(); break;
+    case kCmdOpen: app.OnOpenConfiguration(); break;
+    case kCmdSelectGallery: app.OnSelectGallery(); break;
+    case kCmdHelp: app.OnHelp(); break;
+    case kCmdAbout: app.OnAbout(); break;
+    case kCmdImportGrids: app.ImportGrids(); break;
+    case kCmdExportGrids: app.ExportGrids(); break;
+    case kCmdWindowCascade: area_->Cascade(); break;
+    case kCmdWindowTile: area_->Tile(); break;
+    case kCmdWindowArrange: area_->ArrangeIcons(); break;
+    case wxID_EXIT: Close(); break;
+    default: event.Skip();
+  }
+}
+
+void CMainFrame::OnRecentFile(wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); }
+
+void CMainFrame::OnUpdateFrameTitle(bool addToTitle) {
+  CEditorApp& app = wxGetApp();
+  TitleParts parts;
+  parts.modelName = app.Model().GetModelName();
+  parts.developer = app.IsDeveloper();
+  if (CKVFDoc* doc = app.GetConfiguration()) {
+    parts.configurationOpen = true;
+    parts.documentTitle = StdText(doc->GetUserReadableName());
+    parts.modified = doc->IsModified();
+    parts.configurationHasView = doc->GetFirstView() != nullptr;
+  }
+  parts.addToTitle = addToTitle;
+  CCaptionMDIChildWnd* active = area_ ? area_->GetActiveChild() : nullptr;
+  parts.activeChildIsTree = !active || active == area_->GetTreeFrame();
+  if (active) parts.activeChildText = StdText(active->GetTitle());
+  SetTitle(WxText(BuildFrameTitle(parts)));
+}
+
+void CMainFrame::OnActiveChildChanged(CCaptionMDIChildWnd*) { OnUpdateFrameTitle(); }
+
+void CMainFrame::OnInitMenu() {
+  if (wxGetApp().Model().StoresChainOffset()) return;
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  wxMenu* menu = nullptr;
+  if (wxMenuItem* item = bar->FindItem(kCmdIsTimerGroup, &menu)) menu->Destroy(item);
+}
+
+void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
+  OnInitMenu();
+  event.Skip();
+}
+
+void CMainFrame::OnIdleStatus(wxIdleEvent& event) {
+  wxStatusBar* bar = GetStatusBar();
+  if (bar) {
+    const wxString caps = wxGetKeyState(WXK_CAPITAL) ? "CAP" : "";
+    const wxString num = wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "";
+    if (bar->GetStatusText(1) != caps) bar->SetStatusText(caps, 1);
+    if (bar->GetStatusText(2) != num) bar->SetStatusText(num, 2);
+  }
+  event.Skip();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+  if (event.GetNumberOfFiles() < 1) return;
+  // Only the first dropped file is opened; its path has no length limit.
+  const std::string path = StdText(event.GetFiles()[0]);
+  CEditorApp& app = wxGetApp();
+  if (app.GetConfiguration()) {
+    // The panel windows of the open configuration close first; the document's open rules then
+    // decide between merging, replacing and reverting.
+    for (CCaptionMDIChildWnd* f : area_->GetPanelFrames()) f->Close(true);
+  }
+  app.OpenConfiguration(path);
+}
+
+}  // namespace kestro::app

@@ -1,0 +1,194 @@
+#include "kestro/model/dov_bitmap.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "kestro/common/bmp_file.h"
+#include "kestro/common/bytes.h"
+#include "kestro/common/device_image.h"
+#include "kestro/model/binary_stream.h"
+#include "kestro/model/model_context.h"
+
+namespace kestro {
+namespace {
+
+constexpr int kMaxBitmapWidth = 240;
+
+// The current model shows colour while a grey model's configuration is read.
+bool ReadingGreyIntoColour(const IModelContext& ctx) {
+  const DeviceModelInfo* reading = ctx.KnownReadingModel();
+  return ctx.IsColour() && reading && !reading->isColour;
+}
+
+bool ReadingColourIntoGrey(const IModelContext& ctx) {
+  const DeviceModelInfo* reading = ctx.KnownReadingModel();
+  return !ctx.IsColour() && reading && reading->isColour;
+}
+
+uint8_t LevelIndex(const IModelContext& ctx, int level) {
+  const int index = ctx.GreyLevelColour(level);
+  return static_cast<uint8_t>(index < 0 || index > 255 ? 0 : index);
+}
+
+// The colours grey images show: the application's conversion colours while a grey configuration is
+// read into a colour model, else the four fixed greys.
+std::array<Rgb, 4> GreyColours(const IModelContext& ctx) {
+  if (!ReadingGreyIntoColour(ctx)) return GreyLevelColours();
+  std::array<Rgb, 4> colours{};
+  for (int level = 0; level < 4; ++level) colours[level] = DevicePalette()[LevelIndex(ctx, level)];
+  return colours;
+}
+
+// Wrap-around sum of the record as little-endian 32-bit words; a last partial word is filled with 0.
+uint32_t RecordChecksum(const std::vector<uint8_t>& record) {
+  uint32_t sum = 0;
+  size_t i = 0;
+  for (; i + 4 <= record.size(); i += 4) sum += ReadLE32(record.data() + i);
+  uint8_t tail[4] = {0, 0, 0, 0};
+  for (size_t k = 0; i + k < record.size(); ++k) tail[k] = record[i + k];
+  if (i < record.size()) sum += ReadLE32(tail);
+  return sum;
+}
+
+}  // namespace
+
+CDovBitmap::CDovBitmap(const std::string& bmpPath) : m_path(bmpPath) {
+  const IModelContext& ctx = ModelContext();
+  BitmapLoadOptions options;
+  options.limits = BmpLimits{1, 1, kMaxBitmapWidth, ctx.GetScreenHeight()};
+  if (!ctx.IsColour()) {
+    options.mode = BmpColourMode::Grey;
+  } else if (ReadingGreyIntoColour(ctx)) {
+    options.mode = BmpColourMode::GreyAsColours;
+    options.levelColours = GreyColours(ctx);
+  } else {
+    options.mode = BmpColourMode::Colour;
+  }
+  Image image;
+  BitmapError error = LoadBitmapFile(bmpPath, options, &image);
+  if (error == kBitmapOk) {
+    std::vector<uint8_t> record = ctx.IsColour()
+                                      ? GdiToColourDeviceBitmap(image, false, &error)
+                                      : GdiToDeviceBitmap(image, kDepthAsCounted, false, &error);
+    if (error == kBitmapOk) {
+      m_image = std::make_unique<Image>(std::move(image));
+      SetRecord(std::move(record));
+    }
+  }
+  m_nLoadError = error;
+}
+
+CDovBitmap::CDovBitmap(CBinaryStream& stream) {
+  uint8_t header[kDeviceImageHeaderSize];
+  if (!stream.ReadExact(header, sizeof header)) {
+    m_nLoadError = kBitmapCannotRead;
+    return;
+  }
+  const uint16_t size = GetDeviceBitmapSize(header);
+  if (size < kDeviceImageHeaderSize) {
+    m_nLoadError = kBitmapCannotRead;
+    return;
+  }
+  std::vector<uint8_t> record(size);
+  std::copy(header, header + sizeof header, record.begin());
+  if (!stream.ReadExact(record.data() + sizeof header, size - sizeof header)) {
+    m_nLoadError = kBitmapCannotRead;
+    return;
+  }
+  ReadRecord(record.data(), record.size());
+}
+
+CDovBitmap::CDovBitmap(const uint8_t* data, size_t available) { ReadRecord(data, available); }
+
+CDovBitmap::~CDovBitmap() {
+  // A bitmap still referenced elsewhere is a programming error; it may surface on a worker thread,
+  // so it is never shown to the user.
+  if (GetRefCount() != 0) {
+    std::fprintf(stderr, "kestro: Error, delete from bitmap, while refcount != 0 (%d)\n",
+                 static_cast<int>(GetRefCount()));
+    assert(!"bitmap deleted while still referenced");
+  }
+}
+
+void CDovBitmap::ReadRecord(const uint8_t* data, size_t available) {
+  const IModelContext& ctx = ModelContext();
+  DeviceImageInfo info;
+  BitmapError error = CheckDeviceBitmap(data, available, &info);
+  if (error != kBitmapOk) {
+    m_nLoadError = error;
+    return;
+  }
+  std::vector<uint8_t> record;
+  if (ReadingGreyIntoColour(ctx)) {
+    const std::array<uint8_t, 4> indices = {LevelIndex(ctx, 0), LevelIndex(ctx, 1),
+                                            LevelIndex(ctx, 2), LevelIndex(ctx, 3)};
+    record = GreyDeviceBitmapToColour(data, available, indices, &error);
+  } else if (ReadingColourIntoGrey(ctx)) {
+    const Image image = ColourDeviceBitmapToGdi(data, available, GreyLevelColours(), &error);
+    if (error == kBitmapOk) record = GdiToDeviceBitmap(image, kDepthAsCounted, false, &error);
+  } else {
+    record.assign(data, data + info.size);
+  }
+  m_nLoadError = error;
+  if (error == kBitmapOk) SetRecord(std::move(record));
+}
+
+void CDovBitmap::SetRecord(std::vector<uint8_t> record) {
+  m_data = std::move(record);
+  m_nSize = static_cast<uint32_t>(m_data.size());
+  m_nWidth = GetDeviceBitmapWidth(m_data.data());
+  m_nHeight = GetDeviceBitmapHeight(m_data.data());
+  m_nChecksum = RecordChecksum(m_data);
+}
+
+bool CDovBitmap::IsEqual(const CDovBitmap* other) const {
+  if (other == this) return true;
+  if (!other) return false;
+  return m_nSize == other->m_nSize && m_nChecksum == other->m_nChecksum && m_data == other->m_data;
+}
+
+const Image* CDovBitmap::GetImage() {
+  if (!m_image && !m_data.empty()) {
+    BitmapError error = kBitmapOk;
+    Image image = DeviceBitmapToImage(m_data.data(), m_data.size(), GreyColours(ModelContext()),
+                                      DeviceImageRules::Colour, &error);
+    if (error == kBitmapOk) m_image = std::make_unique<Image>(std::move(image));
+  }
+  return m_image.get();
+}
+
+void CDovBitmap::FreeGdiCache() {
+  m_image.reset();
+  m_drawCache.reset();
+}
+
+const std::vector<uint8_t>& CDovBitmap::GetGreyData() {
+  if (!ModelContext().IsColour()) return m_data;
+  const Image* image = GetImage();
+  m_converted = image ? GdiToDeviceBitmap(*image, kDepthAsCounted, false) : std::vector<uint8_t>();
+  m_convertedKind = Converted::Grey;
+  return m_converted;
+}
+
+uint32_t CDovBitmap::GetGreySize() {
+  if (!ModelContext().IsColour()) return m_nSize;
+  if (m_convertedKind != Converted::Grey || m_converted.empty()) GetGreyData();
+  return m_converted.size() >= 2 ? GetDeviceBitmapSize(m_converted.data()) : 0;
+}
+
+const std::vector<uint8_t>& CDovBitmap::GetColourData() {
+  if (ModelContext().IsColour()) return m_data;
+  const Image* image = GetImage();
+  m_converted = image ? GdiToColourDeviceBitmap(*image, false) : std::vector<uint8_t>();
+  m_convertedKind = Converted::Colour;
+  return m_converted;
+}
+
+uint32_t CDovBitmap::GetColourSize() {
+  if (ModelContext().IsColour()) return m_nSize;
+  if (m_data.empty()) return 0;
+  return static_cast<uint32_t>(kDeviceImageHeaderSize + DeviceBitmapDataSize(8, m_nWidth, m_nHeight));
+}
+
+}  // namespace kestro

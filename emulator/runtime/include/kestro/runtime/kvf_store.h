@@ -1,0 +1,251 @@
+#pragma once
+// CKVFStore: the configuration store. One configuration image lives whole in the configuration
+// memory and is read and changed in place; the runtime never turns it into an object model.
+// Records are read on demand into runtime objects (devices, panels with their frames and buttons,
+// action lists with their actions, timers, texts and images), and nothing is cached.
+//
+// The image: all numbers big-endian (16-bit characters of wide texts little-endian), records
+// addressed by their offset from the start, 0 meaning none. A fresh image (just read from a file)
+// holds its size S at offset 40 and the CRC-16 of [0, S) behind it; validation accepts it, writing
+// 0xFFFFFFFF at 40 and 0 at 16, and from then on the hardware layer keeps the pair (S, word sum of
+// [0, S)), which every later validation checks.
+//
+// Error codes: 0 usable, 1 the file cannot be opened, 2 the file or the header cannot be read,
+// 3 no "KVF" marker, 4 another format, 6 corrupted. The first error wins and stops every reader.
+//
+// The System creates one store per load: the constructor takes the configuration memory from the
+// hardware layer (reading the file into it when a file load is due), then Validate builds the
+// device lists.
+
+#include <cstdint>
+#include <vector>
+
+#include "kestro/firmware/item_list.h"
+#include "kestro/firmware/text_string.h"
+#include "kestro/runtime/store_layout.h"
+
+namespace kestro::firmware {
+
+class CAction;
+class CActionList;
+class CBitmap;
+class CDeviceFont;
+class CEventHandler;
+class CFrameWidget;
+class CIRCodeAction;
+class CPlainPanel;
+class CRtDevice;
+class CStateButton;
+class CTimerAction;
+class CWidget;
+
+class CKVFStore {
+ public:
+  static constexpr int kErrorNone = 0;
+  static constexpr int kErrorCannotOpen = 1;
+  static constexpr int kErrorFile = 2;
+  static constexpr int kErrorNoMarker = 3;
+  static constexpr int kErrorFormat = 4;
+  static constexpr int kErrorCorrupted = 6;
+  static constexpr uint32_t kAccepted = 0xFFFFFFFF;
+  static constexpr uint32_t kWorkBufferBytes = 4096;
+  static constexpr uint32_t kLowMemoryBytes = 2560;
+  static constexpr int kSections = 3;
+  // Nesting of records a reader follows (aliases, frames, panels reached by jumps, timers) and the
+  // records one outermost read (or the whole validation) may visit; beyond either the
+  // configuration counts as corrupted. Valid configurations stay far below both.
+  static constexpr int kMaxNesting = 400;
+  static constexpr uint32_t kMaxReadWork = 1024u * 1024;
+  static constexpr uint32_t kMaxValidateWork = 16u * 1024 * 1024;
+
+  CKVFStore();
+  ~CKVFStore();
+  CKVFStore(const CKVFStore&) = delete;
+  CKVFStore& operator=(const CKVFStore&) = delete;
+
+  // --- Image, validation and checksums ---
+
+  // Reads the configuration file into memory (errors 1, 2, 6).
+  void ReadFile();
+  // Checks the image, accepts a fresh one, reads the system record and builds the device lists.
+  int Validate(CEventHandler* listener);
+  // A fresh image: even size, size + 2 within memory, CRC-16 of [0, size) equal to the word behind.
+  bool CheckImageCrc(uint32_t size) const;
+  // The 32-bit sum of the little-endian words of [start down to a multiple of 4, end up to one).
+  uint32_t Checksum(uint32_t start, uint32_t end);
+  // Writes the image to the configuration file as a fresh image (size at 40, CRC-16 behind),
+  // through a temporary file, when no edit is open and the stored pair matches the image.
+  void Save();
+  // Copies the hardware layer's revert copy back into the image; the System reloads afterwards.
+  void Revert();
+
+  uint32_t GetUsedMemory() const;
+  uint32_t GetFreeMemory() const;
+  bool IsLowOnMemory() const;
+  bool StartsInHome() const { return (m_systemFlags & 4) != 0; }
+  bool IsModified() const { return (m_systemFlags & 0x80000000u) != 0; }
+  bool HasAliases() const { return m_hasAliases != 0; }
+  bool CanRevert() const { return m_canRevert != 0; }
+  bool IsEditOpen() const { return m_editOpen != 0; }
+  // The device object of the record in the three lists, or null.
+  CRtDevice* FindDevice(uint32_t recordOffset) const;
+
+  int GetErrorCode() const { return m_error; }
+  // Sets the error code unless one is set already.
+  void SetError(int code);
+
+  // --- Positioned access ---
+
+  // False, position unchanged, when offset >= memory size.
+  bool Seek(uint32_t offset);
+  // False, nothing copied, when position + n >= memory size.
+  bool Read(void* destination, uint32_t n);
+  bool Write(const void* source, uint32_t n);
+  uint32_t GetPosition() const { return m_position; }
+  void SetPositionUnchecked(uint32_t offset) { m_position = offset; }
+  uint8_t* GetDataAtPosition() const { return m_image + m_position; }
+
+  // --- Records (the caller owns what it gets) ---
+
+  CTextString* ReadText(uint32_t reference, bool lastWord);
+  CBitmap* ReadImage(uint32_t reference);
+  CIRCodeAction* ReadIRCode(uint32_t reference);
+  // Reads one 9-byte entry at `position` (0: the current position) and appends what it makes to
+  // the list; the position ends behind the entry.
+  CAction* ReadAction(CActionList* list, uint32_t position);
+  // Never null: an empty list when nothing can be read.
+  CActionList* ReadActionList(uint32_t reference);
+  CTimerAction* ReadTimer(uint32_t reference);
+  bool ReadButton(uint32_t reference, CWidget* parent, int16_t x, int16_t y, bool skipInactive);
+  bool ReadFrame(uint32_t reference, CWidget* parent, int16_t x, int16_t y, bool skipInactive);
+  CPlainPanel* ReadPanel(uint32_t device, uint32_t reference, bool skipInactive, bool* anyActive);
+  bool ReadPanelInfo(uint32_t reference, bool* hasContent, bool* hidden);
+  uint32_t ReadNextPanel(uint32_t reference);
+  uint32_t GetNextPanelRecord(uint32_t reference) { return ReadNextPanel(reference); }
+  // Builds the device at *reference and moves *reference to the next device (0 on failure).
+  CRtDevice* ReadDevice(uint32_t* reference, uint32_t section);
+
+  int CountActions(uint32_t listReference);
+  bool HasOnlyEmptyCodes(uint32_t listReference);
+  bool IsButtonActive(uint32_t buttonReference);
+  bool IsFrameActive(uint32_t frameReference);
+  bool DeviceHasActions(const CRtDevice* device);
+  CTextString* ReadKeyLabel(uint32_t device, int key);
+  CBitmap* ReadHomeIcon();
+  // The system record's RF channel and, with a device, its RF extender id (0 when not read).
+  bool ReadChannelSettings(uint32_t device, uint8_t* channel, uint8_t* extender);
+
+  CTextString* ReadDeviceName(uint32_t device);
+  uint32_t ReadNameOffset(uint32_t device);
+  CTextString* ReadPanelName(uint32_t panel);
+  CTextString* ReadButtonLabel(uint32_t button);
+  uint32_t ReadLabelOffset(uint32_t button);
+  uint32_t ReadButtonListOffset(uint32_t button);
+  CActionList* ReadButtonActions(uint32_t button);
+  // With a zero reference a list is made only when forced; keys outside the build give null.
+  CActionList* ReadKeyActions(uint32_t device, int key, bool force);
+  CActionList* ReadDeviceActions(uint32_t device);
+
+  // Whether the home panels follow the device groups: the configuration starts in the home
+  // section and the first panel of the first home group is named "home".
+  bool ComputeHasAliases();
+  // Binds the buttons of the automatic home page to the device groups; true without error.
+  bool UpdateAliases();
+
+  // --- State ---
+
+  CItemList* GetDeviceList(int section) const;
+  const CTextString& GetHeaderText() const { return m_headerText; }
+  const CTextString* GetDefaultKeyName(int key) const;
+  // The suffixes "2" to "9" and "+" that make names unique.
+  const CTextString* GetSuffixText(int index) const;
+  uint32_t GetMemorySize() const { return m_memorySize; }
+  uint8_t* GetImage() const { return m_image; }
+  uint32_t GetHomeDevice() const { return m_homeDevice; }
+  uint32_t GetSystemFlags() const { return m_systemFlags; }
+  uint32_t GetTemplateChain() const { return m_templateChain; }
+  uint32_t GetSystemRecordOffset() const { return m_systemRecord; }
+  uint32_t GetNameRecordOffset() const { return m_nameRecord; }
+  CEventHandler* GetListener() const { return m_listener; }
+  bool WasLoadedFresh() const { return m_freshLoad != 0; }
+  int16_t GetYear() const { return m_year; }
+  int16_t GetMonth() const { return m_month; }
+  int16_t GetDay() const { return m_day; }
+  int16_t GetHour() const { return m_hour; }
+  int16_t GetMinute() const { return m_minute; }
+  int16_t GetSecond() const { return m_second; }
+
+ private:
+  class PositionGuard;
+  class NestingGuard;
+
+  // Reads n bytes at the offset (error 6 on failure).
+  bool ReadRecord(uint32_t offset, void* destination, uint32_t n);
+  bool ReadWord(uint32_t offset, uint32_t* value);
+  // Counts one visited record of the current outermost read; false (error 6) beyond the limit.
+  bool CountWork();
+  CDeviceFont* FontFor(uint8_t number) const;
+  bool IsIRCodeEmpty(uint32_t reference);
+  bool ReadChildren(uint32_t reference, uint32_t countAt, uint32_t headBytes, CWidget* parent,
+                    bool skipInactive);
+  bool ChildrenActive(uint32_t reference, uint32_t countAt, uint32_t headBytes);
+  bool ReadPanelContent(uint32_t reference);
+  void DeleteDeviceLists();
+  bool BuildDeviceLists();
+
+  uint8_t m_deviceTypeCount = 0;
+  uint8_t m_deviceTypeCapacity = 0;
+  char m_headerBuffer[80] = {};
+  CTextString m_headerText;
+  int16_t m_year = 0, m_month = 0, m_day = 0, m_hour = 0, m_minute = 0, m_second = 0;
+  CTextString* m_defaultKeyNames[kMaxKeyLists] = {};
+  CDeviceFont** m_fonts = nullptr;
+  int16_t m_lastFont = -1;
+  int m_error = 0;
+  CItemList* m_devices[kSections] = {nullptr, nullptr, nullptr};
+  CEventHandler* m_listener = nullptr;
+  uint32_t m_homeDevice = 0;
+  uint32_t m_systemFlags = 0;
+  uint32_t m_templateChain = 0;
+  uint32_t m_systemWord = 0;
+  uint8_t m_systemByte = 0;
+  CTextString* m_suffixes[9] = {};
+  uint32_t m_memorySize = 0;
+  uint8_t* m_image = nullptr;
+  uint32_t m_position = 0;
+  uint32_t m_sizeWordOffset = 0;
+  uint32_t m_systemRecord = 0;
+  uint32_t m_nameRecord = 0;
+  std::vector<uint8_t> m_workBuffer;
+  uint8_t m_canRevert = 0;
+  uint8_t m_hasAliases = 0;
+  uint8_t m_editOpen = 0;
+  uint32_t m_editSize = 0;
+  uint32_t m_editSum = 0;
+  uint8_t m_busyIndicator = 1;
+  uint8_t m_freshLoad = 0;
+
+  // Records being read by the outermost reader: list and panel references (a reference met again
+  // is a loop), frames (a frame inside itself is corrupt), the nesting depth and the work done.
+  std::vector<uint32_t> m_listStack;
+  std::vector<uint32_t> m_panelStack;
+  std::vector<uint32_t> m_frameStack;
+  int m_nesting = 0;
+  uint32_t m_work = 0;
+  bool m_validating = false;
+};
+
+// Functions that free or copy what the readers hand out.
+CTextString* CopyTextString(const CTextString* text);
+// Frees a text made by the store (or CopyTextString) and its characters.
+void DeleteTextString(CTextString* text);
+// Frees a reader-built state button: its four images, its label, the button.
+void DeleteButtonWidget(CStateButton* button);
+// Frees the children of a reader-built frame or panel (recursively), then the frame's image and
+// text, and the frame itself when asked.
+void DeleteWidgetTree(CWidget* frame, bool deleteFrame);
+// An IR code's size in bytes from its big-endian pair counts: (once + repeat) x 4 + 8.
+uint32_t GetIRCodeSize(const uint8_t* code);
+uint32_t GetIRCodeSizeHostOrder(const uint16_t* code);
+
+}  // namespace kestro::firmware

@@ -1,0 +1,28 @@
+# The firmware's widget library over the core: frames, buttons, panels, the progress bar, the text
+# field and on-screen keyboard, the scrolling list, the spinner and the slider.
+
+set(KESTRO_FWWIDGETS_SOURCES
+  src/widgets/edit_field.cpp
+  src/widgets/frame_widget.cpp
+  src/widgets/framed_button.cpp
+  src/widgets/keyboard.cpp
+  src/widgets/plain_panel.cpp
+  src/widgets/progress_bar.cpp
+  src/widgets/scroll_list.cpp
+  src/widgets/spinner.cpp
+  src/widgets/state_button.cpp
+  src/widgets/widget_services.cpp
+)
+
+# kestro_fwwidgets_variant(<name> CORE <core library> [GREY]): the widgets for one build, over the
+# core of the same build. The grey build adds its own differences to the same sources.
+function(kestro_fwwidgets_variant name)
+  cmake_parse_arguments(A "GREY" "CORE" "" ${ARGN})
+  kestro_library(${name} SOURCES ${KESTRO_FWWIDGETS_SOURCES}
+    PUBLIC_LIBS ${A_CORE} kestro_common)
+  if(A_GREY)
+    target_compile_definitions(${name} PUBLIC KESTRO_FIRMWARE_GREY=1)
+  endif()
+endfunction()
+
+kestro_fwwidgets_variant(kestro_fwwidgets CORE kestro_fwcore)

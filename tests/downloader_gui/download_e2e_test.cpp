@@ -1,0 +1,203 @@
+// Self-downloading programs written from the driven Download binary, run under X (Xvfb when there is
+// no display) against the simulated remote on a pty.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestro/common/mlzo.h"
+#include "kestro/downloader/program_writer.h"
+#include "support/sim_remote.h"
+#include "support/test_support.h"
+
+#ifndef KESTRO_DRIVEN_DOWNLOAD
+#error "KESTRO_DRIVEN_DOWNLOAD must name the driven Download binary"
+#endif
+
+namespace kestro::downloader {
+namespace {
+
+const std::string kStoredName = "C:\\Configs\\living room.kvf";
+const char kName[] = "living room.kvf";
+
+std::vector<uint8_t> SampleConfiguration() {
+  return test::ReadFileBytes(std::string(KESTRO_FIXTURES) + "/downloader/sample_60301.kvf");
+}
+
+bool Contains(const std::string& log, const std::string& line) { return log.find(line + "\n") != std::string::npos; }
+
+class DownloadProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(remote_.ok());
+    remote_.SetCapabilities(0x60301, 0x60301);
+    std::filesystem::create_directories(dir_.File("config"));
+    std::filesystem::create_directories(dir_.File("dist"));
+    program_ = dir_.File("dist/living-room");
+  }
+
+  void WriteProgram(const std::string& download = KESTRO_DRIVEN_DOWNLOAD) {
+    test::WriteFileBytes(dir_.File("config.kvf"), SampleConfiguration());
+    SelfDownloaderSpec spec{download,     dir_.File("config.kvf"), program_, kStoredName, "Kestro Remotes",
+                            "Living room\nand kitchen"};
+    ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
+  }
+
+  // Runs the program with the driver's script; returns its exit status and fills log_.
+  int Run(const std::string& script, const std::string& ports = "") {
+    test::ScopedEnv env_ports("KESTRO_PORTS", ports.empty() ? remote_.path() : ports);
+    test::ScopedEnv env_scale("KESTRO_TIME_SCALE", "20");
+    test::ScopedEnv env_script("KESTRO_WIZARD_SCRIPT", script);
+    test::ScopedEnv env_config("XDG_CONFIG_HOME", dir_.File("config"));
+    std::vector<std::string> argv;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};
+    argv.push_back(program_);
+    log_.clear();
+    const int status = test::RunProgram(argv, "", &log_);
+    std::cout << log_;
+    return status;
+  }
+
+  // The remote keeps what it received, XMODEM padding included.
+  void ExpectReceived(const std::vector<uint8_t>& expected) {
+    const std::vector<uint8_t> got = remote_.Configuration();
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<long>(expected.size())), expected);
+    for (size_t i = expected.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;
+  }
+
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.File("dist"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir dir_;
+  test::SimRemote remote_{20};
+  std::string program_;
+  std::string log_;
+};
+
+TEST_F(DownloadProgram, DownloadsThroughEveryPage) {
+  WriteProgram();
+  ASSERT_EQ(Run("wait:1 about next wait:2 next wait:3 next wait:4 next"), 0);
+  EXPECT_TRUE(Contains(log_, "payload present"));
+  EXPECT_TRUE(Contains(log_, "page 1 \"Welcome to the KVF Downloader\""));
+  EXPECT_TRUE(Contains(log_, "field 1003 \"living room.kvf\""));
+  EXPECT_TRUE(Contains(log_, "field 1004 \"2600\""));
+  EXPECT_TRUE(Contains(log_, "field 1005 \"Kestro Remotes\""));
+  EXPECT_TRUE(Contains(log_, "field 1006 \"Living room\\nand kitchen\""));
+  EXPECT_TRUE(Contains(log_, "about \"About KVF Downloader\""));
+  EXPECT_TRUE(Contains(log_, "page 2 \"KVF Downloader - Step 2\""));
+  EXPECT_TRUE(Contains(log_, "page 3 \"KVF Downloader - Device detected\""));
+  EXPECT_TRUE(Contains(log_, "page 4 \"KVF Downloader - Success\""));
+  EXPECT_TRUE(Contains(log_, "exit"));
+  EXPECT_EQ(log_.find("message"), std::string::npos);
+  ExpectReceived(SampleConfiguration());
+  ASSERT_EQ(remote_.Transfers().size(), 1u);
+  EXPECT_TRUE(remote_.Transfers()[0].completed);
+  // The temporary copy is gone after the download.
+  EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
+}
+
+TEST_F(DownloadProgram, CompressedAndExtracted) {
+  remote_.SetCompress(true);
+  WriteProgram();
+  ASSERT_EQ(Run("wait:1 next wait:2 extract next wait:3 next wait:4 next"), 0);
+  EXPECT_EQ(log_.find("message"), std::string::npos);
+  // The remote got the MLZO form of the configuration, byte for byte as the compressor makes it.
+  const std::vector<uint8_t> sample = SampleConfiguration();
+  std::istringstream in(std::string(sample.begin(), sample.end()));
+  std::stringstream packed;
+  ASSERT_LT(MlzoCompressFile(in, packed, kMlzoBlockSize), 0);
+  const std::string p = packed.str();
+  ExpectReceived(std::vector<uint8_t>(p.begin(), p.end()));
+  // The copy under the stored name's last component stays beside the program.
+  EXPECT_EQ(Listing(), (std::vector<std::string>{kName, "living-room"}));
+  EXPECT_EQ(test::ReadFileBytes(dir_.File(std::string("dist/") + kName)), SampleConfiguration());
+}
+
+TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
+  remote_.SetModified(true);
+  remote_.SetTimestamp(2002, 3, 1, 14, 5, 0);
+  WriteProgram();
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:no wait:3 next answer:yes wait:4 next"), 0);
+  const std::string question = "message \"Your device contains a modified configuration from ";
+  const size_t first = log_.find(question);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log_.find(question, first + 1), std::string::npos);
+  const std::string line = log_.substr(first, log_.find('\n', first) - first);
+  EXPECT_NE(line.find("2002"), std::string::npos) << line;
+  EXPECT_NE(line.find(", do you want to overwrite it?\" \"KVF Downloader\""), std::string::npos) << line;
+  // Declining sent nothing; the second try did.
+  ASSERT_EQ(remote_.Transfers().size(), 1u);
+  ExpectReceived(SampleConfiguration());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
+}
+
+TEST_F(DownloadProgram, Refusals) {
+  WriteProgram();
+  // No remote on the port: page 2 says so and stays.
+  ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", dir_.File("no-such-port")), 0);
+  EXPECT_TRUE(Contains(log_, "message \"Device is not connected to the PC!\" \"KVF Downloader\""));
+  EXPECT_EQ(log_.find("page 3"), std::string::npos);
+
+  // A remote of another kind: the download dialog refuses; page 3 stays and keeps its copy.
+  remote_.SetCapabilities(0x60001, 0x60001);
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close"), 0);
+  EXPECT_TRUE(Contains(log_, "message \"No valid device detected.\" \"KVF Downloader\""));
+  EXPECT_TRUE(remote_.Transfers().empty());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+}
+
+TEST_F(DownloadProgram, UnacknowledgedLastBlock) {
+  WriteProgram();
+  // 2600 bytes go as two 1024-byte blocks and five 128-byte ones; the last never gets its ACK.
+  remote_.AddFault({test::SimFault::Kind::kDrop, 7, 5});
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close"), 0);
+  EXPECT_TRUE(Contains(log_, "message \"Error downloading configuration file into the device!\" \"KVF Downloader\""));
+}
+
+TEST_F(DownloadProgram, Cancelled) {
+  WriteProgram();
+  const std::string aborted =
+      "message \"Downloading into device aborted!\\nConfiguration in the device may be corrupted!\" \"KVF "
+      "Downloader\"";
+  // While the remote is asked: the worker finishes its queries and sends nothing.
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next cancel answer:ok wait:3 close"), 0);
+  EXPECT_TRUE(Contains(log_, aborted));
+  EXPECT_TRUE(remote_.Transfers().empty());
+
+  // During the transfer (the first block goes unanswered for a while): the remote gets CAN.
+  remote_.AddFault({test::SimFault::Kind::kDrop, 1, 3});
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next cancel-sending answer:ok wait:3 close"), 0);
+  EXPECT_TRUE(Contains(log_, "cancel \"Downloading Configuration file into your device...\""));
+  EXPECT_TRUE(Contains(log_, aborted));
+  ASSERT_EQ(remote_.Transfers().size(), 1u);
+  EXPECT_TRUE(remote_.Transfers()[0].cancelled_by_peer);
+  EXPECT_FALSE(remote_.Transfers()[0].completed);
+  // The copy stays for the next try.
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+}
+
+TEST_F(DownloadProgram, WithoutPayload) {
+  // The Download program as the editor carries it: no trailer.
+  std::filesystem::copy_file(KESTRO_DRIVEN_DOWNLOAD, program_);
+  std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close"), 0);
+  EXPECT_TRUE(Contains(log_, "payload absent"));
+  EXPECT_TRUE(Contains(log_, "field 1003 \"\""));
+  EXPECT_TRUE(Contains(log_,
+                       "message \"The .Exe file doesn't contain extractable configuration file !\" \"KVF Downloader\""));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
+}
+
+}  // namespace
+}  // namespace kestro::downloader

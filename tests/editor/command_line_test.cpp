@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "kestro/app/command_line.h"
+
+namespace kestro::app {
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  bool download;
+  std::string file;
+  int unsupported;
+};
+
+TEST(CommandLine, FlagsAndFile) {
+  const Case cases[] = {
+      {{"-d", "/data/x.kvf"}, true, "/data/x.kvf", 0},
+      {{"-download", "/data/x.kvf"}, true, "/data/x.kvf", 0},
+      {{"-D", "/data/x.kvf"}, false, "/data/x.kvf", 0},  // upper case is not matched
+      {{"/data/x.kvf"}, false, "/data/x.kvf", 0},          // a Linux path is a file, not a flag
+      {{"-u"}, false, "", 1},
+      {{"-update", "relative.kvf"}, false, "relative.kvf", 1},
+      {{"-U", "-u", "-uu"}, false, "", 2},
+      {{"a.kvf", "b.kvf"}, false, "a.kvf", 0},              // the first plain argument is the file
+      {{"-x", "-dfoo"}, true, "", 0},
+      {{}, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    CEditorCommandLineInfo info;
+    info.Parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    EXPECT_EQ(info.downloadMode, c.download);
+    EXPECT_EQ(info.fileName, c.file);
+    EXPECT_EQ(info.unsupportedFlags, c.unsupported);
+  }
+}
+
+TEST(CommandLine, UnsupportedText) {
+  EXPECT_STREQ(kUnsupportedOptionText, "This option is no longer supported!\nPlease use a newer Update!");
+}
+
+}  // namespace
+}  // namespace kestro::app
+
+#include <sys/stat.h>
+
+#include "kestro/app/temp_file.h"
+#include "support/test_support.h"
+
+namespace kestro::app {
+namespace {
+
+TEST(TempFile, NewEmptyPrivateFileWithPrefix) {
+  test::TempDir dir;
+  const std::string a = MakeTempFileName(dir.path());
+  const std::string b = MakeTempFileName(dir.path() + "/");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind(dir.path() + "/DOV", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(MakeTempFileName(dir.path() + "/missing"), "");
+}
+
+}  // namespace
+}  // namespace kestro::app

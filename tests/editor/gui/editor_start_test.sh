@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Starts KestroEdit on an X display the way a person would meet it and drives it with xdotool:
+#   - no settings key: the "not properly installed" message, then a non-zero exit;
+#   - a prepared settings folder: splash screen, new-configuration dialog, main frame with an empty
+#     configuration of the chosen model, the split bar dragged, File > Exit writing the settings back;
+#   - a default family: no dialog, the family's model straight away.
+# Screenshots (ImageMagick) are kept in the output folder.
+#   editor_start_test.sh BUILD_DIR OUTPUT_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+if [ -z "${DISPLAY:-}" ]; then
+  if command -v xvfb-run >/dev/null 2>&1 && [ -z "${KESTRO_XVFB:-}" ]; then
+    KESTRO_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  fi
+  echo "no display"; exit 77
+fi
+for tool in xdotool import convert; do
+  command -v $tool >/dev/null 2>&1 || { echo "missing $tool"; exit 77; }
+done
+
+editor=$build/editor/app/KestroEdit
+settings=$build/platform/kestro-settings
+defaults=$build/editor/app/editor.defaults
+key='Software\Valdane Electronics N.V.\KestroEdit\'"$(sed -n 's/^\[Software.*KestroEdit\\\(.*\)\\Settings\]$/\1/p' "$defaults")"'\Settings'
+mkdir -p "$out"
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+shot() { import -window root "$out/$1.png"; }
+# Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
+wait_window() {
+  local deadline=$((SECONDS + $2)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+wait_exit() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
+  wait "$pid"; local rc=$?; pid=; return $rc
+}
+# Gives the window the keyboard focus (there is no window manager to do it) and presses a key.
+press() { xdotool windowfocus --sync "$1" 2>/dev/null; sleep 0.2; xdotool key "$2"; }
+pixel() { convert "$out/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
+start() {
+  XDG_CONFIG_HOME=$1 "$editor" "${@:2}" >"$work/editor.log" 2>&1 &
+  pid=$!
+}
+
+# ---- 1. No settings key ----
+mkdir -p "$work/empty"
+start "$work/empty"
+if message=$(wait_window '^KestroEdit$' 15); then
+  sleep 0.5
+  shot no-settings-key
+  press "$message" Return
+else
+  fail "no message about the missing settings key"
+fi
+wait_exit 10
+rc=$?
+[ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "missing key: exit status $rc, expected a failure"
+[ -z "$(ls -A "$work/empty")" ] || fail "missing key: the editor created settings"
+
+# ---- 2. Prepared settings: splash, dialog, main frame ----
+cfg=$work/cfg
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+t0=$SECONDS
+start "$cfg"
+sleep 1.5
+splash=$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null | head -1)
+if [ -n "$splash" ]; then
+  shot splash
+  geometry=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
+  [ "$geometry" = "480x300" ] || fail "splash geometry $geometry"
+else
+  fail "no splash screen"
+fi
+[ -z "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ] ||
+  fail "the dialog showed while the splash was up"
+if dialog=$(wait_window 'Create New Configuration' 20); then
+  [ $((SECONDS - t0)) -ge 3 ] || fail "the dialog came before the splash time was up"
+  sleep 0.5
+  shot new-configuration-dialog
+  # No Cancel button at start-up: Escape accepts the highlighted family (Quorin).
+  press "$dialog" Escape
+else
+  fail "no new-configuration dialog"
+fi
+# The family has no template files installed: the macro-template warning, then the main frame.
+if message=$(wait_window '^KestroEdit$' 10); then
+  sleep 0.3
+  shot macro-template-warning
+  press "$message" Return
+fi
+if main=$(wait_window '^KestroEdit \[Quorin\] - Untitled$' 10); then
+  sleep 0.5
+  shot main-frame
+  [ "$(pixel main-frame 100 400)" = "srgb(255,255,255)" ] || fail "no tree frame at the left"
+  [ "$(pixel main-frame 250 400)" = "srgb(160,160,160)" ] || fail "no MDI area background beside the tree"
+  # Drag the split bar from 203 to 300: the tree frame widens with it.
+  xdotool mousemove 203 400; sleep 0.3; xdotool mousedown 1; sleep 0.3
+  xdotool mousemove 250 400; sleep 0.3; xdotool mousemove 300 400; sleep 0.3; xdotool mouseup 1; sleep 0.5
+  shot split-bar-moved
+  [ "$(pixel split-bar-moved 250 400)" = "srgb(255,255,255)" ] || fail "the tree frame did not follow the split bar"
+  # File > Exit.
+  xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x
+  wait_exit 10 || fail "exit status $? after File > Exit"
+  values=$(XDG_CONFIG_HOME=$cfg "$settings" list "$key")
+  for v in 'GridDisplay	dword	0' 'Delay	dword	100' 'AbsLoc	dword	1' 'SnapMode	dword	0' \
+           'GridH0	sz	081a325c86b0c2' 'GridV0	sz	06182965a1d6' 'Quorin_size	dword	1404'; do
+    grep -qF "$v" <<<"$values" || fail "settings after exit lack: $v"
+  done
+  grep -q '^Default_Type' <<<"$values" && fail "Default_Type written without a default family"
+else
+  fail "no main frame titled for Quorin"
+  cat "$work/editor.log"
+fi
+
+# ---- 3. A default family: no dialog ----
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Delay dword:50
+start "$cfg"
+# The splash, then the macro-template warning of the Zandor family.
+sleep 5
+if message=$(wait_window '^KestroEdit$' 10); then
+  press "$message" Return
+fi
+if main=$(wait_window '^KestroEdit \[Zandor\] - Untitled$' 10); then
+  [ -z "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ] || fail "dialog despite a default family"
+  sleep 0.3
+  shot main-frame-default-family
+  xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x
+  wait_exit 10 || fail "exit status $? after File > Exit"
+  values=$(XDG_CONFIG_HOME=$cfg "$settings" list "$key")
+  grep -qF 'Delay	dword	100' <<<"$values" || fail "a delay of 50 was not clamped to 100"
+  grep -qF 'Default_Type	dword	2' <<<"$values" || fail "Default_Type not kept"
+else
+  fail "no main frame titled for Zandor"
+fi
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "kestro/app/editor_core.h"
+#include "kestro/app/palette.h"
+
+namespace kestro::app {
+namespace {
+
+TEST(Palette, Tables) {
+  EditorPalette p;
+  EXPECT_EQ(p.colours()[0], 0x000000u);
+  EXPECT_EQ(p.colours()[1], Rgb(51, 0, 0));
+  EXPECT_EQ(p.colours()[1], 0x000033u);  // COLORREF: red in the low byte
+  EXPECT_EQ(p.colours()[6], Rgb(0, 51, 0));
+  EXPECT_EQ(p.colours()[36], Rgb(0, 0, 51));
+  EXPECT_EQ(p.colours()[86], 0x666666u);
+  EXPECT_EQ(p.colours()[172], 0xCCCCCCu);
+  EXPECT_EQ(p.colours()[215], 0xFFFFFFu);
+  EXPECT_EQ(p.greys()[2], 0x02AAAAAAu);
+  EXPECT_EQ(p.greyColours, p.greys());
+  EXPECT_EQ(p.GetPaletteColor(217, true), p.colours()[1]);
+  EXPECT_EQ(p.GetPaletteColor(6, false), 0x02AAAAAAu);
+  EXPECT_EQ(p.GetPaletteColor(-1, true), 0xFFFFFFu);
+  EXPECT_EQ(EditorPalette::GetPaletteSize(true), 216);
+  EXPECT_EQ(EditorPalette::GetPaletteSize(false), 4);
+}
+
+TEST(Palette, ColorToIndex) {
+  struct Case {
+    uint32_t colour;
+    int grey, colour216;
+  };
+  const Case cases[] = {
+      {0x02000000, 0, 0},   {0x02555555, 1, 86},   {0x02AAAAAA, 2, 172}, {0x02FFFFFF, 3, 215},
+      {Rgb(51, 0, 0), 0, 1}, {Rgb(255, 255, 255), 0, 215}, {Rgb(102, 153, 204), 0, 2 + 6 * 3 + 36 * 4},
+      {Rgb(50, 0, 0), 0, 0},  // only exact matches count
+      {0x02A0A0A0, 0, 0},
+  };
+  EditorPalette p;
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.ColorToIndex(c.colour, true), c.grey) << std::hex << c.colour;
+    EXPECT_EQ(p.ColorToIndex(c.colour, false), c.colour216) << std::hex << c.colour;
+  }
+}
+
+TEST(Palette, MappingFollowsTheModelAndTheTarget) {
+  platform::MemorySettingsStore store;
+  EditorCore core(CurrentModel::Services{&store, "k", nullptr, nullptr, nullptr, ""});
+  core.model().SelectModel(0);
+  core.model().SelectModel(1);  // Quorin, grey
+  EXPECT_EQ(core.ColorToIndex(0x02AAAAAA), 2);
+  EXPECT_EQ(core.ColorToIndex(Rgb(51, 0, 0)), 0);
+  EXPECT_EQ(core.GetPaletteSize(), 4);
+  core.model().SetConversionTarget(3);  // a colour target
+  EXPECT_EQ(core.ColorToIndex(0x02AAAAAA), 172);
+  core.model().SetConversionTarget(2);  // a grey target
+  EXPECT_EQ(core.ColorToIndex(0x02AAAAAA), 2);
+  core.model().SetConversionTarget(0);
+  core.model().SelectModel(3);  // Zandor, colour
+  EXPECT_EQ(core.ColorToIndex(0x02AAAAAA), 172);
+  EXPECT_EQ(core.ColorToIndex(Rgb(51, 0, 0)), 1);
+  EXPECT_EQ(core.GetPaletteColor(217), Rgb(51, 0, 0));
+}
+
+TEST(Palette, GreyLevels) {
+  EditorPalette p;
+  const std::pair<int, int> cases[] = {{0, 0}, {215, 3}, {86, 1}, {172, 2}, {1, 0}, {5, 1}, {30, 2}, {216, 0}};
+  for (const auto& [index, level] : cases) EXPECT_EQ(p.PaletteIndexToGrey(index), level) << index;
+  // Grey levels read into a colour model: the cube entries of the four greys until changed.
+  EXPECT_EQ(p.GreyLevelColour(0), 0);
+  EXPECT_EQ(p.GreyLevelColour(1), 86);
+  EXPECT_EQ(p.GreyLevelColour(2), 172);
+  EXPECT_EQ(p.GreyLevelColour(3), 215);
+  p.greyColours[1] = Rgb(0, 0, 255);
+  EXPECT_EQ(p.GreyLevelColour(1), 5 * 36);
+}
+
+TEST(Palette, FontHeights) {
+  EXPECT_EQ(FontPixelHeight(8, 96), 10);
+  EXPECT_EQ(FontPixelHeight(12, 96), 16);
+  EXPECT_EQ(FontPixelHeight(8, 120), 13);
+}
+
+TEST(CaptionPainting, GradientColumns) {
+  const uint32_t start = Rgb(10, 200, 100), end = Rgb(250, 20, 100);
+  // 600 pixels: the blend reaches the end colour at 500.
+  for (int x : {500, 550, 599}) EXPECT_EQ(GradientCaptionColumn(x, 600, start, end), end) << x;
+  EXPECT_EQ(GradientCaptionColumn(0, 600, start, end), start);
+  // Column 250: r = 250 of f = 500. Red rises: 250 - 240 * 250 / 500 = 130. Green falls:
+  // 20 + 250 * 180 / 500 = 110. Blue equal.
+  EXPECT_EQ(GradientCaptionColumn(250, 600, start, end), Rgb(130, 110, 100));
+  // Column 499: r = 1. Red: 250 - 240 / 500 = 250 (truncated); green: 20 + 180 / 500 = 20.
+  EXPECT_EQ(GradientCaptionColumn(499, 600, start, end), Rgb(250, 20, 100));
+  // Column 1: r = 499. Red: 250 - 240 * 499 / 500 = 250 - 239 = 11; green: 20 + 499 * 180 / 500 = 199.
+  EXPECT_EQ(GradientCaptionColumn(1, 600, start, end), Rgb(11, 199, 100));
+  EXPECT_EQ(GradientCaptionColumn(0, 1, start, end), end);  // too narrow to blend
+}
+
+TEST(CaptionPainting, CaptionRect) {
+  CaptionMetrics m;
+  m.sizingFrameX = 4;
+  m.sizingFrameY = 5;
+  m.dialogFrameX = 3;
+  m.dialogFrameY = 2;
+  m.captionHeight = 19;
+  m.borderHeight = 1;
+  const Rect window{100, 50, 400, 250};
+  EXPECT_EQ(CCaptionRect(window, true, m), (Rect{4, 5, 296, 23}));
+  EXPECT_EQ(CCaptionRect(window, false, m), (Rect{3, 2, 297, 20}));
+}
+
+}  // namespace
+}  // namespace kestro::app

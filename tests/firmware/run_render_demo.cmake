@@ -1,0 +1,18 @@
+# Runs the render demo and checks the PNG it writes: the signature and, where ImageMagick is
+# installed, that it reads as a 480 x 640 picture.
+execute_process(COMMAND ${PROGRAM} ${OUTPUT} 2 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "render demo failed: ${rc}")
+endif()
+file(READ ${OUTPUT} head LIMIT 8 HEX)
+if(NOT head STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "not a PNG: ${head}")
+endif()
+find_program(IDENTIFY identify)
+if(IDENTIFY)
+  execute_process(COMMAND ${IDENTIFY} -format "%w x %h" ${OUTPUT} OUTPUT_VARIABLE size RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT size STREQUAL "480 x 640")
+    message(FATAL_ERROR "ImageMagick reads ${OUTPUT} as '${size}' (${rc})")
+  endif()
+endif()
+message(STATUS "wrote ${OUTPUT}")
