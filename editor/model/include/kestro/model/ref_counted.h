@@ -13,9 +13,8 @@ class CRefCounted {
   CRefCounted& operator=(const CRefCounted&) = delete;
 
   void AddRef() { ++m_nRefs; }
-  void Release() {
-    if (--m_nRefs < 1) delete this;
-  }
+  // Out of line: inlined deletes through a base pointer trip a false GCC warning at -O2.
+  void Release();
   int32_t GetRefCount() const { return m_nRefs; }
 
  protected:
