@@ -451,6 +451,7 @@ bool ParseKVFInfoReply(const char* reply, KVFInfo* info) {
   int f[6] = {info->year, info->month, info->day, info->hour, info->minute, info->second};
   const int n = std::sscanf(reply, "%d %ld %4d%2d%2d %2d%2d%2d\n", &flag, &size, &f[0], &f[1], &f[2],
                             &f[3], &f[4], &f[5]);
+  if (n > info->fields) info->fields = n;
   if (n >= 2) info->size = static_cast<uint32_t>(static_cast<unsigned long>(size));
   int* const out[6] = {&info->year, &info->month, &info->day, &info->hour, &info->minute, &info->second};
   for (int i = 0; i < 6; ++i) {
@@ -463,19 +464,21 @@ bool ParseKVFInfoReply(const char* reply, KVFInfo* info) {
          info->minute <= 59 && info->second >= 0 && info->second <= 59;
 }
 
-bool ParseCapabilitiesReply(const char* reply, uint32_t* capability1, uint32_t* capability2) {
+bool ParseCapabilitiesReply(const char* reply, uint32_t* capability1, uint32_t* capability2, int* fields) {
   if (!reply || !capability1 || !capability2) return false;
   unsigned long a = *capability1, b = *capability2;
   const int n = std::sscanf(reply, "cap:0x%lx 0x%lx\n", &a, &b);
+  if (fields && n > *fields) *fields = n;
   if (n >= 1) *capability1 = static_cast<uint32_t>(a);
   if (n >= 2) *capability2 = static_cast<uint32_t>(b);
   return n == 2;
 }
 
-bool ParseCapableReply(const char* reply, uint32_t* capable) {
+bool ParseCapableReply(const char* reply, uint32_t* capable, int* fields) {
   if (!reply || !capable) return false;
   unsigned long a = *capable;
   const int n = std::sscanf(reply, "capable:0x%lx\n", &a);
+  if (fields && n > *fields) *fields = n;
   if (n >= 1) *capable = static_cast<uint32_t>(a);
   return n == 1;
 }
@@ -560,7 +563,8 @@ int DeviceLink::GetKVFInfo(KVFInfo* info) {
   return ok ? 0 : 2;
 }
 
-int DeviceLink::GetCapabilities(const char* item, uint32_t* capability1, uint32_t* capability2) {
+int DeviceLink::GetCapabilities(const char* item, uint32_t* capability1, uint32_t* capability2,
+                                int* fields) {
   char command[kReplyBuffer];
   if (!FormatItemCommand("cap ", item, command, sizeof command)) return 2;
   uint32_t scratch1 = 0, scratch2 = 0;
@@ -568,19 +572,20 @@ int DeviceLink::GetCapabilities(const char* item, uint32_t* capability1, uint32_
   if (!capability2) capability2 = &scratch2;
   if (!FindDevice()) return 1;
   const bool ok = Query(command, [&](const char* reply) {
-    return ParseCapabilitiesReply(reply, capability1, capability2);
+    return ParseCapabilitiesReply(reply, capability1, capability2, fields);
   });
   link_.Close();
   return ok ? 0 : 2;
 }
 
-int DeviceLink::GetCapCapabilities(const char* item, uint32_t* capable) {
+int DeviceLink::GetCapCapabilities(const char* item, uint32_t* capable, int* fields) {
   char command[kReplyBuffer];
   if (!FormatItemCommand("possible ", item, command, sizeof command)) return 2;
   uint32_t scratch = 0;
   if (!capable) capable = &scratch;
   if (!FindDevice()) return 1;
-  const bool ok = Query(command, [&](const char* reply) { return ParseCapableReply(reply, capable); });
+  const bool ok =
+      Query(command, [&](const char* reply) { return ParseCapableReply(reply, capable, fields); });
   link_.Close();
   return ok ? 0 : 2;
 }
@@ -593,13 +598,16 @@ bool DeviceLink::CompressCapable() {
 }
 
 int DeviceLink::DownloadKVF(const char* path, const Progress& progress) {
-  std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  // Only a plain file counts (opened without blocking, so that a pipe's name cannot hold the call).
+  std::FILE* file = nullptr;
+  const int fd = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   struct stat st;
-  if (file && (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) ||
-               static_cast<uint64_t>(st.st_size) > UINT32_MAX)) {
-    std::fclose(file);
-    file = nullptr;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) <= UINT32_MAX) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file = ::fdopen(fd, "rb");
   }
+  if (!file && fd >= 0) ::close(fd);
   if (!file) {
     link_.Close();
     return 3;
@@ -720,7 +728,8 @@ int DeviceLink::ConnectError(TConnect** statuses) {
   return port_count_;
 }
 
-bool DeviceLink::WaitForTextUntil(const char* text, bool limited, std::chrono::steady_clock::time_point deadline) {
+bool DeviceLink::WaitForTextUntil(const char* text, bool limited,
+                                  std::chrono::steady_clock::time_point deadline) {
   if (!text) {
     match_index_ = 0;
     return false;
@@ -805,41 +814,36 @@ DeviceLink::Progress Wrap(bool (*progress)(int, unsigned long)) {
 #define KESTRO_EXPORT __attribute__((visibility("default")))
 
 KESTRO_EXPORT int GetKVFInfo(bool* modified, unsigned long* size, int* year, int* month, int* day, int* hour,
-               int* minute, int* second) {
+                             int* minute, int* second) {
+  // The variables receive what the replies filled in, also when the answer does not count; the
+  // others keep their values.
   kestro::link::KVFInfo info;
-  if (modified) info.modified = *modified;
-  if (size) info.size = static_cast<uint32_t>(*size);
-  int* const fields[6] = {year, month, day, hour, minute, second};
-  int* const into[6] = {&info.year, &info.month, &info.day, &info.hour, &info.minute, &info.second};
-  for (int i = 0; i < 6; ++i) {
-    if (fields[i]) *into[i] = *fields[i];
-  }
   const int result = g_device.GetKVFInfo(&info);
-  if (result != 1) {
-    if (modified) *modified = info.modified;
-    if (size) *size = info.size;
-    for (int i = 0; i < 6; ++i) {
-      if (fields[i]) *fields[i] = *into[i];
-    }
+  if (result == 1) return result;
+  if (info.fields == 8 && modified) *modified = info.modified;
+  if (info.fields >= 2 && size) *size = info.size;
+  int* const fields[6] = {year, month, day, hour, minute, second};
+  const int values[6] = {info.year, info.month, info.day, info.hour, info.minute, info.second};
+  for (int i = 0; i < 6; ++i) {
+    if (info.fields >= 3 + i && fields[i]) *fields[i] = values[i];
   }
   return result;
 }
 
 KESTRO_EXPORT int GetCapabilities(char* item, unsigned long* capability1, unsigned long* capability2) {
-  uint32_t a = capability1 ? static_cast<uint32_t>(*capability1) : 0;
-  uint32_t b = capability2 ? static_cast<uint32_t>(*capability2) : 0;
-  const int result = g_device.GetCapabilities(item, &a, &b);
-  if (result != 1) {
-    if (capability1) *capability1 = a;
-    if (capability2) *capability2 = b;
-  }
+  uint32_t a = 0, b = 0;
+  int fields = 0;
+  const int result = g_device.GetCapabilities(item, &a, &b, &fields);
+  if (fields >= 1 && capability1) *capability1 = a;
+  if (fields >= 2 && capability2) *capability2 = b;
   return result;
 }
 
 KESTRO_EXPORT int GetCapCapabilities(char* item, unsigned long* capable) {
-  uint32_t a = capable ? static_cast<uint32_t>(*capable) : 0;
-  const int result = g_device.GetCapCapabilities(item, &a);
-  if (result != 1 && capable) *capable = a;
+  uint32_t a = 0;
+  int fields = 0;
+  const int result = g_device.GetCapCapabilities(item, &a, &fields);
+  if (fields >= 1 && capable) *capable = a;
   return result;
 }
 

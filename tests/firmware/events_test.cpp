@@ -116,7 +116,10 @@ TEST(FirmwareEvents, KindsOfTheColourBuild) {
       {std::make_unique<CListEvent>(w, 3, w, 50), 50},
       {std::make_unique<CListEvent>(w, 3, w, 51), 51},
   };
-  for (const Row& r : rows) EXPECT_EQ(r.event->GetKind(), r.kind) << typeid(*r.event).name();
+  for (const Row& r : rows) {
+    const CFirmwareEvent& e = *r.event;
+    EXPECT_EQ(e.GetKind(), r.kind) << typeid(e).name();
+  }
   // The derived classes keep their base's payload.
   CWidgetPenEvent wp(4, 5, 1, w, 1);
   CPenEvent& asPen = wp;

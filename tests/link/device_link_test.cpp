@@ -2,6 +2,8 @@
 // against the simulated remote on real ptys.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <thread>
 
@@ -246,21 +248,21 @@ TEST(Replies, ConfigurationInformation) {
     bool ok;
     KVFInfo expect;
   } cases[] = {
-      {"1 4096 20240115 093000\n", true, {true, 4096, 2024, 1, 15, 9, 30, 0}},
-      {"2 5 19000101 000000", true, {true, 5, 1900, 1, 1, 0, 0, 0}},
-      {" 0 7 2024 1 2 3 4 5", true, {false, 7, 2024, 1, 2, 3, 4, 5}},
-      {"0 100 18991231 235959\n", false, {false, 100, 1899, 12, 31, 23, 59, 59}},
-      {"0 100 20241315 000000\n", false, {false, 100, 2024, 13, 15, 0, 0, 0}},
-      {"0 100 20240100 000000\n", false, {false, 100, 2024, 1, 0, 0, 0, 0}},
-      {"0 100 20240132 000000\n", false, {false, 100, 2024, 1, 32, 0, 0, 0}},
-      {"0 100 20240101 240000\n", false, {false, 100, 2024, 1, 1, 24, 0, 0}},
-      {"0 100 20240101 006000\n", false, {false, 100, 2024, 1, 1, 0, 60, 0}},
-      {"0 100 20240101 000060\n", false, {false, 100, 2024, 1, 1, 0, 0, 60}},
-      {"1 100 2024011", false, {false, 100, 2024, 1, 1, -7, -7, -7}},  // incomplete: filled as far as it goes
-      {"", false, {false, 0, -7, -7, -7, -7, -7, -7}},
+      {"1 4096 20240115 093000\n", true, {true, 4096, 2024, 1, 15, 9, 30, 0, 8}},
+      {"2 5 19000101 000000", true, {true, 5, 1900, 1, 1, 0, 0, 0, 8}},
+      {" 0 7 2024 1 2 3 4 5", true, {false, 7, 2024, 1, 2, 3, 4, 5, 8}},
+      {"0 100 18991231 235959\n", false, {false, 100, 1899, 12, 31, 23, 59, 59, 8}},
+      {"0 100 20241315 000000\n", false, {false, 100, 2024, 13, 15, 0, 0, 0, 8}},
+      {"0 100 20240100 000000\n", false, {false, 100, 2024, 1, 0, 0, 0, 0, 8}},
+      {"0 100 20240132 000000\n", false, {false, 100, 2024, 1, 32, 0, 0, 0, 8}},
+      {"0 100 20240101 240000\n", false, {false, 100, 2024, 1, 1, 24, 0, 0, 8}},
+      {"0 100 20240101 006000\n", false, {false, 100, 2024, 1, 1, 0, 60, 0, 8}},
+      {"0 100 20240101 000060\n", false, {false, 100, 2024, 1, 1, 0, 0, 60, 8}},
+      {"1 100 2024011", false, {false, 100, 2024, 1, 1, -7, -7, -7, 5}},  // incomplete: filled as far as it goes
+      {"", false, {false, 0, -7, -7, -7, -7, -7, -7, 0}},
   };
   for (const auto& c : cases) {
-    KVFInfo info{false, 0, -7, -7, -7, -7, -7, -7};
+    KVFInfo info{false, 0, -7, -7, -7, -7, -7, -7, 0};
     EXPECT_EQ(ParseKVFInfoReply(c.reply, &info), c.ok) << c.reply;
     EXPECT_EQ(info.modified, c.expect.modified) << c.reply;
     EXPECT_EQ(info.size, c.expect.size) << c.reply;
@@ -270,6 +272,7 @@ TEST(Replies, ConfigurationInformation) {
     EXPECT_EQ(info.hour, c.expect.hour) << c.reply;
     EXPECT_EQ(info.minute, c.expect.minute) << c.reply;
     EXPECT_EQ(info.second, c.expect.second) << c.reply;
+    EXPECT_EQ(info.fields, c.expect.fields) << c.reply;
   }
 }
 
@@ -363,6 +366,8 @@ TEST(Commands, LocalFileProblemsGiveThree) {
   EXPECT_EQ(device.DownloadKVF(dir.File("missing.kvf").c_str(), progress), 3);
   EXPECT_EQ(device.DownloadKVF(dir.path().c_str(), progress), 3) << "a folder is no file";
   EXPECT_EQ(device.DownloadKVF(nullptr, progress), 3);
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(device.DownloadKVF(dir.File("pipe").c_str(), progress), 3) << "and does not wait for a writer";
   EXPECT_EQ(device.UploadKVF(dir.File("no/such/folder.kvf").c_str(), progress), 3);
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(s.ports->opened.empty());

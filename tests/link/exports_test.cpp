@@ -227,6 +227,23 @@ TEST_F(Exports, RepliesOf32BytesCountOnlyInTheEmulatorLibrary) {
   }
 }
 
+TEST_F(Exports, OutputsKeepWhatTheReplyLeftOut) {
+  SimRemote remote(kScale);
+  remote.SetReply("cap kvf", "cap:0x12\n");
+  remote.SetReply("possible kvf", "capable:\n");
+  auto lib = Load(kKVFUtil, {remote.path()});
+  unsigned long a = 7, b = 7, c = 7;
+  char item[] = "kvf";
+  EXPECT_EQ(lib->GetCapabilities(item, &a, &b), 2);
+  EXPECT_EQ(a, 0x12ul);
+  EXPECT_EQ(b, 7ul);
+  EXPECT_EQ(lib->GetCapCapabilities(item, &c), 2);
+  EXPECT_EQ(c, 7ul);
+  char bad[] = "kvf\rreboot";
+  EXPECT_EQ(lib->GetCapabilities(bad, &a, &b), 2);
+  EXPECT_EQ(a, 0x12ul);
+}
+
 TEST_F(Exports, RemoteOnTheThirdSlotIsFoundFirstNextTime) {
   SimRemote silent1(kScale), silent2(kScale), remote(kScale);
   silent1.SetSilent(true);
@@ -257,7 +274,7 @@ TEST_F(Exports, SilentPortGetsFiveCansAndStatusOpened) {
   SimRemote silent(kScale);
   silent.SetSilent(true);
   auto lib = Load(kKVFUtil, {silent.path()});
-  bool modified;
+  bool modified;  // left unset on purpose: the library must not read it
   unsigned long size;
   int y, mo, d, h, mi, s;
   EXPECT_EQ(lib->GetKVFInfo(&modified, &size, &y, &mo, &d, &h, &mi, &s), 1);

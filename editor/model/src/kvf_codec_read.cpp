@@ -109,7 +109,11 @@ int CKVFCodec::Read(CBinaryStream& archive) {
     archive.Flush();
     archive.Seek(0);
     m_nFileLength = archive.Length();
-    m_nWorkLimit = 32 * m_nFileLength + (64u << 10);
+    // Records that are decoded once per reference (lists, frames, timers, strings) can make a small
+    // file expand without end. A file the writer made reads every record about once; the limits
+    // leave room for records shared by many owners and stop a file that would expand far beyond
+    // its size. A frame takes at least 29 bytes (its record and the entry in its parent).
+    m_nWorkLimit = 64 * m_nFileLength + (1u << 20);
     m_nFrameLimit = 2 * (m_nFileLength / 29) + 64;
     uint8_t block1[kKVFHeaderBlock1] = {};
     archive.Read(block1, sizeof block1);
@@ -171,16 +175,14 @@ int CKVFCodec::Read(CBinaryStream& archive) {
                 }
               }
             }
+            if (m_nResult == kKVFOk) m_data.SetVersionString(DecodeString(ReadBE32(block1)));
           } catch (const std::exception&) {
             Fail();  // a failure inside the decoders is a bad record
           }
-          if (m_nResult == kKVFOk) {
-            m_data.SetVersionString(DecodeString(ReadBE32(block1)));
-            if (!m_data.AreFontsAvailable()) {
-              if (IModelNotifier* notifier = ModelNotifier()) {
-                const char* text = LoadString(kFontsMissingMessage);
-                notifier->ShowMessage(kFontsMissingMessage, text ? text : "", IModelNotifier::Icon::Warning);
-              }
+          if (m_nResult == kKVFOk && !m_data.AreFontsAvailable()) {
+            if (IModelNotifier* notifier = ModelNotifier()) {
+              const char* text = LoadString(kFontsMissingMessage);
+              notifier->ShowMessage(kFontsMissingMessage, text ? text : "", IModelNotifier::Icon::Warning);
             }
           }
         }
@@ -191,7 +193,10 @@ int CKVFCodec::Read(CBinaryStream& archive) {
   }
   ReleaseDecoded(m_nResult == kKVFOk);
   m_file = nullptr;
-  if (progress && !progress(100 + (m_nResult != kKVFOk ? 1 : 0))) m_nResult = kKVFCancelled;
+  if (progress && !progress(100 + (m_nResult != kKVFOk ? 1 : 0))) {
+    if (m_nResult == kKVFOk) m_data.DeleteGroups();  // nothing of a cancelled read reaches the caller
+    m_nResult = kKVFCancelled;
+  }
   return m_nResult;
 }
 

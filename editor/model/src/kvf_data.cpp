@@ -81,7 +81,10 @@ int CKVFData::Read(CBinaryStream& archive) {
     m_nResult = kKVFFailed;
   }
   if (loadModelSet) context.SetLoadModel(0);
-  if (m_pfnProgress && !m_pfnProgress(100 + (m_nResult != kKVFOk ? 1 : 0))) m_nResult = kKVFCancelled;
+  if (m_pfnProgress && !m_pfnProgress(100 + (m_nResult != kKVFOk ? 1 : 0))) {
+    if (m_nResult == kKVFOk) DeleteGroups();  // nothing of a cancelled read reaches the caller
+    m_nResult = kKVFCancelled;
+  }
   return m_nResult;
 }
 
@@ -104,6 +107,14 @@ CDovDevice* CKVFData::GetNextGroup(int s) {
   if (s < 0 || s >= kSections) return nullptr;
   if (m_sectionPos[s] >= m_aGroups[s].size()) return nullptr;
   return m_aGroups[s][m_sectionPos[s]++];
+}
+
+void CKVFData::DeleteGroups() {
+  for (int s = 0; s < kSections; ++s) {
+    for (CDovDevice* group : m_aGroups[s]) delete group;
+    m_aGroups[s].clear();
+    m_sectionPos[s] = 0;
+  }
 }
 
 void CKVFData::Clear() {

@@ -201,7 +201,7 @@ EmuFont* EmuServices::CreateFont(int index) {
   if (file.empty()) {
     file = options_.fonts.Find(kFallbackFace);
     if (file.empty()) return nullptr;
-    EmuTrace("WARNING : font face %s not found, using %s\n", face.c_str(), kFallbackFace);
+    options_.platform->TraceOutput("WARNING : font face " + face + " not found, using " + kFallbackFace + "\n");
   }
   return EmuFont::Load(file, pixels).release();
 }

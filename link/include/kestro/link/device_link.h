@@ -140,6 +140,9 @@ struct KVFInfo {
   bool modified = false;
   uint32_t size = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  // How many of the eight fields (in reply order: flag, size, the date and time) the replies so far
+  // filled; `modified` is set only by a reply that filled all eight.
+  int fields = 0;
 };
 
 // Reply parsers. `reply` is zero-terminated. Fields that the reply fills are stored even when the
@@ -147,10 +150,12 @@ struct KVFInfo {
 // "%d %ld %4d%2d%2d %2d%2d%2d\n": true when all eight fields parse and the date and time are valid
 // (year from 1900, month 1-12, day 1-31, hour 0-23, minute and second 0-59).
 bool ParseKVFInfoReply(const char* reply, KVFInfo* info);
-// "cap:0x%lx 0x%lx\n": true when both words parse.
-bool ParseCapabilitiesReply(const char* reply, uint32_t* capability1, uint32_t* capability2);
+// "cap:0x%lx 0x%lx\n": true when both words parse. *fields (when given) is raised to the number of
+// words the reply filled.
+bool ParseCapabilitiesReply(const char* reply, uint32_t* capability1, uint32_t* capability2,
+                            int* fields = nullptr);
 // "capable:0x%lx\n": true when the word parses.
-bool ParseCapableReply(const char* reply, uint32_t* capable);
+bool ParseCapableReply(const char* reply, uint32_t* capable, int* fields = nullptr);
 // Exactly "yes".
 bool IsYesReply(const char* reply);
 // Formats "<prefix><item>\r" into out (size bytes); false for a null item, one with control
@@ -171,8 +176,11 @@ class DeviceLink {
   // Finds the remote: true with the link open on its port.
   bool FindDevice();
   int GetKVFInfo(KVFInfo* info);
-  int GetCapabilities(const char* item, uint32_t* capability1, uint32_t* capability2);
-  int GetCapCapabilities(const char* item, uint32_t* capable);
+  // The words a reply fills are stored also when the answer does not count; *fields (when given)
+  // tells how many the replies filled.
+  int GetCapabilities(const char* item, uint32_t* capability1, uint32_t* capability2,
+                      int* fields = nullptr);
+  int GetCapCapabilities(const char* item, uint32_t* capable, int* fields = nullptr);
   bool CompressCapable();
   int DownloadKVF(const char* path, const Progress& progress);
   int UploadKVF(const char* path, const Progress& progress);

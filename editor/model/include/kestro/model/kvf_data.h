@@ -152,6 +152,8 @@ class CKVFData {
 
   // Lets go of the groups (they are not deleted), empties the records and every record link.
   void Clear();
+  // Deletes the groups a read left in the container (those the caller did not take).
+  void DeleteGroups();
 
  private:
   friend class CKVFCodec;

@@ -48,6 +48,8 @@ class IModelContext {
   virtual uint32_t MemoryLimit() const = 0;
 
   // ---- What the configuration file codecs ask (defaults: a host without these services) ----
+  // A read runs on a worker thread; the host answers the questions that involve the user (the model
+  // question, the conversion dialog) on its GUI thread and returns when the user has answered.
   // Row of the conversion target, the model into whose format a configuration is written (export,
   // download to another model); 0 when none. Writers use the target's row, or the current one.
   virtual int TargetModelRow() const { return 0; }
@@ -69,7 +71,7 @@ class IModelContext {
   // templates and the gallery are read).
   virtual bool OffersConversion() const { return false; }
   // Shows the colour-conversion dialog for a grey file read into a colour model; on OK the host
-  // takes the four chosen colours as the colours of grey levels 0 to 3. Asked on the GUI thread.
+  // takes the four chosen colours as the colours of grey levels 0 to 3.
   virtual void OfferGreyConversion() {}
   // Clears the conversion dialog's sample flag (after every read's model checks).
   virtual void ClearGreyPreview() {}

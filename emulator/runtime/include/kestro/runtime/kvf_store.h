@@ -164,6 +164,11 @@ class CKVFStore {
   uint32_t GetHomeDevice() const { return m_homeDevice; }
   uint32_t GetSystemFlags() const { return m_systemFlags; }
   uint32_t GetTemplateChain() const { return m_templateChain; }
+  uint32_t GetSystemWord() const { return m_systemWord; }
+  uint8_t GetSystemByte() const { return m_systemByte; }
+  uint32_t GetSizeWordOffset() const { return m_sizeWordOffset; }
+  // False while Validate or Revert runs: edits made then show no busy indicator.
+  bool IsBusyIndicatorAllowed() const { return m_busyIndicator != 0; }
   uint32_t GetSystemRecordOffset() const { return m_systemRecord; }
   uint32_t GetNameRecordOffset() const { return m_nameRecord; }
   CEventHandler* GetListener() const { return m_listener; }
@@ -193,8 +198,6 @@ class CKVFStore {
   void DeleteDeviceLists();
   bool BuildDeviceLists();
 
-  uint8_t m_deviceTypeCount = 0;
-  uint8_t m_deviceTypeCapacity = 0;
   char m_headerBuffer[80] = {};
   CTextString m_headerText;
   int16_t m_year = 0, m_month = 0, m_day = 0, m_hour = 0, m_minute = 0, m_second = 0;
@@ -220,8 +223,6 @@ class CKVFStore {
   uint8_t m_canRevert = 0;
   uint8_t m_hasAliases = 0;
   uint8_t m_editOpen = 0;
-  uint32_t m_editSize = 0;
-  uint32_t m_editSum = 0;
   uint8_t m_busyIndicator = 1;
   uint8_t m_freshLoad = 0;
 

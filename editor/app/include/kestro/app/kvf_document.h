@@ -1,0 +1,233 @@
+#pragma once
+// The configuration document without its windows: one configuration of a remote as three ordered
+// sections of groups (home groups, devices, macro groups) with the configuration-wide values, and
+// every operation that moves a whole configuration between memory and a file: new, open (with merge,
+// replace and revert), save, save as and export. The reading, merging and writing run as worker jobs
+// under the application's progress dialog.
+//
+// Exactly one configuration is current at a time (Current()); it is also the configuration model's
+// scope (model_context.h). The window form (gui/kvf_doc.h) derives from this class and supplies the
+// title, path and modified flag; the application supplies the questions, file dialogs, the worker
+// dialog and the model services through IDocumentHost.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestro/app/worker_status.h"
+#include "kestro/model/kvf_format.h"
+#include "kestro/model/model_context.h"
+
+namespace kestro {
+class CDovDevice;
+class CDovItem;
+class CDovPanel;
+}  // namespace kestro
+
+namespace kestro::app {
+
+class KVFDocument;
+
+// Update hints from the document and the editing commands to the tree view.
+enum UpdateHint : int {
+  kHintRebuild = 0,      // rebuild the whole tree
+  kHintPanelAdded = 1,   // a panel was added to the selected group (object: the panel)
+  kHintDeviceAdded = 2,  // a device was added (object: the group)
+  kHintMacroAdded = 3,   // a macro group was added (object: the group)
+};
+
+// What the documents ask of the application and the user.
+class IDocumentHost {
+ public:
+  enum class Icon { Information, Warning, Error };
+  enum class MergeAnswer { Merge, Replace, Cancel };
+  enum class SaveAnswer { Yes, No, Cancel };
+  struct FileRequest {
+    std::string title;
+    std::string initialPath;       // empty: no initial name
+    std::string filter;            // "description|pattern|...|" pairs ended by one more "|"
+    std::string defaultExtension;  // without the dot
+  };
+  struct FileChoice {
+    std::string path;
+    int filterEntry = 1;  // the chosen filter pair, counted from 1
+  };
+
+  virtual ~IDocumentHost() = default;
+
+  // Runs the job under the modal progress dialog with the caption of `captionId` and reports its
+  // outcome as the dialog does (DescribeWorkerResult); returns the job's result.
+  virtual int RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job) = 0;
+
+  // The merge dialog: "Merge with current configuration or replace it?".
+  virtual MergeAnswer AskMergeOrReplace() = 0;
+  // The revert dialog: "Do you want to revert to the last saved version ?"; true for Yes.
+  virtual bool AskRevert() = 0;
+  // The save question of a modified document (Yes, No, Cancel).
+  virtual SaveAnswer AskSaveChanges(const std::string& title) = 0;
+  // An OK/Cancel question; true for OK.
+  virtual bool AskOkCancel(unsigned stringId, const std::string& text) = 0;
+  // A save-file dialog that asks before overwriting; nothing when the user left it.
+  virtual std::optional<FileChoice> AskSaveFile(const FileRequest& request) = 0;
+  virtual void ShowMessage(unsigned stringId, const std::string& text, Icon icon) = 0;
+
+  // The current model's open filter, the filter of the other models (export) and the row of the
+  // model a chosen export filter entry stands for.
+  virtual std::string OpenFilter() = 0;
+  virtual std::string OtherModelsFilter() = 0;
+  virtual int ExportModelRow(int entry) = 0;
+  // Makes a model row the conversion target (0: none); the open configuration takes the format id
+  // and capability word of the target, or of the current model again.
+  virtual void SetConversionTarget(int row) = 0;
+  // When a default model type is set, it becomes the current model's family.
+  virtual void UpdateDefaultType() = 0;
+  // Whether reading may ask about the model and offer the colour conversion; merging turns it off.
+  virtual bool OffersConversion() = 0;
+  virtual void SetOfferConversion(bool on) = 0;
+  // Empties the application's undo buffer.
+  virtual void ClearUndo() = 0;
+  // Closes a document (its windows too) without asking anything.
+  virtual void CloseDocument(KVFDocument* document) = 0;
+  // The configuration that is current changed (the main window's title follows).
+  virtual void CurrentChanged() = 0;
+};
+
+class KVFDocument : public IConfigurationScope {
+ public:
+  static constexpr int kSections = 3;
+
+  KVFDocument();
+  ~KVFDocument() override;
+  KVFDocument(const KVFDocument&) = delete;
+  KVFDocument& operator=(const KVFDocument&) = delete;
+
+  // ---- Class-wide state (GUI thread) ----
+  static void SetHost(IDocumentHost* host);
+  static IDocumentHost* Host();
+  static KVFDocument* GetCurrentDocument();
+  // Where the writer takes the header's date and time from (the local time when unset).
+  static void SetWriteClock(KVFClock clock);
+
+  // ---- What the window form supplies ----
+  virtual bool IsModifiedFlag() const = 0;
+  virtual void SetModifiedFlag(bool modified) = 0;
+  virtual std::string GetTitleText() const = 0;
+  virtual void SetTitleText(const std::string& title) = 0;
+  virtual void UpdateAllViews(int hint, void* object) = 0;
+  // Stores the path name without adding it to the recent-file list.
+  virtual void SetPathNameOnly(const std::string& path) { m_strPathName = path; }
+  const std::string& GetPathName() const { return m_strPathName; }
+
+  // ---- Lists (section 0 home groups, 1 devices, 2 macro groups; other indices do nothing) ----
+  void AddItem(int section, CDovDevice* group);
+  void RemoveItem(int section, CDovDevice* group);
+  // Moves the group in front of `next` of `targetSection` (any value above 2: the same section);
+  // appended when `next` is null or not there.
+  void MoveItem(int section, CDovDevice* group, CDovDevice* next, int targetSection = 999);
+  CDovDevice* NewDevice(int section);
+  CDovDevice* NewMacroGroup(int section);
+  void ResetSection(int section);
+  CDovDevice* GetNextInSection(int section);
+  void ResetPanelIterator();
+  CDovPanel* GetNextPanel();
+  const std::vector<CDovDevice*>& Section(int section) const;
+  // Every panel, sections 0, 1, 2 and each group's panels in order (not moving the iterator).
+  std::vector<CDovPanel*> AllPanels() const;
+  CDovDevice* FirstHomeGroup() const;
+
+  bool ContainsPanel(const CDovPanel* panel) const;
+  bool ContainsElementButton(const CDovItem* element) const;
+  bool HasHomePanel() const;
+  bool HasContent() const;
+  // Save, Save As, Export, Download and the other writing commands: the configuration has content
+  // and was not read from a format that may not be saved.
+  bool CanSave() const;
+  void MarkModified(bool flag);
+
+  // ---- IConfigurationScope ----
+  std::vector<CDovDevice*> HomeGroups() const override { return m_sections[0]; }
+  std::vector<CDovDevice*> Devices() const override { return m_sections[1]; }
+  std::vector<CDovDevice*> MacroGroups() const override { return m_sections[2]; }
+  bool ContainsGroup(const CDovDevice* group) const override;
+  bool ContainsButton(const CDovButton* button) const override;
+  bool UsesAutoDeviceAliases() const override;
+  void MarkModified() override { MarkModified(true); }
+
+  // ---- Lifecycle ----
+  // A new configuration of the current model; this document becomes current.
+  bool OnNewDocument();
+  void DeleteContents();
+  // Opens a file into this newly created document (open command, dropped file, upload), with the
+  // merge, replace and revert questions when a configuration with content is current. True when
+  // this document now holds the file and is current.
+  bool OnOpenDocument(const std::string& path);
+  // Writes the configuration to `path`; with `exporting`, in the conversion target's format, and
+  // the document's path, title and modified flag stay as they were.
+  bool OnSaveDocument(const std::string& path, bool exporting = false);
+  // Runs the worker dialog over the file: writing when storing, else reading.
+  void Serialize(bool storing, const std::string& path);
+  // The save question of a modified document; false when the user cancelled or saving failed.
+  bool SaveModified();
+
+  // ---- Worker jobs (run on the worker thread; KVF result codes) ----
+  int ReadConfiguration(const std::string& path, const KVFProgress& progress);
+  int WriteConfiguration(const std::string& path, const KVFProgress& progress);
+  int MergeConfiguration(const std::string& path, const KVFProgress& progress);
+  // GUI-thread entry of a merge into this configuration; true when it succeeded.
+  bool MergeFile(const std::string& path);
+
+  // ---- File commands of the tree view ----
+  bool FileSave();
+  bool FileSaveAs();
+  bool ExportConfiguration();
+
+  // ---- Values ----
+  bool m_bReadOk = false;
+  bool m_bWriteOk = false;
+  bool m_bFactoryDefault = false;
+  bool m_bWriteProtected = false;
+  bool m_bHomeWriteProtected = false;
+  uint32_t m_nFileFormatId = 0;
+  std::string m_strVersion;
+  uint8_t m_bExtraFlag = 0;
+  bool m_bSerialized = false;
+  uint32_t m_nFormatId = 0;
+  uint32_t m_nCapability = 0;
+  int m_nGroupCount = 0;
+
+  // The format id and capability word the configuration is written with.
+  void SetFormat(uint32_t formatId, uint32_t capability) {
+    m_nFormatId = formatId;
+    m_nCapability = capability;
+  }
+  // Set while a Replace or Revert has settled that this configuration's changes may go: the save
+  // question is not asked again while the other file is read.
+  bool IsCloseApproved() const { return m_bCloseApproved; }
+
+ protected:
+  static void MakeCurrent(KVFDocument* document);
+
+ private:
+  bool FailOpen(KVFDocument* current);
+  std::optional<IDocumentHost::FileChoice> AskSaveAsFile(const std::string& initialPath);
+  void TakeSavedPath(const std::string& path);
+
+  std::vector<CDovDevice*> m_sections[kSections];
+  size_t m_sectionPos[kSections] = {0, 0, 0};
+  int m_panelSection = 0;
+  size_t m_panelGroup = 0;
+  size_t m_panelIndex = 0;
+  std::string m_strPathName;
+  bool m_bCloseApproved = false;
+
+  static KVFDocument* s_pCurrent;
+  static KVFDocument* s_pRestore;
+};
+
+// The file-name part of a path.
+std::string FileNamePart(const std::string& path);
+// Whether two paths name the same file (the same existing file, or the same absolute path).
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace kestro::app

@@ -1,0 +1,61 @@
+#pragma once
+// Mouse, keyboard and "Hard Keys" dialog input of the emulator window, turned into touches and
+// hard-key presses for the firmware: which skin key the pointer holds, which keys are drawn
+// pressed, dragging the captionless window. The effects go to a sink (the window in the program,
+// a recorder in tests).
+
+#include <array>
+
+#include "kestro/emushell/layout.h"
+
+namespace kestro::emushell {
+
+class IInputSink {
+ public:
+  virtual ~IInputSink() = default;
+  // LCD coordinates.
+  virtual void Touch(int x, int y, bool down) = 0;
+  virtual void HardKey(int index, bool down) = 0;
+  // The key's rectangle on the skin needs repainting (lazily, or at once when `now`).
+  virtual void RepaintKey(int index, bool now) = 0;
+  // Moves the window by this many pixels.
+  virtual void MoveWindowBy(int dx, int dy) = 0;
+  // Paints what is pending.
+  virtual void UpdateWindow() = 0;
+};
+
+class ShellInput {
+ public:
+  explicit ShellInput(IInputSink& sink) : sink_(sink) {}
+
+  // The mouse at (x, y), client coordinates divided by the zoom; `down`: the left button is held
+  // (a press, a move with the button held, or a release when false); `move`: a move, not a press or
+  // release.
+  void RoutePointer(int x, int y, bool down, bool move, bool skinMode);
+  // A key of the keyboard (Windows virtual-key code) went down or up: the hard key it presses, when
+  // its state changes. Auto-repeated downs therefore reach the firmware once.
+  void KeyboardKey(int vk, bool down);
+  // A button of the "Hard Keys" dialog was pushed or let go.
+  void DialogButton(int index, bool down);
+
+  bool Pressed(int index) const { return index >= 0 && index < kHardKeyCount && pressed_[index]; }
+  int PointerKey() const { return pointerKey_; }
+  bool Dragging() const { return dragging_; }
+
+ private:
+  void SetKeyState(int index, bool down);
+  void ReleasePointerKey();
+
+  IInputSink& sink_;
+  std::array<bool, kHardKeyCount> pressed_{};
+  int pointerKey_ = -1;
+  bool dragging_ = false;
+  int dragX_ = 0;
+  int dragY_ = 0;
+  // A touch went down on the LCD and has not been lifted.
+  bool penDown_ = false;
+  int penX_ = 0;
+  int penY_ = 0;
+};
+
+}  // namespace kestro::emushell

@@ -1,0 +1,40 @@
+#include "kestro/emushell/layout.h"
+
+namespace kestro::emushell {
+
+const std::array<HardKey, kHardKeyCount>& HardKeys() {
+  static const std::array<HardKey, kHardKeyCount> keys = {{
+      {0, "left", 1000, 139, 433, 201, 457, 97, 35, "1"},
+      {1, "right", 1001, 201, 433, 263, 457, 98, 40, "2"},
+      {2, "vol-", 1002, 373, 314, 392, 353, 110, 46, " ."},
+      {3, "vol+", 1003, 373, 270, 392, 313, 99, 34, "3"},
+      {4, "chan-", 1004, 373, 193, 392, 233, 102, 39, "6"},
+      {5, "chan+", 1005, 373, 152, 392, 191, 105, 33, "9"},
+      {6, "mute", 1006, 373, 83, 392, 124, 106, 106, "*"},
+      // The Up arrow, not the Left arrow, presses "most left".
+      {7, "most left", 1007, 83, 433, 140, 457, 100, 38, "4"},
+      {8, "most right", 1008, 264, 433, 318, 457, 101, 101, "5"},
+      {9, "light", 1009, 0, 151, 19, 185, 103, 36, "7"},
+  }};
+  return keys;
+}
+
+int HardKeyAt(int x, int y) {
+  for (const HardKey& k : HardKeys()) {
+    if (x >= k.left && x < k.right && y >= k.top && y < k.bottom) return k.index;
+  }
+  return -1;
+}
+
+int HardKeyForVirtualKey(int vk) {
+  for (const HardKey& k : HardKeys()) {
+    if (k.numPadVk == vk || k.alternativeVk == vk) return k.index;
+  }
+  return -1;
+}
+
+bool InLcd(int x, int y) {
+  return x >= kLcdLeft && x < kLcdLeft + kLcdWidth && y >= kLcdTop && y < kLcdTop + kLcdHeight;
+}
+
+}  // namespace kestro::emushell

@@ -1,0 +1,107 @@
+#include "emulator_app.h"
+
+#include <wx/display.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "emulator_frame.h"
+#include "kestro/emushell/art.h"
+#include "kestro/emushell/layout.h"
+#include "kestro/emushell/session.h"
+#include "kestro/emushell/skin_outline.h"
+#include "messages.h"
+
+namespace kestro::emushell {
+
+namespace {
+
+bool ToBitmap(const Image& picture, wxBitmap* out) {
+  if (picture.empty()) return false;
+  wxImage image(picture.width, picture.height, false);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb c = picture.GetPixel(x, y);
+      image.SetRGB(x, y, RgbRed(c), RgbGreen(c), RgbBlue(c));
+    }
+  }
+  *out = wxBitmap(image, 24);
+  return out->IsOk();
+}
+
+void FatalMessage(wxWindow* owner, const char* text) { ShowEmulatorMessage(owner, text, wxOK | wxICON_ERROR); }
+
+}  // namespace
+
+bool EmulatorApp::OnInit() {
+  SetAppName(kWindowClass);
+  const std::string key = EmulatorSettingsKey();
+
+  if (wxDisplay(0u).GetGeometry().GetHeight() < kMinScreenHeight) {
+    FatalMessage(nullptr, kScreenTooSmallText);
+    return false;
+  }
+  store_ = std::make_unique<platform::FileSettingsStore>();
+  StartOptions options;
+  options.settingsKey = key;
+  options.store = store_.get();
+  if (!ReadEmulatorSettings(*store_, key, &options.settings)) {
+    FatalMessage(nullptr, kNoSettingsText);
+    return false;
+  }
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].ToStdString(wxConvUTF8));
+  options.commandLine = ParseCommandLine(args, options.settings.developer);
+  if (options.commandLine.pathTooLong) {
+    FatalMessage(nullptr, kPathTooLongText);
+    return false;
+  }
+
+  Image up, pressed;
+  wxBitmap skinUp, skinPressed;
+  if (!LoadArtPicture(kSkinUpFile, &up) || !LoadArtPicture(kSkinPressedFile, &pressed) ||
+      !ToBitmap(up, &skinUp) || !ToBitmap(pressed, &skinPressed)) {
+    std::fputs("the device picture cannot be read\n", stderr);
+    return false;
+  }
+  SkinPixels pixels{up.width, up.height, [&up](int x, int y) { return up.GetPixel(x, y); }};
+  std::vector<wxPoint> outline;
+  if (auto traced = TraceSkinOutline(pixels, 0, 0)) {
+    for (const OutlinePoint& p : *traced) outline.emplace_back(p.x, p.y);
+  } else {
+    std::fputs(kOutlineFailedTrace, stderr);
+  }
+
+  frame_ = new EmulatorFrame(options, skinUp, skinPressed, std::move(outline));
+  frame_->Show();
+  frame_->Update();
+  if (!frame_->StartFirmware()) {
+    FatalMessage(frame_, kNoFontsText);
+    frame_->services().Exit();
+    frame_->Destroy();
+    frame_ = nullptr;
+    return false;
+  }
+  frame_->StartServices();
+  SetTopWindow(frame_);
+  OnStarted(*frame_);
+  return true;
+}
+
+int EmulatorApp::OnExit() { return wxApp::OnExit(); }
+
+int RunEmulator(int argc, char** argv) {
+  // Shaped windows need X11: under a Wayland session run through XWayland when it is there.
+  if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);
+  const int code = wxEntry(argc, argv);
+  if (IrWorkerAbandoned()) {
+    // The IR worker may still be inside the link library: end without running static destructors.
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return code;
+}
+
+}  // namespace kestro::emushell

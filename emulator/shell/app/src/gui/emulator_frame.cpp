@@ -1,0 +1,602 @@
+#include "emulator_frame.h"
+
+#include <gtk/gtk.h>
+#include <wx/dcbuffer.h>
+#include <wx/rawbmp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "hard_keys_dialog.h"
+#include "kestro/common/cp1252.h"
+#include "kestro/emushell/art.h"
+#include "kestro/emushell/firmware_entry.h"
+#include "kestro/emushell/layout.h"
+#include "kestro/emushell/sdl_sound.h"
+#include "messages.h"
+
+namespace kestro::emushell {
+
+namespace {
+
+constexpr int kIpcPollMs = 50;
+bool g_workerAbandoned = false;
+constexpr int kLcdRight = kLcdLeft + kLcdWidth;    // exclusive
+constexpr int kLcdBottom = kLcdTop + kLcdHeight;   // exclusive
+
+wxString FromBytes(const std::string& text) { return wxString::FromUTF8(text); }
+
+// wxWidgets takes menu ids below 0x7FFF: the commands 40001 and up are carried as 20001 and up.
+int WxMenuId(int command) { return command >= 40000 ? command - 20000 : command; }
+int CommandOfWxMenuId(int id) { return id >= 20000 && id < 30000 ? id + 20000 : id; }
+
+}  // namespace
+
+// The drawing area: the whole client area of the frame.
+class LcdCanvas : public wxWindow {
+ public:
+  explicit LcdCanvas(EmulatorFrame* frame)
+      : wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(kSkinWidth, kSkinHeight), wxWANTS_CHARS | wxBORDER_NONE),
+        frame_(frame) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      frame_->PaintCanvas(dc, GetUpdateRegion());
+    });
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_LEFT_DCLICK}) {
+      Bind(type, [this](wxMouseEvent& e) { frame_->OnCanvasMouse(e); });
+    }
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { frame_->OnCanvasKey(e, true); });
+    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { frame_->OnCanvasKey(e, false); });
+    Bind(wxEVT_CHAR, [this](wxKeyEvent& e) { frame_->OnCanvasChar(e); });
+  }
+  bool AcceptsFocus() const override { return true; }
+
+ private:
+  EmulatorFrame* frame_;
+};
+
+// One window timer behind a firmware timer slot: one expiry per start.
+class EmulatorFrame::SlotTimer : public wxTimer {
+ public:
+  SlotTimer(EmulatorFrame* frame, uint32_t identifier) : frame_(frame), identifier_(identifier) {}
+  void Notify() override { frame_->OnTimerSlot(identifier_); }
+
+ private:
+  EmulatorFrame* frame_;
+  uint32_t identifier_;
+};
+
+// The host's IR services, handed to the worker.
+class EmulatorFrame::IrPort : public firmware::IIrPort {
+ public:
+  explicit IrPort(EmulatorFrame* frame) : frame_(frame) {}
+  void SendIR(const uint8_t* code, uint8_t prefix1, uint8_t prefix2, bool swap) override {
+    if (frame_->worker_) frame_->worker_->SendIR(code, prefix1, prefix2, swap);
+  }
+  void StopIR() override {
+    if (frame_->worker_) frame_->worker_->StopIR();
+  }
+  void LearnIR(uint8_t* buffer, int parameter) override {
+    if (frame_->worker_) frame_->worker_->LearnIR(buffer, parameter);
+  }
+
+ private:
+  EmulatorFrame* frame_;
+};
+
+EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp, const wxBitmap& skinPressed,
+                             std::vector<wxPoint> outline)
+    : wxFrame(nullptr, wxID_ANY, kWindowClass, wxDefaultPosition, wxDefaultSize,
+              wxFRAME_SHAPED | wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
+      options_(options),
+      skinUp_(skinUp),
+      skinPressed_(skinPressed),
+      outlinePoints_(std::move(outline)) {
+  zoom_ = options_.commandLine.zoom;
+  skinMode_ = options_.commandLine.skinMode;
+  shapeIndex_ = options_.settings.outline ? 0 : 1;
+
+  sound_ = std::make_unique<SdlSoundOutput>();
+  irPort_ = std::make_unique<IrPort>(this);
+  firmware::EmuServicesOptions so;
+  so.platform = this;
+  so.sound = sound_.get();
+  so.ir = irPort_.get();
+  so.settings = options_.store;
+  so.settingsKey = options_.settingsKey;
+  so.dpi = options_.settings.dpi;
+  services_ = std::make_unique<firmware::EmuServices>(std::move(so));
+
+  auto trace = [this](const std::string& text) { TraceOutput(text); };
+  config_.Start(options_.commandLine.path, options_.commandLine.temporary, trace);
+  services_->SetConfigPath(config_.path(), config_.temporary());
+
+  wxIconBundle icons;
+  for (const char* name : {kIconLargeFile, kIconSmallFile}) {
+    Image picture;
+    if (!LoadArtPicture(name, &picture)) continue;
+    wxImage image(picture.width, picture.height, false);
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const Rgb c = picture.GetPixel(x, y);
+        image.SetRGB(x, y, RgbRed(c), RgbGreen(c), RgbBlue(c));
+      }
+    }
+    const Rgb mask = picture.GetPixel(0, 0);
+    image.SetMaskColour(RgbRed(mask), RgbGreen(mask), RgbBlue(mask));
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image));
+    icons.AddIcon(icon);
+  }
+  SetIcons(icons);
+
+  canvas_ = new LcdCanvas(this);
+  BuildMenus();
+  NewWindowBitmap();
+  clientOffset_ = ClientOffset();
+  RebuildRegions();
+  ResizeForMode();
+  ApplyWindowShape();
+
+  Bind(wxEVT_CLOSE_WINDOW, &EmulatorFrame::OnClose, this);
+  Bind(wxEVT_MENU, &EmulatorFrame::OnMenu, this);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, &EmulatorFrame::OnSettingChange, this);
+  ipcTimer_.Bind(wxEVT_TIMER, &EmulatorFrame::OnIpcTimer, this);
+}
+
+EmulatorFrame::~EmulatorFrame() {
+  ipcTimer_.Stop();
+  for (auto& [id, timer] : timers_) timer->Stop();
+  // The menu bar is ours while it is not attached (skin mode).
+  if (menuBar_ && menuBar_ != GetMenuBar()) delete menuBar_;
+}
+
+bool IrWorkerAbandoned() { return g_workerAbandoned; }
+
+// ---- Start-up ----
+
+bool EmulatorFrame::StartFirmware() {
+  canvas_->SetFocus();
+  sound_->Play(kStartupSound);
+  firmware::SetEmuHost(services_.get());
+  CreateFirmwareSystem();
+  return services_->FontsAsked();
+}
+
+void EmulatorFrame::StartServices() {
+  worker_ = std::make_unique<IrWorker>(
+      MakeKestroUtilLink(),
+      [this](LearnOutcome outcome) {
+        // On the worker's thread: hand the result to the GUI thread.
+        CallAfter([this, outcome] {
+          if (worker_) worker_->DeliverLearnResult(outcome);
+        });
+      },
+      [this](bool success) { services_->LearnResult(success); },
+      [this](const char* text) { TraceOutput(text); });
+  worker_->Start();
+
+  hardKeys_ = new HardKeysDialog(this, input_);
+  hardKeys_->Move(GetScreenRect().GetTopRight());
+  hardKeys_->Show(!skinMode_);
+
+  ipc_ = std::make_unique<platform::LocalIpcReceiver>(
+      platform::LocalIpcReceiver::Options{kWindowClass, "", static_cast<uid_t>(-1),
+                                          [this](const std::string& text) { TraceOutput("reload: " + text + "\n"); }},
+      platform::LocalIpcReceiver::Handlers{[this](const std::string& path) { OnReload(path); },
+                                           [this] { CallAfter([this] { Close(); }); }});
+  std::string error;
+  if (ipc_->Open(&error)) {
+    ipcTimer_.Start(kIpcPollMs);
+  } else {
+    TraceOutput("reload: " + error + "\n");
+  }
+}
+
+// ---- Geometry, regions and zoom ----
+
+wxPoint EmulatorFrame::ClientOffset() const { return GetClientAreaOrigin() + canvas_->GetPosition(); }
+
+void EmulatorFrame::RebuildRegions() {
+  const wxPoint o = clientOffset_;
+  if (outlinePoints_.size() >= 3) {
+    std::vector<wxPoint> moved(outlinePoints_);
+    for (wxPoint& p : moved) p += o;
+    regions_[0] = wxRegion(moved.size(), moved.data(), wxWINDING_RULE);
+  } else {
+    regions_[0] = wxRegion(o.x, o.y, kSkinWidth, kSkinHeight);
+  }
+  regions_[1] = wxRegion(o.x, o.y, kSkinWidth, kSkinHeight);
+}
+
+void EmulatorFrame::ApplyWindowShape() {
+  if (skinMode_) {
+    shaped_ = SetShape(regions_[shapeIndex_]);
+    if (!shaped_) {
+      // No shaped windows here (a Wayland session without X11): the LCD alone instead.
+      TraceOutput("WARNING : the window cannot take the device's shape; window mode instead\n");
+      skinMode_ = false;
+      ResizeForMode();
+      SetShape(wxRegion());
+      if (hardKeys_) hardKeys_->Show();
+    }
+  } else {
+    SetShape(wxRegion());
+    shaped_ = false;
+  }
+}
+
+void EmulatorFrame::ResizeForMode() {
+  GtkWidget* widget = GetHandle();
+  if (skinMode_) {
+    if (GetMenuBar()) SetMenuBar(nullptr);
+    if (widget) gtk_window_set_decorated(GTK_WINDOW(widget), FALSE);
+    canvas_->SetSize(0, 0, kSkinWidth, kSkinHeight);
+    SetClientSize(kSkinWidth, kSkinHeight);
+  } else {
+    if (!GetMenuBar()) SetMenuBar(menuBar_);
+    if (widget) gtk_window_set_decorated(GTK_WINDOW(widget), TRUE);
+    canvas_->SetSize(0, 0, kLcdWidth * zoom_, kLcdHeight * zoom_);
+    SetClientSize(kLcdWidth * zoom_, kLcdHeight * zoom_);
+  }
+  canvas_->Refresh(false);
+}
+
+void EmulatorFrame::NewWindowBitmap() {
+  const int z = std::max(zoom_, 1);
+  windowPixels_ = std::make_unique<firmware::EmuBitmap>(kLcdWidth * z, kLcdHeight * z, 0xFFFFFF);
+  windowBitmap_ = wxBitmap(kLcdWidth * z, kLcdHeight * z, 24);
+  wxMemoryDC dc(windowBitmap_);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+}
+
+void EmulatorFrame::SetZoom(int menuItem, int factor) {
+  if (factor == zoom_) return;
+  for (int id = kCmdZoom1; id <= kCmdZoom4; ++id) {
+    if (wxMenuItem* item = menuBar_->FindItem(WxMenuId(id))) item->Check(id == menuItem);
+  }
+  zoom_ = factor;
+  NewWindowBitmap();
+  services_->SelectTarget(nullptr);
+  LcdChanged(firmware::EmuRect{0, 0, kLcdWidth - 1, kLcdHeight - 1});
+  ResizeForMode();
+  ApplyWindowShape();
+  if (hardKeys_) hardKeys_->Show(!skinMode_);
+  canvas_->Refresh(false);
+}
+
+void EmulatorFrame::OnSettingChange(wxSysColourChangedEvent& event) {
+  const wxPoint offset = ClientOffset();
+  if (offset != clientOffset_) {
+    clientOffset_ = offset;
+    RebuildRegions();
+    ApplyWindowShape();
+  }
+  event.Skip();
+}
+
+wxRect EmulatorFrame::KeyRect(int index) const {
+  const auto& k = HardKeys()[static_cast<size_t>(index)];
+  return wxRect(k.left, k.top, k.right - k.left, k.bottom - k.top);
+}
+
+// ---- Menus ----
+
+void EmulatorFrame::BuildMenus() {
+  menuBar_ = new wxMenuBar();
+  auto* zoom = new wxMenu();
+  for (int z = 1; z <= kMaxZoom; ++z) zoom->AppendCheckItem(WxMenuId(kCmdZoom1 + z - 1), wxString::Format("&%d x", z));
+  auto* mode = new wxMenu();
+  mode->AppendCheckItem(WxMenuId(kCmdWindowMode), "&Window");
+  auto* help = new wxMenu();
+  help->Append(WxMenuId(kCmdAbout), "&About");
+  menuBar_->Append(zoom, "&Zoom");
+  menuBar_->Append(mode, "&Mode");
+  menuBar_->Append(help, "&Help");
+  menuBar_->Check(WxMenuId(kCmdZoom1 + zoom_ - 1), true);
+  menuBar_->Check(WxMenuId(kCmdWindowMode), true);
+}
+
+void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
+  wxMenu menu;
+  menu.Append(WxMenuId(kCmdHelp), "&Help");
+  menu.Append(WxMenuId(kCmdAbout), "&About");
+  menu.AppendSeparator();
+  menu.AppendCheckItem(WxMenuId(kCmdTransparent), "&Transparent");
+  if (options_.settings.developer) menu.AppendCheckItem(WxMenuId(kCmdWindowMode), "&Window");
+  menu.Append(WxMenuId(kCmdMinimize), "&Minimize");
+  menu.AppendSeparator();
+  menu.Append(WxMenuId(kCmdClose), "&Close");
+  if (options_.settings.developer) menu.Check(WxMenuId(kCmdWindowMode), !skinMode_);
+  menu.Check(WxMenuId(kCmdTransparent), shapeIndex_ == 0);
+  menu.Enable(WxMenuId(kCmdTransparent), skinMode_);
+  const int id = canvas_->GetPopupMenuSelectionFromUser(menu, at);
+  if (id != wxID_NONE) PopupCommand(CommandOfWxMenuId(id));
+}
+
+void EmulatorFrame::PopupCommand(int id) {
+  switch (id) {
+    case kCmdHelp:
+      ShowHelpDialog(this);
+      break;
+    case kCmdAbout:
+      ShowAboutDialog(this);
+      break;
+    case kCmdMinimize:
+      Iconize(true);
+      break;
+    case kCmdClose:
+      Close();
+      break;
+    case kCmdWindowMode:
+      if (!options_.settings.developer) break;
+      skinMode_ = !skinMode_;
+      zoom_ = 0;
+      SetZoom(kCmdZoom1, 1);
+      break;
+    case kCmdTransparent:
+      if (!skinMode_) break;
+      shapeIndex_ = shapeIndex_ == 0 ? 1 : 0;
+      zoom_ = 0;
+      SetZoom(kCmdZoom1, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void EmulatorFrame::MenuBarCommand(int id) {
+  if (id >= kCmdZoom1 && id <= kCmdZoom4) {
+    // The menu bar exists in window mode only.
+    if (!skinMode_) SetZoom(id, id - kCmdZoom1 + 1);
+  } else if (id == kCmdAbout) {
+    ShowAboutDialog(this);
+  } else if (id == kCmdWindowMode) {
+    zoom_ = 0;
+    skinMode_ = true;
+    SetZoom(kCmdZoom1, 1);
+  }
+}
+
+void EmulatorFrame::OnMenu(wxCommandEvent& event) { MenuBarCommand(CommandOfWxMenuId(event.GetId())); }
+
+// ---- Painting ----
+
+void EmulatorFrame::PaintCanvas(wxDC& dc, const wxRegion& update) {
+  const wxRect box = update.GetBox();
+  if (box.IsEmpty()) return;
+  if (skinMode_) {
+    {
+      wxMemoryDC up(skinUp_);
+      dc.Blit(box.x, box.y, box.width, box.height, &up, box.x, box.y);
+    }
+    {
+      wxMemoryDC pressed(skinPressed_);
+      for (int i = 0; i < kHardKeyCount; ++i) {
+        if (!input_.Pressed(i)) continue;
+        const wxRect r = KeyRect(i).Intersect(box);
+        if (!r.IsEmpty()) dc.Blit(r.x, r.y, r.width, r.height, &pressed, r.x, r.y);
+      }
+    }
+    const wxRect lcd = wxRect(kLcdLeft, kLcdTop, kLcdWidth, kLcdHeight).Intersect(box);
+    if (!lcd.IsEmpty()) {
+      wxMemoryDC window(windowBitmap_);
+      dc.Blit(lcd.x, lcd.y, lcd.width, lcd.height, &window, lcd.x - kLcdLeft, lcd.y - kLcdTop);
+    }
+  } else {
+    const wxSize client = canvas_->GetClientSize();
+    const int w = kLcdWidth * zoom_, h = kLcdHeight * zoom_;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    if (client.x > w) dc.DrawRectangle(w, 0, client.x - w, client.y);
+    if (client.y > h) dc.DrawRectangle(0, h, std::min(client.x, w), client.y - h);
+    const wxRect lcd = wxRect(0, 0, w, h).Intersect(box);
+    if (!lcd.IsEmpty()) {
+      wxMemoryDC window(windowBitmap_);
+      dc.Blit(lcd.x, lcd.y, lcd.width, lcd.height, &window, lcd.x, lcd.y);
+    }
+  }
+}
+
+void EmulatorFrame::LcdChanged(const firmware::EmuRect& rect) {
+  if (!windowPixels_ || !windowBitmap_.IsOk()) return;
+  const int z = std::max(zoom_, 1);
+  services_->ComposeLcd(rect, *windowPixels_, z);
+  const firmware::EmuRect zoomed =
+      firmware::EmuRect{rect.left * z, rect.top * z, (rect.right + 1) * z - 1, (rect.bottom + 1) * z - 1}.Intersect(
+          windowPixels_->Bounds());
+  if (zoomed.IsEmpty()) return;
+  {
+    wxNativePixelData data(windowBitmap_);
+    if (data) {
+      wxNativePixelData::Iterator row(data);
+      row.Offset(data, zoomed.left, zoomed.top);
+      for (int y = zoomed.top; y <= zoomed.bottom; ++y) {
+        wxNativePixelData::Iterator p = row;
+        const uint32_t* src = windowPixels_->Row(y);
+        for (int x = zoomed.left; x <= zoomed.right; ++x, ++p) {
+          const uint32_t c = src[x];
+          p.Red() = static_cast<unsigned char>(c >> 16);
+          p.Green() = static_cast<unsigned char>(c >> 8);
+          p.Blue() = static_cast<unsigned char>(c);
+        }
+        row.OffsetY(data, 1);
+      }
+    }
+  }
+  wxRect target(zoomed.left, zoomed.top, zoomed.Width(), zoomed.Height());
+  if (skinMode_) target.Offset(kLcdLeft, kLcdTop);
+  canvas_->RefreshRect(target, false);
+  canvas_->Update();
+}
+
+// ---- Input ----
+
+void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
+  const wxPoint p = event.GetPosition();
+  const int z = std::max(zoom_, 1);
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
+    if (!canvas_->HasCapture()) canvas_->CaptureMouse();
+    mouseDown_ = true;
+    input_.RoutePointer(p.x / z, p.y / z, true, false, skinMode_);
+  } else if (type == wxEVT_LEFT_UP) {
+    mouseDown_ = false;
+    input_.RoutePointer(p.x / z, p.y / z, false, false, skinMode_);
+    if (canvas_->HasCapture()) canvas_->ReleaseMouse();
+  } else if (type == wxEVT_MOTION) {
+    if (mouseDown_ && event.LeftIsDown()) {
+      input_.RoutePointer(p.x / z, p.y / z, true, true, skinMode_);
+    } else if (!event.LeftIsDown() && services_->PickUpSensor() && !services_->IsDisplayOn() &&
+               p.x >= kLcdLeft && p.x < kLcdRight && p.y >= kLcdTop && p.y < kLcdBottom) {
+      services_->HardKey(kPickUpSensorKey, true);
+    }
+  } else if (type == wxEVT_RIGHT_DOWN) {
+    ShowPopupMenu(p);
+  }
+}
+
+void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
+  const int code = event.GetKeyCode();
+  if (down && event.AltDown() && code == WXK_F4) {
+    Close();
+    return;
+  }
+  const int vk = VirtualKeyFromWx(code);
+  if (!down && vk == kVkSnapshot) {
+    sound_->Play(kScreenshotSound);
+    SaveScreenshot();
+    return;
+  }
+  if (vk != 0 && HardKeyForVirtualKey(vk) >= 0) input_.KeyboardKey(vk, down);
+  // Key downs go on, so that typed characters arrive as character events too.
+  if (down) event.Skip();
+}
+
+void EmulatorFrame::OnCanvasChar(wxKeyEvent& event) {
+  const wxChar32 unicode = static_cast<wxChar32>(event.GetUnicodeKey());
+  if (unicode == WXK_NONE) {
+    event.Skip();
+    return;
+  }
+  if (std::optional<uint8_t> byte = UnicodeToCp1252(static_cast<char32_t>(unicode))) services_->PcKey(*byte);
+}
+
+void EmulatorFrame::Touch(int x, int y, bool down) {
+  services_->Touch(static_cast<int16_t>(x), static_cast<int16_t>(y), down);
+}
+
+void EmulatorFrame::HardKey(int index, bool down) { services_->HardKey(index, down); }
+
+void EmulatorFrame::RepaintKey(int index, bool now) {
+  if (skinMode_) canvas_->RefreshRect(KeyRect(index), false);
+  if (now) canvas_->Update();
+}
+
+void EmulatorFrame::MoveWindowBy(int dx, int dy) {
+  if (dx != 0 || dy != 0) Move(GetPosition() + wxPoint(dx, dy));
+}
+
+void EmulatorFrame::UpdateWindow() { canvas_->Update(); }
+
+// ---- Screenshots ----
+
+void EmulatorFrame::SaveScreenshot() {
+  const firmware::EmuBitmap* screen = services_->ScreenBitmap();
+  if (!screen) return;
+  const std::string path = screenshots_.Next(ScreenshotFolder());
+  std::string error;
+  if (WriteScreenshot(*screen, path, &error)) {
+    ShowEmulatorMessage(this, wxString::Format(kScreenshotSavedText, FromBytes(path)), wxOK | wxICON_INFORMATION);
+  } else {
+    TraceOutput("screenshot not saved: " + error + "\n");
+  }
+}
+
+// ---- Host services of the window ----
+
+uint32_t EmulatorFrame::LocalSecondsOfDay() { return firmware::MachineSecondsOfDay(); }
+int EmulatorFrame::LocalWeekday() { return firmware::MachineWeekday(); }
+
+bool EmulatorFrame::ArmTimer(uint32_t identifier, uint32_t milliseconds) {
+  if (closing_) return false;
+  std::unique_ptr<SlotTimer>& timer = timers_[identifier];
+  if (!timer) timer = std::make_unique<SlotTimer>(this, identifier);
+  return timer->StartOnce(static_cast<int>(std::min<uint32_t>(milliseconds, 0x7FFFFFFF)));
+}
+
+void EmulatorFrame::KillTimer(uint32_t identifier) {
+  auto it = timers_.find(identifier);
+  if (it == timers_.end()) return;
+  it->second->Stop();
+  // The timer may be the one whose expiry is running: delete it later.
+  retiredTimers_.push_back(std::move(it->second));
+  timers_.erase(it);
+  if (retiredTimers_.size() == 1) {
+    CallAfter([this] { retiredTimers_.clear(); });
+  }
+}
+
+void EmulatorFrame::OnTimerSlot(uint32_t identifier) { services_->OnTimerMessage(identifier); }
+
+void EmulatorFrame::Sleep(uint32_t milliseconds) {
+  canvas_->Update();
+  wxMilliSleep(milliseconds);
+}
+
+bool EmulatorFrame::AskYesNo(const std::string& question) {
+  return ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxICON_QUESTION) == wxID_YES;
+}
+
+void EmulatorFrame::TraceOutput(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// ---- Reload and exit ----
+
+void EmulatorFrame::OnIpcTimer(wxTimerEvent&) {
+  if (ipc_) ipc_->Poll(0);
+}
+
+void EmulatorFrame::OnReload(const std::string& path) {
+  ConfigFile::ReloadSteps steps;
+  steps.offerSave = [] { OfferToSaveConfiguration(); };
+  steps.setPath = [this](const std::string& p, bool temporary) {
+    if (worker_) worker_->ForgetLearnTarget();
+    services_->SetConfigPath(p, temporary);
+  };
+  steps.raiseWindow = [this] {
+    if (IsIconized()) Iconize(false);
+    Raise();
+  };
+  steps.reload = [] { ReloadFirmwareConfiguration(); };
+  steps.trace = [this](const std::string& text) { TraceOutput("reload: " + text); };
+  config_.Reload(path, steps);
+}
+
+void EmulatorFrame::OnClose(wxCloseEvent&) {
+  if (closing_) return;
+  closing_ = true;
+  ipcTimer_.Stop();
+  ipc_.reset();
+  if (worker_) worker_->ForgetLearnTarget();
+  // The firmware's exit: the save question for the user's own, changed file; the System goes.
+  services_->Exit();
+  if (options_.store) WriteTransparent(*options_.store, options_.settingsKey, shapeIndex_ == 0);
+  config_.Finish();
+  if (worker_) workerAbandoned_ = !worker_->Stop(std::chrono::milliseconds(300));
+  if (workerAbandoned_) g_workerAbandoned = true;
+  for (auto& [id, timer] : timers_) timer->Stop();
+  if (hardKeys_) {
+    hardKeys_->Destroy();
+    hardKeys_ = nullptr;
+  }
+  Destroy();
+}
+
+}  // namespace kestro::emushell

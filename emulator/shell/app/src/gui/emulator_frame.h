@@ -1,0 +1,154 @@
+#pragma once
+// The emulator's main window: the device picture (skin mode, shaped like the device) or the LCD alone
+// (window mode, zoom 1 to 4, with a menu bar), mouse and keyboard input for the firmware, the popup
+// menu, screenshots, the reload handshake's receiving end, and the window side of the firmware's host
+// services (window timers, LCD refresh, the save question, trace output).
+
+#include <wx/wx.h>
+
+#include <wx/region.h>
+#include <wx/timer.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestro/emushell/ir_worker.h"
+#include "kestro/emushell/screenshot.h"
+#include "kestro/emushell/session.h"
+#include "kestro/emushell/shell_input.h"
+#include "kestro/firmware/emu_services.h"
+#include "kestro/platform/local_ipc.h"
+#include "kestro/platform/settings_store.h"
+
+namespace kestro::emushell {
+
+class HardKeysDialog;
+class SdlSoundOutput;
+class LcdCanvas;
+
+// What the start-up decided, handed to the window.
+struct StartOptions {
+  EmulatorSettings settings;
+  CommandLine commandLine;
+  std::string settingsKey;
+  platform::ISettingsStore* store = nullptr;
+};
+
+class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IInputSink {
+ public:
+  EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp, const wxBitmap& skinPressed,
+                std::vector<wxPoint> outline);
+  ~EmulatorFrame() override;
+
+  // Starts the firmware and the rest of the start-up after the window is shown: false when the
+  // firmware asked for no font (the caller then ends the program).
+  bool StartFirmware();
+  // The worker thread, the "Hard Keys" dialog and the reload receiver.
+  void StartServices();
+
+  // State for the program and its tests.
+  bool skinMode() const { return skinMode_; }
+  int zoom() const { return zoom_; }
+  bool outline() const { return shapeIndex_ == 0; }
+  bool shaped() const { return shaped_; }
+  const ConfigFile& configFile() const { return config_; }
+  HardKeysDialog* hardKeysDialog() const { return hardKeys_; }
+  firmware::EmuServices& services() { return *services_; }
+  ShellInput& input() { return input_; }
+  // Whether the IR worker was still inside the link library at the end.
+  bool workerAbandoned() const { return workerAbandoned_; }
+  // Runs a command of the menu bar or of the popup menu as if chosen there.
+  void MenuBarCommand(int id);
+  void PopupCommand(int id);
+  // The screenshot of the LCD (as Print Screen does).
+  void SaveScreenshot();
+
+  // --- IHostPlatform ---
+  uint32_t LocalSecondsOfDay() override;
+  int LocalWeekday() override;
+  bool ArmTimer(uint32_t identifier, uint32_t milliseconds) override;
+  void KillTimer(uint32_t identifier) override;
+  void LcdChanged(const firmware::EmuRect& rect) override;
+  void Sleep(uint32_t milliseconds) override;
+  bool AskYesNo(const std::string& question) override;
+  void TraceOutput(const std::string& text) override;
+
+  // --- IInputSink ---
+  void Touch(int x, int y, bool down) override;
+  void HardKey(int index, bool down) override;
+  void RepaintKey(int index, bool now) override;
+  void MoveWindowBy(int dx, int dy) override;
+  void UpdateWindow() override;
+
+  // Painting and input of the drawing area (LcdCanvas forwards them).
+  void PaintCanvas(wxDC& dc, const wxRegion& update);
+  void OnCanvasMouse(wxMouseEvent& event);
+  void OnCanvasKey(wxKeyEvent& event, bool down);
+  void OnCanvasChar(wxKeyEvent& event);
+
+ private:
+  class SlotTimer;
+  class IrPort;
+
+  void BuildMenus();
+  void SetZoom(int menuItem, int factor);
+  void ApplyWindowShape();
+  void RebuildRegions();
+  void ResizeForMode();
+  void NewWindowBitmap();
+  void ShowPopupMenu(const wxPoint& at);
+  void OnMenu(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnSettingChange(wxSysColourChangedEvent& event);
+  void OnIpcTimer(wxTimerEvent& event);
+  void OnTimerSlot(uint32_t identifier);
+  void OnReload(const std::string& path);
+  wxPoint ClientOffset() const;
+  wxRect KeyRect(int index) const;
+
+  StartOptions options_;
+  std::unique_ptr<SdlSoundOutput> sound_;
+  std::unique_ptr<IrPort> irPort_;
+  std::unique_ptr<IrWorker> worker_;
+  std::unique_ptr<firmware::EmuServices> services_;
+  ShellInput input_{*this};
+  ConfigFile config_;
+  ScreenshotNamer screenshots_;
+
+  LcdCanvas* canvas_ = nullptr;
+  HardKeysDialog* hardKeys_ = nullptr;
+  wxMenuBar* menuBar_ = nullptr;  // owned by the frame while shown, else by us
+  std::unique_ptr<wxMenu> popup_;
+
+  wxBitmap skinUp_;
+  wxBitmap skinPressed_;
+  std::vector<wxPoint> outlinePoints_;  // the traced outline at offset (0, 0); empty when it failed
+  wxRegion regions_[2];                 // [0] the outline, [1] the skin's rectangle, at the client offset
+  wxPoint clientOffset_;
+
+  // The LCD as the window shows it (240·zoom x 320·zoom): composed by the host services, copied into
+  // the bitmap that is painted.
+  std::unique_ptr<firmware::EmuBitmap> windowPixels_;
+  wxBitmap windowBitmap_;
+
+  int zoom_ = 1;
+  bool skinMode_ = true;
+  int shapeIndex_ = 0;  // 0 the outline, 1 the rectangle
+  bool shaped_ = false;
+  bool mouseDown_ = false;
+  bool closing_ = false;
+  bool workerAbandoned_ = false;
+
+  std::map<uint32_t, std::unique_ptr<SlotTimer>> timers_;
+  std::vector<std::unique_ptr<SlotTimer>> retiredTimers_;
+
+  std::unique_ptr<platform::LocalIpcReceiver> ipc_;
+  wxTimer ipcTimer_;
+};
+
+// Whether a window's IR worker was still inside the link library when the window closed.
+bool IrWorkerAbandoned();
+
+}  // namespace kestro::emushell
