@@ -4,10 +4,13 @@ find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 kestro_library(kestro_editor_ui SOURCES
   src/gui/art.cpp
   src/gui/dialogs.cpp
+  src/gui/doc_dialogs.cpp
+  src/gui/document_host.cpp
   src/gui/editor_app.cpp
   src/gui/kvf_doc.cpp
   src/gui/main_frame.cpp
   src/gui/mdi_area.cpp
+  src/gui/worker_dialog.cpp
   PUBLIC_LIBS kestro_editor_core ${wxWidgets_LIBRARIES}
 )
 # Users of the library see wxWidgets' headers and definitions too (its headers are not ours to warn on).

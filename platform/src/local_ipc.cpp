@@ -102,6 +102,18 @@ bool SendAll(int fd, const std::vector<uint8_t>& packet) {
 }
 
 constexpr const char* kMaxPacketNote = "a packet longer than the largest message";
+
+// Connects to a window's socket; a socket that nobody listens on any more (its window ended without
+// removing it) is removed.
+std::unique_ptr<LocalIpcConnection> ConnectOrClean(const std::string& path) {
+  std::string error;
+  auto connection = LocalIpcConnection::Connect(path, &error);
+  if (!connection && errno == ECONNREFUSED) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  return connection;
+}
 constexpr size_t kMaxClients = 16;
 
 }  // namespace
@@ -442,8 +454,10 @@ std::unique_ptr<LocalIpcConnection> LocalIpcConnection::Connect(const std::strin
     return nullptr;
   }
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int e = errno;
     SetError(error, Errno("cannot connect to " + socketPath));
     ::close(fd);
+    errno = e;  // callers tell a socket nobody listens on by ECONNREFUSED
     return nullptr;
   }
   uid_t uid = 0;
@@ -534,7 +548,7 @@ std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application
   // or the time is up (windows of other classes never answer).
   std::vector<std::unique_ptr<LocalIpcConnection>> asked;
   for (const std::string& path : FindIpcWindows("", folder)) {
-    auto connection = LocalIpcConnection::Connect(path);
+    auto connection = ConnectOrClean(path);
     if (connection && connection->SendInitiate(application, topic)) asked.push_back(std::move(connection));
   }
   std::vector<std::optional<LocalIpcConnection::Answer>> got(asked.size());
@@ -572,7 +586,7 @@ int CloseIpcWindows(const std::string& windowClass, const std::string& folder) {
   if (windowClass.empty()) return 0;
   int reached = 0;
   for (const std::string& path : FindIpcWindows(windowClass, folder)) {
-    auto connection = LocalIpcConnection::Connect(path);
+    auto connection = ConnectOrClean(path);
     if (connection && connection->SendClose()) ++reached;
   }
   return reached;

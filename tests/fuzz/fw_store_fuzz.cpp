@@ -9,6 +9,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
+#include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/firmware/widgets/state_button.h"
@@ -51,7 +52,9 @@ void ExerciseList(CKVFStore& store, CActionList* list) {
 void ExerciseWidgets(CKVFStore& store, CWidget* parent) {
   for (CWidget* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
     if (c->IsButton()) {
-      ExerciseList(store, store.ReadButtonActions(c->GetId()));
+      CActionList* list = store.ReadButtonActions(c->GetId());
+      ExerciseList(store, list);
+      delete list;
     } else {
       ExerciseWidgets(store, c);
     }

@@ -8,8 +8,11 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/hardware.h"
+#include "codedb_gen.h"
 #include "kestro/runtime/actions.h"
+#include "kestro/runtime/code_database_adapter.h"
 #include "runtime/runtime_support.h"
+#include "sample_db.h"
 
 namespace kestro::test {
 namespace {
@@ -256,6 +259,50 @@ TEST_F(Player, TryModeSendsTheTriedCodeSet) {
   EXPECT_EQ(HexOf(fw.host.IrSends().back().code.data(), fw.host.IrSends().back().code.size()),
             "80 00 00 00 00 02 00 00 00 01 00 02 00 03 00 00");
   EXPECT_TRUE(fw.host.HasTrace("[RF2 None][UDB 1 2 3]\n"));
+}
+
+TEST_F(Player, TryModeWithTheCodeDatabase) {
+  // The sample database's satellite set 0x0302 (type 3) holds key 13 but not key 2.
+  std::string path = fw.dir.File("wqx_int.hex");
+  WriteFileBytes(path, codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Long(true)).bytes);
+  codedb::UdbEngine engine;
+  codedb::CCodeDatabase database(engine, path);
+  database.SetDeviceType(3);
+  database.SetCodeSet(0x0302);
+  CCodeDatabaseAdapter adapter(database);
+  uint32_t held = b.IRCode("Sat", {0x8000, 0, 2, 0, 3, 0x0301, 13, 0}, 3, 13);
+  uint32_t missing = b.IRCode("Sat", {0x8000, 0, 2, 0, 3, 0x0301, 2, 0}, 3, 2);
+  uint32_t list = b.List({{1, 0, held}, {1, 0, missing}});
+  Devices(0);
+  Load();
+  fw.controller.mode = 10;
+  struct Wizard : FakeController {
+    IRuntimeCodeDatabase* db = nullptr;
+    IRuntimeCodeDatabase* GetCodeDatabase() override { return db; }
+  };
+  CActionList* l = Read(list);
+  l->SetTryMode(true);
+  FakeCodeDatabase unused;
+  fw.controller.database = &unused;
+  unused.type = 99;  // a wizard on another device type sends the stored codes
+  ASSERT_TRUE(l->Play(false));
+  EXPECT_FALSE(fw.host.IrSends().back().swap);
+  fw.host.Advance(1000);
+
+  Wizard wizard;
+  wizard.db = &adapter;
+  wizard.currentDevice = home;
+  fw.system->controller = &wizard;
+  ASSERT_TRUE(l->Play(false));
+  fw.host.Advance(1000);
+  fw.system->controller = &fw.controller;
+  ASSERT_EQ(fw.host.IrSends().size(), 3u) << "the key the set lacks is not sent";
+  const IrSendRecord& sent = fw.host.IrSends()[2];
+  EXPECT_TRUE(sent.swap);
+  const uint16_t expected[8] = {0x8000, 0, 2, 0, 3, 0x0302, 13, 0};
+  ASSERT_EQ(sent.code.size(), 16u);
+  EXPECT_EQ(std::memcmp(sent.code.data(), expected, 16), 0);
+  EXPECT_TRUE(fw.host.HasTrace("[RF2 None][UDB 3 770 13]\n"));
 }
 
 TEST(IRCodeText, ByFormat) {

@@ -3,6 +3,7 @@
 
 #include "kestro/runtime/kvf_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +18,6 @@
 #include "kestro/platform/atomic_file.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/runtime_host.h"
-#include "store_guards.h"
 
 namespace kestro::firmware {
 

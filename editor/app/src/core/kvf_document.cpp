@@ -49,17 +49,19 @@ bool OpenableFile(const std::string& path, uint64_t* size) {
   return true;
 }
 
-// The file exists and may not be written.
+// The file exists and may not be written: this user may not write it, or it carries no write
+// permission at all (read-only for everyone, as the owner marked it, even for a user who could).
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  return ::access(path.c_str(), W_OK) != 0;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
 }  // namespace
 
 KVFDocument* KVFDocument::s_pCurrent = nullptr;
 KVFDocument* KVFDocument::s_pRestore = nullptr;
+KVFDocument* KVFDocument::s_pReading = nullptr;
 
 std::string FileNamePart(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -83,6 +85,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 void KVFDocument::SetHost(IDocumentHost* host) { g_host = host; }
 IDocumentHost* KVFDocument::Host() { return g_host; }
 KVFDocument* KVFDocument::GetCurrentDocument() { return s_pCurrent; }
+KVFDocument* KVFDocument::Reading() { return s_pReading; }
 void KVFDocument::SetWriteClock(KVFClock clock) { g_clock = std::move(clock); }
 
 void KVFDocument::MakeCurrent(KVFDocument* document) {
@@ -110,6 +113,7 @@ KVFDocument::~KVFDocument() {
     if (s_pCurrent != restore) MakeCurrent(restore);
   }
   if (s_pCurrent == this) MakeCurrent(nullptr);
+  if (s_pReading == this) s_pReading = nullptr;
 }
 
 // ---- Lists ----
@@ -280,7 +284,7 @@ void KVFDocument::DeleteContents() {
     while (!m_sections[s].empty()) RemoveItem(s, m_sections[s].front());
   SetModifiedFlag(false);
   if (g_host) g_host->ClearUndo();
-  UpdateAllViews(kHintRebuild, nullptr);
+  UpdateViews(kHintRebuild, nullptr);
 }
 
 bool KVFDocument::FailOpen(KVFDocument* current) {
@@ -299,7 +303,7 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     } else {
       switch (g_host->AskMergeOrReplace()) {
         case IDocumentHost::MergeAnswer::Merge:
-          if (current->MergeFile(path)) current->UpdateAllViews(kHintRebuild, nullptr);
+          if (current->MergeFile(path)) current->UpdateViews(kHintRebuild, nullptr);
           return FailOpen(current);
         case IDocumentHost::MergeAnswer::Replace:
           if (current->IsModifiedFlag()) {
@@ -329,7 +333,12 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     if (g_host) g_host->ShowMessage(0, "Cannot open the file " + path, IDocumentHost::Icon::Warning);
     return FailOpen(current);
   }
-  if (size > 0) Serialize(false, path);
+  if (size > 0) {
+    // A model change while the file is read gives this document the new model's format too.
+    s_pReading = this;
+    Serialize(false, path);
+    s_pReading = nullptr;
+  }
 
   if (m_bReadOk) {
     m_strPathName = path;

@@ -70,12 +70,13 @@ CEditorApp::TemplateFactory CEditorApp::s_panelTemplateFactory;
 void CEditorApp::SetPanelTemplateFactory(TemplateFactory factory) { s_panelTemplateFactory = std::move(factory); }
 
 CEditorApp::CEditorApp()
-    : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<NoTemplateReader>()) {
+    : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<KVFTemplateReader>()) {
   SetAppName("KestroEdit");
   SetAppDisplayName("KestroEdit");
 }
 
 CEditorApp::~CEditorApp() {
+  KVFDocument::SetHost(nullptr);
   SetEditorHost(nullptr);
   SetModelHost(nullptr, nullptr);
 }
@@ -123,6 +124,8 @@ bool CEditorApp::InitInstance() {
   core_ = std::make_unique<AppModelContext>(services);
   SetModelHost(core_.get(), this);
   SetEditorHost(this);
+  docHost_ = std::make_unique<CDocumentHost>(*this);
+  KVFDocument::SetHost(docHost_.get());
 
   // 2. Row 0 ("unknown") is current until a model is chosen.
   Model().SelectModel(0);
@@ -225,8 +228,10 @@ int CEditorApp::ExitInstance() {
   EmptyBitmapPool();
   if (core_) Model().ReleaseTemplates();
   clipboard_.Clear();
+  // Documents still open go without asking.
   delete docManager_;
   docManager_ = nullptr;
+  KVFDocument::SetHost(nullptr);
   return 0;
 }
 
@@ -299,12 +304,7 @@ void CEditorApp::LoadCursors() {
               wxCursor(wxCURSOR_CROSS),   DragLooksCursor(),           DragActionsCursor()};
 }
 
-CKVFDoc* CEditorApp::GetConfiguration() const {
-  if (!docManager_) return nullptr;
-  for (wxDocument* doc : docManager_->GetDocumentsVector())
-    if (auto* kvf = dynamic_cast<CKVFDoc*>(doc)) return kvf;
-  return nullptr;
-}
+CKVFDoc* CEditorApp::GetConfiguration() const { return dynamic_cast<CKVFDoc*>(KVFDocument::GetCurrentDocument()); }
 
 std::string CEditorApp::MakeTempFileName() const { return app::MakeTempFileName(); }
 
@@ -333,19 +333,23 @@ void CEditorApp::OnOpenConfiguration() {
 }
 
 bool CEditorApp::OpenConfiguration(const std::string& path) {
-  CKVFDoc* previous = GetConfiguration();
-  wxDocument* doc = docManager_->CreateDocument(WxText(path), wxDOC_SILENT);
-  if (!doc) {
-    // The open configuration stays as it was.
-    if (previous) SetConfigurationScope(previous);
-    if (previous && previous->GetFirstView()) {
-      if (auto* view = dynamic_cast<CKVFView*>(previous->GetFirstView()); view && view->GetChildFrame())
-        mainFrame_->GetArea()->SetTreeFrame(view->GetChildFrame());
-    }
+  if (!docManager_ || !kvfTemplate_) return false;
+  // The document reads the file before it gets a window: the merge, replace and revert questions
+  // and a failed read leave the open configuration and its tree as they were.
+  auto* doc = new CKVFDoc;
+  doc->SetDocumentTemplate(kvfTemplate_);
+  doc->SetDocumentName(kvfTemplate_->GetDocumentName());
+  if (!doc->OnOpenDocument(WxText(path))) {
+    delete doc;
     RefreshTitle();
     return false;
   }
-  if (previous && previous != doc) docManager_->CloseDocument(previous, false);
+  docManager_->AddDocument(doc);
+  if (!kvfTemplate_->CreateView(doc)) {
+    docManager_->CloseDocument(doc, true);
+    RefreshTitle();
+    return false;
+  }
   docManager_->AddFileToHistory(WxText(path));
   RefreshTitle();
   return true;
@@ -435,19 +439,22 @@ bool CEditorApp::IsConfigurationOpen() const { return GetConfiguration() != null
 
 bool CEditorApp::IsConfigurationModified() const {
   CKVFDoc* doc = GetConfiguration();
-  return doc && doc->IsModified();
+  // Changes a Replace or Revert has already given up are not asked about again.
+  return doc && doc->IsModified() && !doc->IsCloseApproved();
 }
 
 bool CEditorApp::SaveModifiedConfiguration() {
   CKVFDoc* doc = GetConfiguration();
-  if (!doc) return true;
-  if (!doc->OnSaveModified()) return false;
-  doc->Modify(false);  // saved, or the changes given up: closing asks no more
-  return true;
+  // The flag stays as it is: a model choice cancelled after this keeps the changes marked.
+  return !doc || doc->SaveModified();
 }
 
 void CEditorApp::CloseConfiguration() {
-  if (CKVFDoc* doc = GetConfiguration()) docManager_->CloseDocument(doc, true);
+  // The save question has been asked by the caller.
+  if (CKVFDoc* doc = GetConfiguration()) {
+    doc->Modify(false);
+    docManager_->CloseDocument(doc, true);
+  }
   RefreshTitle();
 }
 
@@ -458,7 +465,14 @@ void CEditorApp::NewConfiguration() {
 }
 
 void CEditorApp::SetConfigurationFormat(uint32_t formatId, uint32_t capabilities) {
+  // Every configuration document takes it, also one whose file is being read while the model
+  // changes: it is written for the model it ends up with.
   if (CKVFDoc* doc = GetConfiguration()) doc->SetFormat(formatId, capabilities);
+  if (docManager_) {
+    for (wxDocument* d : docManager_->GetDocumentsVector())
+      if (auto* kvf = dynamic_cast<CKVFDoc*>(d)) kvf->SetFormat(formatId, capabilities);
+  }
+  if (KVFDocument* reading = KVFDocument::Reading()) reading->SetFormat(formatId, capabilities);
 }
 
 bool CEditorApp::LoadGallery(const std::string&) {
@@ -506,7 +520,7 @@ void CEditorApp::ShowMessage(unsigned stringId, const std::string& text, IModelN
 }
 
 void CEditorApp::RefreshTitle() {
-  if (mainFrame_) mainFrame_->OnUpdateFrameTitle();
+  if (mainFrame_ && !exited_) mainFrame_->OnUpdateFrameTitle();
 }
 
 void CEditorApp::WriteKvfSizeProfile(uint32_t kilobytes) {

@@ -1,67 +1,117 @@
 #include "kestro/app/gui/kvf_doc.h"
 
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/treectrl.h>
 
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/resources/string_table.h"
 
 namespace kestro::app {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKVFDoc, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CKVFView, wxView);
 
+bool CKVFView::s_bContextMenuOpen = false;
+
+namespace {
+
+std::string Str(unsigned id) {
+  const char* s = LoadString(id);
+  return s ? s : "";
+}
+
+// The tree's data word: the model object an item shows, or nothing.
+class ItemData : public wxTreeItemData {
+ public:
+  explicit ItemData(void* object) : object(object) {}
+  void* object;
+};
+
+}  // namespace
+
 // ---- CKVFDoc ----
 
 CKVFDoc::CKVFDoc() = default;
 
-CKVFDoc::~CKVFDoc() {
-  if (ConfigurationScope() == this) SetConfigurationScope(nullptr);
-}
+CKVFDoc::~CKVFDoc() = default;
 
 bool CKVFDoc::OnNewDocument() {
   if (!wxDocument::OnNewDocument()) return false;
-  CurrentModel& model = wxGetApp().Model();
-  SetFormat(model.GetFormatId(), model.GetCapabilityWord());
-  SetConfigurationScope(this);
+  SetFilename(wxEmptyString, false);  // a new configuration has no path
+  if (!KVFDocument::OnNewDocument()) return false;
+  // The tree of the new configuration (its views exist already).
+  UpdateViews(kHintRebuild, nullptr);
   return true;
 }
 
 bool CKVFDoc::OnOpenDocument(const wxString& path) {
-  // Configuration files are read by the configuration file reader, which this build does not have
-  // yet: say so rather than show an empty configuration under the file's name.
-  wxMessageBox(wxString::Format("Cannot read %s: this version of KestroEdit cannot open configuration files yet.",
-                                path),
-               "KestroEdit", wxOK | wxICON_WARNING);
-  return false;
+  if (!KVFDocument::OnOpenDocument(StdText(path))) return false;
+  SetFilename(path, true);
+  SetDocumentSaved(true);
+  return true;
 }
 
-bool CKVFDoc::OnSaveDocument(const wxString&) {
-  wxMessageBox("This version of KestroEdit cannot save configuration files yet.", "KestroEdit",
-               wxOK | wxICON_WARNING);
-  return false;
-}
+bool CKVFDoc::OnSaveDocument(const wxString& path) { return KVFDocument::OnSaveDocument(StdText(path)); }
 
-bool CKVFDoc::OnCloseDocument() {
-  const bool ok = wxDocument::OnCloseDocument();
-  return ok;
+bool CKVFDoc::OnSaveModified() { return SaveModified(); }
+
+bool CKVFDoc::Save() { return FileSave(); }
+
+bool CKVFDoc::SaveAs() { return FileSaveAs(); }
+
+bool CKVFDoc::DeleteContents() {
+  KVFDocument::DeleteContents();
+  return true;
 }
 
 void CKVFDoc::Modify(bool modified) {
   const bool changed = modified != IsModified();
   wxDocument::Modify(modified);
-  if (changed) wxGetApp().RefreshTitle();
+  if (changed && wxTheApp) wxGetApp().RefreshTitle();
 }
 
 void CKVFDoc::SetTitle(const wxString& title) {
   wxDocument::SetTitle(title);
-  wxGetApp().RefreshTitle();
+  for (wxView* view : GetViewsVector()) view->OnChangeFilename();
+  if (wxTheApp) wxGetApp().RefreshTitle();
 }
 
-void CKVFDoc::SetFormat(uint32_t formatId, uint32_t capabilities) {
-  formatId_ = formatId;
-  capabilities_ = capabilities;
+std::string CKVFDoc::GetTitleText() const { return StdText(GetTitle()); }
+
+void CKVFDoc::SetTitleText(const std::string& title) { SetTitle(WxText(title)); }
+
+void CKVFDoc::UpdateViews(int hint, void* object) {
+  KVFUpdateHint h(hint, object);
+  wxDocument::UpdateAllViews(nullptr, &h);
+}
+
+void CKVFDoc::SetPathNameOnly(const std::string& path) {
+  KVFDocument::SetPathNameOnly(path);
+  SetFilename(WxText(path), false);
+  SetDocumentSaved(!path.empty());
+}
+
+void CKVFDoc::MarkModified() {
+  if (wxIsMainThread()) {
+    KVFDocument::MarkModified(true);
+    return;
+  }
+  // From a worker: the mark reaches the configuration on the GUI thread.
+  if (wxTheApp) {
+    wxTheApp->CallAfter([]() {
+      if (KVFDocument* doc = KVFDocument::GetCurrentDocument()) doc->MarkModified(true);
+    });
+  }
+}
+
+CKVFView* CKVFDoc::GetTreeView() const {
+  for (wxView* view : GetViewsVector())
+    if (auto* tree = dynamic_cast<CKVFView*>(view)) return tree;
+  return nullptr;
 }
 
 // ---- CKVFChild ----
@@ -89,7 +139,170 @@ void CKVFChild::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
+// ---- WxTreeAdapter ----
+
+wxTreeItemId WxTreeAdapter::Root() {
+  wxTreeItemId root = tree_->GetRootItem();
+  if (!root.IsOk()) root = tree_->AddRoot("configuration");
+  return root;
+}
+
+wxTreeItemId WxTreeAdapter::ParentId(TreeItem parent) { return parent == kNoTreeItem ? Root() : ToId(parent); }
+
+void WxTreeAdapter::DeleteAllItems() {
+  tree_->DeleteAllItems();
+  Root();
+}
+
+TreeItem WxTreeAdapter::InsertItem(TreeItem parent, TreeInsert where, const std::string& text, int image, void* data) {
+  const wxTreeItemId p = ParentId(parent);
+  auto* itemData = new ItemData(data);
+  wxTreeItemId id;
+  switch (where.kind) {
+    case TreeInsert::First: id = tree_->PrependItem(p, WxText(text), image, image, itemData); break;
+    case TreeInsert::Last: id = tree_->AppendItem(p, WxText(text), image, image, itemData); break;
+    case TreeInsert::After: id = tree_->InsertItem(p, ToId(where.after), WxText(text), image, image, itemData); break;
+  }
+  return ToItem(id);
+}
+
+void WxTreeAdapter::DeleteItem(TreeItem item) {
+  if (item != kNoTreeItem) tree_->Delete(ToId(item));
+}
+
+TreeItem WxTreeAdapter::GetParent(TreeItem item) const {
+  if (item == kNoTreeItem) return kNoTreeItem;
+  const wxTreeItemId parent = tree_->GetItemParent(ToId(item));
+  if (!parent.IsOk() || parent == tree_->GetRootItem()) return kNoTreeItem;
+  return ToItem(parent);
+}
+
+TreeItem WxTreeAdapter::GetFirstChild(TreeItem item) const {
+  const wxTreeItemId id = item == kNoTreeItem ? tree_->GetRootItem() : ToId(item);
+  if (!id.IsOk()) return kNoTreeItem;
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId child = tree_->GetFirstChild(id, cookie);
+  return child.IsOk() ? ToItem(child) : kNoTreeItem;
+}
+
+TreeItem WxTreeAdapter::GetNextSibling(TreeItem item) const {
+  if (item == kNoTreeItem) return kNoTreeItem;
+  const wxTreeItemId next = tree_->GetNextSibling(ToId(item));
+  return next.IsOk() ? ToItem(next) : kNoTreeItem;
+}
+
+TreeItem WxTreeAdapter::GetPrevSibling(TreeItem item) const {
+  if (item == kNoTreeItem) return kNoTreeItem;
+  const wxTreeItemId previous = tree_->GetPrevSibling(ToId(item));
+  return previous.IsOk() ? ToItem(previous) : kNoTreeItem;
+}
+
+void* WxTreeAdapter::GetItemData(TreeItem item) const {
+  if (item == kNoTreeItem) return nullptr;
+  auto* data = static_cast<ItemData*>(tree_->GetItemData(ToId(item)));
+  return data ? data->object : nullptr;
+}
+
+std::string WxTreeAdapter::GetItemText(TreeItem item) const {
+  return item == kNoTreeItem ? std::string() : StdText(tree_->GetItemText(ToId(item)));
+}
+
+void WxTreeAdapter::SetItemText(TreeItem item, const std::string& text) {
+  if (item != kNoTreeItem) tree_->SetItemText(ToId(item), WxText(text));
+}
+
+TreeItem WxTreeAdapter::GetSelection() const {
+  const wxTreeItemId id = tree_->GetSelection();
+  return id.IsOk() && id != tree_->GetRootItem() ? ToItem(id) : kNoTreeItem;
+}
+
+void WxTreeAdapter::SelectItem(TreeItem item) {
+  if (item == kNoTreeItem) tree_->UnselectAll();
+  else tree_->SelectItem(ToId(item));
+}
+
+void WxTreeAdapter::Redraw() { tree_->Refresh(); }
+
+// ---- The image list ----
+
+wxImageList* CreateTreeImageList() {
+  const wxColour mask(128, 0, 128);
+  auto* list = new wxImageList(16, 16, true, kTreeImageCount);
+  const wxColour ink(0, 0, 0), body(64, 96, 160), paper(255, 255, 255), folder(224, 192, 96), key(200, 64, 64);
+  for (int i = 0; i < kTreeImageCount; ++i) {
+    wxBitmap bmp(16, 16, 24);
+    {
+      wxMemoryDC dc(bmp);
+      dc.SetBackground(wxBrush(mask));
+      dc.Clear();
+      dc.SetPen(wxPen(ink));
+      auto remote = [&](int x, int y, int w, int h) {
+        dc.SetBrush(wxBrush(body));
+        dc.DrawRoundedRectangle(x, y, w, h, 2);
+        dc.SetBrush(wxBrush(paper));
+        dc.DrawRectangle(x + 1, y + 2, w - 2, h / 3);
+        dc.SetPen(wxPen(key));
+        dc.DrawPoint(x + 2, y + h - 3);
+        dc.DrawPoint(x + w - 3, y + h - 3);
+        dc.SetPen(wxPen(ink));
+      };
+      auto folderShape = [&]() {
+        dc.SetBrush(wxBrush(folder));
+        dc.DrawRectangle(1, 4, 14, 10);
+        dc.DrawRectangle(1, 2, 6, 3);
+      };
+      switch (i) {
+        case kImageHome: {
+          const wxPoint roof[] = {{1, 8}, {8, 1}, {15, 8}};
+          dc.SetBrush(wxBrush(key));
+          dc.DrawPolygon(3, roof);
+          dc.SetBrush(wxBrush(paper));
+          dc.DrawRectangle(3, 8, 10, 7);
+          dc.SetBrush(wxBrush(body));
+          dc.DrawRectangle(7, 10, 3, 5);
+          break;
+        }
+        case kImageDevice: remote(4, 1, 8, 14); break;
+        case kImageMacroGroup:
+          remote(1, 3, 7, 12);
+          remote(8, 1, 7, 12);
+          break;
+        case kImagePanel:
+          dc.SetBrush(wxBrush(paper));
+          dc.DrawRectangle(3, 1, 10, 14);
+          dc.SetBrush(wxBrush(body));
+          dc.DrawRectangle(5, 4, 6, 2);
+          dc.DrawRectangle(5, 8, 6, 2);
+          break;
+        case kImageProperties:
+          dc.SetBrush(wxBrush(paper));
+          dc.DrawRectangle(2, 2, 12, 12);
+          dc.DrawLine(4, 5, 12, 5);
+          dc.DrawLine(4, 8, 12, 8);
+          dc.DrawLine(4, 11, 10, 11);
+          break;
+        case kImageDevices:
+          folderShape();
+          remote(6, 6, 5, 9);
+          break;
+        case kImageMacroGroups:
+          folderShape();
+          remote(4, 6, 4, 8);
+          remote(9, 6, 4, 8);
+          break;
+        default: break;
+      }
+    }
+    list->Add(bmp, mask);
+  }
+  return list;
+}
+
 // ---- CKVFView ----
+
+CKVFView::CKVFView() = default;
+
+CKVFDoc* CKVFView::GetKVFDoc() const { return dynamic_cast<CKVFDoc*>(GetDocument()); }
 
 bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
@@ -99,12 +312,26 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   frame_ = new CKVFChild(area, doc->GetUserReadableName());
   frame_->SetView(this);
   tree_ = new wxTreeCtrl(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                         wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_NONE);
+                         wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxTR_EDIT_LABELS |
+                             wxBORDER_NONE);
+  images_.reset(CreateTreeImageList());
+  tree_->SetImageList(images_.get());
+  adapter_ = std::make_unique<WxTreeAdapter>(tree_);
+  controller_ = std::make_unique<KVFTreeController>(*adapter_);
+  controller_->SetDocument(GetKVFDoc());
   frame_->SetClientWindow(tree_);
+
+  tree_->Bind(wxEVT_TREE_SEL_CHANGED, &CKVFView::OnSelChanged, this);
+  tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CKVFView::OnItemActivated, this);
+  tree_->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CKVFView::OnBeginLabelEdit, this);
+  tree_->Bind(wxEVT_RIGHT_DOWN, &CKVFView::OnRightDown, this);
+  tree_->Bind(wxEVT_CONTEXT_MENU, &CKVFView::OnContextMenu, this);
+  tree_->Bind(wxEVT_MENU, &CKVFView::OnTreeMenu, this);
+
   area->SetTreeFrame(frame_);
   RebuildTree();
   area->ActivateChild(frame_);
-  Activate(true);
+  wxView::Activate(true);
   return true;
 }
 
@@ -117,19 +344,26 @@ CKVFView::~CKVFView() {
 }
 
 void CKVFView::RebuildTree() {
-  if (!tree_) return;
-  tree_->DeleteAllItems();
-  const wxTreeItemId root = tree_->AddRoot("configuration");
-  tree_->AppendItem(root, "HOME");
-  tree_->AppendItem(root, "DEVICES");
-  tree_->AppendItem(root, "MACRO GROUPS");
+  if (!tree_ || !controller_) return;
+  // Labels in the first device font, so that the device's symbol characters show.
+  if (const wxFont* font = wxGetApp().GetDeviceFont(1)) tree_->SetFont(*font);
+  controller_->SetDocument(GetKVFDoc());
+  controller_->Rebuild();
 }
 
-void CKVFView::OnUpdate(wxView*, wxObject*) { RebuildTree(); }
+void CKVFView::OnUpdate(wxView*, wxObject* hint) {
+  auto* h = dynamic_cast<KVFUpdateHint*>(hint);
+  if (!h) {
+    RebuildTree();
+    return;
+  }
+  if (h->hint == kHintRebuild) RebuildTree();
+  else if (controller_) controller_->OnUpdate(h->hint, h->object);
+}
 
 bool CKVFView::OnClose(bool deleteWindow) {
   if (!GetDocument()->Close()) return false;
-  Activate(false);
+  wxView::Activate(false);
   if (deleteWindow && frame_) {
     frame_->SetView(nullptr);
     frame_->Destroy();
@@ -140,6 +374,124 @@ bool CKVFView::OnClose(bool deleteWindow) {
 
 void CKVFView::OnChangeFilename() {
   if (frame_ && GetDocument()) frame_->SetTitle(GetDocument()->GetUserReadableName());
+}
+
+void CKVFView::OnSelChanged(wxTreeEvent& event) {
+  if (controller_) controller_->OnSelChanged(adapter_->GetSelection());
+  event.Skip();
+}
+
+void CKVFView::Activate(TreeItem item) {
+  const TreeActivation a = controller_->ActivationFor(item);
+  (void)a;  // the property sheets and the panel windows come with their own parts
+}
+
+void CKVFView::OnItemActivated(wxTreeEvent& event) {
+  if (controller_) Activate(WxTreeAdapter::ToItem(event.GetItem()));
+  // The control's own handling (expanding and collapsing) goes on.
+  event.Skip();
+}
+
+void CKVFView::OnBeginLabelEdit(wxTreeEvent& event) {
+  // Names are changed through the name-entry dialog only, never in place.
+  event.Veto();
+}
+
+void CKVFView::OnRightDown(wxMouseEvent& event) {
+  int flags = 0;
+  const wxTreeItemId id = tree_->HitTest(event.GetPosition(), flags);
+  const bool onItem = id.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                                             wxTREE_HITTEST_ONITEMSTATEICON | wxTREE_HITTEST_ONITEMRIGHT));
+  if (onItem) {
+    tree_->SelectItem(id);
+  } else {
+    tree_->UnselectAll();
+    if (controller_) controller_->OnSelChanged(kNoTreeItem);
+  }
+  event.Skip();
+}
+
+void CKVFView::OnContextMenu(wxContextMenuEvent& event) {
+  if (!controller_) return;
+  CEditorApp& app = wxGetApp();
+  ContextMenuState state;
+  state.editingLabel = tree_->GetEditControl() != nullptr;
+  state.developer = app.IsDeveloper();
+  state.clipboardHoldsGroup = app.Clipboard().IsClipboardKind(InternalClipboard::kGroup);
+  state.clipboardHoldsPanel = app.Clipboard().IsClipboardKind(InternalClipboard::kPanel);
+  state.usesUDBDatabase = app.Model().UsesUDBDatabase();
+  const std::optional<ContextMenu> spec = controller_->ContextMenuFor(adapter_->GetSelection(), state);
+  if (!spec) return;
+
+  wxMenu menu;
+  bool lastWasSeparator = true;
+  for (const MenuEntry& e : spec->entries) {
+    if (e.command == 0) {
+      if (!lastWasSeparator) menu.AppendSeparator();
+      lastWasSeparator = true;
+      continue;
+    }
+    wxMenuItem* item = menu.Append(MenuId(e.command), WxText(e.label), wxEmptyString,
+                                   e.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (e.checkable) item->Check(e.checked);
+    item->Enable(e.enabled);
+    lastWasSeparator = false;
+  }
+  wxPoint at = event.GetPosition();
+  at = at == wxDefaultPosition ? wxDefaultPosition : tree_->ScreenToClient(at);
+  s_bContextMenuOpen = true;
+  tree_->PopupMenu(&menu, at);
+  s_bContextMenuOpen = false;
+}
+
+void CKVFView::OnTreeMenu(wxCommandEvent& event) {
+  // The commands of the tree's menus go to the view first, then on to the windows around it.
+  if (!ProcessEvent(event)) event.Skip();
+}
+
+// ---- File commands ----
+
+bool CKVFView::CanSave() const {
+  const CKVFDoc* doc = GetKVFDoc();
+  return doc && doc->CanSave();
+}
+
+void CKVFView::OnFileSave() {
+  if (CKVFDoc* doc = GetKVFDoc(); doc && doc->CanSave()) doc->FileSave();
+}
+
+void CKVFView::OnFileSaveAs() {
+  if (CKVFDoc* doc = GetKVFDoc(); doc && doc->CanSave()) doc->FileSaveAs();
+}
+
+void CKVFView::OnExportConfiguration() {
+  if (CKVFDoc* doc = GetKVFDoc(); doc && doc->CanSave()) doc->ExportConfiguration();
+}
+
+void CKVFView::OnResetAllGrids() {
+  const int answer = wxMessageBox(WxText(Str(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION,
+                                  wxGetApp().MainFrame());
+  if (answer == wxOK) wxGetApp().Settings().ResetDefaultGrids();
+}
+
+// ---- CSelectTreeCtrl ----
+
+CSelectTreeCtrl::CSelectTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxTreeCtrl(parent, id, pos, size, style) {
+  auto* app = dynamic_cast<CEditorApp*>(wxTheApp);
+  if (app && app->IsReady()) {
+    if (const wxFont* font = app->GetDeviceFont(1)) SetFont(*font);
+  }
+  Bind(wxEVT_LEFT_DOWN, &CSelectTreeCtrl::OnClick, this);
+}
+
+void CSelectTreeCtrl::OnClick(wxMouseEvent& event) {
+  int flags = 0;
+  const wxTreeItemId id = HitTest(event.GetPosition(), flags);
+  if (id.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                             wxTREE_HITTEST_ONITEMSTATEICON | wxTREE_HITTEST_ONITEMRIGHT)))
+    SelectItem(id);
+  event.Skip();
 }
 
 }  // namespace kestro::app

@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -12,6 +13,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/text_format.h"
+#include "kestro/resources/string_table.h"
 
 namespace kestro::app {
 
@@ -46,12 +48,28 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
                           kCmdWindowCascade,    kCmdWindowTile,    kCmdWindowArrange, wxID_EXIT};
   for (int id : commands)
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
+  // The configuration's commands: the tree view's file commands and the settings it toggles.
+  const int configuration[] = {kCmdSave,        kCmdSaveAs,           kCmdExport,        kCmdHomePage,
+                               kCmdDeviceHomePage, kCmdDisplayGrid,  kCmdSnapToGrid,    kCmdAbsoluteLocation,
+                               kCmdResetAllGrids};
+  for (int id : configuration) {
+    Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
+  }
+  Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
+  for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange})
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
 }
 
 void CMainFrame::BuildMenus(bool developer) {
   auto* file = new wxMenu;
   file->Append(kCmdNewConfiguration, "&New Configuration\tCtrl+N");
   file->Append(kCmdOpen, "&Open Configuration...\tCtrl+O");
+  file->Append(kCmdSave, "&Save Configuration\tCtrl+S");
+  file->Append(kCmdSaveAs, "Save Configuration &As...");
+  file->Append(kCmdExport, "&Export Configuration As...");
   file->AppendSeparator();
   file->Append(kCmdSelectGallery, "&Select Gallery...");
   file->AppendSeparator();
@@ -61,6 +79,19 @@ void CMainFrame::BuildMenus(bool developer) {
   file->Append(wxID_EXIT, "E&xit");
 
   auto* settings = new wxMenu;
+  settings->AppendCheckItem(kCmdDisplayGrid, "&Display Grid");
+  settings->AppendCheckItem(kCmdSnapToGrid, "S&nap to Grid");
+  settings->AppendCheckItem(kCmdAbsoluteLocation, "&Absolute Location");
+  auto* snap = new wxMenu;
+  const char* const snapModes[] = {"&Top Left", "Top &Right", "&Bottom Left", "Bottom R&ight", "&Centre"};
+  for (int i = 0; i < 5; ++i) snap->AppendCheckItem(kCmdSnapModeFirst + i, snapModes[i]);
+  settings->AppendSubMenu(snap, "Snap &Mode");
+  settings->AppendSeparator();
+  auto* grids = new wxMenu;
+  for (int i = 0; i < 10; ++i) grids->Append(kCmdSetDefaultGridFirst + i, wxString::Format("Grid &%d", i));
+  settings->AppendSubMenu(grids, "Set De&fault Grid");
+  settings->Append(kCmdResetAllGrids, "&Reset All Grids");
+  settings->AppendSeparator();
   settings->Append(kCmdImportGrids, "Import &Grids...");
   settings->Append(kCmdExportGrids, "&Export Grids...");
 
@@ -71,6 +102,9 @@ void CMainFrame::BuildMenus(bool developer) {
 
   auto* help = new wxMenu;
   help->Append(kCmdHelp, "KestroEdit Help\tF1");
+  help->AppendSeparator();
+  help->Append(kCmdHomePage, "Kestro &Home Page");
+  help->Append(kCmdDeviceHomePage, "RC device Home &Page");
   help->AppendSeparator();
   help->Append(kCmdAbout, "&About KestroEdit...");
 
@@ -115,6 +149,92 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdWindowArrange: area_->ArrangeIcons(); break;
     case wxID_EXIT: Close(); break;
     default: event.Skip();
+  }
+}
+
+namespace {
+
+std::string Str(unsigned id) {
+  const char* s = LoadString(id);
+  return s ? s : "";
+}
+
+constexpr unsigned kMakerHomePage = 32794;
+constexpr unsigned kDeviceHomePage = 32823;
+constexpr char kNoUrl[] = "No URL specified";
+
+}  // namespace
+
+void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
+  CEditorApp& app = wxGetApp();
+  CKVFDoc* doc = app.GetConfiguration();
+  CKVFView* view = doc ? doc->GetTreeView() : nullptr;
+  EditorSettings& settings = app.Settings();
+  const int id = event.GetId();
+  if (id >= kCmdSnapModeFirst && id <= kCmdSnapModeFirst + 4) {
+    settings.snapMode = id - kCmdSnapModeFirst;
+    return;
+  }
+  switch (id) {
+    case kCmdSave:
+      if (view) view->OnFileSave();
+      break;
+    case kCmdSaveAs:
+      if (view) view->OnFileSaveAs();
+      break;
+    case kCmdExport:
+      if (view) view->OnExportConfiguration();
+      break;
+    case kCmdHomePage:
+    case kCmdDeviceHomePage: {
+      const std::string url = Str(id == kCmdHomePage ? kMakerHomePage : kDeviceHomePage);
+      if (url.empty() || url == kNoUrl) break;
+      wxBusyCursor wait;
+      wxLaunchDefaultBrowser(WxText(url));
+      break;
+    }
+    case kCmdDisplayGrid: settings.gridDisplay = !settings.gridDisplay; break;
+    case kCmdSnapToGrid: settings.gridSnap = !settings.gridSnap; break;
+    case kCmdAbsoluteLocation: settings.absLoc = !settings.absLoc; break;
+    case kCmdResetAllGrids:
+      if (view) view->OnResetAllGrids();
+      else if (wxMessageBox(WxText(Str(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION, this) == wxOK)
+        settings.ResetDefaultGrids();
+      break;
+    default: event.Skip();
+  }
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+  CEditorApp& app = wxGetApp();
+  if (!app.IsReady()) return;
+  const EditorSettings& settings = app.Settings();
+  const int id = event.GetId();
+  if (id >= kCmdSnapModeFirst && id <= kCmdSnapModeFirst + 4) {
+    event.Check(settings.snapMode == id - kCmdSnapModeFirst);
+    return;
+  }
+  if (id >= kCmdSetDefaultGridFirst && id <= kCmdSetDefaultGridFirst + 9) {
+    // Copies the grid of an active panel view; panel views come with the panel editor.
+    event.Enable(false);
+    return;
+  }
+  switch (id) {
+    case kCmdSave:
+    case kCmdSaveAs:
+    case kCmdExport: {
+      CKVFDoc* doc = app.GetConfiguration();
+      event.Enable(doc && doc->CanSave());
+      break;
+    }
+    case kCmdDeviceHomePage: event.Enable(Str(kDeviceHomePage) != kNoUrl); break;
+    case kCmdDisplayGrid: event.Check(settings.gridDisplay); break;
+    case kCmdSnapToGrid: event.Check(settings.gridSnap); break;
+    case kCmdAbsoluteLocation: event.Check(settings.absLoc); break;
+    case kCmdWindowCascade:
+    case kCmdWindowTile:
+    case kCmdWindowArrange: event.Enable(area_ && !area_->GetPanelFrames().empty()); break;
+    default: break;
   }
 }
 

@@ -142,7 +142,7 @@ CStubUserInterface::~CStubUserInterface() {
 }
 
 void CStubUserInterface::Log(const std::string& line) {
-  if (m_owner) m_owner->log.push_back(line);
+  if (m_owner) m_owner->Record(line);
 }
 
 bool CStubUserInterface::HandleEvent(CFirmwareEvent* event) {
@@ -324,12 +324,14 @@ IUserInterface* CStubScreens::CreateUserInterface(CWidget* root, CKVFStore* stor
 IStrokeTracker* CStubScreens::CreateStrokeTracker() { return new StubTracker(); }
 
 CWidget* CStubScreens::CreateGame(int game, CWidget* root) {
-  log.push_back(game == kBlocksGame ? "CreateGame Blocks" : "CreateGame Cascade");
+  Record(game == kBlocksGame ? "CreateGame Blocks" : "CreateGame Cascade");
   return new StubGame(root, game);
 }
 
 bool CStubScreens::LoadSettings() {
   uint8_t* b = g_block.bytes;
+  // A short stored value leaves the rest zero (and fails the length check).
+  std::memset(b, 0, kBlockBytes);
   bool valid = ReadSetupBlock(b, kBlockBytes) && ReadLE32(b + 4) == kBlockBytes && ReadLE32(b) == BlockSum(b);
   if (valid) {
     int16_t lcd = Get16(b, 24);
@@ -357,7 +359,7 @@ bool CStubScreens::LoadSettings() {
   }
   SetBackLightIntensity(b[28]);
   SetPickUpSensor(b[36] != 0);
-  log.push_back(valid ? "LoadSettings valid" : "LoadSettings invalid");
+  Record(valid ? "LoadSettings valid" : "LoadSettings invalid");
   return valid;
 }
 
@@ -365,7 +367,7 @@ bool CStubScreens::SaveSettings() {
   CSystem* system = CSystem::Get();
   IUserInterface* ui = system ? system->GetController() : nullptr;
   if (!saveAllowed || (ui && ui->IsBatteryLow())) {
-    log.push_back("SaveSettings refused");
+    Record("SaveSettings refused");
     return false;
   }
   uint8_t* b = g_block.bytes;
@@ -374,7 +376,7 @@ bool CStubScreens::SaveSettings() {
   const uint8_t* device = CollectDeviceSettings(b + 8);
   if (device && device != b + 8) std::memcpy(b + 8, device, 16);
   WriteLE32(b, BlockSum(b));
-  log.push_back("SaveSettings");
+  Record("SaveSettings");
   return WriteSetupBlock(b, kBlockBytes);
 }
 
@@ -387,7 +389,7 @@ IFirmwareScreens* g_screens = nullptr;
 void SetFirmwareScreens(IFirmwareScreens* screens) { g_screens = screens; }
 
 IFirmwareScreens& FirmwareScreens() {
-  static CStubScreens stub;
+  static CStubScreens stub(false);
   return g_screens ? *g_screens : stub;
 }
 

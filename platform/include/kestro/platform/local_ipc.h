@@ -184,11 +184,13 @@ struct IpcBroadcastAnswer {
   std::unique_ptr<LocalIpcConnection> connection;
 };
 // Sends the initiate to every window in the folder and collects the answers that arrive within
-// timeoutMs, in the order of the socket names. Windows that do not answer are left alone.
+// timeoutMs, in the order of the socket names. Windows that do not answer are left alone; sockets
+// that nobody listens on any more (left by a window that ended abruptly) are removed.
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application,
                                                   const std::string& topic, int timeoutMs,
                                                   const std::string& folder = "");
-// Sends a close request to every window of the class; the number of windows reached.
+// Sends a close request to every window of the class; the number of windows reached. Removes
+// sockets that nobody listens on any more.
 int CloseIpcWindows(const std::string& windowClass, const std::string& folder = "");
 
 }  // namespace kestro::platform

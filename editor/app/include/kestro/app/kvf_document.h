@@ -106,6 +106,8 @@ class KVFDocument : public IConfigurationScope {
   static void SetHost(IDocumentHost* host);
   static IDocumentHost* Host();
   static KVFDocument* GetCurrentDocument();
+  // The document whose file is being read by an open (not yet current), or nullptr.
+  static KVFDocument* Reading();
   // Where the writer takes the header's date and time from (the local time when unset).
   static void SetWriteClock(KVFClock clock);
 
@@ -114,7 +116,7 @@ class KVFDocument : public IConfigurationScope {
   virtual void SetModifiedFlag(bool modified) = 0;
   virtual std::string GetTitleText() const = 0;
   virtual void SetTitleText(const std::string& title) = 0;
-  virtual void UpdateAllViews(int hint, void* object) = 0;
+  virtual void UpdateViews(int hint, void* object) = 0;
   // Stores the path name without adding it to the recent-file list.
   virtual void SetPathNameOnly(const std::string& path) { m_strPathName = path; }
   const std::string& GetPathName() const { return m_strPathName; }
@@ -223,6 +225,7 @@ class KVFDocument : public IConfigurationScope {
 
   static KVFDocument* s_pCurrent;
   static KVFDocument* s_pRestore;
+  static KVFDocument* s_pReading;
 };
 
 // The file-name part of a path.

@@ -87,6 +87,9 @@ class CStubUserInterface : public IUserInterface {
 
 class CStubScreens : public IFirmwareScreens {
  public:
+  // `record`: keep the log (the stand-in of a running emulator keeps none).
+  explicit CStubScreens(bool record = true) : recording(record) {}
+
   IUserInterface* CreateUserInterface(CWidget* root, CKVFStore* store) override;
   IStrokeTracker* CreateStrokeTracker() override;
   CWidget* CreateGame(int game, CWidget* root) override;
@@ -97,9 +100,13 @@ class CStubScreens : public IFirmwareScreens {
   // Every call of the System (and of its controllers), one line each: "CreateScreens",
   // "AddDevice TV", "Key 3 1", "SetBatteryLevel 100", ...
   std::vector<std::string> log;
+  void Record(const std::string& line) {
+    if (recording) log.push_back(line);
+  }
   // The controller made last (null once it is deleted).
   CStubUserInterface* controller = nullptr;
-  // Answers SaveSettings gives before storing (false: refused).
+  bool recording;
+  // Whether SaveSettings may store (false: refused).
   bool saveAllowed = true;
 };
 

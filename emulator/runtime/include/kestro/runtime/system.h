@@ -141,6 +141,10 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   bool IsRevertBoxOpen() const { return m_revertBoxOpen != 0; }
   bool AreSettingsLoaded() const { return m_settingsLoaded != 0; }
   CFrameWidget* GetErrorScreen() const { return m_errorScreen; }
+  CFrameWidget* GetErrorLineFrame(int index) const {
+    return index >= 0 && index < kErrorLines ? m_errorLineFrames[index] : nullptr;
+  }
+  CFrameWidget* GetCalibrationTarget() const { return m_calibrationTarget; }
   CFrameWidget* GetWaitBox() const { return m_waitBox; }
   CFrameWidget* GetAlarmIcon() const { return m_alarmIcon; }
   bool IsAlarmIconShown() const { return m_alarmShown != 0; }
@@ -152,16 +156,17 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
 
  protected:
   // Hard keys, pen, timers and answers (HandleEvent's parts).
-  bool OnKeyPressed(uint8_t code);
-  bool OnKeyReleased(uint8_t code);
+  bool OnKeyPressed(CFirmwareEvent* event);
+  bool OnKeyReleased(CFirmwareEvent* event);
   bool ForwardKey(CFirmwareEvent* event, uint8_t code);
   void AdvanceKeySequence(uint8_t code);
   void TestKeySequence();
   bool OnPen(CFirmwareEvent* event);
   bool OnTimer(uint32_t id);
   bool OnAnswer(uint8_t answer);
-  void RunRevert(bool revertStore);
+  void RunRevert();
   void RunCleanUp();
+  void DeleteController();
   void DeleteControllerAndStore();
   void DeleteErrorScreen();
   void DeleteCalibrationScreen();

@@ -30,7 +30,10 @@ bool ToBitmap(const Image& picture, wxBitmap* out) {
   return out->IsOk();
 }
 
-void FatalMessage(wxWindow* owner, const char* text) { ShowEmulatorMessage(owner, text, wxOK | wxICON_ERROR); }
+void FatalMessage(wxWindow* owner, const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  ShowEmulatorMessage(owner, text, wxOK | wxICON_ERROR);
+}
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "kestro/app/editor_core.h"
 #include "kestro/app/editor_host.h"
 #include "kestro/app/gui/dialogs.h"
+#include "kestro/app/gui/document_host.h"
 #include "kestro/app/version.h"
 #include "kestro/platform/settings_store.h"
 
@@ -51,6 +52,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   int OnExit() override;
 
   // ---- State ----
+  // The application state exists (start-up has begun).
+  bool IsReady() const { return core_ != nullptr; }
   EditorCore& Core() { return *core_; }
   app::CurrentModel& Model() { return core_->model(); }
   EditorSettings& Settings() { return core_->settings(); }
@@ -62,7 +65,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   const std::string& VersionText() const { return version_; }
   bool IsDownloadMode() const { return downloadMode_; }
   bool IsNewPending() const { return newPending_; }
-  // The configuration document, or nullptr when none is open.
+  // The current configuration document, or nullptr when none is open.
   CKVFDoc* GetConfiguration() const;
 
   // ---- Palette, brushes, fonts, cursors ----
@@ -139,6 +142,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   std::unique_ptr<platform::ISettingsStore> store_;
   std::unique_ptr<ITemplateReader> templates_;
   std::unique_ptr<AppModelContext> core_;
+  std::unique_ptr<CDocumentHost> docHost_;
   std::string version_, settingsKey_, programKey_, installDir_;
   CEditorCommandLineInfo cmdInfo_;
   bool newPending_ = false;

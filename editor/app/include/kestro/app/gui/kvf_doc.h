@@ -1,51 +1,66 @@
 #pragma once
-// The configuration document with its tree view and tree frame, as far as start-up and the main
-// frame need them: an empty configuration of the current model, its title and modified state, and
-// the tree frame pinned at the left of the MDI area. Reading and writing configuration files, the
-// tree's content and its commands come with the configuration document proper.
+// The configuration document in its windows: the document (a wxDocument over the window-free
+// KVFDocument of kestro/app/kvf_document.h), its tree view over the tree controller of
+// kestro/app/kvf_tree.h, and the tree frame pinned at the left of the MDI area.
 
 #include <wx/docview.h>
+#include <wx/treectrl.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kestro/app/gui/mdi_area.h"
-#include "kestro/model/model_context.h"
+#include "kestro/app/kvf_document.h"
+#include "kestro/app/kvf_tree.h"
 
-class wxTreeCtrl;
+class wxImageList;
 
 namespace kestro::app {
 
 class CKVFView;
 
-class CKVFDoc : public wxDocument, public IConfigurationScope {
+// An update hint as it travels through the class library's views.
+class KVFUpdateHint : public wxObject {
+ public:
+  KVFUpdateHint(int hint, void* object) : hint(hint), object(object) {}
+  int hint;
+  void* object;
+};
+
+class CKVFDoc : public wxDocument, public KVFDocument {
  public:
   CKVFDoc();
   ~CKVFDoc() override;
 
+  // ---- wxDocument ----
   bool OnNewDocument() override;
   bool OnOpenDocument(const wxString& path) override;
   bool OnSaveDocument(const wxString& path) override;
-  bool OnCloseDocument() override;
+  bool OnSaveModified() override;
+  bool Save() override;
+  bool SaveAs() override;
+  bool DeleteContents() override;
   void Modify(bool modified) override;
   void SetTitle(const wxString& title);  // also refreshes the main window's title
 
-  // The model's format id and capability word this configuration is written with.
-  void SetFormat(uint32_t formatId, uint32_t capabilities);
-  uint32_t GetFormatId() const { return formatId_; }
-  uint32_t GetCapabilities() const { return capabilities_; }
-  bool HasContent() const { return false; }
+  // ---- KVFDocument ----
+  bool IsModifiedFlag() const override { return IsModified(); }
+  void SetModifiedFlag(bool modified) override { Modify(modified); }
+  std::string GetTitleText() const override;
+  void SetTitleText(const std::string& title) override;
+  void UpdateViews(int hint, void* object) override;
+  void SetPathNameOnly(const std::string& path) override;
+  // Marks from a worker thread reach the document on the GUI thread.
+  void MarkModified() override;
 
-  // ---- IConfigurationScope ----
-  std::vector<CDovDevice*> HomeGroups() const override { return {}; }
-  std::vector<CDovDevice*> Devices() const override { return {}; }
-  std::vector<CDovDevice*> MacroGroups() const override { return {}; }
-  bool UsesAutoDeviceAliases() const override { return false; }
-  void MarkModified() override { Modify(true); }
+  // The model's format id and capability word this configuration is written with.
+  uint32_t GetFormatId() const { return m_nFormatId; }
+  uint32_t GetCapabilities() const { return m_nCapability; }
+  // The tree view, when the document has one.
+  CKVFView* GetTreeView() const;
 
  private:
-  uint32_t formatId_ = 0;
-  uint32_t capabilities_ = 0;
   wxDECLARE_DYNAMIC_CLASS(CKVFDoc);
 };
 
@@ -61,9 +76,37 @@ class CKVFChild : public CCaptionMDIChildWnd {
   void OnClose(wxCloseEvent& event);
 };
 
+// The tree control of the view, seen through the controller's interface. Items of the root level
+// hang under a hidden root.
+class WxTreeAdapter : public ITreeControl {
+ public:
+  explicit WxTreeAdapter(wxTreeCtrl* tree) : tree_(tree) {}
+  static TreeItem ToItem(const wxTreeItemId& id) { return reinterpret_cast<TreeItem>(id.GetID()); }
+  static wxTreeItemId ToId(TreeItem item) { return wxTreeItemId(reinterpret_cast<void*>(item)); }
+
+  void DeleteAllItems() override;
+  TreeItem InsertItem(TreeItem parent, TreeInsert where, const std::string& text, int image, void* data) override;
+  void DeleteItem(TreeItem item) override;
+  TreeItem GetParent(TreeItem item) const override;
+  TreeItem GetFirstChild(TreeItem item) const override;
+  TreeItem GetNextSibling(TreeItem item) const override;
+  TreeItem GetPrevSibling(TreeItem item) const override;
+  void* GetItemData(TreeItem item) const override;
+  std::string GetItemText(TreeItem item) const override;
+  void SetItemText(TreeItem item, const std::string& text) override;
+  TreeItem GetSelection() const override;
+  void SelectItem(TreeItem item) override;
+  void Redraw() override;
+
+ private:
+  wxTreeItemId Root();
+  wxTreeItemId ParentId(TreeItem parent);
+  wxTreeCtrl* tree_;
+};
+
 class CKVFView : public wxView {
  public:
-  CKVFView() = default;
+  CKVFView();
   ~CKVFView() override;
 
   bool OnCreate(wxDocument* doc, long flags) override;
@@ -75,14 +118,55 @@ class CKVFView : public wxView {
   CKVFChild* GetChildFrame() const { return frame_; }
   // The frame goes away with the view; a frame closing on its own lets the view know.
   void DetachFrame() { frame_ = nullptr; }
-  // Rebuilds the tree: the first home group's name ("HOME" when there is none), "DEVICES" and
-  // "MACRO GROUPS".
+  wxTreeCtrl* GetTreeCtrl() const { return tree_; }
+  KVFTreeController& Controller() { return *controller_; }
+  CKVFDoc* GetKVFDoc() const;
   void RebuildTree();
 
+  // ---- File commands (the configuration must have content and a format that may be saved) ----
+  bool CanSave() const;
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnExportConfiguration();
+
+  // ---- Commands that toggle settings or forward ----
+  void OnResetAllGrids();
+
+  // A context menu is being tracked.
+  static bool s_bContextMenuOpen;
+
  private:
+  void OnSelChanged(wxTreeEvent& event);
+  void OnItemActivated(wxTreeEvent& event);
+  void OnRightDown(wxMouseEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnBeginLabelEdit(wxTreeEvent& event);
+  void OnTreeMenu(wxCommandEvent& event);
+  // What a double click or Enter asks for; the property sheets and panel windows come with their
+  // own parts.
+  void Activate(TreeItem item);
+
   CKVFChild* frame_ = nullptr;
   wxTreeCtrl* tree_ = nullptr;
+  std::unique_ptr<WxTreeAdapter> adapter_;
+  std::unique_ptr<KVFTreeController> controller_;
+  std::unique_ptr<wxImageList> images_;
   wxDECLARE_DYNAMIC_CLASS(CKVFView);
+};
+
+// The seven 16 x 16 images of the tree (home, device, macro group, panel, properties, DEVICES,
+// MACRO GROUPS), masked by the colour 128, 0, 128.
+wxImageList* CreateTreeImageList();
+
+// The tree control that the select-target dialog uses: item texts in the first device font, and a
+// click on an item selects it at once.
+class CSelectTreeCtrl : public wxTreeCtrl {
+ public:
+  CSelectTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                  const wxSize& size = wxDefaultSize, long style = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+
+ private:
+  void OnClick(wxMouseEvent& event);
 };
 
 }  // namespace kestro::app

@@ -30,6 +30,17 @@ enum EditorCommand {
   kCmdWindowCascade = MenuId(57650),
   kCmdWindowTile = MenuId(57651),
   kCmdWindowArrange = MenuId(57649),
+  kCmdSave = MenuId(57603),
+  kCmdSaveAs = MenuId(57604),
+  kCmdExport = MenuId(33101),
+  kCmdHomePage = MenuId(32912),
+  kCmdDeviceHomePage = MenuId(32913),
+  kCmdDisplayGrid = MenuId(32915),
+  kCmdSnapToGrid = MenuId(32916),
+  kCmdAbsoluteLocation = MenuId(32922),
+  kCmdSnapModeFirst = MenuId(32961),  // to 32965: top left, top right, bottom left, bottom right, centre
+  kCmdSetDefaultGridFirst = MenuId(32938),  // to 32947
+  kCmdResetAllGrids = MenuId(32948),
 };
 
 class CMainFrame : public CCaptionMDIFrameWnd {
@@ -47,6 +58,8 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   void BuildMenus(bool developer);
   void BuildToolBar();
   void OnCommand(wxCommandEvent& event);
+  void OnConfigurationCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
   void OnRecentFile(wxCommandEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void OnMenuOpen(wxMenuEvent& event);

@@ -1,0 +1,54 @@
+#pragma once
+// The document worker dialog: a progress bar and a Cancel button over a thread that reads, merges or
+// writes a configuration file. The thread never touches a window: its progress reaches the bar by
+// posted events, and the dialog polls the shared status record every 100 ms. Once the thread is
+// done the dialog reports the outcome and ends (OK only after a successful write).
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <thread>
+
+#include "kestro/app/worker_status.h"
+
+class wxGauge;
+class wxThreadEvent;
+
+namespace kestro::app {
+
+class CWorkerProgressDlg : public wxDialog {
+ public:
+  // Shows the report of a finished run (the default shows the message boxes of the editor).
+  using Reporter = std::function<void(const WorkerReport& report)>;
+
+  CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job);
+  ~CWorkerProgressDlg() override;
+
+  // Starts the thread and the timer, then runs modally.
+  int ShowModal() override;
+  // The job's result once the dialog has ended.
+  int GetResult() const { return status_.result.load(); }
+  int GetBarValue() const;
+  void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+
+  // Cancel (the button, Escape and the close box): the request only; the dialog stays until the
+  // thread has ended.
+  void OnCancel();
+
+ private:
+  void OnTimer(wxTimerEvent& event);
+  void OnProgressEvent(wxThreadEvent& event);
+  void Report(const WorkerReport& report);
+
+  WorkerRun run_;
+  WorkerJob job_;
+  WorkerStatus status_;
+  Reporter reporter_;
+  std::thread thread_;
+  wxGauge* bar_ = nullptr;
+  wxTimer timer_;
+  bool busy_ = false;
+};
+
+}  // namespace kestro::app

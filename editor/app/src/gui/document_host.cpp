@@ -1,0 +1,127 @@
+#include "kestro/app/gui/document_host.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include "kestro/app/gui/doc_dialogs.h"
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/worker_dialog.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/app/text_format.h"
+#include "kestro/resources/string_table.h"
+
+namespace kestro::app {
+
+namespace {
+
+std::string Str(unsigned id) {
+  const char* s = LoadString(id);
+  return s ? s : "";
+}
+
+long IconStyle(IDocumentHost::Icon icon) {
+  switch (icon) {
+    case IDocumentHost::Icon::Information: return wxICON_INFORMATION;
+    case IDocumentHost::Icon::Warning: return wxICON_WARNING;
+    case IDocumentHost::Icon::Error: return wxICON_ERROR;
+  }
+  return wxICON_WARNING;
+}
+
+}  // namespace
+
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+  if (extension.empty()) return path;
+  const auto slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.find('.') != std::string::npos) return path;
+  return path + "." + extension;
+}
+
+wxWindow* CDocumentHost::Parent() const {
+  CMainFrame* main = app_.MainFrame();
+  return main && main->IsShown() ? main : nullptr;
+}
+
+int CDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job) {
+  CWorkerProgressDlg dlg(Parent(), run, WxText(Str(captionId)), job);
+  dlg.ShowModal();
+  return dlg.GetResult();
+}
+
+IDocumentHost::MergeAnswer CDocumentHost::AskMergeOrReplace() {
+  CMergeDlg dlg(Parent());
+  switch (dlg.ShowModal()) {
+    case CMergeDlg::kMerge: return MergeAnswer::Merge;
+    case CMergeDlg::kReplace: return MergeAnswer::Replace;
+    default: return MergeAnswer::Cancel;
+  }
+}
+
+bool CDocumentHost::AskRevert() {
+  CRevertDlg dlg(Parent());
+  return dlg.ShowModal() == CRevertDlg::kYes;
+}
+
+IDocumentHost::SaveAnswer CDocumentHost::AskSaveChanges(const std::string& title) {
+  const int answer = wxMessageBox(wxString::Format("Save changes to %s?", WxText(title)), "KestroEdit",
+                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, Parent());
+  if (answer == wxYES) return SaveAnswer::Yes;
+  if (answer == wxNO) return SaveAnswer::No;
+  return SaveAnswer::Cancel;
+}
+
+bool CDocumentHost::AskOkCancel(unsigned, const std::string& text) {
+  return wxMessageBox(WxText(text), "KestroEdit", wxOK | wxCANCEL | wxICON_WARNING, Parent()) == wxOK;
+}
+
+std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRequest& request) {
+  wxString dir, name;
+  if (!request.initialPath.empty()) {
+    const wxFileName initial(WxText(request.initialPath));
+    dir = initial.GetPath();
+    name = initial.GetFullName();
+  }
+  wxFileDialog dlg(Parent(), WxText(request.title), dir, name, WxText(ToDialogWildcard(request.filter)),
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+  FileChoice choice;
+  choice.path = WithDefaultExtension(StdText(dlg.GetPath()), request.defaultExtension);
+  choice.filterEntry = dlg.GetFilterIndex() + 1;
+  return choice;
+}
+
+void CDocumentHost::ShowMessage(unsigned, const std::string& text, Icon icon) {
+  wxMessageBox(WxText(text), "KestroEdit", wxOK | IconStyle(icon), Parent());
+}
+
+std::string CDocumentHost::OpenFilter() { return app_.Model().GetOpenFilter(); }
+
+std::string CDocumentHost::OtherModelsFilter() { return app_.Model().GetOtherModelsFilter(); }
+
+int CDocumentHost::ExportModelRow(int entry) { return app_.Model().GetExportModelRow(entry); }
+
+void CDocumentHost::SetConversionTarget(int row) { app_.Model().SetConversionTarget(row); }
+
+void CDocumentHost::UpdateDefaultType() {
+  CurrentModel& model = app_.Model();
+  if (model.defaultType() != -1) model.SaveDefaultType(model.GetFamilyIndex(model.modelRow()));
+}
+
+bool CDocumentHost::OffersConversion() { return app_.Model().offerConversion(); }
+
+void CDocumentHost::SetOfferConversion(bool on) { app_.Model().setOfferConversion(on); }
+
+void CDocumentHost::CloseDocument(KVFDocument* document) {
+  auto* doc = dynamic_cast<CKVFDoc*>(document);
+  if (!doc || !app_.DocManager()) return;
+  doc->Modify(false);
+  app_.DocManager()->CloseDocument(doc, true);
+}
+
+void CDocumentHost::CurrentChanged() { app_.RefreshTitle(); }
+
+}  // namespace kestro::app

@@ -1,0 +1,108 @@
+#include "kestro/app/gui/worker_dialog.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/model/kvf_format.h"
+
+namespace kestro::app {
+
+namespace {
+constexpr int kProgressBarId = 1050;
+}  // namespace
+
+CWorkerProgressDlg::CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job)
+    : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
+      run_(run),
+      job_(std::move(job)),
+      timer_(this) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  bar_ = new wxGauge(this, kProgressBarId, 100, wxDefaultPosition, wxSize(280, 18));
+  sizer->Add(bar_, 0, wxEXPAND | wxALL, 12);
+  auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+  sizer->Add(cancel, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  SetSizerAndFit(sizer);
+  CentreOnParent();
+
+  Bind(wxEVT_TIMER, &CWorkerProgressDlg::OnTimer, this);
+  Bind(wxEVT_THREAD, &CWorkerProgressDlg::OnProgressEvent, this);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (event.CanVeto()) event.Veto();
+    OnCancel();
+  });
+}
+
+CWorkerProgressDlg::~CWorkerProgressDlg() {
+  timer_.Stop();
+  // Never leaves a thread behind: a dialog destroyed early still waits for its job.
+  if (thread_.joinable()) {
+    status_.cancelRequested = true;
+    thread_.join();
+  }
+  if (busy_) wxEndBusyCursor();
+}
+
+int CWorkerProgressDlg::GetBarValue() const { return bar_->GetValue(); }
+
+int CWorkerProgressDlg::ShowModal() {
+  bar_->SetRange(100);
+  bar_->SetValue(0);
+  status_.Reset();
+  thread_ = std::thread([this]() {
+    RunWorkerJob(status_, job_, [this](int value) {
+      // No window is touched here: the value travels to the dialog as an event.
+      auto* event = new wxThreadEvent(wxEVT_THREAD);
+      event->SetInt(value);
+      wxQueueEvent(this, event);
+    });
+  });
+  timer_.Start(kWorkerPollMs);
+  return wxDialog::ShowModal();
+}
+
+void CWorkerProgressDlg::OnProgressEvent(wxThreadEvent& event) {
+  const int value = event.GetInt();
+  if (value >= 0 && value <= 100) bar_->SetValue(value);
+}
+
+void CWorkerProgressDlg::OnCancel() {
+  if (status_.done.load()) return;
+  status_.cancelRequested = true;
+  if (!busy_) {
+    wxBeginBusyCursor();
+    busy_ = true;
+  }
+}
+
+void CWorkerProgressDlg::OnTimer(wxTimerEvent&) {
+  if (!status_.done.load()) return;
+  timer_.Stop();
+  if (thread_.joinable()) thread_.join();
+  if (busy_) {
+    wxEndBusyCursor();
+    busy_ = false;
+  }
+  const WorkerReport report = DescribeWorkerResult(run_, status_.result.load());
+  Report(report);
+  EndModal(report.ok ? wxID_OK : wxID_CANCEL);
+}
+
+void CWorkerProgressDlg::Report(const WorkerReport& report) {
+  if (reporter_) {
+    reporter_(report);
+    return;
+  }
+  if (report.tooLarge) {
+    wxGetApp().ReportTooLarge(g_nConfigurationSize.load());
+  } else if (!report.text.empty()) {
+    wxMessageBox(WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING, this);
+  }
+}
+
+}  // namespace kestro::app

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The configuration document in the running editor, driven with xdotool on an X display:
+#   - a rich configuration named on the command line opens into the tree (screenshots of the tree
+#     and of a device's context menu);
+#   - a save of a large configuration cancelled from its progress dialog leaves the old file whole
+#     and reports the cancel; the next save goes through and reports nothing.
+# Screenshots (ImageMagick) are kept in the output folder.
+#   editordoc_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+if [ -z "${DISPLAY:-}" ]; then
+  if command -v xvfb-run >/dev/null 2>&1 && [ -z "${KESTRO_XVFB:-}" ]; then
+    KESTRO_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  fi
+  echo "no display"; exit 77
+fi
+for tool in xdotool import convert cmp; do
+  command -v $tool >/dev/null 2>&1 || { echo "missing $tool"; exit 77; }
+done
+
+editor=$build/editor/app/KestroEdit
+settings=$build/platform/kestro-settings
+defaults=$build/editor/app/editor.defaults
+large=$build/tests/editordoc/kvf_large
+key='Software\Valdane Electronics N.V.\KestroEdit\'"$(sed -n 's/^\[Software.*KestroEdit\\\(.*\)\\Settings\]$/\1/p' "$defaults")"'\Settings'
+mkdir -p "$out"
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+shot() { import -window root "$out/$1.png"; }
+# Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
+wait_window() {
+  local deadline=$((SECONDS + $2)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
+# Waits up to $2 seconds until no visible window's title matches $1.
+wait_gone() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_exit() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
+  wait "$pid"; local rc=$?; pid=; return $rc
+}
+press() { xdotool windowfocus --sync "$1" 2>/dev/null; sleep 0.2; xdotool key "$2"; }
+start() {
+  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
+  pid=$!
+}
+# The family has no template files installed: its macro-template warning comes while the file is
+# read; it is answered when it shows.
+answer_template_warning() {
+  local message
+  if message=$(wait_window '^KestroEdit$' "$1"); then
+    sleep 0.3
+    press "$message" Return
+  fi
+}
+quit() {
+  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
+  wait_exit 15 || fail "exit status $? after File > Exit"
+}
+
+cfg=$work/cfg
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+
+# ---- 1. A rich configuration on the command line ----
+mkdir -p "$work/files"
+cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
+start "$work/files/rich_60301.kvf"
+answer_template_warning 20
+if main=$(wait_window '^KestroEdit \[Zandor\] - rich_60301.kvf$' 20); then
+  sleep 0.5
+  # Expand every root from the keyboard: the tree has the focus once clicked; "*" expands all
+  # below the selected item. MACRO GROUPS is the last visible item while collapsed, DEVICES just
+  # above it.
+  xdotool mousemove 100 600 click 1; sleep 0.3
+  xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2
+  xdotool key End; sleep 0.2; xdotool key Up; sleep 0.2; xdotool key KP_Multiply; sleep 0.2
+  xdotool key End; sleep 0.2; xdotool key KP_Multiply; sleep 0.2
+  xdotool key Home; sleep 0.5
+  shot rich-tree
+  [ "$(convert "$out/rich-tree.png" -crop 180x560+10+90 -format '%[fx:mean<0.99?1:0]' info:)" = 1 ] ||
+    fail "the tree frame shows nothing"
+  # The device's context menu: a right click on the device item (the fifth row) selects it.
+  row=$(( (218 - 104) / 5 ))
+  xdotool mousemove 85 $((104 + 5 * row)) click 3; sleep 0.8
+  shot device-context-menu
+  xdotool key Escape; sleep 0.3
+  cmp -s "$out/rich-tree.png" "$out/device-context-menu.png" && fail "no context menu"
+else
+  fail "no main frame titled for the rich file"
+  cat "$work/editor.log"
+fi
+if [ -n "$pid" ] && [ -n "${main:-}" ]; then quit "$main"; fi
+
+# ---- 2. Cancelling a large save ----
+"$large" "$work/files/large.kvf" 2000 || fail "kvf_large"
+cp "$work/files/large.kvf" "$work/large.orig"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
+start "$work/files/large.kvf"
+answer_template_warning 60
+if main=$(wait_window '^KestroEdit \[Zandor\] - large.kvf$' 60); then
+  sleep 0.5
+  before=$(ls -A "$work/files")
+  xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
+  if progress=$(wait_window '^Saving RC device Configuration\.\.\.$' 20); then
+    # The save is quick for a person but not for a script: the editor is held while the click on
+    # the dialog's Cancel button (centred at its bottom) is queued, and it then meets the click
+    # first thing.
+    kill -STOP "$pid"
+    eval "$(xdotool getwindowgeometry --shell "$progress")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 28)) click 1
+    kill -CONT "$pid"
+    sleep 0.1
+    shot save-progress
+    if message=$(wait_window '^KestroEdit$' 60); then
+      sleep 0.3
+      shot save-aborted
+      press "$message" Return
+    else
+      fail "no message after the cancelled save"
+    fi
+    wait_gone '^Saving RC device Configuration' 30 || fail "the progress dialog stayed"
+  else
+    fail "no progress dialog for the save"
+  fi
+  cmp -s "$work/files/large.kvf" "$work/large.orig" || fail "the cancelled save changed the file"
+  [ "$(ls -A "$work/files")" = "$before" ] || fail "the cancelled save left files behind: $(ls -A "$work/files")"
+
+  # Saved for real this time: no message, a file written anew.
+  sleep 0.5
+  xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
+  t0=$SECONDS
+  wait_window '^Saving RC device Configuration' 20 >/dev/null || true
+  wait_gone '^Saving RC device Configuration' 120 || fail "the second save did not end"
+  echo "the whole save took about $((SECONDS - t0)) s"
+  sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null)" ] || {
+    shot second-save-message
+    fail "the second save showed a message"
+  }
+  cmp -s "$work/files/large.kvf" "$work/large.orig" && fail "the second save did not write the file"
+  [ "$(ls -A "$work/files")" = "$before" ] || fail "the second save left files behind"
+  quit "$main"
+else
+  fail "no main frame titled for the large file"
+  cat "$work/editor.log"
+fi
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
