@@ -8,10 +8,12 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/document_host.cpp
   src/gui/editor_app.cpp
   src/gui/kvf_doc.cpp
+  src/gui/link_probe.cpp
   src/gui/main_frame.cpp
   src/gui/mdi_area.cpp
   src/gui/worker_dialog.cpp
   PUBLIC_LIBS kestro_editor_core ${wxWidgets_LIBRARIES}
+  PRIVATE_LIBS KVFUtil
 )
 # Users of the library see wxWidgets' headers and definitions too (its headers are not ours to warn on).
 target_include_directories(kestro_editor_ui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
@@ -23,4 +25,6 @@ target_compile_options(kestro_editor_ui PUBLIC ${KESTRO_WX_CXX_FLAGS})
 add_executable(KestroEdit src/program/main.cpp)
 target_compile_options(KestroEdit PRIVATE ${KESTRO_WARNINGS})
 target_link_libraries(KestroEdit PRIVATE kestro_editor_ui)
+# The link library is installed beside the program's folder, in lib/.
+set_target_properties(KestroEdit PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS KestroEdit RUNTIME DESTINATION bin)

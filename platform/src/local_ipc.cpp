@@ -223,6 +223,44 @@ std::vector<uint8_t> EncodeBare(IpcKind kind) {
   return out;
 }
 
+bool DecodeIpcMessage(const uint8_t* packet, size_t size, IpcMessage* out) {
+  if (!packet || !out) return false;
+  ByteReader in(packet, size);
+  IpcMessage m;
+  const uint32_t kind = in.BE32();
+  if (!in.ok()) return false;
+  switch (static_cast<IpcKind>(kind)) {
+    case IpcKind::kInitiate:
+      m.kind = IpcKind::kInitiate;
+      if (!ReadName(in, &m.application) || !ReadName(in, &m.topic)) return false;
+      break;
+    case IpcKind::kAnswer:
+      m.kind = IpcKind::kAnswer;
+      m.pid = in.BE32();
+      if (!ReadName(in, &m.windowClass) || !ReadName(in, &m.application) || !ReadName(in, &m.topic)) return false;
+      break;
+    case IpcKind::kCopyData: {
+      m.kind = IpcKind::kCopyData;
+      m.tag = in.BE32();
+      const uint32_t length = in.BE32();
+      if (!in.ok() || length != in.remaining()) return false;
+      const uint8_t* bytes = in.Take(length);
+      if (length && !bytes) return false;
+      if (length) m.data.assign(bytes, bytes + length);
+      break;
+    }
+    case IpcKind::kClose:
+    case IpcKind::kAcknowledge:
+      m.kind = static_cast<IpcKind>(kind);
+      break;
+    default:
+      return false;
+  }
+  if (!in.ok() || in.remaining() != 0) return false;
+  *out = std::move(m);
+  return true;
+}
+
 bool InitiateMatches(const std::string& windowClass, const std::string& application, const std::string& topic) {
   if (application.size() > kMaxIpcNameBytes || topic.size() > kMaxIpcNameBytes) return false;
   if (application.size() != windowClass.size() || application != windowClass) return false;
@@ -378,53 +416,46 @@ bool LocalIpcReceiver::ReadFrom(Client& client) {
 }
 
 void LocalIpcReceiver::Handle(Client& client, const uint8_t* data, size_t size) {
-  ByteReader in(data, size);
-  const uint32_t kind = in.BE32();
-  if (!in.ok()) {
-    Trace("refused an empty message");
+  IpcMessage m;
+  if (!DecodeIpcMessage(data, size, &m)) {
+    // Whatever comes of it, a copy-data message ends the partnership.
+    if (size >= 4 && ReadBE32(data) == static_cast<uint32_t>(IpcKind::kCopyData)) {
+      partner_ = 0;
+      Trace("refused a damaged copy-data message");
+    } else {
+      Trace("refused a damaged or unknown message");
+    }
     return;
   }
-  switch (static_cast<IpcKind>(kind)) {
+  switch (m.kind) {
     case IpcKind::kInitiate: {
-      std::string application, topic;
-      if (!ReadName(in, &application) || !ReadName(in, &topic)) {
-        Trace("refused a damaged initiate");
-        return;
-      }
-      if (!InitiateMatches(options_.windowClass, application, topic)) return;
+      if (!InitiateMatches(options_.windowClass, m.application, m.topic)) return;
       partner_ = client.id;
       std::vector<uint8_t> answer;
       AppendBE32(answer, static_cast<uint32_t>(IpcKind::kAnswer));
       AppendBE32(answer, static_cast<uint32_t>(::getpid()));
       AppendName(answer, options_.windowClass);
-      AppendName(answer, application);
-      AppendName(answer, topic);
+      AppendName(answer, m.application);
+      AppendName(answer, m.topic);
       if (!SendAll(client.fd, answer)) Trace("the answer to an initiate could not be sent");
       return;
     }
     case IpcKind::kCopyData: {
-      // Whatever comes of it, each initiate allows one delivery.
+      // Each initiate allows one delivery.
       const bool fromPartner = partner_ != 0 && partner_ == client.id;
       partner_ = 0;
-      const uint32_t tag = in.BE32();
-      const uint32_t length = in.BE32();
-      if (!in.ok() || length != in.remaining()) {
-        Trace("refused a damaged copy-data message");
-        return;
-      }
       if (!fromPartner) {
         Trace("refused a copy-data message without an accepted initiate");
         return;
       }
-      if (tag != kReloadTag) {
+      if (m.tag != kReloadTag) {
         Trace("refused a copy-data message with another tag");
         return;
       }
-      const uint8_t* bytes = in.Take(length);
-      std::optional<std::string> path = DecodePathData(bytes, length);
+      std::optional<std::string> path = DecodePathData(m.data.data(), m.data.size());
       if (!path) {
-        Trace("refused a copy-data path: " + std::string(length >= kMaxReloadDataBytes ? "1024 bytes or more"
-                                                                                        : "not a terminated path"));
+        Trace("refused a copy-data path: " +
+              std::string(m.data.size() >= kMaxReloadDataBytes ? "1024 bytes or more" : "not a terminated path"));
         return;
       }
       if (handlers_.reload) handlers_.reload(*path);
@@ -437,7 +468,6 @@ void LocalIpcReceiver::Handle(Client& client, const uint8_t* data, size_t size) 
     case IpcKind::kAnswer:
       return;
   }
-  Trace("refused a message of unknown kind " + std::to_string(kind));
 }
 
 // ---- Sender ----
@@ -494,14 +524,14 @@ std::optional<LocalIpcConnection::Answer> LocalIpcConnection::ReadAnswer(int tim
       return std::nullopt;
     }
     if (static_cast<size_t>(n) > buf.size()) continue;
-    ByteReader in(buf.data(), static_cast<size_t>(n));
-    if (in.BE32() != static_cast<uint32_t>(IpcKind::kAnswer)) continue;
+    IpcMessage m;
+    if (!DecodeIpcMessage(buf.data(), static_cast<size_t>(n), &m) || m.kind != IpcKind::kAnswer) continue;
     Answer answer;
-    answer.pid = static_cast<pid_t>(in.BE32());
-    if (ReadName(in, &answer.windowClass) && ReadName(in, &answer.application) && ReadName(in, &answer.topic) &&
-        in.ok()) {
-      return answer;
-    }
+    answer.pid = static_cast<pid_t>(m.pid);
+    answer.windowClass = std::move(m.windowClass);
+    answer.application = std::move(m.application);
+    answer.topic = std::move(m.topic);
+    return answer;
   }
 }
 

@@ -574,6 +574,19 @@ TEST(Document, SavingNeverTouchesNeighboursOrLeavesFilesBehind) {
   }
 }
 
+TEST(Document, SavingThroughALinkReplacesItsTarget) {
+  DocWorld world(kRowZandor);
+  TestDocument::aliasesAsWritten = true;
+  const std::string target = CopyFixture(world, "empty_60301.kvf", "target.kvf");
+  const std::string link = world.dir.File("link.kvf");
+  std::filesystem::create_symlink(target, link);
+  TestDocument* doc = world.Open(CopyFixture(world, "rich_60301.kvf"));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->OnSaveDocument(link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(HexDump(ReadFileBytes(target)), HexDump(ReadFileBytes(Fixture("kvf/rich_60301.kvf"))));
+}
+
 TEST(Document, FailedSavesKeepTheOldFileAndTheChanges) {
   struct Case {
     const char* what;

@@ -137,7 +137,7 @@ std::vector<uint8_t> Prefixed(uint8_t p1, uint8_t p2, std::vector<uint8_t> code)
   return code;
 }
 
-class Worker : public ::testing::Test {
+class IrWorkerThread : public ::testing::Test {
  protected:
   void Make() {
     worker_ = std::make_unique<IrWorker>(
@@ -179,7 +179,7 @@ class Worker : public ::testing::Test {
   std::unique_ptr<IrWorker> worker_;
 };
 
-TEST_F(Worker, SendsStopBetweenTwoCodesAndOnlyWhenSending) {
+TEST_F(IrWorkerThread, SendsStopBetweenTwoCodesAndOnlyWhenSending) {
   Make();
   // A stop with nothing running calls nothing.
   worker_->StopIR();
@@ -202,7 +202,7 @@ TEST_F(Worker, SendsStopBetweenTwoCodesAndOnlyWhenSending) {
   EXPECT_EQ(calls[2].bytes, Prefixed(3, 7, second));
 }
 
-TEST_F(Worker, DatabaseReferenceArrivesBigEndian) {
+TEST_F(IrWorkerThread, DatabaseReferenceArrivesBigEndian) {
   Make();
   // Eight host-order words: 0x8000, 0, 2, 0, device type, code set, key, 0.
   const uint16_t reference[8] = {0x8000, 0, 2, 0, 0x0012, 0x0345, 0x0021, 0};
@@ -211,7 +211,7 @@ TEST_F(Worker, DatabaseReferenceArrivesBigEndian) {
   EXPECT_EQ(link_->Calls()[0].bytes, test::Hex("01 00  8000 0000 0002 0000 0012 0345 0021 0000"));
 }
 
-TEST_F(Worker, CodesAreBoundedTo256Pairs) {
+TEST_F(IrWorkerThread, CodesAreBoundedTo256Pairs) {
   Make();
   const std::vector<uint8_t> largest = Code(200, 56), tooLarge = Code(200, 57);
   worker_->SendIR(tooLarge.data(), 0, 0, false);
@@ -224,7 +224,7 @@ TEST_F(Worker, CodesAreBoundedTo256Pairs) {
   EXPECT_EQ(link_->Calls()[0].bytes.size(), 2u + 8 + 4 * 256);
 }
 
-TEST_F(Worker, SendIsDroppedWhileTheBufferIsBusy) {
+TEST_F(IrWorkerThread, SendIsDroppedWhileTheBufferIsBusy) {
   link_->holdSend = true;
   Make();
   const std::vector<uint8_t> first = Code(1, 0), second = Code(1, 1);
@@ -239,7 +239,7 @@ TEST_F(Worker, SendIsDroppedWhileTheBufferIsBusy) {
   EXPECT_EQ(link_->Calls()[0].bytes, Prefixed(0, 0, first));
 }
 
-TEST_F(Worker, LearnResultIsCopiedOnTheGuiThread) {
+TEST_F(IrWorkerThread, LearnResultIsCopiedOnTheGuiThread) {
   link_->learnRecord = Code(2, 1);
   Make();
   std::vector<uint8_t> buffer(IrWorker::kLearnBytes, 0xEE);
@@ -262,7 +262,7 @@ TEST_F(Worker, LearnResultIsCopiedOnTheGuiThread) {
   EXPECT_EQ(done_.size(), 1u);
 }
 
-TEST_F(Worker, FailedLearnReportsFailureAndLeavesTheBuffer) {
+TEST_F(IrWorkerThread, FailedLearnReportsFailureAndLeavesTheBuffer) {
   link_->learnResult = 2;
   Make();
   std::vector<uint8_t> buffer(IrWorker::kLearnBytes, 0xEE);
@@ -275,7 +275,7 @@ TEST_F(Worker, FailedLearnReportsFailureAndLeavesTheBuffer) {
   EXPECT_EQ(buffer, std::vector<uint8_t>(IrWorker::kLearnBytes, 0xEE));
 }
 
-TEST_F(Worker, ResultForAForgottenBufferIsDropped) {
+TEST_F(IrWorkerThread, ResultForAForgottenBufferIsDropped) {
   link_->holdLearn = true;
   link_->learnRecord = Code(1, 0);
   Make();
@@ -292,7 +292,7 @@ TEST_F(Worker, ResultForAForgottenBufferIsDropped) {
   EXPECT_TRUE(done_.empty());
 }
 
-TEST_F(Worker, LearnDuringASendIsDropped) {
+TEST_F(IrWorkerThread, LearnDuringASendIsDropped) {
   Make();
   const std::vector<uint8_t> code = Code(1, 0);
   worker_->SendIR(code.data(), 0, 0, false);
@@ -303,7 +303,7 @@ TEST_F(Worker, LearnDuringASendIsDropped) {
   EXPECT_EQ(link_->Names(), std::vector<std::string>{"start"});
 }
 
-TEST_F(Worker, StopDoesNotWaitForALinkThatHangs) {
+TEST_F(IrWorkerThread, StopDoesNotWaitForALinkThatHangs) {
   link_->holdLearn = true;
   Make();
   std::vector<uint8_t> buffer(IrWorker::kLearnBytes);
@@ -320,7 +320,7 @@ TEST_F(Worker, StopDoesNotWaitForALinkThatHangs) {
 
 // ---- Through the real library ----
 
-class WorkerWithRemote : public ::testing::Test {
+class IrWorkerWithRemote : public ::testing::Test {
  protected:
   test::TempDir config_;
   test::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path()};
@@ -329,7 +329,7 @@ class WorkerWithRemote : public ::testing::Test {
   test::ScopedEnv ports_{"KESTRO_PORTS", remote_.path()};
 };
 
-TEST_F(WorkerWithRemote, SendAndLearnGoThroughKestroUtil) {
+TEST_F(IrWorkerWithRemote, SendAndLearnGoThroughKestroUtil) {
   ASSERT_TRUE(remote_.ok());
   ResultQueue results;
   std::vector<bool> done;
@@ -365,7 +365,7 @@ TEST_F(WorkerWithRemote, SendAndLearnGoThroughKestroUtil) {
   EXPECT_TRUE(worker.Stop(5s));
 }
 
-TEST_F(WorkerWithRemote, LearnedCodeWithoutPairsIsAFailure) {
+TEST_F(IrWorkerWithRemote, LearnedCodeWithoutPairsIsAFailure) {
   ASSERT_TRUE(remote_.ok());
   ResultQueue results;
   IrWorker worker(MakeKestroUtilLink(), [&](LearnOutcome o) { results.Post(std::move(o)); }, {});

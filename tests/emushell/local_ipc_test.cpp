@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-class LocalIpc : public ::testing::Test {
+class LocalIpcFolders : public ::testing::Test {
  protected:
   test::TempDir runtime_;
   test::ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.path()};
@@ -33,7 +33,7 @@ class LocalIpc : public ::testing::Test {
 
 // ---- Folders and hand-over files ----
 
-TEST_F(LocalIpc, FoldersArePrivateToTheUser) {
+TEST_F(LocalIpcFolders, FoldersArePrivateToTheUser) {
   const std::string folder = LocalIpcFolder();
   ASSERT_EQ(folder, runtime_.path() + "/kestro");
   const std::string handover = HandoverFolder();
@@ -59,14 +59,14 @@ TEST_F(LocalIpc, FoldersArePrivateToTheUser) {
   EXPECT_EQ(MakeHandoverFile(), "");
 }
 
-TEST_F(LocalIpc, WithoutRuntimeFolderTheTemporaryFolderServes) {
+TEST_F(LocalIpcFolders, WithoutRuntimeFolderTheTemporaryFolderServes) {
   test::TempDir tmp;
   test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "relative/path");
   test::ScopedEnv tmpdir("TMPDIR", tmp.path());
   EXPECT_EQ(LocalIpcFolder(), tmp.path() + "/kestro-" + std::to_string(::geteuid()));
 }
 
-TEST_F(LocalIpc, OnlyFilesInTheHandoverFolderCount) {
+TEST_F(LocalIpcFolders, OnlyFilesInTheHandoverFolderCount) {
   const std::string made = MakeHandoverFile();
   ASSERT_FALSE(made.empty());
   EXPECT_EQ(made.rfind(HandoverFolder() + "/DOV", 0), 0u) << made;
@@ -155,6 +155,28 @@ TEST(LocalIpcPayload, WireFormOfTheMessages) {
   EXPECT_EQ(EncodeBare(IpcKind::kClose), test::Hex("00000004"));
 }
 
+TEST(LocalIpcPayload, DecodingChecksEveryLength) {
+  IpcMessage m;
+  const std::vector<uint8_t> answer = test::Hex("00000002 00001234 0001 5a 0002 4142 0003 524c44");
+  ASSERT_TRUE(DecodeIpcMessage(answer.data(), answer.size(), &m));
+  EXPECT_EQ(m.kind, IpcKind::kAnswer);
+  EXPECT_EQ(m.pid, 0x1234u);
+  EXPECT_EQ(m.windowClass, "Z");
+  EXPECT_EQ(m.application, "AB");
+  EXPECT_EQ(m.topic, "RLD");
+  const std::vector<uint8_t> copy = test::Hex("00000003 4b564600 00000002 4100");
+  ASSERT_TRUE(DecodeIpcMessage(copy.data(), copy.size(), &m));
+  EXPECT_EQ(m.kind, IpcKind::kCopyData);
+  EXPECT_EQ(m.tag, kReloadTag);
+  EXPECT_EQ(m.data, test::Hex("4100"));
+  for (const char* bad : {"", "000000", "00000009", "00000001 0005 4142", "00000001 0001 41",
+                          "00000001 0001 41 0001 42 ff", "00000003 4b564600 00000003 4100",
+                          "00000003 4b564600 ffffffff", "00000004 00"}) {
+    const std::vector<uint8_t> packet = test::Hex(bad);
+    EXPECT_FALSE(DecodeIpcMessage(packet.data(), packet.size(), &m)) << bad;
+  }
+}
+
 TEST(LocalIpcPayload, InitiateNamesAreComparedAsTheHandshakeSays) {
   struct Case {
     const char* application;
@@ -175,7 +197,7 @@ TEST(LocalIpcPayload, InitiateNamesAreComparedAsTheHandshakeSays) {
 
 // ---- Receiver and senders ----
 
-class Handshake : public LocalIpc {
+class LocalIpcHandshake : public LocalIpcFolders {
  protected:
   void SetUp() override { Open(static_cast<uid_t>(-1)); }
 
@@ -235,7 +257,7 @@ class Handshake : public LocalIpc {
   std::atomic<int> closes_{0};
 };
 
-TEST_F(Handshake, SocketIsNamedAfterTheWindowClassAndRemovedAtTheEnd) {
+TEST_F(LocalIpcHandshake, SocketIsNamedAfterTheWindowClassAndRemovedAtTheEnd) {
   const std::string path = receiver_->SocketPath();
   EXPECT_EQ(path, LocalIpcFolder() + "/ZandorEmulator." + std::to_string(::getpid()));
   EXPECT_EQ(FindIpcWindows("ZandorEmulator"), std::vector<std::string>{path});
@@ -244,7 +266,7 @@ TEST_F(Handshake, SocketIsNamedAfterTheWindowClassAndRemovedAtTheEnd) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(Handshake, AnswerNamesTheEmulatorAndKeepsTheNames) {
+TEST_F(LocalIpcHandshake, AnswerNamesTheEmulatorAndKeepsTheNames) {
   auto c = Connect();
   ASSERT_TRUE(c->SendInitiate("ZandorEmulator", "reload"));
   Pump();
@@ -263,7 +285,7 @@ TEST_F(Handshake, AnswerNamesTheEmulatorAndKeepsTheNames) {
   }
 }
 
-TEST_F(Handshake, OneDeliveryPerInitiate) {
+TEST_F(LocalIpcHandshake, OneDeliveryPerInitiate) {
   auto c = Partner();
   ASSERT_TRUE(c->SendPath("/tmp/DOVfirst"));
   ASSERT_TRUE(c->SendPath("/tmp/DOVsecond"));
@@ -279,7 +301,7 @@ TEST_F(Handshake, OneDeliveryPerInitiate) {
   EXPECT_EQ(Reloads(), (std::vector<std::string>{"/tmp/DOVfirst", "/tmp/DOVthird"}));
 }
 
-TEST_F(Handshake, CopyDataOnlyFromThePartner) {
+TEST_F(LocalIpcHandshake, CopyDataOnlyFromThePartner) {
   // Without any initiate.
   auto stranger = Connect();
   ASSERT_TRUE(stranger->SendPath("/tmp/DOVa"));
@@ -300,7 +322,7 @@ TEST_F(Handshake, CopyDataOnlyFromThePartner) {
   EXPECT_TRUE(Reloads().empty());
 }
 
-TEST_F(Handshake, DamagedOrOversizedCopyDataIsRefused) {
+TEST_F(LocalIpcHandshake, DamagedOrOversizedCopyDataIsRefused) {
   const std::vector<uint8_t> unterminated = Bytes("/tmp/DOVx");
   std::vector<uint8_t> oversized(1024, 'a');
   oversized.back() = 0;
@@ -345,7 +367,7 @@ TEST_F(Handshake, DamagedOrOversizedCopyDataIsRefused) {
   EXPECT_EQ(Reloads(), std::vector<std::string>{"/tmp/DOVgood"});
 }
 
-TEST_F(Handshake, OddMessagesChangeNothing) {
+TEST_F(LocalIpcHandshake, OddMessagesChangeNothing) {
   auto c = Connect();
   for (const std::vector<uint8_t>& packet :
        {test::Hex("00"), test::Hex("00000063"), test::Hex("00000001 00ff 41"), test::Hex("00000002 00000001"),
@@ -358,7 +380,7 @@ TEST_F(Handshake, OddMessagesChangeNothing) {
   EXPECT_FALSE(c->ReadAnswer(20));
 }
 
-TEST_F(Handshake, PeerOfAnotherUserIsRefused) {
+TEST_F(LocalIpcHandshake, PeerOfAnotherUserIsRefused) {
   receiver_.reset();
   Open(::geteuid() + 1);  // as if every connection came from someone else
   auto c = Connect();
@@ -372,7 +394,7 @@ TEST_F(Handshake, PeerOfAnotherUserIsRefused) {
   EXPECT_NE(Traces().find("refused a connection from user"), std::string::npos) << Traces();
 }
 
-TEST_F(Handshake, CloseRequestReachesTheWindowsOfTheClass) {
+TEST_F(LocalIpcHandshake, CloseRequestReachesTheWindowsOfTheClass) {
   EXPECT_EQ(CloseIpcWindows("OmbrinEmulator"), 0);
   Pump();
   EXPECT_EQ(closes_, 0);
@@ -381,7 +403,7 @@ TEST_F(Handshake, CloseRequestReachesTheWindowsOfTheClass) {
   EXPECT_EQ(closes_, 1);
 }
 
-TEST_F(Handshake, SocketsOfEndedWindowsAreRemoved) {
+TEST_F(LocalIpcHandshake, SocketsOfEndedWindowsAreRemoved) {
   // A window that ended without removing its socket: the file stays, nobody listens.
   const std::string stale = LocalIpcFolder() + "/ZandorEmulator.999999";
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
@@ -397,7 +419,7 @@ TEST_F(Handshake, SocketsOfEndedWindowsAreRemoved) {
   EXPECT_EQ(closes_, 1);
 }
 
-TEST_F(Handshake, BroadcastFindsTheEmulatorAmongOtherWindows) {
+TEST_F(LocalIpcHandshake, BroadcastFindsTheEmulatorAmongOtherWindows) {
   // Another window class in the same folder, which never answers this application.
   LocalIpcReceiver other(LocalIpcReceiver::Options{"OmbrinEmulator", "", static_cast<uid_t>(-1), {}},
                          LocalIpcReceiver::Handlers{});
@@ -423,7 +445,7 @@ TEST_F(Handshake, BroadcastFindsTheEmulatorAmongOtherWindows) {
   EXPECT_TRUE(BroadcastInitiate("KESTROEMULATOR", "RELOAD", 50).empty());
 }
 
-TEST_F(Handshake, NestedPollReturnsAtOnce) {
+TEST_F(LocalIpcHandshake, NestedPollReturnsAtOnce) {
   // A handler that runs an event loop (a question box) polls again: nothing is handled twice.
   int nested = 0;
   receiver_ = std::make_unique<LocalIpcReceiver>(

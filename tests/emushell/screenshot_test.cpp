@@ -12,7 +12,7 @@
 namespace kestro::emushell {
 namespace {
 
-TEST(Screenshot, NamesCountFrom0To99AndWrap) {
+TEST(EmuScreenshot, NamesCountFrom0To99AndWrap) {
   ScreenshotNamer namer;
   std::vector<std::string> names;
   for (int i = 0; i < 101; ++i) names.push_back(namer.Next("/pics"));
@@ -22,7 +22,7 @@ TEST(Screenshot, NamesCountFrom0To99AndWrap) {
   EXPECT_EQ(names[100], "/pics/kestro0.bmp");  // the hundred-and-first overwrites number 0
 }
 
-TEST(Screenshot, FolderUnderPicturesOrData) {
+TEST(EmuScreenshot, FolderUnderPicturesOrData) {
   test::TempDir home;
   test::ScopedEnv h("HOME", home.path());
   test::ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
@@ -42,7 +42,7 @@ TEST(Screenshot, FolderUnderPicturesOrData) {
   EXPECT_EQ(ScreenshotFolder(), home.File("Bilder") + "/KestroScreens");
 }
 
-TEST(Screenshot, EightBitBitmapWithTheDevicePalette) {
+TEST(EmuScreenshot, EightBitBitmapWithTheDevicePalette) {
   test::TempDir dir;
   firmware::EmuBitmap screen(240, 320, 0xFFFFFF);
   screen.Fill(firmware::EmuRect{0, 0, 9, 9}, 0x000000);      // index 0
@@ -76,7 +76,7 @@ TEST(Screenshot, EightBitBitmapWithTheDevicePalette) {
   }
 }
 
-TEST(Screenshot, FailedWriteLeavesNoFile) {
+TEST(EmuScreenshot, FailedWriteLeavesNoFile) {
   test::TempDir dir;
   test::WriteFileBytes(dir.File("blocker"), {1});
   firmware::EmuBitmap screen(240, 320, 0xFFFFFF);

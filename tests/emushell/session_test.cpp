@@ -15,18 +15,18 @@ namespace {
 
 using platform::SettingValue;
 
-TEST(Settings, KeyPathOfTheEmulator) {
+TEST(EmuSettings, KeyPathOfTheEmulator) {
   EXPECT_EQ(EmulatorSettingsKey(), "Software\\Valdane Electronics N.V.\\ZandorEmulator\\1.4.2\\Settings");
 }
 
-TEST(Settings, MissingKeyIsReported) {
+TEST(EmuSettings, MissingKeyIsReported) {
   platform::MemorySettingsStore store;
   EmulatorSettings s;
   EXPECT_FALSE(ReadEmulatorSettings(store, EmulatorSettingsKey(), &s));
   EXPECT_FALSE(store.KeyExists(EmulatorSettingsKey()));  // never created by the emulator
 }
 
-TEST(Settings, MissingValuesAreWrittenBackWithTheirDefaults) {
+TEST(EmuSettings, MissingValuesAreWrittenBackWithTheirDefaults) {
   platform::MemorySettingsStore store;
   const std::string key = EmulatorSettingsKey();
   store.CreateKey(key);
@@ -42,7 +42,7 @@ TEST(Settings, MissingValuesAreWrittenBackWithTheirDefaults) {
   EXPECT_EQ(store.Get(key, "Transparent"), SettingValue::Dword(0));
 }
 
-TEST(Settings, StoredValuesAndTheirTypes) {
+TEST(EmuSettings, StoredValuesAndTheirTypes) {
   struct Case {
     const char* what;
     SettingValue developer, dpi, transparent;
@@ -75,7 +75,7 @@ TEST(Settings, StoredValuesAndTheirTypes) {
   }
 }
 
-TEST(CommandLine, PathNumberAndZoom) {
+TEST(EmuCommandLine, PathNumberAndZoom) {
   struct Case {
     std::vector<std::string> args;
     bool developer;
@@ -112,7 +112,7 @@ TEST(CommandLine, PathNumberAndZoom) {
   }
 }
 
-TEST(CommandLine, PathOf1024BytesIsRefusedNotCut) {
+TEST(EmuCommandLine, PathOf1024BytesIsRefusedNotCut) {
   const CommandLine fits = ParseCommandLine({"/" + std::string(1022, 'a'), "0"}, false);
   EXPECT_FALSE(fits.pathTooLong);
   EXPECT_EQ(fits.path.size(), 1023u);
@@ -124,7 +124,7 @@ TEST(CommandLine, PathOf1024BytesIsRefusedNotCut) {
 
 // ---- The configuration file ----
 
-class ConfigFileLife : public ::testing::Test {
+class EmuConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
     userFile_ = user_.File("living room.kvf");
@@ -156,7 +156,7 @@ class ConfigFileLife : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-TEST_F(ConfigFileLife, UsersOwnFileIsOfferedForSavingAndKept) {
+TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {
   ConfigFile config;
   config.Start(userFile_, false);
   EXPECT_FALSE(config.temporary());
@@ -171,7 +171,7 @@ TEST_F(ConfigFileLife, UsersOwnFileIsOfferedForSavingAndKept) {
   EXPECT_TRUE(std::filesystem::exists(userFile_));
 }
 
-TEST_F(ConfigFileLife, TemporaryFileIsDeletedWithoutAQuestion) {
+TEST_F(EmuConfigFile, TemporaryFileIsDeletedWithoutAQuestion) {
   const std::string first = Handover(), second = Handover();
   ConfigFile config;
   config.Start(first, true);
@@ -186,7 +186,7 @@ TEST_F(ConfigFileLife, TemporaryFileIsDeletedWithoutAQuestion) {
   EXPECT_EQ(log_.back(), "reload");
 }
 
-TEST_F(ConfigFileLife, PathsOutsideTheHandoverFolderAreRefused) {
+TEST_F(EmuConfigFile, PathsOutsideTheHandoverFolderAreRefused) {
   const std::string current = Handover();
   ConfigFile config;
   config.Start(current, true);
@@ -205,7 +205,7 @@ TEST_F(ConfigFileLife, PathsOutsideTheHandoverFolderAreRefused) {
   EXPECT_EQ(config.path(), current);
 }
 
-TEST_F(ConfigFileLife, TemporaryOnlyInsideTheHandoverFolder) {
+TEST_F(EmuConfigFile, TemporaryOnlyInsideTheHandoverFolder) {
   // "0" after the user's own file does not make it deletable.
   ConfigFile config;
   std::vector<std::string> traces;

@@ -30,7 +30,7 @@ class Recorder : public IInputSink {
 
 using Log = std::vector<std::string>;
 
-TEST(ShellInput, SlidingFromAKeyIntoTheLcdReleasesTheKeyFirst) {
+TEST(EmuShellInput, SlidingFromAKeyIntoTheLcdReleasesTheKeyFirst) {
   Recorder r;
   ShellInput in(r);
   in.RoutePointer(382, 100, true, false, true);  // mute
@@ -42,7 +42,7 @@ TEST(ShellInput, SlidingFromAKeyIntoTheLcdReleasesTheKeyFirst) {
   EXPECT_EQ(in.PointerKey(), -1);
 }
 
-TEST(ShellInput, SlidingFromKeyToKey) {
+TEST(EmuShellInput, SlidingFromKeyToKey) {
   Recorder r;
   ShellInput in(r);
   in.RoutePointer(100, 440, true, false, true);  // most left
@@ -56,7 +56,7 @@ TEST(ShellInput, SlidingFromKeyToKey) {
   EXPECT_FALSE(in.Dragging());
 }
 
-TEST(ShellInput, PressOutsideTheKeysDragsTheWindow) {
+TEST(EmuShellInput, PressOutsideTheKeysDragsTheWindow) {
   Recorder r;
   ShellInput in(r);
   in.RoutePointer(50, 500, true, false, true);
@@ -70,7 +70,7 @@ TEST(ShellInput, PressOutsideTheKeysDragsTheWindow) {
   EXPECT_FALSE(in.Pressed(6));
 }
 
-TEST(ShellInput, PenLiftsWhenThePointerLeavesTheLcd) {
+TEST(EmuShellInput, PenLiftsWhenThePointerLeavesTheLcd) {
   Recorder r;
   ShellInput in(r);
   in.RoutePointer(100, 100, true, false, true);
@@ -84,7 +84,7 @@ TEST(ShellInput, PenLiftsWhenThePointerLeavesTheLcd) {
   EXPECT_EQ(r.log, (Log{"touch 16,312 down", "touch 16,319 up"}));
 }
 
-TEST(ShellInput, WindowModeTouchesEverywhere) {
+TEST(EmuShellInput, WindowModeTouchesEverywhere) {
   Recorder r;
   ShellInput in(r);
   in.RoutePointer(382, 100, true, false, false);
@@ -92,7 +92,7 @@ TEST(ShellInput, WindowModeTouchesEverywhere) {
   EXPECT_EQ(r.log, (Log{"touch 382,100 down", "touch 10,20 up"}));
 }
 
-TEST(ShellInput, KeyboardAndDialogPressOncePerChange) {
+TEST(EmuShellInput, KeyboardAndDialogPressOncePerChange) {
   Recorder r;
   ShellInput in(r);
   // Num pad 1 held with auto-repeat: one press, one release.

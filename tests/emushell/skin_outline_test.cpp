@@ -23,7 +23,7 @@ struct Picture {
   }
 };
 
-TEST(SkinOutline, PicturesThatCannotBeTraced) {
+TEST(EmuSkinOutline, PicturesThatCannotBeTraced) {
   const Picture cases[] = {
       {{"....", "....", "...."}},  // all background
       {{"....", ".#..", "...."}},  // a lone pixel
@@ -32,7 +32,7 @@ TEST(SkinOutline, PicturesThatCannotBeTraced) {
   for (const Picture& p : cases) EXPECT_FALSE(TraceSkinOutline(p.Pixels(), 0, 0)) << p.rows[1];
 }
 
-TEST(SkinOutline, SquareGivesFivePointsInContourOrder) {
+TEST(EmuSkinOutline, SquareGivesFivePointsInContourOrder) {
   const Picture p{{".....", ".###.", ".###.", ".###.", "....."}};
   auto points = TraceSkinOutline(p.Pixels(), 10, 20);
   ASSERT_TRUE(points);
@@ -41,7 +41,7 @@ TEST(SkinOutline, SquareGivesFivePointsInContourOrder) {
   EXPECT_EQ(*points, (std::vector<OutlinePoint>{{11, 22}, {11, 23}, {13, 23}, {13, 21}, {11, 21}}));
 }
 
-TEST(SkinOutline, BackgroundIsTheColourOfTheFirstPixel) {
+TEST(EmuSkinOutline, BackgroundIsTheColourOfTheFirstPixel) {
   // Here the first pixel is "ink": everything of another colour is the shape.
   const Picture p{{"######", "#....#", "#....#", "######"}};
   auto points = TraceSkinOutline(p.Pixels(), 0, 0);
@@ -49,7 +49,7 @@ TEST(SkinOutline, BackgroundIsTheColourOfTheFirstPixel) {
   EXPECT_EQ(*points, (std::vector<OutlinePoint>{{1, 2}, {4, 2}, {4, 1}, {1, 1}}));
 }
 
-TEST(SkinOutline, ShapesWithDiagonalsAndNotches) {
+TEST(EmuSkinOutline, ShapesWithDiagonalsAndNotches) {
   // A diagonal edge merges into one segment; a notch keeps its corners.
   const Picture p{{"........", ".#......", ".##.....", ".###....", ".####...", ".#####..", "........"}};
   auto points = TraceSkinOutline(p.Pixels(), 0, 0);
@@ -65,7 +65,7 @@ SkinPixels Comb(int width) {
                     }};
 }
 
-TEST(SkinOutline, TooManyCornersGiveNothing) {
+TEST(EmuSkinOutline, TooManyCornersGiveNothing) {
   auto small = TraceSkinOutline(Comb(400), 0, 0);
   ASSERT_TRUE(small);
   EXPECT_GT(small->size(), 500u);
@@ -89,7 +89,7 @@ bool Inside(const std::vector<OutlinePoint>& poly, double x, double y) {
   return winding != 0;
 }
 
-class Skin : public ::testing::Test {
+class EmuSkin : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadArtPicture(kSkinUpFile, &up_));
@@ -98,7 +98,7 @@ class Skin : public ::testing::Test {
   Image up_, pressed_;
 };
 
-TEST_F(Skin, AuthoredSkinTracesToAPolygonAroundTheDevice) {
+TEST_F(EmuSkin, AuthoredSkinTracesToAPolygonAroundTheDevice) {
   ASSERT_EQ(up_.width, kSkinWidth);
   ASSERT_EQ(up_.height, kSkinHeight);
   SkinPixels pixels{up_.width, up_.height, [this](int x, int y) { return up_.GetPixel(x, y); }};
@@ -131,7 +131,7 @@ TEST_F(Skin, AuthoredSkinTracesToAPolygonAroundTheDevice) {
   EXPECT_GT(maxY, 590);
 }
 
-TEST_F(Skin, PressedPictureDiffersOnlyOnTheKeys) {
+TEST_F(EmuSkin, PressedPictureDiffersOnlyOnTheKeys) {
   ASSERT_EQ(pressed_.width, up_.width);
   ASSERT_EQ(pressed_.height, up_.height);
   for (int y = 0; y < up_.height; ++y) {
@@ -149,7 +149,7 @@ TEST_F(Skin, PressedPictureDiffersOnlyOnTheKeys) {
   }
 }
 
-TEST(KeyTable, RectanglesAndKeyboardCodes) {
+TEST(EmuKeyTable, RectanglesAndKeyboardCodes) {
   // Right and bottom edges are exclusive; where two keys touch, the lower index wins.
   EXPECT_EQ(HardKeyAt(139, 433), 0);
   EXPECT_EQ(HardKeyAt(138, 456), 7);

@@ -10,7 +10,7 @@
 namespace kestro::emushell {
 namespace {
 
-TEST(Sound, EveryBeeperToneHasItsSound) {
+TEST(EmuSound, EveryBeeperToneHasItsSound) {
   for (int sound : {126, 128, 129, 131, 132, 133}) {
     const ArtFile* f = FindArt(SoundFile(sound));
     ASSERT_NE(f, nullptr) << sound;
@@ -19,7 +19,7 @@ TEST(Sound, EveryBeeperToneHasItsSound) {
   EXPECT_EQ(SoundFile(127), "");
 }
 
-TEST(Sound, PlaysThroughADevice) {
+TEST(EmuSound, PlaysThroughADevice) {
   // SDL's silent device stands in for a sound card.
   test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   SdlSoundOutput out;
@@ -33,7 +33,7 @@ TEST(Sound, PlaysThroughADevice) {
   EXPECT_FALSE(out.Play(127));
 }
 
-TEST(Sound, WithoutADeviceEverythingIsSilent) {
+TEST(EmuSound, WithoutADeviceEverythingIsSilent) {
   test::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   SdlSoundOutput out;
   EXPECT_FALSE(out.Available());

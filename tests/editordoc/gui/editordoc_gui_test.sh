@@ -31,7 +31,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$pid" ] && { kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; }
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,14 +69,22 @@ start() {
   XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
   pid=$!
 }
-# The family has no template files installed: its macro-template warning comes while the file is
-# read; it is answered when it shows.
-answer_template_warning() {
-  local message
-  if message=$(wait_window '^KestroEdit$' "$1"); then
-    sleep 0.3
-    press "$message" Return
-  fi
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
+# template files installed: its macro-template warning comes while the file is read and is answered
+# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+wait_main() {
+  local deadline=$((SECONDS + $2)) id message geometry
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      press "$message" Return
+    done
+    sleep 0.2
+  done
+  return 1
 }
 quit() {
   xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
@@ -91,8 +99,7 @@ XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
 start "$work/files/rich_60301.kvf"
-answer_template_warning 20
-if main=$(wait_window '^KestroEdit \[Zandor\] - rich_60301.kvf$' 20); then
+if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30); then
   sleep 0.5
   # Expand every root from the keyboard: the tree has the focus once clicked; "*" expands all
   # below the selected item. MACRO GROUPS is the last visible item while collapsed, DEVICES just
@@ -111,6 +118,41 @@ if main=$(wait_window '^KestroEdit \[Zandor\] - rich_60301.kvf$' 20); then
   shot device-context-menu
   xdotool key Escape; sleep 0.3
   cmp -s "$out/rich-tree.png" "$out/device-context-menu.png" && fail "no context menu"
+
+  # Opening another file into it: the merge question; Merge adds the file and marks the
+  # configuration modified.
+  cp "$fixtures/kvf/rich_60301.kvf" "$work/files/other.kvf"
+  open_file() {
+    xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+o
+    local dialog
+    if dialog=$(wait_window '^Open$' 10); then
+      sleep 0.5
+      xdotool type --delay 20 "$1"; sleep 0.3; xdotool key Return
+    else
+      fail "no open dialog"
+    fi
+  }
+  open_file "$work/files/other.kvf"
+  if question=$(wait_window '^KestroEdit$' 10); then
+    sleep 0.5
+    shot merge-question
+    press "$question" Return  # Merge is the default button
+  else
+    fail "no merge question"
+  fi
+  wait_window '^KestroEdit \[Zandor\] - rich_60301.kvf \[modified\]$' 20 >/dev/null ||
+    fail "the merged configuration is not marked modified"
+  # Opening its own file again: the revert question; Yes reads the saved version back.
+  open_file "$work/files/rich_60301.kvf"
+  if question=$(wait_window '^KestroEdit$' 10); then
+    sleep 0.5
+    shot revert-question
+    press "$question" Return  # Yes is the default button
+  else
+    fail "no revert question"
+  fi
+  wait_window '^KestroEdit \[Zandor\] - rich_60301.kvf$' 20 >/dev/null || fail "the revert did not read the file back"
+  main=$(wait_window '^KestroEdit \[Zandor\] - rich_60301.kvf$' 5)
 else
   fail "no main frame titled for the rich file"
   cat "$work/editor.log"
@@ -122,8 +164,7 @@ if [ -n "$pid" ] && [ -n "${main:-}" ]; then quit "$main"; fi
 cp "$work/files/large.kvf" "$work/large.orig"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
 start "$work/files/large.kvf"
-answer_template_warning 60
-if main=$(wait_window '^KestroEdit \[Zandor\] - large.kvf$' 60); then
+if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   sleep 0.5
   before=$(ls -A "$work/files")
   xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s

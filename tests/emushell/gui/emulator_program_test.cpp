@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ class XDisplay : public ::testing::Environment {
     if (::pipe(fds) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
       ::close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
@@ -126,6 +128,7 @@ class Emulator {
   Emulator(const std::string& home, std::vector<std::string> args) : log_(home + "/emulator.log") {
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
@@ -148,6 +151,15 @@ class Emulator {
   std::string Log() const {
     std::ifstream in(log_);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The log without the stand-in's clock ticks, which may come between any two lines.
+  std::string InputLog() const {
+    std::istringstream in(Log());
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("standin: tick", 0) != 0) out += line + "\n";
+    }
+    return out;
   }
   bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 15s) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -191,7 +203,7 @@ class Emulator {
   }
   // Presses the left button at a point of the main window, holds it, lets it go.
   void Click(int x, int y) {
-    Tool({"xdotool", "mousemove", "--sync", "--window", MainWindow(), std::to_string(x), std::to_string(y),
+    Tool({"xdotool", "mousemove", "--window", MainWindow(), std::to_string(x), std::to_string(y),
          "mousedown", "1", "sleep", "0.15", "mouseup", "1"});
   }
   void Keys(const std::vector<std::string>& keys) {
@@ -236,7 +248,7 @@ class Emulator {
   std::string main_;
 };
 
-class Program : public ::testing::Test {
+class EmulatorProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "identify"}) {
@@ -292,7 +304,7 @@ class Program : public ::testing::Test {
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr Rgb kTitleBlue = 0x3366CC;
 
-TEST_F(Program, SkinModeShowsTheDeviceWithTheFirmwaresLcd) {
+TEST_F(EmulatorProgram, SkinModeShowsTheDeviceWithTheFirmwaresLcd) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
   const Geometry g = Emulator::GeometryOf(e->MainWindow());
@@ -330,7 +342,7 @@ TEST_F(Program, SkinModeShowsTheDeviceWithTheFirmwaresLcd) {
   EXPECT_TRUE(std::filesystem::exists(userFile_));
 }
 
-TEST_F(Program, MouseAndKeysReachTheFirmware) {
+TEST_F(EmulatorProgram, MouseAndKeysReachTheFirmware) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: start")) << e->Log();
   ASSERT_FALSE(e->MainWindow().empty());
@@ -342,7 +354,7 @@ TEST_F(Program, MouseAndKeysReachTheFirmware) {
   EXPECT_NE(e->Log().find("standin: pen 120 160 1\n"), std::string::npos);
 
   // Holding a key shows it pressed on the device picture.
-  Tool({"xdotool", "mousemove", "--sync", "--window", e->MainWindow(), "170", "445", "mousedown", "1"});
+  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "170", "445", "mousedown", "1"});
   ASSERT_TRUE(e->WaitForLog("standin: key 0 1"));
   Image pressed;
   ASSERT_TRUE(LoadArtPicture(kSkinPressedFile, &pressed));
@@ -358,7 +370,7 @@ TEST_F(Program, MouseAndKeysReachTheFirmware) {
   // firmware as PC keys.
   e->Keys({"KP_Multiply", "Up", "x"});
   ASSERT_TRUE(e->WaitForLog("standin: char 120")) << e->Log();
-  const std::string log = e->Log();
+  const std::string log = e->InputLog();
   EXPECT_NE(log.find("standin: key 6 1\nstandin: char 42\nstandin: key 6 0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("standin: key 7 1\nstandin: key 7 0\n"), std::string::npos) << log;
 
@@ -370,7 +382,7 @@ TEST_F(Program, MouseAndKeysReachTheFirmware) {
   EXPECT_TRUE(e->WaitForLog("standin: save " + userFile_)) << e->Log();
 }
 
-TEST_F(Program, WindowModeAtEachZoom) {
+TEST_F(EmulatorProgram, WindowModeAtEachZoom) {
   store_.SetDword(key_, "developer", 1);
   for (int zoom = 1; zoom <= 4; ++zoom) {
     SCOPED_TRACE(zoom);
@@ -409,7 +421,61 @@ TEST_F(Program, WindowModeAtEachZoom) {
   EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
-TEST_F(Program, ReloadFromTheEditorAndTheEndOfTheRun) {
+TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
+  store_.SetDword(key_, "developer", 1);
+  auto e = Start({userFile_});
+  ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
+  const Geometry g = Emulator::GeometryOf(e->MainWindow());
+  Image skin;
+  ASSERT_TRUE(LoadArtPicture(kSkinUpFile, &skin));
+  const Rgb transparent = skin.GetPixel(0, 0);
+  WaitForScreen("outline", [&](const Screen& sc) { return sc.At(g.x + 84 + 200, g.y + 88 + 4) == kTitleBlue; });
+  // "&Transparent": the window takes the picture's rectangle, background colour and all.
+  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5",
+        "key", "t"});
+  Screen s = WaitForScreen("rectangle", [&](const Screen& sc) { return sc.At(g.x + 2, g.y + 2) == transparent; });
+  EXPECT_EQ(s.At(g.x + 2, g.y + 2), transparent);
+  // "&Window": the LCD alone with the menu bar, and the "Hard Keys" dialog.
+  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5",
+        "key", "w"});
+  std::string dialog;
+  for (int i = 0; i < 100 && dialog.empty(); ++i) {
+    dialog = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Hard Keys$"});
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(dialog.empty());
+  dialog = dialog.substr(0, dialog.find('\n'));
+  EXPECT_EQ(Emulator::GeometryOf(e->MainWindow()).width, 240);
+  // Its "light" button (top left) presses key 9 while it is held.
+  Tool({"xdotool", "mousemove", "--window", dialog, "20", "15", "mousedown", "1", "sleep", "0.2", "mouseup",
+        "1"});
+  ASSERT_TRUE(e->WaitForLog("standin: key 9 0")) << e->Log();
+  EXPECT_NE(e->InputLog().find("standin: key 9 1\nstandin: key 9 0\n"), std::string::npos) << e->Log();
+  // The shape chosen is kept in the settings at the end.
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(Setting("Transparent"), SettingValue::Dword(0));
+}
+
+TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
+  auto e = Start({userFile_});
+  ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
+  ASSERT_TRUE(Listening());
+  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5", "key", "a"});
+  std::string about;
+  for (int i = 0; i < 100 && about.empty(); ++i) {
+    about = Tool({"xdotool", "search", "--onlyvisible", "--name", "^About KestroEmulator$"});
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(about.empty());
+  about = about.substr(0, about.find('\n'));
+  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  EXPECT_EQ(e->Wait(700ms), -1);  // still running while its box is open
+  Tool({"xdotool", "windowfocus", "--sync", about, "key", "Return"});
+  EXPECT_EQ(e->Wait(), 0);
+  EXPECT_TRUE(e->WaitForLog("standin: exit"));
+}
+
+TEST_F(EmulatorProgram, ReloadFromTheEditorAndTheEndOfTheRun) {
   const std::string first = platform::MakeHandoverFile();
   ASSERT_FALSE(first.empty());
   auto e = Start({first, "0"});
@@ -440,7 +506,7 @@ TEST_F(Program, ReloadFromTheEditorAndTheEndOfTheRun) {
   EXPECT_FALSE(std::filesystem::exists(second));  // deleted at the end
 }
 
-TEST_F(Program, ReloadOverTheUsersChangedFileAsksFirst) {
+TEST_F(EmulatorProgram, ReloadOverTheUsersChangedFileAsksFirst) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: start")) << e->Log();
   e->Keys({"a"});
@@ -460,7 +526,7 @@ TEST_F(Program, ReloadOverTheUsersChangedFileAsksFirst) {
   EXPECT_TRUE(std::filesystem::exists(userFile_));
 }
 
-TEST_F(Program, PrintScreenSavesTheLcd) {
+TEST_F(EmulatorProgram, PrintScreenSavesTheLcd) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
   e->Keys({"Print"});
@@ -473,7 +539,7 @@ TEST_F(Program, PrintScreenSavesTheLcd) {
   EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
-TEST_F(Program, FatalStartUps) {
+TEST_F(EmulatorProgram, FatalStartUps) {
   struct Case {
     const char* what;
     std::function<void()> prepare;

@@ -1,4 +1,5 @@
 #include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/link_probe.h"
 
 #include <wx/busyinfo.h>
 #include <wx/dcscreen.h>
@@ -119,7 +120,8 @@ bool CEditorApp::InitInstance() {
   services.settingsKey = settingsKey_;
   services.host = this;
   services.templates = templates_.get();
-  services.probe = nullptr;  // the link library answers once it is part of the editor
+  probe_ = std::make_unique<CLinkCapabilityProbe>();
+  services.probe = probe_.get();
   services.templateRoot = DataDir() + "/templates";
   core_ = std::make_unique<AppModelContext>(services);
   SetModelHost(core_.get(), this);

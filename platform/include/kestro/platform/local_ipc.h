@@ -74,7 +74,20 @@ std::optional<std::string> DecodePathData(const uint8_t* data, size_t size);
 // The path and its terminating zero; empty when the path holds a zero or is too long.
 std::vector<uint8_t> EncodePathData(const std::string& path);
 
-// Message building and parsing (both ends, and tests that send damaged messages).
+// One message as received.
+struct IpcMessage {
+  IpcKind kind = IpcKind::kClose;
+  uint32_t pid = 0;          // Answer
+  std::string windowClass;   // Answer
+  std::string application;   // Initiate, Answer
+  std::string topic;         // Initiate, Answer
+  uint32_t tag = 0;          // CopyData
+  std::vector<uint8_t> data; // CopyData
+};
+// Decodes one packet; false for an unknown kind, a packet cut short or one with bytes left over.
+bool DecodeIpcMessage(const uint8_t* packet, size_t size, IpcMessage* out);
+
+// Message building (both ends, and tests that send damaged messages).
 std::vector<uint8_t> EncodeInitiate(const std::string& application, const std::string& topic);
 std::vector<uint8_t> EncodeCopyData(uint32_t tag, const void* data, size_t size);
 std::vector<uint8_t> EncodeBare(IpcKind kind);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "emulator_frame.h"
@@ -30,6 +32,9 @@ bool ToBitmap(const Image& picture, wxBitmap* out) {
   return out->IsOk();
 }
 
+// The program's arguments as the system gave them: paths are bytes, whatever the locale.
+std::vector<std::string> g_rawArgs;
+
 void FatalMessage(wxWindow* owner, const char* text) {
   std::fprintf(stderr, "%s\n", text);
   ShowEmulatorMessage(owner, text, wxOK | wxICON_ERROR);
@@ -55,7 +60,12 @@ bool EmulatorApp::OnInit() {
   }
 
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i].ToStdString(wxConvUTF8));
+  if (g_rawArgs.size() == static_cast<size_t>(argc)) {
+    args.assign(g_rawArgs.begin() + 1, g_rawArgs.end());
+  } else {
+    // The toolkit took some arguments for itself: what is left, as text.
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].ToStdString(wxConvUTF8));
+  }
   options.commandLine = ParseCommandLine(args, options.settings.developer);
   if (options.commandLine.pathTooLong) {
     FatalMessage(nullptr, kPathTooLongText);
@@ -98,6 +108,7 @@ int EmulatorApp::OnExit() { return wxApp::OnExit(); }
 int RunEmulator(int argc, char** argv) {
   // Shaped windows need X11: under a Wayland session run through XWayland when it is there.
   if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);
+  for (int i = 0; i < argc; ++i) g_rawArgs.emplace_back(argv[i]);
   const int code = wxEntry(argc, argv);
   if (IrWorkerAbandoned()) {
     // The IR worker may still be inside the link library: end without running static destructors.

@@ -187,7 +187,7 @@ void EmulatorFrame::StartServices() {
       platform::LocalIpcReceiver::Options{kWindowClass, "", static_cast<uid_t>(-1),
                                           [this](const std::string& text) { TraceOutput("reload: " + text + "\n"); }},
       platform::LocalIpcReceiver::Handlers{[this](const std::string& path) { OnReload(path); },
-                                           [this] { CallAfter([this] { Close(); }); }});
+                                           [this] { CallAfter([this] { RequestClose(); }); }});
   std::string error;
   if (ipc_->Open(&error)) {
     ipcTimer_.Start(kIpcPollMs);
@@ -314,17 +314,18 @@ void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
   if (options_.settings.developer) menu.Check(WxMenuId(kCmdWindowMode), !skinMode_);
   menu.Check(WxMenuId(kCmdTransparent), shapeIndex_ == 0);
   menu.Enable(WxMenuId(kCmdTransparent), skinMode_);
-  const int id = canvas_->GetPopupMenuSelectionFromUser(menu, at);
+  int id = wxID_NONE;
+  Modal([&] { id = canvas_->GetPopupMenuSelectionFromUser(menu, at); });
   if (id != wxID_NONE) PopupCommand(CommandOfWxMenuId(id));
 }
 
 void EmulatorFrame::PopupCommand(int id) {
   switch (id) {
     case kCmdHelp:
-      ShowHelpDialog(this);
+      Modal([this] { ShowHelpDialog(this); });
       break;
     case kCmdAbout:
-      ShowAboutDialog(this);
+      Modal([this] { ShowAboutDialog(this); });
       break;
     case kCmdMinimize:
       Iconize(true);
@@ -354,7 +355,7 @@ void EmulatorFrame::MenuBarCommand(int id) {
     // The menu bar exists in window mode only.
     if (!skinMode_) SetZoom(id, id - kCmdZoom1 + 1);
   } else if (id == kCmdAbout) {
-    ShowAboutDialog(this);
+    Modal([this] { ShowAboutDialog(this); });
   } else if (id == kCmdWindowMode) {
     zoom_ = 0;
     skinMode_ = true;
@@ -511,7 +512,9 @@ void EmulatorFrame::SaveScreenshot() {
   const std::string path = screenshots_.Next(ScreenshotFolder());
   std::string error;
   if (WriteScreenshot(*screen, path, &error)) {
-    ShowEmulatorMessage(this, wxString::Format(kScreenshotSavedText, FromBytes(path)), wxOK | wxICON_INFORMATION);
+    Modal([&] {
+      ShowEmulatorMessage(this, wxString::Format(kScreenshotSavedText, FromBytes(path)), wxOK | wxICON_INFORMATION);
+    });
   } else {
     TraceOutput("screenshot not saved: " + error + "\n");
   }
@@ -577,6 +580,14 @@ void EmulatorFrame::OnReload(const std::string& path) {
   steps.reload = [] { ReloadFirmwareConfiguration(); };
   steps.trace = [this](const std::string& text) { TraceOutput("reload: " + text); };
   config_.Reload(path, steps);
+}
+
+void EmulatorFrame::RequestClose() {
+  if (modalDepth_ > 0) {
+    closeRequested_ = true;
+    return;
+  }
+  Close();
 }
 
 void EmulatorFrame::OnClose(wxCloseEvent&) {

@@ -105,6 +105,14 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnIpcTimer(wxTimerEvent& event);
   void OnTimerSlot(uint32_t identifier);
   void OnReload(const std::string& path);
+  // Runs a modal box or menu of this window; a close request that arrives meanwhile waits for it.
+  template <class F>
+  void Modal(F&& run) {
+    ++modalDepth_;
+    run();
+    if (--modalDepth_ == 0 && closeRequested_) CallAfter([this] { Close(); });
+  }
+  void RequestClose();
   wxPoint ClientOffset() const;
   wxRect KeyRect(int index) const;
 
@@ -139,6 +147,8 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   bool shaped_ = false;
   bool mouseDown_ = false;
   bool closing_ = false;
+  int modalDepth_ = 0;
+  bool closeRequested_ = false;
   bool workerAbandoned_ = false;
 
   std::map<uint32_t, std::unique_ptr<SlotTimer>> timers_;

@@ -141,6 +141,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
 
   std::unique_ptr<platform::ISettingsStore> store_;
   std::unique_ptr<ITemplateReader> templates_;
+  std::unique_ptr<ICapabilityProbe> probe_;
   std::unique_ptr<AppModelContext> core_;
   std::unique_ptr<CDocumentHost> docHost_;
   std::string version_, settingsKey_, programKey_, installDir_;

@@ -1,0 +1,276 @@
+// The document's windows driven through their own operations on a real display (Xvfb in
+// scripts/test): the worker dialog with a real thread, the merge and revert dialogs, the name entry,
+// the jump and the delay dialogs.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/init.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "kestro/app/gui/doc_dialogs.h"
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/worker_dialog.h"
+
+wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
+
+namespace kestro::app {
+namespace {
+
+bool g_wx = false;
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    static int argc = 1;
+    static char name[] = "editordoc_gui_tests";
+    static char* argv[] = {name, nullptr};
+    g_wx = wxEntryStart(argc, argv);
+  }
+  void TearDown() override {
+    if (g_wx) wxEntryCleanup();
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+#define NEED_DISPLAY() \
+  if (!g_wx) GTEST_SKIP() << "no display"
+
+// Calls `fn` from the dialog's modal loop once `ready` holds (checked every 10 ms).
+void WhenReady(wxDialog* dlg, std::function<bool()> ready, std::function<void()> fn) {
+  dlg->CallAfter([dlg, ready, fn]() {
+    if (ready()) fn();
+    else {
+      wxMilliSleep(10);
+      WhenReady(dlg, ready, fn);
+    }
+  });
+}
+
+TEST(WorkerDialog, ACancelReachesTheJobAndEndsWithItsReport) {
+  NEED_DISPLAY();
+  std::atomic<bool> started{false};
+  std::thread::id jobThread;
+  // A job that reports progress until it is cancelled, as the codecs do.
+  WorkerJob job = [&](const KVFProgress& progress) {
+    jobThread = std::this_thread::get_id();
+    started = true;
+    for (int i = 0; i < 100000; ++i) {
+      if (!progress(i % 60)) return static_cast<int>(kKVFCancelled);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return static_cast<int>(kKVFOk);
+  };
+  CWorkerProgressDlg dlg(nullptr, WorkerRun::Write, "Saving RC device Configuration...", job);
+  std::vector<WorkerReport> reports;
+  dlg.SetReporter([&](const WorkerReport& r) { reports.push_back(r); });
+  int barWhileRunning = -1;
+  WhenReady(&dlg, [&]() { return started.load() && dlg.GetBarValue() > 0; }, [&]() {
+    barWhileRunning = dlg.GetBarValue();
+    dlg.OnCancel();
+  });
+  EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(dlg.GetResult(), kKVFCancelled);
+  EXPECT_GT(barWhileRunning, 0);
+  EXPECT_NE(jobThread, std::this_thread::get_id()) << "the job runs on a thread of its own";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].text, "Saving of RC device configuration aborted");
+}
+
+TEST(WorkerDialog, ResultsEndTheDialog) {
+  NEED_DISPLAY();
+  struct Case {
+    WorkerRun run;
+    int result;
+    int modal;
+    const char* text;
+  };
+  const Case cases[] = {
+      {WorkerRun::Write, kKVFOk, wxID_OK, ""},
+      {WorkerRun::Read, kKVFOk, wxID_CANCEL, ""},
+      {WorkerRun::Read, kKVFBadRecord, wxID_CANCEL, "File is not a valid RC device configuration"},
+      {WorkerRun::Write, kKVFFailed, wxID_CANCEL, "Error saving RC device configuration"},
+  };
+  for (const Case& c : cases) {
+    CWorkerProgressDlg dlg(nullptr, c.run, "Work", [&](const KVFProgress& progress) {
+      progress(50);
+      progress(150);  // above 100: the bar stays where it is
+      return c.result;
+    });
+    std::vector<WorkerReport> reports;
+    dlg.SetReporter([&](const WorkerReport& r) { reports.push_back(r); });
+    EXPECT_EQ(dlg.ShowModal(), c.modal) << c.result;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, c.text);
+    EXPECT_EQ(dlg.GetBarValue(), 50);
+  }
+}
+
+TEST(MergeAndRevert, ButtonsGiveTheirResults) {
+  NEED_DISPLAY();
+  struct Case {
+    int button;
+    int result;
+  };
+  for (const Case& c : {Case{CMergeDlg::kMerge, 1120}, Case{CMergeDlg::kReplace, 3}, Case{wxID_CANCEL, 2}}) {
+    CMergeDlg dlg(nullptr);
+    dlg.CallAfter([&]() {
+      wxCommandEvent click(wxEVT_BUTTON, c.button);
+      dlg.FindWindow(c.button)->GetEventHandler()->ProcessEvent(click);
+    });
+    EXPECT_EQ(dlg.ShowModal(), c.result);
+  }
+  CMergeDlg closed(nullptr);
+  closed.CallAfter([&]() { closed.Close(); });
+  EXPECT_EQ(closed.ShowModal(), 2) << "closing the dialog is Cancel";
+  for (const Case& c : {Case{wxID_YES, 1}, Case{wxID_NO, 2}}) {
+    CRevertDlg dlg(nullptr);
+    dlg.CallAfter([&]() {
+      wxCommandEvent click(wxEVT_BUTTON, c.button);
+      dlg.FindWindow(c.button)->GetEventHandler()->ProcessEvent(click);
+    });
+    EXPECT_EQ(dlg.ShowModal(), c.result);
+  }
+}
+
+class RecordingTarget : public INameApplyTarget {
+ public:
+  void RenameSelected(const std::string& name) override { names.push_back(name); }
+  std::vector<std::string> names;
+};
+
+TEST(NameEntryDialog, ButtonsTypeTheirCharacterAtTheCaretAndPagesShift) {
+  NEED_DISPLAY();
+  CNameEntryDlg dlg(nullptr);
+  dlg.m_strCaption = "Rename panel";
+  dlg.m_strEditName = "A\xE9";  // Windows-1252
+  RecordingTarget target;
+  dlg.m_pApplyTarget = &target;
+  std::string label26, label85;
+  bool applyShown = false, applyEnabledAtStart = true, applyEnabledAfterTyping = false;
+  int startPage = -1, leftOfZero = -1;
+  dlg.CallAfter([&]() {
+    startPage = dlg.m_nPage;
+    applyShown = dlg.ApplyButton()->IsShown();
+    applyEnabledAtStart = dlg.ApplyButton()->IsEnabled();
+    label85 = std::string(dlg.CharacterButton(0)->GetLabel().utf8_str());  // page 2: 0x85
+    dlg.NameField()->SetSelection(0, 1);      // "A" selected
+    dlg.PressCharacter(0);                    // the ellipsis replaces it
+    dlg.SetPage(1);
+    label26 = std::string(dlg.CharacterButton(6)->GetLabel().utf8_str());
+    dlg.NameField()->SetInsertionPointEnd();
+    dlg.PressCharacter(6);                    // "&" typed once
+    applyEnabledAfterTyping = dlg.ApplyButton()->IsEnabled();
+    dlg.PressApply();
+    dlg.SetPage(0);
+    dlg.SetPage(dlg.m_nPage - 1);
+    leftOfZero = dlg.m_nPage;
+    dlg.PressOk();
+  });
+  EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  EXPECT_EQ(startPage, 2);
+  EXPECT_TRUE(applyShown);
+  EXPECT_FALSE(applyEnabledAtStart);
+  EXPECT_TRUE(applyEnabledAfterTyping);
+  EXPECT_EQ(label85, "\xE2\x80\xA6");
+  EXPECT_EQ(label26, "&&");
+  EXPECT_EQ(dlg.m_strEditName, "\x85\xE9&");
+  EXPECT_EQ(target.names, (std::vector<std::string>{"\x85\xE9&"}));
+  EXPECT_EQ(leftOfZero, 2) << "three pages without the symbols setting";
+}
+
+TEST(NameEntryDialog, ApplyIsHiddenWithoutATargetAndOkTakesTheName) {
+  NEED_DISPLAY();
+  CNameEntryDlg dlg(nullptr);
+  dlg.m_bRequired = true;
+  dlg.m_strEditName = "old";
+  bool applyShown = true;
+  std::string shown;
+  dlg.CallAfter([&]() {
+    applyShown = dlg.ApplyButton()->IsShown();
+    shown = std::string(dlg.NameField()->GetValue().utf8_str());
+    dlg.NameField()->ChangeValue("x");
+    dlg.PressOk();
+  });
+  EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  EXPECT_FALSE(applyShown);
+  EXPECT_EQ(shown, "old");
+  EXPECT_EQ(dlg.m_strEditName, "x");
+}
+
+TEST(DelayDialog, SpinAndEditFollowEachOtherWithinTheLimits) {
+  NEED_DISPLAY();
+  CDelayDlg dlg(nullptr);
+  dlg.m_fDelay = 2.5;
+  dlg.m_bDefault = true;
+  std::string title, initial, afterSpin, afterHigh, afterLow;
+  int spinStart = 0, spinHigh = 0, spinLow = 0, spinMin = 0, spinMax = 0;
+  dlg.CallAfter([&]() {
+    title = std::string(dlg.GetTitle().utf8_str());
+    initial = std::string(dlg.Edit()->GetValue().utf8_str());
+    spinStart = dlg.Spin()->GetValue();
+    spinMin = dlg.Spin()->GetMin();
+    spinMax = dlg.Spin()->GetMax();
+    dlg.SpinTo(37);
+    afterSpin = std::string(dlg.Edit()->GetValue().utf8_str());
+    dlg.Edit()->SetValue("150");  // the change handler pulls it back at once
+    afterHigh = std::string(dlg.Edit()->GetValue().utf8_str());
+    spinHigh = dlg.Spin()->GetValue();
+    dlg.Edit()->SetValue("0");
+    afterLow = std::string(dlg.Edit()->GetValue().utf8_str());
+    spinLow = dlg.Spin()->GetValue();
+    dlg.Edit()->SetValue("12.5");
+    dlg.PressOk();
+  });
+  EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  EXPECT_EQ(title, "Default delay");
+  EXPECT_EQ(initial, "2.5");
+  EXPECT_EQ(spinStart, 25);
+  EXPECT_EQ(spinMin, 1);
+  EXPECT_EQ(spinMax, 999);
+  EXPECT_EQ(afterSpin, "3.7");
+  EXPECT_EQ(afterHigh, "99.9");
+  EXPECT_EQ(spinHigh, 999);
+  EXPECT_EQ(afterLow, "0.1");
+  EXPECT_EQ(spinLow, 1);
+  EXPECT_DOUBLE_EQ(dlg.m_fDelay, 12.5);
+}
+
+TEST(JumpDialog, ListsTheTargetsAndPreselects) {
+  NEED_DISPLAY();
+  struct Case {
+    JumpTarget initial;
+    int selection;
+    uint32_t special;
+  };
+  const Case cases[] = {
+      {JumpTarget(), 0, JumpTarget::kBackward},
+      {JumpTarget::Special(JumpTarget::kScrollUp), 3, JumpTarget::kScrollUp},
+  };
+  for (const Case& c : cases) {
+    CJumpDlg dlg(nullptr);
+    dlg.m_nInitialTarget = c.initial;
+    int selection = -2;
+    unsigned count = 0;
+    dlg.CallAfter([&]() {
+      selection = dlg.Combo()->GetSelection();
+      count = dlg.Combo()->GetCount();
+      dlg.EndModal(wxID_OK);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_EQ(selection, c.selection);
+    EXPECT_EQ(count, 5u) << "no configuration: the five special targets";
+    EXPECT_EQ(dlg.GetTarget().GetSpecial(), c.special);
+  }
+}
+
+}  // namespace
+}  // namespace kestro::app
