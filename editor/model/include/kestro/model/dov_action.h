@@ -16,7 +16,6 @@ class CDovActionList;
 class CDovButton;
 class CDovDevice;
 class CDovPanel;
-class KVFRecord;
 
 enum class ActionKind : int32_t {
   None = 0,             // an empty file entry; never an action object
@@ -138,16 +137,12 @@ class CDovIRCode : public CDovAction, public CRefCounted {
   CDovAction* Clone() const override;
   CDovIRCode* CloneCode() const;
 
-  KVFRecord* GetWriterLink() const { return writerLink_; }
-  void SetWriterLink(KVFRecord* record) { writerLink_ = record; }
-
  private:
   void Init(const std::string& name, bool bigEndian);
   uint16_t Word(size_t i) const;
   void ConvertRC6A();
   uint32_t ComputeChecksum() const;
 
-  KVFRecord* writerLink_ = nullptr;
   uint16_t brandId_;
   uint16_t deviceId_;
   uint8_t functionId_;
@@ -241,9 +236,6 @@ class CDovTimerAction : public CDovAction {
 
   CDovAction* Clone() const override;
 
-  KVFRecord* GetWriterLink() const { return writerLink_; }
-  void SetWriterLink(KVFRecord* record) { writerLink_ = record; }
-
  private:
   struct Slot {
     int16_t time = 0;
@@ -252,7 +244,6 @@ class CDovTimerAction : public CDovAction {
   };
   static int Index(bool start) { return start ? 0 : 1; }
 
-  KVFRecord* writerLink_ = nullptr;
   Slot slots_[2];
 };
 

@@ -14,7 +14,6 @@ namespace kestro {
 class CDovButton;
 class CDovDevice;
 class CDovPanel;
-class KVFRecord;
 
 // Old panel -> its copy; used to make jumps of copied groups lead to the copied panels.
 using PanelMap = std::map<const CDovPanel*, CDovPanel*>;
@@ -64,11 +63,7 @@ class CDovActionList : public CRefCounted {
   // A copy with reference count 0 (see the source for the rules on aliases and jump targets).
   CDovActionList* Clone() const;
 
-  KVFRecord* GetWriterLink() const { return writerLink_; }
-  void SetWriterLink(KVFRecord* record) { writerLink_ = record; }
-
  private:
-  KVFRecord* writerLink_ = nullptr;
   std::vector<CDovAction*> actions_;
   size_t position_ = 0;
   JumpTarget jumpTarget_;

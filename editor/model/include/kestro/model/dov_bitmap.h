@@ -84,16 +84,11 @@ class CDovBitmap : public CRefCounted {
   DrawCache* GetDrawCache() const { return m_drawCache.get(); }
   void SetDrawCache(std::unique_ptr<DrawCache> cache) { m_drawCache = std::move(cache); }
 
-  // Slot the configuration writer uses to remember the record it wrote; null outside a write.
-  void* GetWriterLink() const { return m_pWriterLink; }
-  void SetWriterLink(void* link) { m_pWriterLink = link; }
-
  private:
   enum class Converted { None, Grey, Colour };
   void ReadRecord(const uint8_t* data, size_t available);
   void SetRecord(std::vector<uint8_t> record);
 
-  void* m_pWriterLink = nullptr;
   std::unique_ptr<Image> m_image;  // the kept picture (the cached bitmap)
   std::unique_ptr<DrawCache> m_drawCache;
   int m_nLoadError = 0;

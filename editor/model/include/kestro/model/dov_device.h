@@ -14,7 +14,6 @@ namespace kestro {
 class CDovActionList;
 class CDovBitmap;
 class CDovPanel;
-class KVFRecord;
 
 class CDovDevice {
  public:
@@ -83,15 +82,11 @@ class CDovDevice {
   // copies; icons shared.
   CDovDevice* Clone() const;
 
-  KVFRecord* GetWriterLink() const { return writerLink_; }
-  void SetWriterLink(KVFRecord* record) { writerLink_ = record; }
-
  private:
   void Rebuild();
   static void MarkModified();
   ptrdiff_t IndexOf(const CDovPanel* panel) const;
 
-  KVFRecord* writerLink_ = nullptr;
   bool template_ = false;
   bool separator_ = false;
   bool readOnly_ = false;

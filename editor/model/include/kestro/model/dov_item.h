@@ -16,7 +16,6 @@ class CDovBitmap;
 class CDovDevice;
 class CDovFrame;
 class ICanvas;
-class KVFRecord;
 
 enum ItemKind : int32_t { kItemFrame = 1, kItemButton = 2 };
 
@@ -50,9 +49,6 @@ class CDovItem : public CRefCounted {
   // Width to 1..240, height to 1..the current model's screen height.
   virtual void SetSize(int32_t width, int32_t height);
 
-  KVFRecord* GetWriterLink() const { return writerLink_; }
-  void SetWriterLink(KVFRecord* record) { writerLink_ = record; }
-
  protected:
   CDovItem(int32_t kind, int32_t width, int32_t height);
   // Sets the size without clamping (bitmap limits).
@@ -66,7 +62,6 @@ class CDovItem : public CRefCounted {
   int32_t kind_;
   int32_t width_ = 0;
   int32_t height_ = 0;
-  KVFRecord* writerLink_ = nullptr;
 };
 
 class CDovFrame : public CDovItem {
