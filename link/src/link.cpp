@@ -612,17 +612,7 @@ int DeviceLink::DownloadKVF(const char* path, const Progress& progress) {
     link_.Close();
     return 3;
   }
-  if (progress) progress(1, 0);
-  transfer_progress_ = &progress;
-  int result = 1;
-  if (FindDevice()) {
-    link_.Purge(0);
-    WriteCommand("dl kvf\r");
-    link_.SetProgressCallback([this](unsigned long bytes) { return TransferProgress(bytes); });
-    result = link_.SendFile(file) ? 0 : 2;
-  }
-  link_.SetProgressCallback(nullptr);
-  transfer_progress_ = nullptr;
+  const int result = Transfer("dl kvf\r", progress, [&] { return link_.SendFile(file); });
   std::fclose(file);
   link_.Close();
   return result;
@@ -649,17 +639,8 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
     link_.Close();
     return 3;
   }
-  if (progress) progress(1, 0);
-  transfer_progress_ = &progress;
-  int result = 1;
-  if (FindDevice()) {
-    link_.Purge(0);
-    WriteCommand("ul kvf\r");
-    link_.SetProgressCallback([this](unsigned long bytes) { return TransferProgress(bytes); });
-    result = link_.ReceiveFile(file, kMaxConfigurationSize) ? 0 : 2;
-  }
-  link_.SetProgressCallback(nullptr);
-  transfer_progress_ = nullptr;
+  int result = Transfer("ul kvf\r", progress,
+                        [&] { return link_.ReceiveFile(file, kMaxConfigurationSize); });
   const bool flushed = std::fclose(file) == 0;
   if (!flushed && result == 0) result = 2;
   // Like the file it stands for, the target holds what arrived also after a failure.
@@ -668,9 +649,15 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
   return result;
 }
 
-bool DeviceLink::TransferProgress(unsigned long bytes) {
-  if (!transfer_progress_ || !*transfer_progress_) return true;
-  return (*transfer_progress_)(2, bytes);
+int DeviceLink::Transfer(const char* command, const Progress& progress, const std::function<bool()>& move) {
+  if (progress) progress(1, 0);
+  if (!FindDevice()) return 1;
+  link_.Purge(0);
+  WriteCommand(command);
+  link_.SetProgressCallback([&progress](unsigned long bytes) { return !progress || progress(2, bytes); });
+  const bool moved = move();
+  link_.SetProgressCallback(nullptr);
+  return moved ? 0 : 2;
 }
 
 int DeviceLink::LearnIR(void* code, int value) {

@@ -1,25 +1,17 @@
-// The KestroEmulator program under X (a virtual display of its own for each test program, so that
-// tests running side by side and a person's desktop are never touched), driven as a person would:
-// mouse and keys through xdotool, screenshots through ImageMagick (kept in the build folder), the
-// editor's side of the reload handshake through the local IPC module. The stand-in System reports
-// every input it gets on standard error.
+// The emulator program's shell under X, built over the stand-in System, which reports every input
+// it gets on standard error: skin and window mode, zoom, mouse and keys, the popup menu and the
+// "Hard Keys" dialog, screenshots, the reload handshake, the save question and the end of the run,
+// and the start-ups that end at once. The program with the firmware's own System is driven by
+// emulator_system_test.cpp.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
+#include "emulator_driver.h"
 #include "kestro/common/image.h"
 #include "kestro/emushell/art.h"
 #include "kestro/emushell/session.h"
@@ -28,276 +20,28 @@
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
-#error "KESTRO_EMULATOR_PROGRAM must name the KestroEmulator binary"
+#error "KESTRO_EMULATOR_PROGRAM must name the emulator program built over the stand-in System"
 #endif
 
 namespace kestro::emushell {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace gui_test;
 using platform::SettingValue;
-
-const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushell/screenshots";
-
-// ---- The display ----
-
-// The virtual X display of the tests.
-class XDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XDisplay);
 
-std::string Tool(const std::vector<std::string>& argv) {
-  std::string out;
-  test::RunProgram(argv, "", &out);
-  return out;
-}
-
-// A screenshot of the whole screen, kept as a PNG and read back as RGB pixels.
-struct Screen {
-  int width = 0, height = 0;
-  std::string rgb;
-  Rgb At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return MakeRgb(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
-  }
-};
-
-Screen TakeScreenshot(const std::string& name) {
-  std::filesystem::create_directories(kScreenshots);
-  const std::string png = kScreenshots + "/" + name + ".png";
-  Tool({"import", "-window", "root", png});
-  Screen s;
-  std::istringstream size(Tool({"identify", "-format", "%w %h", png}));
-  size >> s.width >> s.height;
-  s.rgb = Tool({"convert", png, "-depth", "8", "rgb:-"});
-  return s;
-}
-
-// Screenshots until the screen shows what is expected (a window may take a moment to paint), at most
-// five seconds; the last one.
-Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown) {
-  Screen s;
-  for (int i = 0; i < 25; ++i) {
-    s = TakeScreenshot(name);
-    if (s.width > 0 && shown(s)) break;
-    std::this_thread::sleep_for(200ms);
-  }
-  return s;
-}
-
-// ---- The program ----
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-class Emulator {
- public:
-  Emulator(const std::string& home, std::vector<std::string> args) : log_(home + "/emulator.log") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      std::vector<std::string> argv{KESTRO_EMULATOR_PROGRAM};
-      argv.insert(argv.end(), args.begin(), args.end());
-      std::vector<char*> p;
-      for (auto& a : argv) p.push_back(a.data());
-      p.push_back(nullptr);
-      ::execv(p[0], p.data());
-      ::_exit(127);
-    }
-  }
-  ~Emulator() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  std::string Log() const {
-    std::ifstream in(log_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // The log without the stand-in's clock ticks, which may come between any two lines.
-  std::string InputLog() const {
-    std::istringstream in(Log());
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("standin: tick", 0) != 0) out += line + "\n";
-    }
-    return out;
-  }
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 15s) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  // The visible windows titled "ZandorEmulator", oldest first.
-  static std::vector<std::string> Windows() {
-    std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^ZandorEmulator$"}));
-    std::vector<std::string> ids;
-    for (std::string id; in >> id;) ids.push_back(id);
-    std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
-    return ids;
-  }
-  std::string MainWindow() {
-    for (int i = 0; i < 300 && main_.empty(); ++i) {
-      auto ids = Windows();
-      if (!ids.empty()) main_ = ids.front();
-      else std::this_thread::sleep_for(50ms);
-    }
-    return main_;
-  }
-  static Geometry GeometryOf(const std::string& window) {
-    std::istringstream in(Tool({"xdotool", "getwindowgeometry", "--shell", window}));
-    Geometry g;
-    for (std::string line; std::getline(in, line);) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int v = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") g.x = v;
-      if (key == "Y") g.y = v;
-      if (key == "WIDTH") g.width = v;
-      if (key == "HEIGHT") g.height = v;
-    }
-    return g;
-  }
-  // Presses the left button at a point of the main window, holds it, lets it go.
-  void Click(int x, int y) {
-    Tool({"xdotool", "mousemove", "--window", MainWindow(), std::to_string(x), std::to_string(y),
-         "mousedown", "1", "sleep", "0.15", "mouseup", "1"});
-  }
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", MainWindow(), "key", "--delay", "60"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    Tool(argv);
-  }
-  // Answers the open message box with Return (its default button: Yes or OK).
-  bool AnswerBox(std::chrono::milliseconds timeout = 15s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      std::vector<std::string> ids = Windows();
-      // The newest window that is not the main window.
-      for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        const std::string& id = *it;
-        if (id == main_ || (main_.empty() && ids.size() > 1 && it + 1 == ids.rend())) continue;
-        Tool({"xdotool", "windowfocus", "--sync", id, "key", "Return"});
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  // Waits for the program to end; its exit status, or -1.
-  int Wait(std::chrono::milliseconds timeout = 15s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return -1;
-  }
-
- private:
-  std::string log_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::string main_;
-};
-
-class EmulatorProgram : public ::testing::Test {
+class EmulatorProgram : public EmulatorFixture {
  protected:
+  EmulatorProgram() : EmulatorFixture(KESTRO_EMULATOR_PROGRAM) {}
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "identify"}) {
-      if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " is missing";
-    }
-    ASSERT_TRUE(std::getenv("DISPLAY")) << "the virtual display did not start";
-    // The install step's settings key with its fonts.
-    platform::SettingValues defaults;
-    for (int i = 0; i < 6; ++i) {
-      defaults["Font" + std::to_string(i)] = SettingValue::String("DejaVu Sans," + std::to_string(8 + 2 * i));
-    }
-    store_.Install(key_, defaults);
+    EmulatorFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     userFile_ = home_.File("living room.kvf");
     test::WriteFileBytes(userFile_, {'K', 'V', 'F'});
   }
 
-  std::unique_ptr<Emulator> Start(std::vector<std::string> args) {
-    auto e = std::make_unique<Emulator>(home_.path(), std::move(args));
-    return e;
-  }
-
-  // Waits until the emulator listens for the editor (its last step of the start-up).
-  static bool Listening() {
-    for (int i = 0; i < 300; ++i) {
-      if (!platform::FindIpcWindows("ZandorEmulator").empty()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  // Asks the running emulator to close, as the editor does; its exit status.
-  int CloseByRequest(Emulator& e) {
-    EXPECT_TRUE(Listening());
-    EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
-    return e.Wait();
-  }
-
-  std::optional<SettingValue> Setting(const std::string& name) { return store_.Get(key_, name); }
-
-  test::TempDir home_;
-  test::TempDir runtime_;
-  test::ScopedEnv homeEnv_{"HOME", home_.path()};
-  test::ScopedEnv config_{"XDG_CONFIG_HOME", home_.File("config")};
-  test::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path()};
-  test::ScopedEnv pictures_{"XDG_PICTURES_DIR", home_.File("Pictures")};
-  test::ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
-  test::ScopedEnv ports_{"KESTRO_PORTS", home_.File("no-port")};
-  platform::FileSettingsStore store_{home_.File("config") + "/kestro"};
-  const std::string key_ = EmulatorSettingsKey();
   std::string userFile_;
 };
 
@@ -370,7 +114,7 @@ TEST_F(EmulatorProgram, MouseAndKeysReachTheFirmware) {
   // firmware as PC keys.
   e->Keys({"KP_Multiply", "Up", "x"});
   ASSERT_TRUE(e->WaitForLog("standin: char 120")) << e->Log();
-  const std::string log = e->InputLog();
+  const std::string log = e->LogWithout("standin: tick");
   EXPECT_NE(log.find("standin: key 6 1\nstandin: char 42\nstandin: key 6 0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("standin: key 7 1\nstandin: key 7 0\n"), std::string::npos) << log;
 
@@ -450,7 +194,7 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
   Tool({"xdotool", "mousemove", "--window", dialog, "20", "15", "mousedown", "1", "sleep", "0.2", "mouseup",
         "1"});
   ASSERT_TRUE(e->WaitForLog("standin: key 9 0")) << e->Log();
-  EXPECT_NE(e->InputLog().find("standin: key 9 1\nstandin: key 9 0\n"), std::string::npos) << e->Log();
+  EXPECT_NE(e->LogWithout("standin: tick").find("standin: key 9 1\nstandin: key 9 0\n"), std::string::npos) << e->Log();
   // The shape chosen is kept in the settings at the end.
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(Setting("Transparent"), SettingValue::Dword(0));

@@ -205,8 +205,9 @@ class DeviceLink {
   // accepted it. Leaves the link open.
   bool Query(const char* command, const std::function<bool(const char*)>& parse);
   bool WriteCommand(const char* command);
-  // The serial link's progress during a file transfer: phase 2 of the caller's callback.
-  bool TransferProgress(unsigned long bytes);
+  // Phase 1, the search, the command, then the data moved by `move` with phase-2 progress:
+  // 0 done, 1 no remote, 2 the transfer failed or was cancelled.
+  int Transfer(const char* command, const Progress& progress, const std::function<bool()>& move);
   bool WaitForTextUntil(const char* text, bool limited, std::chrono::steady_clock::time_point deadline);
 
   LinkForm form_;
@@ -215,7 +216,6 @@ class DeviceLink {
   int current_port_ = 0;
   TConnect status_[kPortSlots] = {};
   unsigned short match_index_ = 0;
-  const Progress* transfer_progress_ = nullptr;
 };
 
 }  // namespace kestro::link

@@ -564,6 +564,7 @@ void EmulatorFrame::TraceOutput(const std::string& text) {
 
 void EmulatorFrame::OnIpcTimer(wxTimerEvent&) {
   if (ipc_) ipc_->Poll(0);
+  RunPendingReload();
 }
 
 void EmulatorFrame::OnReload(const std::string& path) {
@@ -577,9 +578,21 @@ void EmulatorFrame::OnReload(const std::string& path) {
     if (IsIconized()) Iconize(false);
     Raise();
   };
-  steps.reload = [] { ReloadFirmwareConfiguration(); };
+  steps.reload = [this] {
+    reloadPending_ = true;
+    RunPendingReload();
+  };
   steps.trace = [this](const std::string& text) { TraceOutput("reload: " + text); };
   config_.Reload(path, steps);
+}
+
+void EmulatorFrame::RunPendingReload() {
+  if (!reloadPending_ || closing_) return;
+  // While the firmware's start-up screens are up the load waits for their end (the poll timer
+  // comes back); a later file meanwhile simply takes the earlier one's place.
+  if (FirmwareReloadMustWait()) return;
+  reloadPending_ = false;
+  ReloadFirmwareConfiguration();
 }
 
 void EmulatorFrame::RequestClose() {

@@ -105,6 +105,8 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnIpcTimer(wxTimerEvent& event);
   void OnTimerSlot(uint32_t identifier);
   void OnReload(const std::string& path);
+  // Loads a configuration that arrived once the firmware can take it.
+  void RunPendingReload();
   // Runs a modal box or menu of this window; a close request that arrives meanwhile waits for it.
   template <class F>
   void Modal(F&& run) {
@@ -149,6 +151,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   bool closing_ = false;
   int modalDepth_ = 0;
   bool closeRequested_ = false;
+  bool reloadPending_ = false;
   bool workerAbandoned_ = false;
 
   std::map<uint32_t, std::unique_ptr<SlotTimer>> timers_;

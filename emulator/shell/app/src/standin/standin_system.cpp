@@ -1,6 +1,6 @@
-// A stand-in for the firmware's System object, so that the shell can be run and tested before the
-// System of the firmware runtime exists. It lights the LCD, shows the configuration's path and the
-// last input, and writes one trace line for every input it gets:
+// A stand-in for the firmware's System object, for the tests of the shell's own behaviour (the
+// program itself runs the firmware's System, src/system). It lights the LCD, shows the
+// configuration's path and the last input, and writes one trace line for every input it gets:
 //   standin: start <path>            standin: reload <path>
 //   standin: pen <x> <y> <0|1>       standin: key <code> <0|1>       standin: char <code>
 //   standin: tick <seconds>          standin: learn <0|1>            standin: save <path>
@@ -176,5 +176,7 @@ void OfferToSaveConfiguration() {
 void ReloadFirmwareConfiguration() {
   if (StandInSystem* s = StandIn()) s->Reload();
 }
+
+bool FirmwareReloadMustWait() { return false; }
 
 }  // namespace kestro::emushell

@@ -4,8 +4,8 @@
 // later call comes from a window event or timer. The exit goes through the host's exit callback
 // (EmuServices::Exit), which the System registered.
 //
-// Until the System object of the firmware runtime joins the program, a stand-in implements these
-// (src/standin): it shows the LCD and reports the input it gets.
+// The program runs the firmware's System object (src/system); the shell's own tests run a stand-in
+// (src/standin) that shows the LCD and reports the input it gets.
 
 namespace kestro::emushell {
 
@@ -18,5 +18,9 @@ void OfferToSaveConfiguration();
 // The configuration path changed: the running System loads the configuration again and shows its
 // first view.
 void ReloadFirmwareConfiguration();
+// Whether a reload has to wait: while the System's start-up screens are up (the intro animation,
+// whose end shows the first view of the configuration it started with, or a touch calibration run)
+// a load would be drawn over by them.
+bool FirmwareReloadMustWait();
 
 }  // namespace kestro::emushell

@@ -1,0 +1,33 @@
+// The shell's entry points over the firmware's System object (kestro_fwsystem).
+
+#include "kestro/emushell/firmware_entry.h"
+#include "kestro/firmware/hardware.h"
+#include "kestro/runtime/splash_animation.h"
+#include "kestro/runtime/system.h"
+
+namespace kestro::emushell {
+
+void CreateFirmwareSystem() {
+  // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.
+  firmware::CreateSystem();
+}
+
+void OfferToSaveConfiguration() {
+  if (firmware::CSystem* system = firmware::CSystem::Get()) system->OfferToSave();
+}
+
+void ReloadFirmwareConfiguration() {
+  firmware::CSystem* system = firmware::CSystem::Get();
+  if (!system) return;
+  // The configuration memory keeps the image of the last load: the new file is read into it only
+  // when a file load is due.
+  firmware::RequestConfigurationFileLoad();
+  system->LoadConfiguration(true);
+}
+
+bool FirmwareReloadMustWait() {
+  const firmware::CSystem* system = firmware::CSystem::Get();
+  return system && (firmware::CSplashAnimation::LiveCount() > 0 || system->IsCalibrating());
+}
+
+}  // namespace kestro::emushell

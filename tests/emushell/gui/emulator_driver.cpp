@@ -1,0 +1,259 @@
+#include "emulator_driver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kestro/platform/local_ipc.h"
+
+namespace kestro::emushell::gui_test {
+
+using namespace std::chrono_literals;
+using platform::SettingValue;
+
+namespace {
+
+const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushell/screenshots";
+
+}  // namespace
+
+// ---- The display ----
+
+void XDisplay::SetUp() {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
+    ::close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+void XDisplay::TearDown() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string Tool(const std::vector<std::string>& argv) {
+  std::string out;
+  test::RunProgram(argv, "", &out);
+  return out;
+}
+
+// ---- Screenshots ----
+
+Rgb Screen::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;  // no colour of the screen
+  const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+  if (i + 2 >= rgb.size()) return 0xFFFFFFFF;
+  return MakeRgb(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+}
+
+Screen TakeScreenshot(const std::string& name) {
+  std::filesystem::create_directories(kScreenshots);
+  const std::string png = kScreenshots + "/" + name + ".png";
+  Tool({"import", "-window", "root", png});
+  Screen s;
+  std::istringstream size(Tool({"identify", "-format", "%w %h", png}));
+  size >> s.width >> s.height;
+  s.rgb = Tool({"convert", png, "-depth", "8", "rgb:-"});
+  return s;
+}
+
+Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown, int seconds) {
+  Screen s;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  do {
+    s = TakeScreenshot(name);
+    if (s.width > 0 && shown(s)) break;
+    std::this_thread::sleep_for(200ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return s;
+}
+
+// ---- The program ----
+
+Emulator::Emulator(const std::string& program, const std::string& home, std::vector<std::string> args)
+    : log_(home + "/emulator.log") {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> p;
+    for (auto& a : argv) p.push_back(a.data());
+    p.push_back(nullptr);
+    ::execv(p[0], p.data());
+    ::_exit(127);
+  }
+}
+
+Emulator::~Emulator() {
+  if (pid_ > 0 && !exited_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // In a sanitizer build the program reports its faults in its log.
+  const std::string log = Log();
+  EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+  EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
+}
+
+std::string Emulator::Log() const {
+  std::ifstream in(log_);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Emulator::LogWithout(const std::string& prefix) const {
+  std::istringstream in(Log());
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (Log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+std::vector<std::string> Emulator::Windows() {
+  std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^ZandorEmulator$"}));
+  std::vector<std::string> ids;
+  for (std::string id; in >> id;) ids.push_back(id);
+  std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
+  return ids;
+}
+
+std::string Emulator::MainWindow() {
+  for (int i = 0; i < 300 && main_.empty(); ++i) {
+    auto ids = Windows();
+    if (!ids.empty()) main_ = ids.front();
+    else std::this_thread::sleep_for(50ms);
+  }
+  return main_;
+}
+
+Geometry Emulator::GeometryOf(const std::string& window) {
+  std::istringstream in(Tool({"xdotool", "getwindowgeometry", "--shell", window}));
+  Geometry g;
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int v = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = v;
+    if (key == "Y") g.y = v;
+    if (key == "WIDTH") g.width = v;
+    if (key == "HEIGHT") g.height = v;
+  }
+  return g;
+}
+
+void Emulator::Click(int x, int y) {
+  Tool({"xdotool", "mousemove", "--window", MainWindow(), std::to_string(x), std::to_string(y), "mousedown", "1",
+        "sleep", "0.15", "mouseup", "1"});
+}
+
+void Emulator::Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", MainWindow(), "key", "--delay", "60"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  Tool(argv);
+}
+
+bool Emulator::AnswerBox(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    std::vector<std::string> ids = Windows();
+    // The newest window that is not the main window.
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+      const std::string& id = *it;
+      if (id == main_ || (main_.empty() && ids.size() > 1 && it + 1 == ids.rend())) continue;
+      Tool({"xdotool", "windowfocus", "--sync", id, "key", "Return"});
+      return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+int Emulator::Wait(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return -1;
+}
+
+// ---- The fixture ----
+
+void EmulatorFixture::SetUp() {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "identify"}) {
+    if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " is missing";
+  }
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "the virtual display did not start";
+  // The install step's settings key with its fonts.
+  platform::SettingValues defaults;
+  for (int i = 0; i < 6; ++i) {
+    defaults["Font" + std::to_string(i)] = SettingValue::String("DejaVu Sans," + std::to_string(8 + 2 * i));
+  }
+  store_.Install(key_, defaults);
+}
+
+std::unique_ptr<Emulator> EmulatorFixture::Start(std::vector<std::string> args) {
+  return std::make_unique<Emulator>(program_, home_.path(), std::move(args));
+}
+
+bool EmulatorFixture::Listening() {
+  for (int i = 0; i < 300; ++i) {
+    if (!platform::FindIpcWindows("ZandorEmulator").empty()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+int EmulatorFixture::CloseByRequest(Emulator& e) {
+  EXPECT_TRUE(Listening());
+  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  return e.Wait();
+}
+
+std::optional<SettingValue> EmulatorFixture::Setting(const std::string& name) { return store_.Get(key_, name); }
+
+}  // namespace kestro::emushell::gui_test

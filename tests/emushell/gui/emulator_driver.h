@@ -1,0 +1,113 @@
+#pragma once
+// Driving an emulator program under X as a person would: a virtual display of its own for each test
+// program (so that tests running side by side and a person's desktop are never touched), mouse and
+// keys through xdotool, screenshots through ImageMagick (kept in the build folder), and the
+// editor's side of the reload handshake through the local IPC module.
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestro/common/image.h"
+#include "kestro/emushell/session.h"
+#include "kestro/platform/settings_store.h"
+#include "support/test_support.h"
+
+namespace kestro::emushell::gui_test {
+
+// The virtual X display of a test program: register it with ::testing::AddGlobalTestEnvironment.
+class XDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Runs a tool; its standard output.
+std::string Tool(const std::vector<std::string>& argv);
+
+// A screenshot of the whole screen, kept as a PNG and read back as RGB pixels.
+struct Screen {
+  int width = 0, height = 0;
+  std::string rgb;
+  Rgb At(int x, int y) const;
+};
+
+Screen TakeScreenshot(const std::string& name);
+// Screenshots until the screen shows what is expected (a window may take a moment to paint), at most
+// about `seconds`; the last one.
+Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown, int seconds = 10);
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One run of an emulator program; its standard output and error go to <home>/emulator.log.
+class Emulator {
+ public:
+  Emulator(const std::string& program, const std::string& home, std::vector<std::string> args);
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  std::string Log() const;
+  // The log without the lines that begin with `prefix`.
+  std::string LogWithout(const std::string& prefix) const;
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+
+  // The visible windows titled "ZandorEmulator", oldest first.
+  static std::vector<std::string> Windows();
+  std::string MainWindow();
+  static Geometry GeometryOf(const std::string& window);
+  // Presses the left button at a point of the main window, holds it, lets it go.
+  void Click(int x, int y);
+  void Keys(const std::vector<std::string>& keys);
+  // Answers the open message box with Return (its default button: Yes or OK).
+  bool AnswerBox(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Waits for the program to end; its exit status, or -1.
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string main_;
+};
+
+// A home folder, settings, runtime folder and pictures folder of the test's own, the emulator's
+// settings key as the install step makes it (with six fonts), no sound device and no serial port.
+class EmulatorFixture : public ::testing::Test {
+ protected:
+  explicit EmulatorFixture(std::string program) : program_(std::move(program)) {}
+  void SetUp() override;
+
+  std::unique_ptr<Emulator> Start(std::vector<std::string> args);
+  // Waits until the emulator listens for the editor (its last step of the start-up).
+  static bool Listening();
+  // Asks the running emulator to close, as the editor does; its exit status.
+  int CloseByRequest(Emulator& e);
+  std::optional<platform::SettingValue> Setting(const std::string& name);
+
+  std::string program_;
+  test::TempDir home_;
+  test::TempDir runtime_;
+  test::ScopedEnv homeEnv_{"HOME", home_.path()};
+  test::ScopedEnv config_{"XDG_CONFIG_HOME", home_.File("config")};
+  test::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path()};
+  test::ScopedEnv pictures_{"XDG_PICTURES_DIR", home_.File("Pictures")};
+  test::ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
+  test::ScopedEnv ports_{"KESTRO_PORTS", home_.File("no-port")};
+  platform::FileSettingsStore store_{home_.File("config") + "/kestro"};
+  const std::string key_ = EmulatorSettingsKey();
+};
+
+}  // namespace kestro::emushell::gui_test

@@ -1,0 +1,412 @@
+// KestroEmulator itself under X, with the firmware's System object: the start with a golden
+// configuration through the splash animation to the first view, the error screen of a damaged
+// file, the first start's touch calibration, reloads from the editor, the save question for the
+// user's changed file (at a reload and at the end of the run), and too few fonts. The LCD is looked
+// at in screenshots (kept in the build folder); the user-interface side is still the System's
+// stand-in, whose first view is a title bar over the names of the devices.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator_driver.h"
+#include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
+#include "kestro/common/image.h"
+#include "kestro/firmware/palette.h"
+#include "kestro/platform/local_ipc.h"
+#include "kestro/platform/settings_store.h"
+#include "support/test_support.h"
+
+#ifndef KESTRO_EMULATOR_PROGRAM
+#error "KESTRO_EMULATOR_PROGRAM must name the KestroEmulator program"
+#endif
+
+namespace kestro::emushell {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace gui_test;
+using platform::SettingValue;
+
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XDisplay);
+
+// The LCD's place in the device picture (skin mode).
+constexpr int kLcdX = 84;
+constexpr int kLcdY = 88;
+
+const Rgb kWhite = firmware::DevicePaletteColour(215);
+const Rgb kDarkGrey = firmware::DevicePaletteColour(86);  // the title bar of the first view
+const Rgb kGrey = firmware::DevicePaletteColour(129);     // the buttons of a message box
+
+// The settings block of the setup screen with the LCD time-out at 240 s (so that the LCD stays lit
+// through a test), the key light at 4 s, brightness 2, touch click 2, key click 1, clock shown,
+// mode menu and pick-up sensor on: checksum 0x124, the byte sum of 4 to 39.
+const char* const kSetupHex =
+    "24010000 28000000 00000000 00000000 00000000 00000000 f0000400 02000200 01000101 01000000";
+// What the first calibration stores: every default (LCD 10 s, key light 4 s, brightness 2, touch
+// click 2, key click 0, clock, mode menu and pick-up sensor on): checksum 0x3D.
+const char* const kDefaultSetupHex =
+    "3d000000 28000000 00000000 00000000 00000000 00000000 0a000400 02000200 00000101 01000000";
+
+std::vector<uint8_t> GoldenFile() { return test::ReadFileBytes(test::Fixture("kvf/rich_60301.kvf")); }
+
+// The golden file with one byte changed: its checksum no longer matches (error 6).
+std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes) {
+  bytes.at(100) ^= 0x5A;
+  return bytes;
+}
+
+// The golden file with bit 31 of the system flags set: a configuration changed on the device.
+std::vector<uint8_t> MarkedChanged(std::vector<uint8_t> bytes) {
+  const uint32_t size = ReadBE32(&bytes[40]);
+  const uint32_t system = ReadBE32(&bytes[44]);
+  WriteBE32(&bytes[system], ReadBE32(&bytes[system]) | 0x80000000u);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
+// A configuration file as the firmware writes it back: the size at 40 and the CRC-16 behind it.
+bool IsWrittenImage(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 64) return false;
+  const uint32_t size = ReadBE32(&bytes[40]);
+  return bytes.size() == size + 2u && ReadBE16(&bytes[size]) == Crc16(bytes.data(), size);
+}
+
+// How often the firmware read a configuration file into its memory (its trace of each such load).
+int FileLoads(const std::string& log) {
+  int n = 0;
+  for (size_t at = log.find("freshly loaded KVF\n"); at != std::string::npos; at = log.find("freshly loaded KVF\n", at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// What the LCD shows, read from a screenshot of the device picture.
+class Lcd {
+ public:
+  Lcd(const Screen& screen, const Geometry& window) : s_(screen), x_(window.x + kLcdX), y_(window.y + kLcdY) {}
+  Rgb At(int x, int y) const { return s_.At(x_ + x, y_ + y); }
+  // Pixels of the rectangle (right and bottom exclusive) that are not white.
+  int Marked(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) n += At(x, y) != kWhite;
+    }
+    return n;
+  }
+  // Pixels of the rectangle in a colour other than a grey (the pictures of the intro and of the
+  // calibration; the System's texts, boxes and the first view are black, white and greys).
+  int Coloured(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const Rgb c = At(x, y);
+        n += RgbRed(c) != RgbGreen(c) || RgbGreen(c) != RgbBlue(c);
+      }
+    }
+    return n;
+  }
+  // The rows as text, to tell two screens apart.
+  std::string Rows(int top, int bottom) const {
+    std::string out;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < 240; ++x) out += At(x, y) == kWhite ? '.' : '#';
+    }
+    return out;
+  }
+
+  // The first view of the System's stand-in controller: the title bar (77 rows) over the white
+  // panel area with the names of the devices at its top.
+  bool ShowsFirstView() const {
+    return At(4, 10) == kDarkGrey && At(235, 70) == kDarkGrey && At(120, 290) == kWhite &&
+           Marked(6, 83, 234, 146) > 20 && Marked(6, 160, 234, 290) == 0 && Coloured(0, 0, 240, 320) == 0;
+  }
+  // An error screen: white, its two lines of large black text between rows 30 and 110.
+  bool ShowsErrorScreen() const {
+    return Marked(0, 0, 240, 30) == 0 && Marked(0, 30, 240, 110) > 50 && At(120, 300) == kWhite &&
+           Coloured(0, 0, 240, 320) == 0;
+  }
+  // The splash: the coloured pictures of the intro, no title bar yet.
+  bool ShowsSplash() const { return At(4, 10) != kDarkGrey && Coloured(0, 77, 240, 296) > 100; }
+  // The calibration screen: white, the two guide lines at rows 40 to 80 and the prompt with its
+  // picture at row 160.
+  bool ShowsCalibration() const {
+    return At(120, 10) == kWhite && Marked(0, 40, 240, 80) > 50 && Marked(6, 160, 234, 198) > 50 &&
+           Marked(0, 200, 240, 296) == 0;
+  }
+  // The revert box's "Revert..." button (the box starts 40 rows below the 77-row top bar, its button
+  // 80 rows further down).
+  bool ShowsRevertButton() const { return At(120, 77 + 40 + 80 + 3) == kGrey; }
+
+ private:
+  const Screen& s_;
+  int x_, y_;
+};
+
+class EmulatorWithSystem : public EmulatorFixture {
+ protected:
+  EmulatorWithSystem() : EmulatorFixture(KESTRO_EMULATOR_PROGRAM) {}
+
+  // The setup screen's settings as a remote that was set up before has them: no calibration.
+  void StoreSetup() { ASSERT_TRUE(store_.SetBinary(key_, "Setup", test::Hex(kSetupHex))); }
+
+  // Screenshots until the LCD of the program's window shows what is expected, at most `seconds`.
+  Screen WaitForLcd(Emulator& e, const std::string& name, bool (Lcd::*shown)() const, int seconds = 15) {
+    window_ = Emulator::GeometryOf(e.MainWindow());
+    return WaitForScreen(name, [&](const Screen& s) { return (Lcd(s, window_).*shown)(); }, seconds);
+  }
+
+  // Hands a configuration to the running emulator as the editor does; the hand-over file.
+  std::string Reload(const std::vector<uint8_t>& bytes) {
+    const std::string path = platform::MakeHandoverFile();
+    EXPECT_FALSE(path.empty());
+    test::WriteFileBytes(path, bytes);
+    EXPECT_TRUE(Listening());
+    std::vector<platform::IpcBroadcastAnswer> answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", 2000);
+    EXPECT_EQ(answers.size(), 1u);
+    if (answers.size() == 1) {
+      EXPECT_TRUE(answers[0].connection->SendPath(path));
+    }
+    return path;
+  }
+
+  Geometry window_;
+};
+
+TEST_F(EmulatorWithSystem, TheGoldenFilePlaysTheSplashAndReachesTheFirstView) {
+  StoreSetup();
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  const auto start = std::chrono::steady_clock::now();
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  const Geometry g = Emulator::GeometryOf(e->MainWindow());
+  EXPECT_EQ(g.width, 411);
+  EXPECT_EQ(g.height, 611);
+
+  // The intro plays over the whole LCD first.
+  Screen s = WaitForLcd(*e, "system_splash", &Lcd::ShowsSplash);
+  ASSERT_TRUE(Lcd(s, window_).ShowsSplash()) << e->Log();
+  // Its end (1 + 2805 ms after the System started) brings the first view.
+  s = WaitForLcd(*e, "system_first_view", &Lcd::ShowsFirstView);
+  const auto reached = std::chrono::steady_clock::now() - start;
+  const Lcd lcd(s, window_);
+  ASSERT_TRUE(lcd.ShowsFirstView()) << e->Log();
+  EXPECT_GE(reached, 2806ms);
+
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  // An unchanged configuration is neither asked about nor written.
+  EXPECT_EQ(test::ReadFileBytes(file), GoldenFile());
+  EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(kSetupHex)));
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+TEST_F(EmulatorWithSystem, ADamagedFileShowsTheErrorScreen) {
+  StoreSetup();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"checksum", Damaged(GoldenFile())},                                         // "Configuration file" "corrupted"
+      {"grey_format", test::ReadFileBytes(test::Fixture("kvf/empty_60001.kvf"))},  // "Invalid configuration" ...
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = home_.File(std::string(c.name) + ".kvf");
+    test::WriteFileBytes(file, c.bytes);
+    auto e = Start({file});
+    const Screen s = WaitForLcd(*e, std::string("system_error_") + c.name, &Lcd::ShowsErrorScreen);
+    const Lcd lcd(s, window_);
+    ASSERT_TRUE(lcd.ShowsErrorScreen()) << e->Log();
+    // No copy of an earlier configuration to go back to: no revert box.
+    EXPECT_FALSE(lcd.ShowsRevertButton());
+    texts.push_back(lcd.Rows(30, 110));
+    // The error screen stays: no animation and no first view follow.
+    std::this_thread::sleep_for(3500ms);
+    const Screen later = TakeScreenshot(std::string("system_error_") + c.name + "_later");
+    EXPECT_TRUE(Lcd(later, window_).ShowsErrorScreen());
+    EXPECT_EQ(Lcd(later, window_).Rows(30, 110), texts.back());
+    EXPECT_EQ(CloseByRequest(*e), 0);
+    EXPECT_EQ(test::ReadFileBytes(file), c.bytes);
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0], texts[1]);  // each error has its own lines
+}
+
+TEST_F(EmulatorWithSystem, TheFirstStartCalibratesTheTouchScreenAndKeepsTheSettings) {
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  auto e = Start({file});
+  // No settings yet: the calibration screen comes first.
+  const Screen s = WaitForLcd(*e, "system_calibration", &Lcd::ShowsCalibration);
+  EXPECT_TRUE(Lcd(s, window_).ShowsCalibration()) << e->Log();
+  EXPECT_FALSE(Setting("Setup").has_value());
+  ASSERT_TRUE(Listening());
+
+  // A file from the editor meanwhile waits for the end of the run.
+  const std::string handed = Reload(GoldenFile());
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(Lcd(TakeScreenshot("system_calibration_reload"), window_).ShowsCalibration());
+
+  // Touching the top left and the bottom right target ends it: the settings are stored and the
+  // configuration's first view follows.
+  e->Click(kLcdX + 8, kLcdY + 8);
+  std::this_thread::sleep_for(300ms);
+  e->Click(kLcdX + 232, kLcdY + 312);
+  ASSERT_TRUE(e->WaitForLog("SyncVolume()")) << e->Log();
+  const Screen first = WaitForLcd(*e, "system_after_calibration", &Lcd::ShowsFirstView);
+  EXPECT_TRUE(Lcd(first, window_).ShowsFirstView()) << e->Log();
+  EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(kDefaultSetupHex)));
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_FALSE(std::filesystem::exists(handed));
+
+  // The next start finds them and goes through the splash to the first view.
+  auto again = Start({file});
+  EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_second_start", &Lcd::ShowsSplash), window_).ShowsSplash());
+  EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_second_start", &Lcd::ShowsFirstView), window_).ShowsFirstView());
+  EXPECT_EQ(CloseByRequest(*again), 0);
+}
+
+TEST_F(EmulatorWithSystem, AReloadFromTheEditorReadsTheNewFile) {
+  StoreSetup();
+  const std::string first = platform::MakeHandoverFile();
+  ASSERT_FALSE(first.empty());
+  test::WriteFileBytes(first, GoldenFile());
+  auto e = Start({first, "0"});
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_reload_first", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+
+  // A damaged file in place of the good one: its error screen, and the revert box, since the good
+  // configuration was kept as the copy to go back to.
+  const std::string damaged = Reload(Damaged(GoldenFile()));
+  Screen s = WaitForLcd(*e, "system_reload_damaged", &Lcd::ShowsErrorScreen);
+  ASSERT_TRUE(Lcd(s, window_).ShowsErrorScreen()) << e->Log();
+  EXPECT_TRUE(Lcd(s, window_).ShowsRevertButton());
+  EXPECT_FALSE(std::filesystem::exists(first));  // the old hand-over file is gone
+  EXPECT_EQ(FileLoads(e->Log()), 2) << e->Log();
+
+  // A good file again: its first view at once (the splash plays only at the start).
+  const std::string good = Reload(GoldenFile());
+  s = WaitForLcd(*e, "system_reload_good", &Lcd::ShowsFirstView, 3);
+  EXPECT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+  EXPECT_FALSE(std::filesystem::exists(damaged));
+  EXPECT_EQ(FileLoads(e->Log()), 3) << e->Log();
+
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_FALSE(std::filesystem::exists(good));  // deleted at the end
+}
+
+TEST_F(EmulatorWithSystem, TheUsersChangedFileIsOfferedForSavingAtTheEnd) {
+  StoreSetup();
+  const std::string file = home_.File("living room.kvf");
+  const std::vector<uint8_t> changed = MarkedChanged(GoldenFile());
+  test::WriteFileBytes(file, changed);
+  auto e = Start({file});
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_changed", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
+  ASSERT_TRUE(Listening());
+  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  // "Save changes to ...?": yes.
+  ASSERT_TRUE(e->AnswerBox());
+  EXPECT_EQ(e->Wait(), 0) << e->Log();
+  const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+  EXPECT_NE(saved, changed);
+  EXPECT_TRUE(IsWrittenImage(saved));
+}
+
+TEST_F(EmulatorWithSystem, AReloadOffersToSaveTheUsersChangedFileFirst) {
+  StoreSetup();
+  const std::string file = home_.File("living room.kvf");
+  const std::vector<uint8_t> changed = MarkedChanged(GoldenFile());
+  test::WriteFileBytes(file, changed);
+  auto e = Start({file});
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_changed_reload", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  const std::string handed = Reload(Damaged(GoldenFile()));
+  // The question comes before the new file is shown; the user's file is written back and kept.
+  ASSERT_TRUE(e->AnswerBox());
+  const Screen s = WaitForLcd(*e, "system_changed_reloaded", &Lcd::ShowsErrorScreen);
+  EXPECT_TRUE(Lcd(s, window_).ShowsErrorScreen()) << e->Log();
+  const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+  EXPECT_NE(saved, changed);
+  EXPECT_TRUE(IsWrittenImage(saved));
+  // The hand-over file is the emulator's: no question at the end, and it goes.
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_FALSE(std::filesystem::exists(handed));
+  EXPECT_EQ(test::ReadFileBytes(file), saved);
+}
+
+TEST_F(EmulatorWithSystem, TooFewFonts) {
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  StoreSetup();
+  std::optional<SettingValue> setup = Setting("Setup");
+  platform::SettingValues values{{"Setup", *setup}};
+  for (int i = 0; i < 5; ++i) values["Font" + std::to_string(i)] = SettingValue::String("DejaVu Sans,10");
+
+  // Five of the six: the System stays inert, and the program runs with a white LCD until it is
+  // closed.
+  ASSERT_TRUE(store_.WriteKey(key_, values));
+  auto e = Start({file});
+  ASSERT_TRUE(e->WaitForLog("5 font(s) found, app needs 6\n")) << e->Log();
+  ASSERT_TRUE(Listening());
+  std::this_thread::sleep_for(3500ms);
+  window_ = Emulator::GeometryOf(e->MainWindow());
+  const Screen s = TakeScreenshot("system_five_fonts");
+  EXPECT_EQ(Lcd(s, window_).Marked(0, 0, 240, 320), 0);
+  EXPECT_EQ(CloseByRequest(*e), 0);
+
+  // None at all: the shell's message, and the start ends.
+  values.clear();
+  ASSERT_TRUE(store_.WriteKey(key_, values));
+  e = Start({file});
+  ASSERT_TRUE(e->AnswerBox()) << e->Log();
+  EXPECT_EQ(e->Wait(), 255) << e->Log();
+  EXPECT_NE(e->Log().find("0 font(s) found, app needs 6\nNo valid Fonts found\n"), std::string::npos) << e->Log();
+  EXPECT_EQ(test::ReadFileBytes(file), GoldenFile());
+}
+
+TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
+  StoreSetup();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool (Lcd::*shown)() const;
+  };
+  const Case cases[] = {
+      {"good", GoldenFile(), &Lcd::ShowsFirstView},
+      {"damaged", Damaged(GoldenFile()), &Lcd::ShowsErrorScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = platform::MakeHandoverFile();
+    ASSERT_FALSE(first.empty());
+    test::WriteFileBytes(first, GoldenFile());
+    auto e = Start({first, "0"});
+    const std::string name = std::string("system_intro_reload_") + c.name;
+    ASSERT_TRUE(Lcd(WaitForLcd(*e, name, &Lcd::ShowsSplash), window_).ShowsSplash()) << e->Log();
+    Reload(c.bytes);
+    // The intro plays to its end, then the new file is loaded; nothing of the intro is left on the
+    // LCD afterwards.
+    Screen s = WaitForLcd(*e, name, c.shown);
+    ASSERT_TRUE((Lcd(s, window_).*c.shown)()) << e->Log();
+    const std::string rows = Lcd(s, window_).Rows(0, 320);
+    std::this_thread::sleep_for(3s);
+    s = TakeScreenshot(name + "_later");
+    EXPECT_TRUE((Lcd(s, window_).*c.shown)());
+    EXPECT_EQ(Lcd(s, window_).Rows(0, 320), rows);
+    // Both files were read.
+    EXPECT_EQ(FileLoads(e->Log()), 2) << e->Log();
+    EXPECT_EQ(CloseByRequest(*e), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kestro::emushell
