@@ -415,6 +415,21 @@ uint8_t UdbEngine::FindIndexEntry(const Header& h, const TypeRecord& r, uint16_t
   return kUdbOk;
 }
 
+uint8_t UdbEngine::LocateCodeSet(const Header& h, uint8_t type, uint16_t set, const uint8_t*& data,
+                                 uint16_t& stored) const {
+  TypeRecord r;
+  uint8_t code = ReadTypeRecord(h, type, r);
+  if (code != kUdbOk) return code;
+  const uint8_t* e = nullptr;
+  code = FindIndexEntry(h, r, set, e);
+  if (code != kUdbOk) return code;
+  stored = ReadLE16(e + 6);
+  data = At(h.dataBase + ReadLE32(e + 2), stored);
+  // A set has at least its form byte.
+  if (!data || stored == 0) return kUdbNotDatabase;
+  return kUdbOk;
+}
+
 uint8_t UdbEngine::UdbGetCodeSetSize(uint8_t type, uint16_t set, uint16_t& size) const {
   Header h;
   uint8_t code = LoadedHeader(h);
@@ -423,16 +438,10 @@ uint8_t UdbEngine::UdbGetCodeSetSize(uint8_t type, uint16_t set, uint16_t& size)
     size = h.maxSetSize;
     return kUdbOk;
   }
-  TypeRecord r;
-  code = ReadTypeRecord(h, type, r);
+  const uint8_t* data = nullptr;
+  uint16_t stored = 0;
+  code = LocateCodeSet(h, type, set, data, stored);
   if (code != kUdbOk) return code;
-  const uint8_t* e = nullptr;
-  code = FindIndexEntry(h, r, set, e);
-  if (code != kUdbOk) return code;
-  const uint16_t stored = ReadLE16(e + 6);
-  const uint8_t* data = At(h.dataBase + ReadLE32(e + 2), stored);
-  // A set has at least its form byte.
-  if (!data || stored == 0) return kUdbNotDatabase;
   if (!h.compressed) {
     size = stored;
     return kUdbOk;
@@ -460,15 +469,10 @@ uint8_t UdbEngine::UdbReadCodeSet(uint8_t type, uint16_t set, uint16_t& size,
   if (size < need) return kUdbNoMemory;
   Header h;
   ReadHeader(h);
-  TypeRecord r;
-  code = ReadTypeRecord(h, type, r);
+  const uint8_t* data = nullptr;
+  uint16_t stored = 0;
+  code = LocateCodeSet(h, type, set, data, stored);
   if (code != kUdbOk) return code;
-  const uint8_t* e = nullptr;
-  code = FindIndexEntry(h, r, set, e);
-  if (code != kUdbOk) return code;
-  const uint16_t stored = ReadLE16(e + 6);
-  const uint8_t* data = At(h.dataBase + ReadLE32(e + 2), stored);
-  if (!data || stored == 0) return kUdbNotDatabase;
   if (!h.compressed) {
     std::memcpy(buffer, data, stored);
     size = stored;
