@@ -11,50 +11,9 @@ set -uo pipefail
 
 build=$1
 out=$2
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null 2>&1 && [ -z "${KESTRO_XVFB:-}" ]; then
-    KESTRO_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-  fi
-  echo "no display"; exit 77
-fi
-for tool in xdotool import convert; do
-  command -v $tool >/dev/null 2>&1 || { echo "missing $tool"; exit 77; }
-done
-
-editor=$build/editor/app/KestroEdit
-settings=$build/platform/kestro-settings
-defaults=$build/editor/app/editor.defaults
-key='Software\Valdane Electronics N.V.\KestroEdit\'"$(sed -n 's/^\[Software.*KestroEdit\\\(.*\)\\Settings\]$/\1/p' "$defaults")"'\Settings'
-mkdir -p "$out"
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-shot() { import -window root "$out/$1.png"; }
-# Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
-wait_window() {
-  local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-wait_exit() {
-  local deadline=$((SECONDS + $1))
-  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
-  wait "$pid"; local rc=$?; pid=; return $rc
-}
-# Gives the window the keyboard focus (there is no window manager to do it) and presses a key.
-press() { xdotool windowfocus --sync "$1" 2>/dev/null; sleep 0.2; xdotool key "$2"; }
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
 pixel() { convert "$out/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
 start() {
   XDG_CONFIG_HOME=$1 "$editor" "${@:2}" >"$work/editor.log" 2>&1 &
