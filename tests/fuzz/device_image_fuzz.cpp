@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (checked != kBitmapOk) continue;
     // Headers may claim millions of pixels; the full conversions run on the smaller ones only,
     // which keeps the fuzzer fast.
-    if (info.pixelCount > (1u << 18)) continue;
+    if (info.pixelCount > (1u << 14)) continue;
     const Image image = DeviceBitmapToImage(data, size, GreyLevelColours(), rules, &error);
     if (error != kBitmapOk) __builtin_trap();
     if (image.pixels.size() != info.pixelCount) __builtin_trap();

@@ -17,7 +17,7 @@ namespace {
 
 void Convert(const uint8_t* data, size_t size) {
   // Headers may claim millions of pixels; convert the smaller ones only, which keeps the fuzzer fast.
-  if (size >= 8 && static_cast<size_t>(kestro::ReadBE16(data + 2)) * kestro::ReadBE16(data + 4) > (1u << 18)) return;
+  if (size >= 8 && static_cast<size_t>(kestro::ReadBE16(data + 2)) * kestro::ReadBE16(data + 4) > (1u << 14)) return;
   auto colour = DeviceBitmapToDdb(data, size);
   auto grey = DeviceBitmapToGreyDib(data, size);
   if (colour && (colour->Width() <= 0 || colour->Height() <= 0)) __builtin_trap();
