@@ -338,8 +338,12 @@ uint8_t UdbEngine::UdbGetBrands(uint8_t type, uint16_t& size, uint8_t* buffer) c
   return kUdbOk;
 }
 
-uint8_t UdbEngine::BrandEntry(const Header& h, const TypeRecord& r, uint16_t brand,
+uint8_t UdbEngine::BrandEntry(const Header& h, const TypeRecord& r, uint8_t type, uint16_t brand,
                               const uint8_t*& entry) const {
+  // The type's brand list must read as a whole first.
+  uint16_t brands = 0, listSize = 0;
+  const uint8_t code = UdbGetBrandInfo(type, brands, listSize);
+  if (code != kUdbOk) return code;
   const uint8_t* entries =
       At(h.brandEntryBase + r.brandOffset, uint64_t{r.brandCount} * kBrandEntrySize);
   if (!entries) return kUdbNotDatabase;
@@ -363,11 +367,8 @@ uint8_t UdbEngine::UdbGetCodeSetCount(uint8_t type, uint16_t brand, uint16_t& co
     count = r.setCount;
     return kUdbOk;
   }
-  uint16_t brands = 0, listSize = 0;
-  code = UdbGetBrandInfo(type, brands, listSize);
-  if (code != kUdbOk) return code;
   const uint8_t* e = nullptr;
-  code = BrandEntry(h, r, brand, e);
+  code = BrandEntry(h, r, type, brand, e);
   if (code != kUdbOk) return code;
   count = ReadLE16(e + 2);
   return kUdbOk;
@@ -389,11 +390,8 @@ uint8_t UdbEngine::UdbGetCodeSets(uint8_t type, uint16_t brand, uint16_t& count,
     count = r.setCount;
     return kUdbOk;
   }
-  uint16_t brands = 0, listSize = 0;
-  code = UdbGetBrandInfo(type, brands, listSize);
-  if (code != kUdbOk) return code;
   const uint8_t* e = nullptr;
-  code = BrandEntry(h, r, brand, e);
+  code = BrandEntry(h, r, type, brand, e);
   if (code != kUdbOk) return code;
   const uint16_t n = ReadLE16(e + 2);
   const uint8_t* list = At(h.brandSetListBase + ReadLE32(e + 4), uint64_t{n} * 2);

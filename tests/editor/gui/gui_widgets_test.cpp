@@ -11,32 +11,13 @@
 
 #include "kestro/app/gui/dialogs.h"
 #include "kestro/app/gui/editor_app.h"
+#include "support/wx_test_environment.h"
 #include "kestro/app/gui/mdi_area.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
 namespace kestro::app {
 namespace {
-
-bool g_wx = false;
-
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    static int argc = 1;
-    static char name[] = "editor_gui_tests";
-    static char* argv[] = {name, nullptr};
-    g_wx = wxEntryStart(argc, argv);
-  }
-  void TearDown() override {
-    if (g_wx) wxEntryCleanup();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-#define NEED_DISPLAY() \
-  if (!g_wx) GTEST_SKIP() << "no display"
 
 CNewConfigDlg* MakeDialog(int selected, bool allowCancel) {
   auto* dlg = new CNewConfigDlg(nullptr);

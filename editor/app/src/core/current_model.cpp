@@ -13,10 +13,6 @@ std::atomic<bool> g_bModelChanged{false};
 const char* const kTemplateFileNames[4] = {"home.kvf", "device.kvf", "macro.kvf", "gallery.kvf"};
 
 namespace {
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
 }  // namespace
 
 CurrentModel::CurrentModel(Services services) : s_(std::move(services)) {}
@@ -51,7 +47,7 @@ bool CurrentModel::SelectModel(int32_t modelId) {
     ReleaseTemplates();
     offerConversion_ = false;
     LoadTemplates();
-    if (!templates_[2] && s_.host) s_.host->ShowMessage(32801, Str(32801), IModelHost::Icon::Warning);
+    if (!templates_[2] && s_.host) s_.host->ShowMessage(32801, StringText(32801), IModelHost::Icon::Warning);
     LoadGalleryOfFamily();
     if (s_.host && s_.host->IsConfigurationOpen())
       s_.host->SetConfigurationFormat(Row(model_).formatId, Row(model_).capabilities);
@@ -133,7 +129,7 @@ bool CurrentModel::MatchModelToFile(uint32_t formatId) {
     }
   }
 
-  const std::string chooseCaption = Str(61449);
+  const std::string chooseCaption = StringText(61449);
   if (pairs == 0) {
     if (defaultType_ != -1) SelectModel(families[defaultType_].modelId);
     else ChooseModel(chooseCaption, false, true);
@@ -141,7 +137,7 @@ bool CurrentModel::MatchModelToFile(uint32_t formatId) {
   }
   if (pairs == 1) {
     if (model_ > 0 && Row(model_).modelId != Row(loadModel_).modelId) {
-      std::string text = ReplaceAll(Str(125), "%1", GetModelNameOf(loadModel_));
+      std::string text = ReplaceAll(StringText(125), "%1", GetModelNameOf(loadModel_));
       text = ReplaceAll(text, "%2", GetModelNameOf(model_));
       const int32_t current = Row(model_).modelId, load = Row(loadModel_).modelId;
       const bool convert = s_.host && s_.host->AskYesNo(125, text);
@@ -242,7 +238,7 @@ std::string CurrentModel::TooLargeText(uint32_t size) const {
   const std::string name = GetModelNameOf(targetModel_ != 0 ? targetModel_ : model_);
   const int64_t over = static_cast<int64_t>(size) - static_cast<int64_t>(memoryLimit_);
   const int64_t percent = memoryLimit_ ? over * 100 / static_cast<int64_t>(memoryLimit_) : 0;
-  return FormatPrintf(Str(57385), {name, std::to_string(over), std::to_string(percent), name});
+  return FormatPrintf(StringText(57385), {name, std::to_string(over), std::to_string(percent), name});
 }
 
 // ---- Queries ----

@@ -37,11 +37,6 @@ constexpr uint8_t kPages[kNameEntryPageCount][kNameEntryButtons] = {
      0xEB, 0xEE, 0xEF, 0xF2, 0xF3, 0xF4, 0xF6, 0xF9, 0xFA, 0xFB, 0xFC, 0xDF},
 };
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 }  // namespace
 
 // ---- Name entry ----
@@ -132,11 +127,11 @@ DelayEdit DelayFromEditText(const std::string& text) {
 
 std::vector<JumpEntry> BuildJumpEntries(const KVFDocument* document) {
   std::vector<JumpEntry> entries = {
-      {Str(32885), JumpTarget::Special(JumpTarget::kBackward)},
-      {Str(32888), JumpTarget::Special(JumpTarget::kForward)},
-      {Str(32841), JumpTarget::Special(JumpTarget::kMouseMode)},
-      {Str(32875), JumpTarget::Special(JumpTarget::kScrollUp)},
-      {Str(32874), JumpTarget::Special(JumpTarget::kScrollDown)},
+      {StringText(32885), JumpTarget::Special(JumpTarget::kBackward)},
+      {StringText(32888), JumpTarget::Special(JumpTarget::kForward)},
+      {StringText(32841), JumpTarget::Special(JumpTarget::kMouseMode)},
+      {StringText(32875), JumpTarget::Special(JumpTarget::kScrollUp)},
+      {StringText(32874), JumpTarget::Special(JumpTarget::kScrollDown)},
   };
   if (document) {
     for (CDovPanel* panel : document->AllPanels()) entries.push_back({panel->GetCaption(), JumpTarget(panel)});

@@ -30,11 +30,6 @@ constexpr unsigned kStrExportTitle = 61448;
 constexpr unsigned kStrSaveAsTitle = 32883;
 constexpr unsigned kStrExtension = 32803;
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 IDocumentHost* g_host = nullptr;
 KVFClock g_clock;
 
@@ -270,13 +265,13 @@ void KVFDocument::MarkModified(bool flag) {
 
 bool KVFDocument::OnNewDocument() {
   DeleteContents();
-  SetTitleText(Str(kStrUntitled));
+  SetTitleText(StringText(kStrUntitled));
   MakeCurrent(this);
   CDovDevice* home = NewDevice(0);
-  home->SetName(Str(kStrHome));
+  home->SetName(StringText(kStrHome));
   if (ModelContext().CurrentModel().hasScrollArrows) {
-    NewDevice(0)->SetName(Str(kStrScrollUp));
-    NewDevice(0)->SetName(Str(kStrScrollDown));
+    NewDevice(0)->SetName(StringText(kStrScrollUp));
+    NewDevice(0)->SetName(StringText(kStrScrollDown));
   }
   SetModifiedFlag(false);
   m_nGroupCount = 0;
@@ -361,7 +356,7 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     s_pRestore = nullptr;
     return true;
   }
-  if (!m_bSerialized && g_host) g_host->ShowMessage(kStrNotValid, Str(kStrNotValid), IDocumentHost::Icon::Warning);
+  if (!m_bSerialized && g_host) g_host->ShowMessage(kStrNotValid, StringText(kStrNotValid), IDocumentHost::Icon::Warning);
   return FailOpen(current);
 }
 
@@ -380,10 +375,10 @@ void KVFDocument::Serialize(bool storing, const std::string& path) {
 std::optional<IDocumentHost::FileChoice> KVFDocument::AskSaveAsFile(const std::string& initialPath) {
   if (!g_host) return std::nullopt;
   IDocumentHost::FileRequest request;
-  request.title = Str(kStrSaveAsTitle);
+  request.title = StringText(kStrSaveAsTitle);
   request.initialPath = initialPath;
   request.filter = g_host->OpenFilter();
-  request.defaultExtension = Str(kStrExtension);
+  request.defaultExtension = StringText(kStrExtension);
   return g_host->AskSaveFile(request);
 }
 
@@ -397,7 +392,7 @@ bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting) {
   m_bWriteOk = false;
   if (IsReadOnlyFile(path)) {
     if (!g_host) return false;
-    if (!g_host->AskOkCancel(kStrReadOnly, FormatPrintf(Str(kStrReadOnly), {path}))) return false;
+    if (!g_host->AskOkCancel(kStrReadOnly, FormatPrintf(StringText(kStrReadOnly), {path}))) return false;
     const auto choice = AskSaveAsFile("");
     if (!choice) return false;
     const bool ok = OnSaveDocument(choice->path, exporting);
@@ -440,10 +435,10 @@ int KVFDocument::ReadConfiguration(const std::string& path, const KVFProgress& p
       if (s != 0 || j == 0) {
         AddItem(s, group);
       } else if (scrollGroups && j == 1) {
-        group->SetName(Str(kStrScrollUp));
+        group->SetName(StringText(kStrScrollUp));
         AddItem(s, group);
       } else if (scrollGroups && j == 2) {
-        group->SetName(Str(kStrScrollDown));
+        group->SetName(StringText(kStrScrollDown));
         AddItem(s, group);
       } else {
         delete group;  // a home group the model has no place for
@@ -471,7 +466,7 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
 
   // Layouts without jump actions have no scroll groups: those are neither counted nor written.
   const bool dropScroll = (m_nFormatId & kKVFFormatNoJumps) != 0;
-  const std::string scrollUp = Str(kStrScrollUp), scrollDown = Str(kStrScrollDown);
+  const std::string scrollUp = StringText(kStrScrollUp), scrollDown = StringText(kStrScrollDown);
   auto written = [&](const CDovDevice* group) {
     return !dropScroll || (group->GetDisplayName() != scrollUp && group->GetDisplayName() != scrollDown);
   };
@@ -577,9 +572,9 @@ bool KVFDocument::FileSaveAs() {
 bool KVFDocument::ExportConfiguration() {
   if (!g_host) return false;
   IDocumentHost::FileRequest request;
-  request.title = Str(kStrExportTitle);
+  request.title = StringText(kStrExportTitle);
   request.filter = g_host->OtherModelsFilter();
-  request.defaultExtension = Str(kStrExtension);
+  request.defaultExtension = StringText(kStrExtension);
   const auto choice = g_host->AskSaveFile(request);
   if (!choice) return false;
   g_host->SetConversionTarget(g_host->ExportModelRow(choice->filterEntry));

@@ -19,11 +19,6 @@ constexpr unsigned kStrMacroGroups = 32829;
 constexpr unsigned kStrSystemProperties = 57610;
 constexpr unsigned kStrProperties = 57607;
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 MenuEntry Entry(int command, const char* label, bool checkable = false) {
   MenuEntry e;
   e.command = command;
@@ -145,7 +140,7 @@ std::string KVFTreeController::PanelText(const CDovPanel* panel) { return Cp1252
 // ---- Building ----
 
 void KVFTreeController::InsertGroupChildren(TreeItem groupItem, CDovDevice* group, bool home) {
-  tree_.InsertItem(groupItem, TreeInsert::AtLast(), Str(home ? kStrSystemProperties : kStrProperties),
+  tree_.InsertItem(groupItem, TreeInsert::AtLast(), StringText(home ? kStrSystemProperties : kStrProperties),
                    kImageProperties, nullptr);
   for (CDovPanel* panel : group->Panels())
     tree_.InsertItem(groupItem, TreeInsert::AtLast(), PanelText(panel), kImagePanel, panel);
@@ -166,9 +161,9 @@ void KVFTreeController::Rebuild() {
   m_nSelSection = 0;
   CDovDevice* home = doc_ ? doc_->FirstHomeGroup() : nullptr;
   m_hHomeRoot = tree_.InsertItem(kNoTreeItem, TreeInsert::AtLast(),
-                                 home ? Cp1252ToUtf8(home->GetName()) : Str(kStrHome), kImageHome, home);
-  m_hDevicesRoot = tree_.InsertItem(kNoTreeItem, TreeInsert::AtLast(), Str(kStrDevices), kImageDevices, nullptr);
-  m_hMacroRoot = tree_.InsertItem(kNoTreeItem, TreeInsert::AtLast(), Str(kStrMacroGroups), kImageMacroGroups, nullptr);
+                                 home ? Cp1252ToUtf8(home->GetName()) : StringText(kStrHome), kImageHome, home);
+  m_hDevicesRoot = tree_.InsertItem(kNoTreeItem, TreeInsert::AtLast(), StringText(kStrDevices), kImageDevices, nullptr);
+  m_hMacroRoot = tree_.InsertItem(kNoTreeItem, TreeInsert::AtLast(), StringText(kStrMacroGroups), kImageMacroGroups, nullptr);
   if (!doc_) return;
   // Only the first home group is shown: further home groups (the scroll groups) have no items.
   if (home) InsertGroupChildren(m_hHomeRoot, home, true);

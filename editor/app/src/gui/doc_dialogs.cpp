@@ -22,11 +22,6 @@ namespace kestro::app {
 
 namespace {
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 // Device font 1, when the application has one.
 const wxFont* DeviceFont() {
   auto* app = dynamic_cast<CEditorApp*>(wxTheApp);
@@ -186,7 +181,7 @@ void CNameEntryDlg::PressApply() {
 void CNameEntryDlg::PressOk() {
   const std::string name = ToBytes(edit_->GetValue());
   if (!NameEntryAccepts(m_bRequired, name)) {
-    wxMessageBox(WxText(Str(32796)), "KestroEdit", wxOK | wxICON_WARNING, this);
+    wxMessageBox(WxText(StringText(32796)), "KestroEdit", wxOK | wxICON_WARNING, this);
     return;
   }
   m_strEditName = name;
@@ -245,7 +240,7 @@ CDelayDlg::CDelayDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Delay") {
 int CDelayDlg::ShowModal() {
   spin_->SetRange(kDelaySpinMin, kDelaySpinMax);
   spin_->SetValue(DelaySpinPosition(m_fDelay));
-  if (m_bDefault) SetTitle(WxText(Str(32833)));
+  if (m_bDefault) SetTitle(WxText(StringText(32833)));
   edit_->ChangeValue(WxText(DelayInitialText(m_fDelay)));
   return wxDialog::ShowModal();
 }

@@ -17,11 +17,6 @@ namespace kestro::app {
 
 namespace {
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 long IconStyle(IDocumentHost::Icon icon) {
   switch (icon) {
     case IDocumentHost::Icon::Information: return wxICON_INFORMATION;
@@ -47,7 +42,7 @@ wxWindow* CDocumentHost::Parent() const {
 }
 
 int CDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job) {
-  CWorkerProgressDlg dlg(Parent(), run, WxText(Str(captionId)), job);
+  CWorkerProgressDlg dlg(Parent(), run, WxText(StringText(captionId)), job);
   dlg.ShowModal();
   return dlg.GetResult();
 }

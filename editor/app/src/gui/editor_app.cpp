@@ -28,11 +28,6 @@ namespace kestro::app {
 
 namespace {
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 // The document manager: four recent files under the editor's own command ids, and every path opened
 // through the configuration template.
 class CEditorDocManager : public wxDocManager {
@@ -95,7 +90,7 @@ int CEditorApp::OnExit() {
 }
 
 bool CEditorApp::FailStartUp(bool showMessage) {
-  if (showMessage) wxMessageBox(WxText(Str(32799)), "KestroEdit", wxOK | wxICON_ERROR);
+  if (showMessage) wxMessageBox(WxText(StringText(32799)), "KestroEdit", wxOK | wxICON_ERROR);
   ExitInstance();
   return false;
 }
@@ -264,7 +259,7 @@ void CEditorApp::SettleNewConfiguration() {
   if (!newPending_) return;
   const int family = Model().defaultType();
   if (family != -1) Model().SelectModel(Model().table().GetFamilies()[family].modelId);
-  else Model().ChooseModel(Str(61450), false, false);
+  else Model().ChooseModel(StringText(61450), false, false);
   newPending_ = false;
 }
 
@@ -312,12 +307,12 @@ std::string CEditorApp::MakeTempFileName() const { return app::MakeTempFileName(
 
 // ---- Commands ----
 
-void CEditorApp::OnNewConfiguration() { Model().ChooseModel(Str(61450), true, false); }
+void CEditorApp::OnNewConfiguration() { Model().ChooseModel(StringText(61450), true, false); }
 
 void CEditorApp::OnQuickNew() {
   const int family = Model().defaultType();
   if (family == -1 && Model().modelRow() <= 0) {
-    Model().ChooseModel(Str(61450), true, false);
+    Model().ChooseModel(StringText(61450), true, false);
     return;
   }
   if (IsConfigurationOpen() && IsConfigurationModified() && !SaveModifiedConfiguration()) return;
@@ -328,7 +323,7 @@ void CEditorApp::OnQuickNew() {
 }
 
 void CEditorApp::OnOpenConfiguration() {
-  wxFileDialog dlg(mainFrame_, WxText(Str(32822)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
+  wxFileDialog dlg(mainFrame_, WxText(StringText(32822)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   OpenConfiguration(StdText(dlg.GetPath()));
@@ -373,7 +368,7 @@ void CEditorApp::OnRecentFile(int entry) {
 }
 
 void CEditorApp::OnSelectGallery() {
-  wxFileDialog dlg(mainFrame_, WxText(Str(129)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
+  wxFileDialog dlg(mainFrame_, WxText(StringText(129)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   const bool visible = IsGalleryVisible();
@@ -394,7 +389,7 @@ void CEditorApp::OnAbout() {
 }
 
 void CEditorApp::ExportGrids() {
-  wxFileDialog dlg(mainFrame_, WxText(Str(32951)), "", "", WxText(ToDialogWildcard(Str(32825))),
+  wxFileDialog dlg(mainFrame_, WxText(StringText(32951)), "", "", WxText(ToDialogWildcard(StringText(32825))),
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dlg.ShowModal() != wxID_OK) return;
   wxFileName name(dlg.GetPath());
@@ -405,12 +400,12 @@ void CEditorApp::ExportGrids() {
     RemoveDuplicatePositions(&Settings().grids);
     ok = platform::WriteFileAtomically(StdText(name.GetFullPath()), FormatGridFile(Settings().grids));
   }
-  if (ok) wxMessageBox(WxText(Str(32860)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
-  else wxMessageBox(WxText(Str(32859)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+  if (ok) wxMessageBox(WxText(StringText(32860)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
+  else wxMessageBox(WxText(StringText(32859)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
 }
 
 void CEditorApp::ImportGrids() {
-  wxFileDialog dlg(mainFrame_, WxText(Str(32828)), "", "", WxText(ToDialogWildcard(Str(32825))),
+  wxFileDialog dlg(mainFrame_, WxText(StringText(32828)), "", "", WxText(ToDialogWildcard(StringText(32825))),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   bool ok = false;
@@ -427,8 +422,8 @@ void CEditorApp::ImportGrids() {
       }
     }
   }
-  if (ok) wxMessageBox(WxText(Str(32861)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
-  else wxMessageBox(WxText(Str(32858)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+  if (ok) wxMessageBox(WxText(StringText(32861)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
+  else wxMessageBox(WxText(StringText(32858)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
 }
 
 void CEditorApp::ReportTooLarge(uint32_t size) {

@@ -19,11 +19,6 @@ bool CKVFView::s_bContextMenuOpen = false;
 
 namespace {
 
-std::string Str(unsigned id) {
-  const char* s = LoadString(id);
-  return s ? s : "";
-}
-
 // The tree's data word: the model object an item shows, or nothing.
 class ItemData : public wxTreeItemData {
  public:
@@ -469,7 +464,7 @@ void CKVFView::OnExportConfiguration() {
 }
 
 void CKVFView::OnResetAllGrids() {
-  const int answer = wxMessageBox(WxText(Str(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION,
+  const int answer = wxMessageBox(WxText(StringText(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION,
                                   wxGetApp().MainFrame());
   if (answer == wxOK) wxGetApp().Settings().ResetDefaultGrids();
 }

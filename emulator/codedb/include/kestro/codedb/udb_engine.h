@@ -173,7 +173,7 @@ class UdbEngine {
   // The stored bytes of one code set (form byte first) and their count, checked against the file.
   uint8_t LocateCodeSet(const Header& h, uint8_t type, uint16_t set, const uint8_t*& data,
                         uint16_t& stored) const;
-  uint8_t BrandEntry(const Header& h, const TypeRecord& r, uint16_t brand,
+  uint8_t BrandEntry(const Header& h, const TypeRecord& r, uint8_t type, uint16_t brand,
                      const uint8_t*& entry) const;
 
   UdbVariant variant_;

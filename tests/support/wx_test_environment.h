@@ -1,0 +1,33 @@
+#pragma once
+// Starts wxWidgets once for a GoogleTest program of GUI tests, when there is a display. Include it
+// in exactly one source of the program; tests that need windows begin with NEED_DISPLAY().
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+
+namespace kestro::test {
+
+inline bool g_wx = false;
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    g_wx = wxEntryStart(argc, argv);
+  }
+  void TearDown() override {
+    if (g_wx) wxEntryCleanup();
+  }
+};
+
+inline const auto* const g_wxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+}  // namespace kestro::test
+
+#define NEED_DISPLAY() \
+  if (!::kestro::test::g_wx) GTEST_SKIP() << "no display"
