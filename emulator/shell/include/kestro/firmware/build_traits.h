@@ -60,6 +60,8 @@ struct ColourBuildTraits {
   // Hard keys: 0 left, 1 right, 2 vol-, 3 vol+, 4 chan-, 5 chan+, 6 mute, 7 up, 8 down, 9 light.
   static constexpr int kHardKeyCount = 10;
   static constexpr int kBacklightKey = 9;
+  // The controller's device key: a device chosen in a section menu while soft key 0 or 1 is held.
+  static constexpr int kDeviceKey = 9;
   static constexpr int kPickUpSensorKey = 100;
 
   // Screen and host.
@@ -132,6 +134,7 @@ struct GreyBuildTraits {
   // Hard keys: 0 left, 1 right, 2 vol-, 3 vol+, 4 chan-, 5 chan+, 6 mute, 7 light.
   static constexpr int kHardKeyCount = 8;
   static constexpr int kBacklightKey = 7;
+  static constexpr int kDeviceKey = 7;
   static constexpr int kPickUpSensorKey = 100;
 
   static constexpr int kScreenWidth = 240;

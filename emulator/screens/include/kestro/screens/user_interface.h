@@ -1,0 +1,378 @@
+#pragma once
+// CUserInterface: the controller of the remote's touch user interface, one per loaded
+// configuration. It owns the navigation screen, the section menus, the mode menu, the setup screen,
+// the RF/IR screen while that mode runs, the status-bar widgets (transmit and no-IR animations,
+// battery icon, clock frames, striped panel, the wizard's status frame) and the single message box,
+// and it is the event handler of every configuration button and frame. Event kinds, modes and
+// colours come from the build's traits, so the same source serves both firmware builds; the screens
+// and feature operations come from an IControllerParts (controller_parts.h).
+
+#include <cstdint>
+#include <memory>
+
+#include "kestro/firmware/build_traits.h"
+#include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/widget_services.h"
+#include "kestro/runtime/system_screens.h"
+#include "kestro/screens/controller_parts.h"
+
+namespace kestro::firmware {
+
+class CBitmap;
+class CKeyboard;
+class CStateButton;
+class CTimer;
+
+// The background behind the mode menu, the pickers and boxes over the panel area: it paints every
+// odd row white and leaves the even rows as they are.
+class CStripedPanel : public CFrameWidget {
+ public:
+  CStripedPanel(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height);
+  void Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+};
+
+class CUserInterface : public IUserInterface, public IWidgetController {
+ public:
+  static constexpr int kSections = 3;
+  static constexpr int kMaxBoxLines = 20;
+  static constexpr int16_t kTopBarHeight = 77;
+  static constexpr int16_t kPanelAreaHeight = 219;
+  // Own button ids.
+  static constexpr uint32_t kIdPageUp = 1;
+  static constexpr uint32_t kIdPageDown = 2;
+  static constexpr uint32_t kIdModeTab = 3;
+  static constexpr uint32_t kIdCancel = 4;
+  static constexpr uint32_t kIdSearchStop = 24;
+  static constexpr uint32_t kIdChosenDevice = 27;
+  static constexpr uint32_t kIdWizardDone = 55;
+  // Timer ids.
+  static constexpr uint32_t kRepeatTimer = 0;
+  static constexpr uint32_t kClockTimer = 1;
+  static constexpr uint32_t kBlinkTimer = 2;
+  static constexpr uint32_t kIndicatorTimer = 3;
+  static constexpr uint32_t kSearchTimer = 4;
+  // Modes offered per section, -1 after the last.
+  static const int kSectionModes[kSections][8];
+
+  // `parts` stays the caller's and must outlive the controller.
+  CUserInterface(CWidget* root, CKVFStore* store, IControllerParts& parts);
+  ~CUserInterface() override;
+  CUserInterface(const CUserInterface&) = delete;
+  CUserInterface& operator=(const CUserInterface&) = delete;
+
+  // --- IUserInterface ---
+  bool HandleEvent(CFirmwareEvent* event) override;
+  void CreateScreens() override;
+  void CreateSetupScreen() override;
+  void SetLastShown(CRtDevice* device, uint32_t panel) override;
+  void AddDevice(CRtDevice* device) override;
+  void ShowMessageBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
+                      const int16_t* positions, CTextString* buttonText, CEventHandler* handler, int16_t top,
+                      int16_t height, int16_t buttonY, int16_t cancelY) override;
+  void SetBatteryLevel(int percent) override;
+  bool IsBatteryLow() override { return m_batteryExhausted != 0; }
+  void ResetToUseMode() override;
+  bool IsWizardMode() override;
+  void UpdateClock() override;
+  void UpdatePageButtons() override;
+  CEventHandler* GetNavigationScreen() override;
+  void ShowSoftKeyPressed(int key, bool pressed) override;
+  void RedrawModeIndicator() override;
+
+  // --- IRuntimeController ---
+  uint32_t GetCurrentDeviceRecord() override;
+  void AnimateIRIcon(int start) override;
+  bool CanSendDatabaseCode(uint8_t key, uint8_t deviceType) override;
+  int GetMode() override { return m_mode; }
+  IRuntimeCodeDatabase* GetCodeDatabase() override { return m_codeDatabase; }
+
+  // --- IWidgetController ---
+  void SetKeyLabel(int key, const CTextString* text, CDeviceFont* font, CEventHandler* handler,
+                   uint32_t value) override;
+  void CloseMessageBox(uint8_t answer) override;
+  void OnKeyboardText(const CTextString& text) override;
+  bool IsBrandSearchOpen() override { return m_brandSearchOpen != 0; }
+
+  // --- Sections and modes ---
+  void SetSection(int section);
+  void SetMode(int mode);
+  void OpenModeMenu();
+  bool CloseSetupScreen();
+  void OpenSetupScreen();
+  // True (after the error beep and "locked" in the indicator) when the section's device is
+  // read-only; RefuseLockedDevice is the same.
+  bool IsDeviceLocked();
+  bool RefuseLockedDevice() { return IsDeviceLocked(); }
+  bool RefuseIfBatteryLow();
+  bool IsInUseMode() const { return m_mode == BuildTraits::kModeUse; }
+  void EnableModeMenu(bool enable) { m_modeMenuEnabled = enable ? 1 : 0; }
+  void SetClockOptions(uint8_t options) { m_clockOptions = options; }
+  // After every section, mode and play-state change; the colour build's navigation screen draws the
+  // tabs itself, so this build's hook is empty.
+  void DrawModeTabs(int tab, bool enabled, bool highlighted);
+
+  // --- Status bar ---
+  void AnimateNoIR(bool forward);
+  void ShowBatteryIcon(bool show);
+  void ShowClock(bool show);
+  void ShowStripedPanel(bool show);
+  void ShowStripes(bool show) { ShowStripedPanel(show); }
+  void CreateStatusFrame();
+  void DeleteStatusFrame();
+  bool MakeDatabaseCode(uint8_t key, CodeReference& reference);
+
+  // --- Message boxes ---
+  void OpenMessageBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
+                      const int16_t* positions, CTextString* secondText, CTextString* thirdText,
+                      CEventHandler* handler, int16_t top, int16_t height, int16_t secondY, int16_t cancelY);
+  void OpenChoiceBox(CTextString* first, bool firstOffered, CTextString* second, bool secondOffered,
+                     CTextString* third, bool thirdOffered);
+  void OpenLabelEditor(CEventHandler* handler, const CTextString* text, CDeviceFont* font, int32_t alignment,
+                       int16_t offset, int16_t width, int16_t height, CBitmap* image, uint8_t fill, uint8_t light,
+                       uint8_t dark, uint8_t textColour);
+  // Deletes the first `texts` page texts, the first `buttons` buttons with their texts, the images and
+  // the box frame; DestroyBoxParts is the same.
+  void FreeBoxWidgets(int texts, int buttons);
+  void DestroyBoxParts(int texts, int buttons) { FreeBoxWidgets(texts, buttons); }
+
+  // Box marks that the feature Parts set when they open their boxes.
+  enum BoxMark { kBoxDelete, kBoxLabel, kBoxMove, kBoxSave, kBoxAddPrompt, kBoxMarks };
+  void SetBoxMark(BoxMark mark, bool open) { m_boxMarks[mark] = open ? 1 : 0; }
+  bool HasBoxMark(BoxMark mark) const { return m_boxMarks[mark] != 0; }
+  void SetAddStep(int16_t step) { m_addStep = step; }
+  int16_t GetAddStep() const { return m_addStep; }
+  uint8_t GetAddChoice() const { return m_addChoice; }
+  void SetAddChoice(uint8_t choice) { m_addChoice = choice; }
+  void SetAddMemoryError(bool shown) { m_addMemoryError = shown ? 1 : 0; }
+
+  // --- Accessors for the screens and features ---
+  CWidget* GetRoot() const { return m_root; }
+  CKVFStore* GetStore() const { return m_store; }
+  int GetSection() const { return m_section; }
+  CRtDevice* GetCurrentDevice(int section) const;
+  void SetCurrentDevice(int section, CRtDevice* device);
+  INavigationScreen* GetNavigation() const { return m_navigation; }
+  IMenuScreen* GetMenuScreen(int section) const;
+  IMenuScreen* GetPicker() const { return m_picker; }
+  void SetPicker(IMenuScreen* picker);
+  IModeMenu* GetModeMenu() const { return m_modeMenu; }
+  ISetupScreen* GetSetupScreen() const { return m_setupScreen; }
+  IControllerFeatures& Features() { return *m_features; }
+  CWidget* GetChannelScreen() const { return m_channelUserInterface; }
+  bool IsEditable() const { return m_editable != 0; }
+  bool IsHomeWriteProtected() const { return m_homeWriteProtected != 0; }
+  bool HasDeviceAliases() const { return m_deviceAliases != 0; }
+  bool IsLowMemory() const { return m_lowMemory != 0; }
+  bool IsSetupOpen() const { return m_setupOpen != 0; }
+  bool IsErrorShown() const { return m_errorShown != 0; }
+  void SetErrorShown() { m_errorShown = 1; }
+  bool IsBoxOpen() const { return m_boxOpen != 0; }
+  bool IsKeyboardBoxOpen() const { return m_keyboardBoxOpen != 0; }
+  bool IsBatteryBoxOpen() const { return m_batteryBoxOpen != 0; }
+  bool IsLowMemoryBoxOpen() const { return m_lowMemoryBoxOpen != 0; }
+  bool IsModeTabHeld() const { return m_modeTabHeld != 0; }
+  bool IsLockedShown() const { return m_lockedShown != 0; }
+  bool IsBatteryIconShown() const { return m_batteryIconShown != 0; }
+  bool IsClockShown() const { return m_clockShown != 0; }
+  uint32_t GetLastOwnButton() const { return m_lastOwnButton; }
+  void SetLastOwnButton(uint32_t id) { m_lastOwnButton = id; }
+  bool IsSoftKeyHeld(int key) const { return key >= 0 && key < 2 && m_softKeyHeld[key] != 0; }
+  bool IsPageKeyHeld(int index) const { return index >= 0 && index < 2 && m_pageKeyHeld[index] != 0; }
+  void SetPageKeyHeld(int index, bool held) { if (index >= 0 && index < 2) m_pageKeyHeld[index] = held ? 1 : 0; }
+  // Learning (a target set), playing, list editing: the feature Parts keep these marks here.
+  bool IsLearning() const { return m_learning != 0; }
+  void SetLearning(bool on) { m_learning = on ? 1 : 0; }
+  bool IsPlaying() const { return m_playing != 0; }
+  void SetPlaying(bool on) { m_playing = on ? 1 : 0; }
+  bool HasActionList() const { return m_actionListLoaded != 0; }
+  void SetActionListLoaded(bool on) { m_actionListLoaded = on ? 1 : 0; }
+  bool IsDeviceActionsPending() const { return m_deviceActionsPending != 0; }
+  void SetDeviceActionsPending(bool on) { m_deviceActionsPending = on ? 1 : 0; }
+  bool IsListEditorOpen() const { return m_listEditorOpen != 0; }
+  void SetListEditorOpen(bool on) { m_listEditorOpen = on ? 1 : 0; }
+  bool IsInPlaceEdit() const { return m_inPlaceEdit != 0; }
+  void SetInPlaceEdit(bool on, CRtDevice* device, bool timerList) {
+    m_inPlaceEdit = on ? 1 : 0;
+    m_editedDevice = on ? device : nullptr;
+    m_editingTimerList = on && timerList ? 1 : 0;
+  }
+  CRtDevice* GetEditedDevice() const { return m_editedDevice; }
+  bool IsEditingTimerList() const { return m_editingTimerList != 0; }
+  CRtDevice* GetWizardDevice() const { return m_wizardDevice; }
+  void SetWizardDevice(CRtDevice* device) { m_wizardDevice = device; }
+  bool IsWizardDeviceMenuOpen() const { return m_wizardDeviceMenuOpen != 0; }
+  void SetWizardDeviceMenuOpen(bool open) { m_wizardDeviceMenuOpen = open ? 1 : 0; }
+  void SetBrandSearchOpen(bool open) { m_brandSearchOpen = open ? 1 : 0; }
+  bool IsWizardActive() const { return m_wizardActive != 0; }
+  void SetWizardActive(bool on) { m_wizardActive = on ? 1 : 0; }
+  void DeleteCodeDatabase();
+  uint32_t GetReturnDevice() const { return m_returnDevice; }
+  uint32_t GetReturnPanel() const { return m_returnPanel; }
+  int16_t GetAlarmCountdown() const { return m_alarmCountdown; }
+  void SetAlarmCountdown(int16_t value) { m_alarmCountdown = value; }
+  CTimer* GetRepeatTimer() const { return m_repeatTimer; }
+  CTimer* GetBlinkTimer() const { return m_blinkTimer; }
+  CTimer* GetIndicatorTimer() const { return m_indicatorTimer; }
+  CTimer* GetClockTimer() const { return m_clockTimer; }
+  CTimer* GetSearchTimer() const { return m_searchTimer; }
+  void SetSearchTimer(CTimer* timer);
+  CBitmap* GetHomeIcon() const { return m_homeIcon; }
+  CBitmap* GetPanelBuffer() const { return m_panelBuffer; }
+  CFrameWidget* GetTransmitIcon() const { return m_transmitIcon; }
+  CFrameWidget* GetBatteryFrame() const { return m_batteryFrame; }
+  CFrameWidget* GetClockFrame() const { return m_clockFrame; }
+  CFrameWidget* GetWeekdayFrame() const { return m_weekdayFrame; }
+  CFrameWidget* GetAmPmFrame() const { return m_amPmFrame; }
+  CFrameWidget* GetPageCounter() const { return m_pageCounter; }
+  CStripedPanel* GetStripedPanel() const { return m_stripedPanel; }
+  CFrameWidget* GetStatusFrame() const { return m_statusFrame; }
+  CFrameWidget* GetBoxFrame() const { return m_boxFrame; }
+  CFrameWidget* GetBoxLine(int index) const {
+    return index >= 0 && index < kMaxBoxLines ? m_boxLines[index] : nullptr;
+  }
+  CStateButton* GetBoxButton(int index) const { return index >= 0 && index < 4 ? m_boxButtons[index] : nullptr; }
+  CKeyboard* GetKeyboard() const { return m_keyboard; }
+  const CTextString* GetKeyName(int key) const;
+  const CTextString* GetSoftKeyWord(int index) const;
+  int16_t GetAnimationStep() const { return m_animationStep; }
+  static bool IsIntroDone();
+  bool IsMouseMode() const;
+
+  // The soft-key words: "OPEN", "CLOSE", "DEL", "PLAY", "STOP", "START", "NO IR", "DEVICE", "GROUP",
+  // "ACTION".
+  enum SoftKeyWord { kWordOpen, kWordClose, kWordDel, kWordPlay, kWordStop, kWordStart, kWordNoIr,
+                     kWordDevice, kWordGroup, kWordAction, kSoftKeyWords };
+
+ private:
+  bool OnKey(CFirmwareEvent* event);
+  bool OnButton(CFirmwareEvent* event);
+  bool OnWidgetPen(CFirmwareEvent* event);
+  bool OnTabTouch(int code, bool down);
+  bool OnTimer(uint32_t id);
+  bool OnRepeatTimer();
+  bool OnMenuEvent(uint32_t value);
+  void OnDeviceChosen(CRtDevice* device);
+  bool OnAnswer(uint8_t answer);
+  void OnChannelEvent(uint8_t end, uint8_t device);
+  void RefuseForLowMemory();
+  void ApplyMode(int mode, bool changed);
+  void SetSoftKeysForMenu();
+  // Draws one intro frame of the section's set at (96, 6) through the top buffer.
+  void DrawIntroFrame(int number);
+  CBitmap* IntroFrame(int number) const;
+  void DeleteBoxTexts(CTextString** texts, int count);
+  void DeleteBoxWidgets();
+  void MakeBoxButton(int index, int16_t x, int16_t y, int16_t width, CTextString* text, bool wide);
+  CDeviceFont* Font(int index) const;
+  void PlayTouch();
+  void PlayKey();
+  void PlayError();
+
+  std::shared_ptr<bool> m_alive;
+  IControllerParts& m_parts;
+  IControllerFeatures* m_features = nullptr;
+  CTimer* m_searchTimer = nullptr;
+  CWidget* m_root;
+  CKVFStore* m_store;
+  uint8_t m_errorShown = 0;
+  IMenuScreen* m_menus[kSections] = {nullptr, nullptr, nullptr};
+  IModeMenu* m_modeMenu = nullptr;
+  int m_mode = 0;
+  CTimer* m_repeatTimer = nullptr;
+  CTimer* m_clockTimer = nullptr;
+  CTimer* m_blinkTimer = nullptr;
+  CTimer* m_indicatorTimer = nullptr;
+  CTextString* m_lockedText = nullptr;
+  uint8_t m_lockedShown = 0;
+  uint8_t m_wizardActive = 0;
+  CBitmap* m_transmitFrames[4] = {};
+  CFrameWidget* m_transmitIcon = nullptr;
+  CTextString* m_upText = nullptr;
+  CTextString* m_downText = nullptr;
+  CBitmap* m_introFrames[12] = {};
+  CBitmap* m_topBuffer = nullptr;
+  CBitmap* m_noIrFrames[9] = {};
+  CBitmap* m_homeIcon = nullptr;
+  CBitmap* m_panelBuffer = nullptr;
+  CFrameWidget* m_statusFrame = nullptr;
+  CFrameWidget* m_pageCounter = nullptr;
+  CTextString* m_pageCounterText = nullptr;
+  char m_pageCounterChars[8] = {};
+  CStripedPanel* m_stripedPanel = nullptr;
+  CRtDevice* m_currentDevice[kSections] = {nullptr, nullptr, nullptr};
+  char m_clockChars[24] = {};
+  char m_weekdayChars[8] = {};
+  CTextString* m_clockText = nullptr;
+  CTextString* m_weekdayText = nullptr;
+  CFrameWidget* m_clockFrame = nullptr;
+  CFrameWidget* m_weekdayFrame = nullptr;
+  uint8_t m_clockShown = 0;
+  uint8_t m_clockOptions = 1;
+  CBitmap* m_clockImages[3] = {};
+  CFrameWidget* m_amPmFrame = nullptr;
+  CFrameWidget* m_batteryFrame = nullptr;
+  CBitmap* m_batteryImage = nullptr;
+  uint8_t m_batteryExhausted = 0;
+  uint8_t m_batteryIconShown = 0;
+  CTextString* m_batteryTexts[5] = {};
+  int16_t m_batteryPositions[4] = {20, 50, 70, 90};
+  CTextString* m_lowMemoryTexts[5] = {};
+  int16_t m_lowMemoryPositions[4] = {20, 50, 70, 90};
+  uint8_t m_pageKeyHeld[2] = {0, 0};
+  uint8_t m_learning = 0;
+  uint8_t m_modeTabHeld = 0;
+  uint8_t m_actionListLoaded = 0;
+  uint8_t m_listEditorOpen = 0;
+  uint8_t m_playing = 0;
+  uint8_t m_inPlaceEdit = 0;
+  uint8_t m_editingTimerList = 0;
+  CRtDevice* m_editedDevice = nullptr;
+  int16_t m_alarmCountdown = 0;
+  CTextString* m_editText = nullptr;
+  CTextString* m_keyNames[10] = {};
+  CTextString* m_resultTexts[4] = {};
+  CTextString* m_softKeyWords[kSoftKeyWords] = {};
+  CTextString* m_deleteTexts[6] = {};
+  uint8_t m_softKeyHeld[2] = {0, 0};
+  uint8_t m_editable = 0;
+  uint8_t m_homeWriteProtected = 0;
+  uint8_t m_deviceAliases = 0;
+  uint8_t m_deviceActionsPending = 0;
+  int16_t m_animationStep = 0;
+  int m_section = 0;
+  uint8_t m_firstDevicePending = 0;
+  ISetupScreen* m_setupScreen = nullptr;
+  uint8_t m_setupOpen = 0;
+  uint8_t m_lowMemory = 0;
+  // Box state.
+  uint8_t m_boxOpen = 0;
+  uint8_t m_keyboardBoxOpen = 0;
+  uint8_t m_moveBox = 0;
+  uint8_t m_addChoice = 0;
+  uint8_t m_addMemoryError = 0;
+  CEventHandler* m_answerHandler = nullptr;
+  CFrameWidget* m_boxFrame = nullptr;
+  CFrameWidget* m_boxLines[kMaxBoxLines] = {};
+  CTextString* m_boxTexts[4] = {};  // "Cancel" (the box's), then the caller's
+  CBitmap* m_boxImages[5] = {};
+  CStateButton* m_boxButtons[4] = {};
+  CKeyboard* m_keyboard = nullptr;
+  CTextString* m_enterText = nullptr;
+  uint8_t m_batteryBoxOpen = 0;
+  uint8_t m_lowMemoryBoxOpen = 0;
+  uint8_t m_boxMarks[kBoxMarks] = {};
+  int16_t m_addStep = 0;
+  IMenuScreen* m_picker = nullptr;
+  CRtDevice* m_wizardDevice = nullptr;
+  uint8_t m_wizardDeviceMenuOpen = 0;
+  uint8_t m_brandSearchOpen = 0;
+  IRuntimeCodeDatabase* m_codeDatabase = nullptr;
+  uint32_t m_returnDevice = 0;
+  uint32_t m_returnPanel = 0;
+  uint32_t m_lastOwnButton = 0;
+  INavigationScreen* m_navigation = nullptr;
+  uint8_t m_modeMenuEnabled = 1;
+  CWidget* m_channelUserInterface = nullptr;
+};
+
+}  // namespace kestro::firmware
