@@ -461,7 +461,12 @@ bool IsDisplayOn() { return g.lcdOn; }
 bool IsButtonBackLightOn() { return g.keyLightOn; }
 void KeepAwake(bool release) { g.activity += release ? -1 : 1; }
 int GetActivityCount() { return g.activity; }
-int GetBatteryLevel() { return 100; }
+namespace {
+// The emulated battery is always full unless a test says otherwise.
+int g_batteryLevel = 100;
+}  // namespace
+int GetBatteryLevel() { return g_batteryLevel; }
+void SetSimulatedBatteryLevel(int percent) { g_batteryLevel = percent; }
 void SetPenCapture(CEventHandler* handler) { g.penCapture = handler; }
 CEventHandler* GetPenCapture() { return g.penCapture; }
 void SetKeyReceiver(CEventHandler* handler) { g.keyReceiver = handler; }

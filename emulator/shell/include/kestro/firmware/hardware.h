@@ -143,7 +143,10 @@ bool IsDisplayOn();
 bool IsButtonBackLightOn();
 void KeepAwake(bool release);
 int GetActivityCount();
+// Percent; the emulated battery reports 100 unless SetSimulatedBatteryLevel gave another level
+// (the level stays until it is set again).
 int GetBatteryLevel();
+void SetSimulatedBatteryLevel(int percent);
 void SetPenCapture(CEventHandler* handler);
 CEventHandler* GetPenCapture();
 void SetKeyReceiver(CEventHandler* handler);
