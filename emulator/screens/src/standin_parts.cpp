@@ -3,7 +3,9 @@
 #include "kestro/screens/standin_parts.h"
 
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/firmware/widgets/widget_colours.h"
+#include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/screens/user_interface.h"
 
@@ -83,11 +85,29 @@ bool CStandInNavigation::HandleEvent(CFirmwareEvent* event) {
 
 // --- Features ---
 
+CStandInFeatures::~CStandInFeatures() { delete m_panel; }
+
 void CStandInFeatures::ShowPanel(CRtDevice* device, uint32_t panel, bool, bool) {
-  if (!device) return;
   m_ui.CloseSetupScreen();
+  delete m_panel;
+  m_panel = nullptr;
+  if (!device) return;
   m_ui.SetCurrentDevice(static_cast<int>(device->GetSection()), device);
-  if (panel) device->SetCurrentPanel(panel);
+  if (!panel) panel = device->GetCurrentPanel();
+  if (!panel) panel = device->GetFirstPanel(!m_ui.IsEditable());
+  if (!panel) return;
+  device->SetCurrentPanel(panel);
+  CKVFStore* store = m_ui.GetStore();
+  CWidget* root = m_ui.GetRoot();
+  if (!store || !root) return;
+  bool anyActive = false;
+  CPlainPanel* widget = store->ReadPanel(device->GetRecordOffset(), panel, !m_ui.IsEditable(), &anyActive);
+  if (!widget) return;
+  // Below everything else on the root: the bars, the striped panel and the boxes stay on top.
+  widget->SetParent(root, false);
+  widget->MoveTo(0, CUserInterface::kTopBarHeight);
+  widget->Show(true);
+  m_panel = widget;
 }
 
 void CStandInFeatures::StopPlaying(bool) {

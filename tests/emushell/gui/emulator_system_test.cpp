@@ -121,16 +121,18 @@ class Lcd {
     return out;
   }
 
-  // The first view of the System's stand-in controller: the title bar (77 rows) over the white
-  // panel area with the names of the devices at its top.
+  // The first view of the controller on the golden file, which starts in the home section: the
+  // light grey top bar with its row of dark grey tabs, and the home group's panel (a button and a
+  // frame in its upper part) on the white panel area.
   bool ShowsFirstView() const {
-    return At(4, 10) == kDarkGrey && At(235, 70) == kDarkGrey && At(120, 290) == kWhite &&
-           Marked(6, 83, 234, 146) > 20 && Marked(6, 160, 234, 290) == 0 && Coloured(0, 0, 240, 320) == 0;
+    return At(60, 30) == kGrey && At(30, 65) == kDarkGrey && At(120, 290) == kWhite &&
+           Marked(6, 83, 234, 240) > 500 && Marked(6, 240, 234, 290) == 0 && Coloured(0, 0, 240, 320) == 0;
   }
-  // An error screen: white, its two lines of large black text between rows 30 and 110.
+  // An error screen: white, its two lines of large black text between rows 30 and 110 (the revert
+  // box's button below them is the only coloured part).
   bool ShowsErrorScreen() const {
     return Marked(0, 0, 240, 30) == 0 && Marked(0, 30, 240, 110) > 50 && At(120, 300) == kWhite &&
-           Coloured(0, 0, 240, 320) == 0;
+           Coloured(0, 0, 240, kRevertButtonTop) == 0 && Coloured(0, kRevertButtonTop + 38, 240, 320) == 0;
   }
   // The splash: the coloured pictures of the intro, no title bar yet.
   bool ShowsSplash() const { return At(4, 10) != kDarkGrey && Coloured(0, 77, 240, 296) > 100; }
@@ -141,8 +143,9 @@ class Lcd {
            Marked(0, 200, 240, 296) == 0;
   }
   // The revert box's "Revert..." button (the box starts 40 rows below the 77-row top bar, its button
-  // 80 rows further down).
-  bool ShowsRevertButton() const { return At(120, 77 + 40 + 80 + 3) == kGrey; }
+  // 80 rows further down): the box buttons' picture.
+  bool ShowsRevertButton() const { return Coloured(6, kRevertButtonTop, 234, kRevertButtonTop + 38) > 1000; }
+  static constexpr int kRevertButtonTop = 77 + 40 + 80;
 
  private:
   const Screen& s_;

@@ -2,7 +2,8 @@
 // Plain stand-ins for the controller's screens and feature operations, until the real ones exist.
 // The navigation stand-in is a bar of four tabs (the three sections and the mode tab) that reports
 // touches and passes hard keys on to the controller; the menus, the mode menu and the setup screen
-// keep only their state; the features keep the shown device and panel and otherwise do nothing.
+// keep only their state; the features show the device's panel as the store builds it (no paging,
+// no transitions) and otherwise do nothing.
 // Each class is open for a subclass (the real screens replace them one by one, tests record).
 
 #include <cstdint>
@@ -98,6 +99,9 @@ class CStandInSetupScreen : public ISetupScreen {
 class CStandInFeatures : public IControllerFeatures {
  public:
   explicit CStandInFeatures(CUserInterface& ui) : m_ui(ui) {}
+  ~CStandInFeatures() override;
+  CStandInFeatures(const CStandInFeatures&) = delete;
+  CStandInFeatures& operator=(const CStandInFeatures&) = delete;
 
   void ShowPanel(CRtDevice* device, uint32_t panel, bool force, bool deviceActions) override;
   void StepPanel(bool, bool) override {}
@@ -148,8 +152,12 @@ class CStandInFeatures : public IControllerFeatures {
   bool IsWizardPageShown() override { return false; }
   bool HasWizardList() override { return false; }
 
+  // The panel widget shown (null none).
+  CWidget* GetPanelWidget() const { return m_panel; }
+
  protected:
   CUserInterface& m_ui;
+  CWidget* m_panel = nullptr;
 };
 
 class CStandInParts : public IControllerParts {

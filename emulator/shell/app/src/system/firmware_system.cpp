@@ -4,10 +4,14 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/splash_animation.h"
 #include "kestro/runtime/system.h"
+#include "kestro/screens/controller_screens.h"
 
 namespace kestro::emushell {
 
 void CreateFirmwareSystem() {
+  // The user-interface side: the controller with the screens built so far.
+  static firmware::CControllerScreens screens;
+  firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.
   firmware::CreateSystem();
 }
