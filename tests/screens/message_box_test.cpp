@@ -13,6 +13,7 @@
 #include "kestro/firmware/widgets/keyboard.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/widgets/widget_colours.h"
+#include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/system.h"
 #include "screens/controller_support.h"
 
@@ -195,6 +196,30 @@ TEST(MessageBox, AHandlerMayOpenTheNextBoxInsideItsAnswer) {
   c.TapWidget(ui.GetBoxButton(0));
   EXPECT_EQ(handler.answers, (std::vector<int>{1, 0}));
   EXPECT_FALSE(ui.IsBoxOpen());
+}
+
+TEST(MessageBox, TheSystemsRevertBoxOnADamagedReloadRevertsThroughTheController) {
+  ControllerRun c;
+  c.Start("rich_60301.kvf");
+  std::vector<uint8_t> damaged = c.run.FixtureBytes("rich_60301.kvf");
+  damaged.at(100) ^= 0x5A;
+  c.run.NewFile(damaged);
+  c.run.System().LoadConfiguration(true);
+  ASSERT_TRUE(c.run.System().IsErrorShown());
+  ASSERT_TRUE(c.run.System().IsRevertBoxOpen());
+  CUserInterface& ui = c.Ui();
+  // The box was opened before the screens exist: 40 rows below the top bar, "Revert..." 80 further.
+  EXPECT_EQ(ui.GetBoxFrame()->GetTop(), 77 + 40);
+  CStateButton* revert = ui.GetBoxButton(1);
+  ASSERT_NE(revert, nullptr);
+  EXPECT_EQ(TextOf(revert->GetText(0)), "Revert...");
+  EXPECT_EQ(revert->GetTop(), 77 + 40 + 80);
+  SaveScreen(c.run.host, "box_revert");
+  // The button answers, and the revert follows when the pen is lifted.
+  c.TapWidget(revert);
+  EXPECT_FALSE(c.run.System().IsErrorShown());
+  EXPECT_NE(dynamic_cast<CUserInterface*>(c.run.System().GetController()), nullptr);
+  EXPECT_EQ(c.run.System().GetStore()->GetErrorCode(), 0);
 }
 
 TEST(ChoiceBox, ChoicesNotOfferedAreGreyAndDoNotReact) {

@@ -104,7 +104,7 @@ void CUserInterface::OpenMessageBox(CDeviceFont* font, int lineCount, int16_t li
   if (top > 0 || height < kPanelAreaHeight) ShowStripedPanel(true);
 
   m_boxFrame = WhiteFrame(m_root, 0, static_cast<int16_t>(kTopBarHeight + top), GetScreenWidth(), height);
-  const bool narrow = m_boxMarks[kBoxMove] || m_boxMarks[kBoxAddPrompt];
+  const bool narrow = m_boxMarks[kBoxMove] || m_boxMarks[kBoxAddPrompt] || m_boxMarks[kBoxWizardMenu];
   const int count = lines && positions ? std::min(std::max(lineCount, 0), kMaxBoxLines) : 0;
   for (int i = 0; i < count; ++i) {
     CFrameWidget* line = WhiteFrame(m_boxFrame, 0, positions[i], GetScreenWidth(), lineHeight);

@@ -309,9 +309,8 @@ bool CUserInterface::OnTimer(uint32_t id) {
     if (m_inPlaceEdit && !m_listEditorOpen && GetCurrentDevice(m_section) != m_editedDevice) {
       m_indicatorTimer->Start(kEditBlinkPeriod);
       if (!menuOpen && m_modeMenu) {
-        static bool s_phase = false;
-        s_phase = !s_phase;
-        m_modeMenu->DrawIndicator(s_phase ? m_editText : m_resultTexts[3]);
+        m_editBlinkPhase = m_editBlinkPhase ? 0 : 1;
+        m_modeMenu->DrawIndicator(m_editBlinkPhase ? m_editText : m_resultTexts[3]);
       }
     } else {
       m_indicatorTimer->Start(0);

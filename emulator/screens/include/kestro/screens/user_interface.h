@@ -135,8 +135,10 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   void FreeBoxWidgets(int texts, int buttons);
   void DestroyBoxParts(int texts, int buttons) { FreeBoxWidgets(texts, buttons); }
 
-  // Box marks that the feature Parts set when they open their boxes.
-  enum BoxMark { kBoxDelete, kBoxLabel, kBoxMove, kBoxSave, kBoxAddPrompt, kBoxMarks };
+  // Box marks that the feature Parts set when they open their boxes. The MOVE box, the ADD picker
+  // prompt and the wizard's device and component menus leave the right side to a picker: their
+  // lines are left-aligned and Cancel sits at the left edge.
+  enum BoxMark { kBoxDelete, kBoxLabel, kBoxMove, kBoxSave, kBoxAddPrompt, kBoxWizardMenu, kBoxMarks };
   void SetBoxMark(BoxMark mark, bool open) { m_boxMarks[mark] = open ? 1 : 0; }
   bool HasBoxMark(BoxMark mark) const { return m_boxMarks[mark] != 0; }
   void SetAddStep(int16_t step) { m_addStep = step; }
@@ -328,6 +330,7 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   uint8_t m_editingTimerList = 0;
   CRtDevice* m_editedDevice = nullptr;
   int16_t m_alarmCountdown = 0;
+  uint8_t m_editBlinkPhase = 0;
   CTextString* m_editText = nullptr;
   CTextString* m_keyNames[10] = {};
   CTextString* m_resultTexts[4] = {};
