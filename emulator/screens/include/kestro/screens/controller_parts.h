@@ -196,7 +196,8 @@ class IControllerParts {
   virtual ISetupScreen* CreateSetupScreen(CUserInterface& ui, CWidget* root) = 0;
   // The RF/IR settings screen; it ends itself with a channel event to the controller.
   virtual CWidget* CreateChannelScreen(CUserInterface& ui, CWidget* root) = 0;
-  // The feature operations for this controller (owned by the controller).
+  // The feature operations for this controller (owned by the controller). Called first in the
+  // controller's constructor: the features may keep the reference but use it only later.
   virtual IControllerFeatures* CreateFeatures(CUserInterface& ui) = 0;
 };
 
