@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/state_button.h"
@@ -271,6 +273,22 @@ TEST(ControllerModes, ALockedDeviceIsRefusedWithLockedInTheIndicatorForOneSecond
   EXPECT_FALSE(ui.GetIndicatorTimer()->IsRunning());
   ui.SetSection(1);
   EXPECT_FALSE(ui.IsDeviceLocked());
+}
+
+TEST(ControllerModes, TheIdleResetReturnsToUseAndClosesTheSetupScreen) {
+  ControllerRun c;
+  c.Start(RichWithSystemFlags(c.run, 2));
+  CUserInterface& ui = c.Ui();
+  ui.SetMode(kLabel);
+  ui.OpenSetupScreen();
+  ASSERT_TRUE(ui.IsSetupOpen());
+  size_t mark = c.Mark();
+  ui.ResetToUseMode();
+  EXPECT_EQ(ui.GetMode(), kUse);
+  EXPECT_FALSE(ui.IsSetupOpen());
+  EXPECT_FALSE(ui.IsEditable());
+  const Log log = c.LogFrom(mark);
+  EXPECT_NE(std::find(log.begin(), log.end(), "ShowPanel TV force"), log.end());
 }
 
 TEST(ControllerModes, EveryModeChangeClosesTheOpenBoxWithAnswerZero) {

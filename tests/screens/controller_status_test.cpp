@@ -194,6 +194,20 @@ TEST(ControllerTransmit, TheNoIrAnimationDrawsFourFrames50MsApart) {
   EXPECT_TRUE(ScreenShowsImage("NOIR01", 96, 6));
 }
 
+TEST(ControllerStatus, TheClockOptionHidesAndShowsTheClockFrames) {
+  ControllerRun c;
+  c.Start("rich_60301.kvf");
+  CUserInterface& ui = c.Ui();
+  ASSERT_NE(ui.GetClockFrame()->GetParent(), nullptr);
+  ui.SetClockOptions(2);
+  EXPECT_EQ(ui.GetClockFrame()->GetParent(), nullptr);
+  EXPECT_EQ(ui.GetWeekdayFrame()->GetParent(), nullptr);
+  EXPECT_EQ(ui.GetAmPmFrame()->GetParent(), nullptr);
+  ui.SetClockOptions(1);
+  EXPECT_TRUE(ui.GetClockFrame()->IsVisible());
+  EXPECT_TRUE(ui.GetAmPmFrame()->IsVisible());
+}
+
 TEST(ControllerStatus, TheStripedPanelPaintsOddRowsWhiteAndTheStatusFrameCoversTheScreen) {
   ControllerRun c;
   c.Start("empty_60301.kvf");

@@ -399,14 +399,12 @@ void CUserInterface::ResetToUseMode() {
   CloseSetupScreen();
   if (m_modeMenu) m_modeMenu->SetMode(BuildTraits::kModeUse);
   const bool wasOtherMode = m_mode != BuildTraits::kModeUse;
+  // Back in USE the section's current device shows its current panel again (and the box closes).
   SetMode(BuildTraits::kModeUse);
   CloseMessageBox(0);
-  CRtDevice* device = GetCurrentDevice(m_section);
-  if (!device) return;
+  // With aliases in the configuration, a mode other than USE ends on the home group's first panel.
   if (wasOtherMode && m_deviceAliases && m_currentDevice[0]) {
     m_features->ShowPanel(m_currentDevice[0], m_currentDevice[0]->GetFirstPanel(true), true, false);
-  } else {
-    m_features->ShowPanel(device, 0, true, false);
   }
 }
 
@@ -507,6 +505,15 @@ void CUserInterface::ShowClock(bool show) {
       frame->SetParent(nullptr, true);
     }
   }
+}
+
+void CUserInterface::SetClockOptions(uint8_t options) {
+  m_clockOptions = options;
+  if (m_clockShown) {
+    ShowClock(false);
+    ShowClock(true);
+  }
+  m_features->UpdateClock();
 }
 
 void CUserInterface::ShowStripedPanel(bool show) {

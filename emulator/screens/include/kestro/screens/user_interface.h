@@ -106,7 +106,9 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   bool RefuseIfBatteryLow();
   bool IsInUseMode() const { return m_mode == BuildTraits::kModeUse; }
   void EnableModeMenu(bool enable) { m_modeMenuEnabled = enable ? 1 : 0; }
-  void SetClockOptions(uint8_t options) { m_clockOptions = options; }
+  // Bit 0 shows the clock, bit 1 the 24-hour form; shown clock frames follow at once.
+  void SetClockOptions(uint8_t options);
+  uint8_t GetClockOptions() const { return m_clockOptions; }
   // After every section, mode and play-state change; the colour build's navigation screen draws the
   // tabs itself, so this build's hook is empty.
   void DrawModeTabs(int tab, bool enabled, bool highlighted);
