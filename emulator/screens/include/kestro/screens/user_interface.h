@@ -236,8 +236,21 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   }
   CStateButton* GetBoxButton(int index) const { return index >= 0 && index < 4 ? m_boxButtons[index] : nullptr; }
   CKeyboard* GetKeyboard() const { return m_keyboard; }
+  // Texts made at construction for the feature Parts: the key names "left" .. "device", the
+  // soft-key words, the paging labels "up" and "down", the learn results "Learned", "OK", "FAIL"
+  // and the blank, the "EDIT" indicator and the six delete texts.
   const CTextString* GetKeyName(int key) const;
   const CTextString* GetSoftKeyWord(int index) const;
+  CTextString* GetUpText() const { return m_upText; }
+  CTextString* GetDownText() const { return m_downText; }
+  CTextString* GetResultText(int index) const { return index >= 0 && index < 4 ? m_resultTexts[index] : nullptr; }
+  CTextString* GetEditText() const { return m_editText; }
+  CTextString* GetDeleteText(int index) const { return index >= 0 && index < 6 ? m_deleteTexts[index] : nullptr; }
+  CTextString* GetPageCounterText() const { return m_pageCounterText; }
+  char* GetPageCounterChars() { return m_pageCounterChars; }
+  char* GetClockChars() { return m_clockChars; }
+  char* GetWeekdayChars() { return m_weekdayChars; }
+  CBitmap* GetClockImage(int index) const { return index >= 0 && index < 3 ? m_clockImages[index] : nullptr; }
   int16_t GetAnimationStep() const { return m_animationStep; }
   static bool IsIntroDone();
   bool IsMouseMode() const;
