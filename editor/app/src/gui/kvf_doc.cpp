@@ -218,6 +218,16 @@ void WxTreeAdapter::SelectItem(TreeItem item) {
 
 void WxTreeAdapter::Redraw() { tree_->Refresh(); }
 
+bool WxTreeAdapter::IsExpanded(TreeItem item) const { return item != kNoTreeItem && tree_->IsExpanded(ToId(item)); }
+
+void WxTreeAdapter::Expand(TreeItem item) {
+  if (item != kNoTreeItem && tree_->ItemHasChildren(ToId(item))) tree_->Expand(ToId(item));
+}
+
+void WxTreeAdapter::Collapse(TreeItem item) {
+  if (item != kNoTreeItem) tree_->Collapse(ToId(item));
+}
+
 // ---- The image list ----
 
 wxImageList* CreateTreeImageList() {

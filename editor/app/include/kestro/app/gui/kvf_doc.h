@@ -97,6 +97,9 @@ class WxTreeAdapter : public ITreeControl {
   TreeItem GetSelection() const override;
   void SelectItem(TreeItem item) override;
   void Redraw() override;
+  bool IsExpanded(TreeItem item) const override;
+  void Expand(TreeItem item) override;
+  void Collapse(TreeItem item) override;
 
  private:
   wxTreeItemId Root();
