@@ -78,6 +78,14 @@ void CMainFrame::BuildMenus(bool developer) {
   file->AppendSeparator();
   file->Append(wxID_EXIT, "E&xit");
 
+  // The editing commands go to the active view (the tree or a panel view).
+  auto* edit = new wxMenu;
+  edit->Append(MenuId(kCmdEditUndo), "&Undo\tCtrl+Z");
+  edit->AppendSeparator();
+  edit->Append(MenuId(kCmdCut), "Cu&t\tCtrl+X");
+  edit->Append(MenuId(kCmdCopy), "&Copy\tCtrl+C");
+  edit->Append(MenuId(kCmdPaste), "&Paste\tCtrl+V");
+
   auto* settings = new wxMenu;
   settings->AppendCheckItem(kCmdDisplayGrid, "&Display Grid");
   settings->AppendCheckItem(kCmdSnapToGrid, "S&nap to Grid");
@@ -111,6 +119,7 @@ void CMainFrame::BuildMenus(bool developer) {
   auto* bar = new wxMenuBar;
   // The two resource sets differ in a few mnemonics; the developer set marks its File menu.
   bar->Append(file, developer ? "F&ile" : "&File");
+  bar->Append(edit, "&Edit");
   bar->Append(settings, "&Settings");
   bar->Append(window, "&Window");
   bar->Append(help, "&Help");
