@@ -572,10 +572,13 @@ TEST(TreeEdit, OpenPanelAndAddPanelGoThroughTheOpener) {
 TEST(TreeEdit, TreeRebuildAndClosingTheConfigurationForgetTheRecord) {
   EditWorld w;
   w.Select("t1");
+  const TreeItem old = w.Item("h1");
+  EXPECT_TRUE(w.controller.HasItem(old));
   w.controller.OnDelete();
   ASSERT_TRUE(w.undo.CanUndo());
   w.controller.Rebuild();
   EXPECT_FALSE(w.undo.CanUndo());
+  EXPECT_FALSE(w.controller.HasItem(old));
   w.Select("h1");
   w.controller.OnDelete();
   ASSERT_TRUE(w.undo.CanUndo());

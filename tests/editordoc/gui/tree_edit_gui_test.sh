@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tree editing in the running editor, driven with xdotool on an X display: a rich configuration
 # opens into the tree, a device is dragged onto the MACRO GROUPS root (screenshots before, during
-# the drag with the drop highlight, and after), and Edit > Undo puts it back.
+# the drag with the drop highlight, and after), Edit > Undo puts it back, and Rename from the
+# device's context menu opens the name-entry dialog.
 #   tree_edit_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display.
 set -uo pipefail
@@ -90,6 +91,19 @@ xdotool mousemove 75 "$(row 1)" click 1; sleep 0.5
 shot tree-undone
 tree_crop tree-undone
 [ "$(tree_diff tree-before tree-undone)" = 0 ] || fail "Undo did not put the device back ($(tree_diff tree-before tree-undone) pixels differ)"
+
+# Rename from the device's context menu: the name-entry dialog with its caption; Escape leaves it.
+xdotool mousemove 82 "$(row 2)" click 3; sleep 0.8
+shot device-context-menu
+xdotool key r
+if dialog=$(wait_window '^Rename device$' 10); then
+  sleep 0.5
+  shot rename-device
+  press "$dialog" Escape
+  wait_gone '^Rename device$' 10 || fail "the rename dialog stayed"
+else
+  fail "no rename dialog"
+fi
 
 xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x; sleep 0.5
 # The configuration is modified: the save question is answered No (its first button).

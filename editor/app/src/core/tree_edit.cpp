@@ -3,6 +3,7 @@
 // keeps the tree in step without a rebuild and records its undo step.
 
 #include <algorithm>
+#include <vector>
 
 #include "kestro/app/clipboard.h"
 #include "kestro/app/kvf_document.h"
@@ -137,6 +138,20 @@ std::string KVFTreeController::ItemText(TreeItem item) const {
   if (IsGroupItem(item)) return GroupText(static_cast<CDovDevice*>(data));
   if (IsPanelItem(item)) return PanelText(static_cast<CDovPanel*>(data));
   return tree_.GetItemText(item);
+}
+
+bool KVFTreeController::HasItem(TreeItem item) const {
+  if (item == kNoTreeItem) return false;
+  // Depth first from the roots: the tree is small and its handles may not be asked once gone.
+  std::vector<TreeItem> pending;
+  for (TreeItem r = tree_.GetFirstChild(kNoTreeItem); r != kNoTreeItem; r = tree_.GetNextSibling(r)) pending.push_back(r);
+  while (!pending.empty()) {
+    const TreeItem i = pending.back();
+    pending.pop_back();
+    if (i == item) return true;
+    for (TreeItem c = tree_.GetFirstChild(i); c != kNoTreeItem; c = tree_.GetNextSibling(c)) pending.push_back(c);
+  }
+  return false;
 }
 
 int KVFTreeController::RootSection(TreeItem root) const {

@@ -432,7 +432,7 @@ void CKVFView::OnBeginLabelEdit(wxTreeEvent& event) {
 }
 
 void CKVFView::RenameItem(TreeItem item) {
-  if (!controller_) return;
+  if (!controller_ || !controller_->HasItem(item)) return;
   const auto request = controller_->RenameRequestFor(item);
   if (!request) return;
   CNameEntryDlg dlg(wxGetApp().MainFrame());
@@ -440,8 +440,8 @@ void CKVFView::RenameItem(TreeItem item) {
   dlg.m_strCaption = StringText(request->captionId);
   dlg.m_strEditName = request->name;
   if (dlg.ShowModal() != wxID_OK) return;
-  // The dialog was modal: the item may have gone meanwhile only with the whole tree.
-  if (controller_->RenameRequestFor(item)) controller_->ApplyRename(item, dlg.m_strEditName);
+  // The tree may have been rebuilt while the dialog was open.
+  if (controller_->HasItem(item)) controller_->ApplyRename(item, dlg.m_strEditName);
 }
 
 void CKVFView::OnTreeCommand(wxCommandEvent& event) {

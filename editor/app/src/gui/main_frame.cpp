@@ -61,6 +61,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
+  // The active view enables the editing commands; without one they are off.
+  for (int id : {kCmdEditUndo, kCmdCut, kCmdCopy, kCmdPaste})
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, MenuId(id));
 }
 
 void CMainFrame::BuildMenus(bool developer) {

@@ -164,6 +164,8 @@ class KVFTreeController : private IUndoTree {
   bool IsPropertiesItem(TreeItem item) const;
   bool IsPanelItem(TreeItem item) const;
   bool IsMovableItem(TreeItem item) const;
+  // The item is (still) one of the tree's items.
+  bool HasItem(TreeItem item) const;
 
   TreeActivation ActivationFor(TreeItem item) const;
   // The context menu for the selected item, grayed and checked; nothing when none is shown.
