@@ -492,6 +492,9 @@ TEST(TreeEdit, RenameCaptionsAndRefusals) {
   // The dialog refuses an empty name with this message.
   EXPECT_FALSE(app::NameEntryAccepts(true, ""));
   EXPECT_EQ(StringText(32796), "Name is not allowed to be empty");
+  w.controller.ApplyRename(w.Item("TV"), "");
+  EXPECT_EQ(w.tv->GetName(), "TV");
+  EXPECT_FALSE(w.undo.CanUndo());
   // Renaming a group retitles its open panels.
   FakeWindow window;
   w.h1->SetFrameWnd(&window);

@@ -466,7 +466,8 @@ std::optional<KVFTreeController::RenameRequest> KVFTreeController::RenameRequest
 }
 
 void KVFTreeController::ApplyRename(TreeItem item, const std::string& name) {
-  if (!RenameRequestFor(item)) return;
+  // Names are never empty (the dialog refuses one).
+  if (name.empty() || !RenameRequestFor(item)) return;
   // The undo step refers to the selected item.
   if (tree_.GetSelection() != item) Select(item);
   if (IsPanelItem(item)) {
