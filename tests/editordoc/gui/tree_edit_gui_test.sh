@@ -18,6 +18,30 @@ KESTRO_GUI_TOOLS="xdotool import convert compare"
 tree_crop() { convert "$out/$1.png" -crop 180x400+10+90 +repage "$work/$1-tree.png"; }
 # Pixels that differ between two tree crops.
 tree_diff() { compare -metric AE "$work/$1-tree.png" "$work/$2-tree.png" null: 2>&1 | cut -d' ' -f1; }
+# Takes screenshot $1 until the tree stands still (two shots alike), up to 10 seconds.
+settle() {
+  local deadline=$((SECONDS + 10))
+  shot "$1"; tree_crop "$1"
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+    cp "$work/$1-tree.png" "$work/settle-tree.png"
+    shot "$1"; tree_crop "$1"
+    [ "$(tree_diff "$1" settle)" = 0 ] && return 0
+  done
+  return 1
+}
+# Takes screenshot $1 until its tree is (`same`) or is not (`differs`) like that of $3, up to 10
+# seconds.
+wait_tree() {
+  local deadline=$((SECONDS + 10)) d
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"; tree_crop "$1"
+    d=$(tree_diff "$1" "$3")
+    if [ "$2" = same ]; then [ "$d" = 0 ] && return 0; else [ "$d" != 0 ] && return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
 # Waits up to $2 seconds for the main window's title to match $1.
 wait_title() {
   local deadline=$((SECONDS + $2))
@@ -56,8 +80,7 @@ sleep 0.5
 row() { echo $((104 + 22 * $1 + $1 / 2)); }
 xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
 xdotool key KP_Add; sleep 0.5
-shot tree-before
-tree_crop tree-before
+settle tree-before || fail "the tree does not stand still"
 
 # Drag the device (row 2) onto MACRO GROUPS (row 3) with the left button held.
 xdotool mousemove 82 "$(row 2)"; sleep 0.2
@@ -65,32 +88,26 @@ xdotool mousedown 1; sleep 0.2
 for step in 1 2 3 4 5 6 7 8 9 10; do
   xdotool mousemove $((82 + step)) $(( $(row 2) + step * ($(row 3) - $(row 2)) / 10 )); sleep 0.05
 done
-sleep 0.5
-shot tree-dragging
-tree_crop tree-dragging
+wait_tree tree-dragging differs tree-before || fail "no drop highlight while dragging"
 xdotool mouseup 1
 wait_title '^KestroEdit \[Zandor\] - rich_60301.kvf \[modified\]$' 10 || fail "the drop did not mark the configuration modified"
-sleep 0.5
-shot tree-dropped
-tree_crop tree-dropped
-[ "$(tree_diff tree-before tree-dragging)" != 0 ] || fail "no drop highlight while dragging"
+settle tree-dropped
 [ "$(tree_diff tree-before tree-dropped)" != 0 ] || fail "the tree did not change on the drop"
 
 # Expanding MACRO GROUPS shows the device as its last group.
 xdotool mousemove 90 "$(row 2)" click 1; sleep 0.3
-xdotool key KP_Add; sleep 0.5
-shot tree-dropped-expanded
+xdotool key KP_Add
+settle tree-dropped-expanded
 xdotool key KP_Subtract; sleep 0.3
 
-# Edit > Undo puts the device back under DEVICES.
+# Edit > Undo puts the device back under DEVICES (selected again, as before the drag).
 xdotool windowfocus --sync "$main"; sleep 0.2
 xdotool key alt+e; sleep 0.5
 shot edit-menu
-xdotool key u; sleep 0.8
-xdotool mousemove 75 "$(row 1)" click 1; sleep 0.5
-shot tree-undone
-tree_crop tree-undone
-[ "$(tree_diff tree-before tree-undone)" = 0 ] || fail "Undo did not put the device back ($(tree_diff tree-before tree-undone) pixels differ)"
+xdotool key u; sleep 0.3
+xdotool mousemove 75 "$(row 1)" click 1
+wait_tree tree-undone same tree-before ||
+  fail "Undo did not put the device back ($(tree_diff tree-before tree-undone) pixels differ)"
 
 # Rename from the device's context menu: the name-entry dialog with its caption; Escape leaves it.
 xdotool mousemove 82 "$(row 2)" click 3; sleep 0.8
