@@ -188,21 +188,24 @@ TEST(TreeEdit, PasteTargetsBySelectionAndClipboardKind) {
 
 // ---- Move Up and Move Down ----
 
-TEST(TreeEdit, MoveRulesAndMovedItemsKeepChildrenDataImageAndExpansion) {
+TEST(TreeEdit, MoveAndCutRulesAndMovedItemsKeepChildrenDataImageAndExpansion) {
   EditWorld w;
   struct Rule {
     const char* item;
-    bool up, down;
+    bool up, down, movable;
   };
   const Rule rules[] = {
-      {"Home", false, false}, {"DEVICES", false, false}, {"MACRO GROUPS", false, false},
-      {"h1", false, true},    {"h2", true, false},       {"TV", false, true},
-      {"Radio", true, false}, {"Macros", false, false},  {"System Properties", false, false},
+      {"Home", false, false, false},   {"DEVICES", false, false, false}, {"MACRO GROUPS", false, false, false},
+      {"h1", false, true, true},       {"h2", true, false, true},        {"TV", false, true, true},
+      {"Radio", true, false, true},    {"Macros", false, false, true},   {"System Properties", false, false, false},
   };
   for (const Rule& r : rules) {
     w.Select(r.item);
     EXPECT_EQ(w.controller.UpdateCommand(app::kCmdMoveUp, false).enabled, r.up) << r.item;
     EXPECT_EQ(w.controller.UpdateCommand(app::kCmdMoveDown, false).enabled, r.down) << r.item;
+    // Cut, Copy and Delete take groups and panels.
+    for (int command : {app::kCmdCut, app::kCmdCopy, app::kCmdDelete})
+      EXPECT_EQ(w.controller.UpdateCommand(command, false).enabled, r.movable) << r.item;
     // Disabled commands do nothing.
     const std::string before = w.State();
     if (!r.up) w.controller.OnMoveUp();
@@ -322,7 +325,7 @@ TEST(TreeEdit, DragMatrix) {
   }
 }
 
-TEST(TreeEdit, GroupsChangingRootsLoseTheirFlagsAndUndoGivesThemBack) {
+TEST(TreeEdit, GroupsChangingRootsLoseTheirFlags) {
   EditWorld w;
   w.tv->SetTemplate(true);
   w.tv->SetReadOnly(true);
@@ -330,7 +333,6 @@ TEST(TreeEdit, GroupsChangingRootsLoseTheirFlagsAndUndoGivesThemBack) {
   w.tv->SetTimerGroup(true);
   w.macros->SetTimerGroup(true);
   w.controller.Rebuild();
-  const std::string before = w.State();
 
   ASSERT_TRUE(w.controller.BeginDrag(w.Item("*+(<TV>)")));
   w.controller.EndDrag(w.controller.macroRoot());
@@ -343,19 +345,20 @@ TEST(TreeEdit, GroupsChangingRootsLoseTheirFlagsAndUndoGivesThemBack) {
   // The undo of a move gives back the flags the group had before it.
   w.controller.OnEditUndo();
   EXPECT_EQ(w.Model(), "Home{h1,h2,} | Radio{} | <Macros>{m1,}<TV>{t1,[t2],}");
+}
 
-  EditWorld v;
-  v.tv->SetTemplate(true);
-  v.tv->SetReadOnly(true);
-  v.tv->SetNeedsProgramming(true);
-  v.controller.Rebuild();
-  const std::string start = v.State();
-  v.controller.BeginDrag(v.Item("*+(TV)"));
-  v.controller.EndDrag(v.Item("Macros"));
-  EXPECT_EQ(v.Model(), "Home{h1,h2,} | Radio{} | TV{t1,[t2],}Macros{m1,}");
-  v.controller.OnEditUndo();
-  EXPECT_EQ(v.State(), start);
-  (void)before;
+TEST(TreeEdit, UndoOfAMoveAcrossTheRootsGivesTheFlagsBack) {
+  EditWorld w;
+  w.tv->SetTemplate(true);
+  w.tv->SetReadOnly(true);
+  w.tv->SetNeedsProgramming(true);
+  w.controller.Rebuild();
+  const std::string start = w.State();
+  w.controller.BeginDrag(w.Item("*+(TV)"));
+  w.controller.EndDrag(w.Item("Macros"));
+  EXPECT_EQ(w.Model(), "Home{h1,h2,} | Radio{} | TV{t1,[t2],}Macros{m1,}");
+  w.controller.OnEditUndo();
+  EXPECT_EQ(w.State(), start);
 }
 
 TEST(TreeEdit, MovingAnOpenPanelKeepsItsObjectAndRetitlesItsWindow) {
@@ -518,7 +521,6 @@ TEST(TreeEdit, AddedGroupsAreNamedAndPlacedInFrontOfTheSelectedGroup) {
 }
 
 TEST(TreeEdit, FlagTogglesShowTheNewDecoratedNameAndMarkModified) {
-  EditWorld w;
   struct Case {
     const char* select;
     int command;
@@ -544,7 +546,9 @@ TEST(TreeEdit, FlagTogglesShowTheNewDecoratedNameAndMarkModified) {
     EXPECT_TRUE(v.controller.UpdateCommand(c.command, false).checked != (std::string(c.select) == "[t2]"));
     EXPECT_FALSE(v.undo.CanUndo());
   }
-  // Device flags are for devices, the macro-group ones for macro groups.
+  // Device flags are for devices, the macro-group ones for macro groups (one configuration at a
+  // time is open).
+  EditWorld w;
   w.Select("Macros");
   EXPECT_FALSE(w.controller.UpdateCommand(app::kCmdIsTemplate, false).enabled);
   w.Select("TV");
