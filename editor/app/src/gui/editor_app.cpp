@@ -69,6 +69,7 @@ CEditorApp::CEditorApp()
     : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<KVFTemplateReader>()) {
   SetAppName("KestroEdit");
   SetAppDisplayName("KestroEdit");
+  undo_.SetClipboard(&undoClipboard_);
 }
 
 CEditorApp::~CEditorApp() {

@@ -94,6 +94,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
   // The internal clipboard of groups, panels, frames and buttons.
   InternalClipboard& Clipboard() { return clipboard_; }
+  // The one-step undo of tree and panel edits.
+  CUndoBuffer& UndoBuffer() { return undo_; }
   // A new, empty, uniquely named file with the prefix "DOV" in the temporary folder; "" on failure.
   std::string MakeTempFileName() const;
   void ExportGrids();
@@ -157,6 +159,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   std::vector<wxFont> screenFonts_, deviceFonts_;
   std::array<wxCursor, 12> cursors_;
   InternalClipboard clipboard_;
+  UndoClipboardAdapter undoClipboard_{clipboard_};
+  CUndoBuffer undo_;
   wxDocManager* docManager_ = nullptr;
   wxDocTemplate* kvfTemplate_ = nullptr;
   wxDocTemplate* tgxTemplate_ = nullptr;
