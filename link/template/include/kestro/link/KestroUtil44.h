@@ -1,0 +1,75 @@
+#pragma once
+// KestroUtil in its 44-export form: the link functions, and grey configurations (format 0x20001,
+// capability word 1) that outside programs load, save, append and free as documents.
+//
+// Every function is exported under its C++ (decorated) name; nothing else leaves the library. The
+// library keeps library-wide state (its settings, the host's string table and message box, the
+// count of groups in documents): one caller at a time, and every call is synchronous on the
+// caller's thread.
+//
+// Results of the int link functions: 0 done, 1 no remote answered on any port, 2 the remote
+// answered wrongly or the transfer failed, 3 the local file cannot be opened.
+
+#include "kestro/link/link_types.h"
+
+namespace kestro {
+// A configuration document, known to callers only by its pointer.
+class CKVFLibraryDoc;
+}  // namespace kestro
+
+// ---- Link functions ----
+
+// "q kvf": whether the remote's configuration was changed there, its size and its date and time.
+int GetKVFInfo(bool* modified, unsigned long* size, int* year, int* month, int* day, int* hour,
+               int* minute, int* second);
+// "cap <item>": the two capability words of an item. The item must be short and free of control
+// characters, else the result is 2 and no port is touched.
+int GetCapabilities(char* item, unsigned long* capability1, unsigned long* capability2);
+// "possible <item>": the capability word that a configuration of the item may carry.
+int GetCapCapabilities(char* item, unsigned long* capable);
+// Sends a configuration file to the remote.
+int DownloadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes));
+// Receives the remote's configuration into a file (at most 8 MiB; more gives 2).
+int UploadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes));
+// Has the remote learn an IR code into `code`, which must hold 1032 bytes: 0 when a code with at
+// least one burst pair arrived, 2 when none did, 1 when no remote was found.
+int LearnIR(void* code, int value);
+// Sends an IR code record (8-byte header and up to 256 burst pairs) for the remote to send until
+// SendIRStop. The port stays open.
+int SendIRStart(void* code);
+// Stops a started send and closes the port: 0 when the command was written, else 1.
+int SendIRStop();
+// Sets *statuses to the library's array of ten port states of the last search; returns the port count.
+int ConnectError(TConnect** statuses);
+// Reboots the remote and waits for its prompt: the port slot, or -1.
+int RebootKestro(bool unused);
+
+// ---- Configuration documents ----
+
+// Reads a KVF file into a new document, which the caller frees with DeleteKVF. A file that cannot
+// be opened gives null silently; a file that is not a readable configuration gives null after the
+// message "File is not a valid RC device configuration". Of the file's home groups only the first
+// is kept.
+kestro::CKVFLibraryDoc* LoadKVF(const char* path);
+// Writes the document to the file as format 0x20001. The file is replaced only by a complete new
+// one: on any failure it stays as it was. A configuration larger than the library's memory limit
+// gives the size message, any other encoding failure "Error saving RC device configuration"; false
+// in every failure.
+bool SaveKVF(kestro::CKVFLibraryDoc* document, const char* path);
+// Merges a file into the document: the panels of its home groups go to the end of the document's
+// first home group (or are dropped when it has none), its devices and macro groups to the end of
+// the document's lists. False, the document unchanged and no message, when the file does not read.
+bool AppendKVF(kestro::CKVFLibraryDoc* document, const char* path);
+// Frees a document made by LoadKVF.
+void DeleteKVF(kestro::CKVFLibraryDoc* document);
+
+// ---- Host services ----
+
+// The host's string table: copies the text of string `id` (Windows-1252, zero-terminated) into
+// `buffer` of `size` bytes and returns its length, 0 when the host has no such string. The library
+// takes its messages and the names of hard keys 2 to 7 from it. Without a provider the library uses
+// its own texts; with one, an id the provider lacks gives an empty text. Null removes the provider.
+void SetHostStringTable(int (*provider)(unsigned id, char* buffer, int size));
+// Shows a warning message to the user (modal, on the caller's thread, inside the exported call).
+// Without a callback, messages go to standard error. Null removes the callback.
+void SetHostMessageBox(void (*show)(const char* text));
