@@ -56,9 +56,13 @@ class CKVFLibraryDoc : public IConfigurationScope {
 
   // ---- Values of the configuration ----
   bool IsFactoryDefault() const { return factoryDefault_; }
+  void SetFactoryDefault(bool on) { factoryDefault_ = on; }
   bool IsWriteProtected() const { return writeProtected_; }
+  void SetWriteProtected(bool on) { writeProtected_ = on; }
   bool AreHomePanelsWriteProtected() const { return homePanelsWriteProtected_; }
+  void SetHomePanelsWriteProtected(bool on) { homePanelsWriteProtected_ = on; }
   const std::string& GetVersionString() const { return version_; }
+  void SetVersionString(const std::string& version) { version_ = version; }
   // The format id of the last file read (kept, used by nothing).
   uint32_t GetFileFormatId() const { return fileFormatId_; }
   bool IsLoaded() const { return loaded_; }
