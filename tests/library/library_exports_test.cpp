@@ -129,6 +129,25 @@ TEST_F(Library44Exports, LoadFailures) {
                                                "57370: %s %n %s"}));
 }
 
+TEST_F(Library44Exports, JumpActionsLoadOnlyInTheCurrentBuild) {
+  const std::string path = test::Fixture("library/jump9.kvf");
+  CKVFLibraryDoc* doc = lib_.LoadKVF(path.c_str());
+  if (kLibraryEarlierBuild) {
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(g_shown, std::vector<std::string>{"File is not a valid RC device configuration"});
+    return;
+  }
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(g_shown.empty());
+  // Saved again, the jump action that ends a list without a target is the list's kind-3 entry.
+  ASSERT_TRUE(lib_.SaveKVF(doc, dir_.File("saved.kvf").c_str()));
+  lib_.DeleteKVF(doc);
+  const std::vector<uint8_t> saved = test::ReadFileBytes(dir_.File("saved.kvf"));
+  ASSERT_EQ(saved.size(), 150u);
+  EXPECT_EQ(saved[74], 3);
+  EXPECT_EQ(ReadBE32(saved.data() + 79), 0xFFFFFFFFu);
+}
+
 TEST_F(Library44Exports, LoadKeepsTheFirstHomeGroup) {
   const std::string path =
       File("three.kvf", {{0, MakeGroup("A", 1)}, {0, MakeGroup("B", 1)}, {0, MakeGroup("C", 1)}, {1, MakeGroup("TV", 1)}});

@@ -1,5 +1,6 @@
 #include "library_test_util.h"
 
+#include "fakes/fake_model_context.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_item.h"
 #include "support/test_support.h"
@@ -18,16 +19,7 @@ std::vector<std::string>& Messages() {
 
 void LibraryTest::SetUp() {
   Settings() = LibrarySettings{};
-  Settings().clock = [] {
-    KVFDateTime t;
-    t.year = 2024;
-    t.month = 5;
-    t.day = 6;
-    t.hour = 7;
-    t.minute = 8;
-    t.second = 9;
-    return t;
-  };
+  Settings().clock = test::FixedTime;
   SetHostStringTable(nullptr);
   SetHostMessageBox(Record);
   Messages().clear();

@@ -6,11 +6,8 @@
 // library keeps library-wide state (its settings, the host's string table and message box, the
 // count of groups in documents): one caller at a time, and every call is synchronous on the
 // caller's thread.
-//
-// Results of the int link functions: 0 done, 1 no remote answered on any port, 2 the remote
-// answered wrongly or the transfer failed, 3 the local file cannot be opened.
 
-#include "kestro/link/link_types.h"
+#include "kestro/link/link_functions.h"
 
 namespace kestro {
 // A configuration document, known to callers only by its pointer.
@@ -18,38 +15,17 @@ class CKVFLibraryDoc;
 }  // namespace kestro
 
 // ---- Link functions ----
-
-// "q kvf": whether the remote's configuration was changed there, its size and its date and time.
-int GetKVFInfo(bool* modified, unsigned long* size, int* year, int* month, int* day, int* hour,
-               int* minute, int* second);
-// "cap <item>": the two capability words of an item. The item must be short and free of control
-// characters, else the result is 2 and no port is touched.
-int GetCapabilities(char* item, unsigned long* capability1, unsigned long* capability2);
-// "possible <item>": the capability word that a configuration of the item may carry.
-int GetCapCapabilities(char* item, unsigned long* capable);
-// Sends a configuration file to the remote.
-int DownloadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes));
-// Receives the remote's configuration into a file (at most 8 MiB; more gives 2).
-int UploadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes));
-// Has the remote learn an IR code into `code`, which must hold 1032 bytes: 0 when a code with at
-// least one burst pair arrived, 2 when none did, 1 when no remote was found.
-int LearnIR(void* code, int value);
-// Sends an IR code record (8-byte header and up to 256 burst pairs) for the remote to send until
-// SendIRStop. The port stays open.
-int SendIRStart(void* code);
-// Stops a started send and closes the port: 0 when the command was written, else 1.
-int SendIRStop();
-// Sets *statuses to the library's array of ten port states of the last search; returns the port count.
-int ConnectError(TConnect** statuses);
-// Reboots the remote and waits for its prompt: the port slot, or -1.
-int RebootKestro(bool unused);
+// GetKVFInfo, GetCapabilities, GetCapCapabilities, DownloadKVF, UploadKVF, LearnIR (1032 bytes),
+// SendIRStart, SendIRStop, ConnectError, RebootKestro: kestro/link/link_functions.h. There is
+// neither SendChStart nor CompressCapable.
 
 // ---- Configuration documents ----
 
 // Reads a KVF file into a new document, which the caller frees with DeleteKVF. A file that cannot
 // be opened gives null silently; a file that is not a readable configuration gives null after the
 // message "File is not a valid RC device configuration". Of the file's home groups only the first
-// is kept.
+// is kept. (The earlier build, libKestroUtil44Earlier.so, keeps every home group and refuses files
+// with jump actions.)
 kestro::CKVFLibraryDoc* LoadKVF(const char* path);
 // Writes the document to the file as format 0x20001. The file is replaced only by a complete new
 // one: on any failure it stays as it was. A configuration larger than the library's memory limit
