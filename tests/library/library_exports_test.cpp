@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <set>
+#include <sstream>
 
 #include "kestro/common/bytes.h"
 #include "kestro/link/KestroUtil44.h"
@@ -101,12 +103,50 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
   }
   if (!test::HaveProgram("nm")) GTEST_SKIP() << "nm not installed";
   std::string out;
-  ASSERT_EQ(test::RunProgram({"nm", "-D", "--defined-only", kLibrary}, "", &out), 0);
-  int defined = 0;
-  for (size_t pos = 0; (pos = out.find(" T ", pos)) != std::string::npos; ++pos) ++defined;
-  EXPECT_EQ(defined, 16) << out;
-  EXPECT_EQ(out.find(" D "), std::string::npos) << "no data is exported";
-  EXPECT_EQ(out.find(" B "), std::string::npos) << "no data is exported";
+  ASSERT_EQ(test::RunProgram({"nm", "-DC", "--defined-only", kLibrary}, "", &out), 0);
+  // Each line: address, type, demangled name.
+  const std::set<std::string> functions = {
+      "GetKVFInfo(bool*, unsigned long*, int*, int*, int*, int*, int*, int*)",
+      "GetCapabilities(char*, unsigned long*, unsigned long*)",
+      "GetCapCapabilities(char*, unsigned long*)",
+      "DownloadKVF(char const*, bool (*)(int, unsigned long))",
+      "UploadKVF(char const*, bool (*)(int, unsigned long))",
+      "LearnIR(void*, int)",
+      "SendIRStart(void*)",
+      "SendIRStop()",
+      "ConnectError(TConnect**)",
+      "RebootKestro(bool)",
+      "LoadKVF(char const*)",
+      "SaveKVF(kestro::CKVFLibraryDoc*, char const*)",
+      "AppendKVF(kestro::CKVFLibraryDoc*, char const*)",
+      "DeleteKVF(kestro::CKVFLibraryDoc*)",
+      "GenerateKVF(char const*, char const*, char const*)",
+      "SetHostStringTable(int (*)(unsigned int, char*, int))",
+      "SetHostMessageBox(void (*)(char const*))",
+  };
+  std::set<std::string> found, maps;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_GT(line.size(), 19u) << line;
+    const char type = line[17];
+    const std::string name = line.substr(19);
+    if (type == 'B') {
+      maps.insert(name.substr(0, name.find('[')));
+      continue;
+    }
+    ASSERT_EQ(type, 'T') << line;
+    if (name.rfind("kestro::CKVF", 0) == 0) {
+      EXPECT_TRUE(name.rfind("kestro::CKVFDevice::", 0) == 0 || name.rfind("kestro::CKVFButton::", 0) == 0 ||
+                  name.rfind("kestro::CKVFPanel::", 0) == 0 || name.rfind("kestro::CKVFPage::", 0) == 0)
+          << line;
+    } else {
+      found.insert(name);
+    }
+  }
+  EXPECT_EQ(found, functions);
+  EXPECT_EQ(maps, (std::set<std::string>{"kestro::CKVFDevice::buttonMap", "kestro::CKVFDevice::pageMap",
+                                         "kestro::CKVFDevice::bitmapMap", "kestro::CKVFDevice::aliasMap",
+                                         "kestro::CKVFDevice::pageJumpMap"}));
 }
 
 TEST_F(Library44Exports, LoadFailures) {

@@ -10,6 +10,7 @@
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/kvf_format.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/template/generator.h"
 #include "kestro/template/library_data.h"
 #include "kestro/template/library_doc.h"
 #include "kestro/template/library_host.h"
@@ -81,6 +82,23 @@ KESTRO_EXPORT void DeleteKVF(CKVFLibraryDoc* document) {
   LibraryHost host(document);
   document->DeleteContents();
   delete document;
+}
+
+KESTRO_EXPORT int GenerateKVF(const char* output, const char* deviceList, const char* templatePrefix) {
+  try {
+    std::vector<uint8_t> list;
+    if (!ReadFile(deviceList, &list)) return 3;
+    std::vector<uint8_t> bytes;
+    const int result = kestro::GenerateConfiguration(std::string(list.begin(), list.end()),
+                                                     templatePrefix ? templatePrefix : "", &bytes);
+    if (result == kestro::kKVFTooLarge) return result;  // the size message has been shown
+    if (result != kestro::kKVFOk) return kestro::kKVFFailed;
+    // A temporary file beside the output, renamed over it only when complete.
+    if (!output || !kestro::platform::WriteFileAtomically(output, bytes)) return kestro::kKVFFailed;
+    return kestro::kKVFOk;
+  } catch (const std::bad_alloc&) {
+    return kestro::kKVFFailed;
+  }
 }
 
 KESTRO_EXPORT void SetHostStringTable(int (*provider)(unsigned id, char* buffer, int size)) {

@@ -8,6 +8,7 @@
 // caller's thread.
 
 #include "kestro/link/link_functions.h"
+#include "kestro/template/kvf_template.h"
 
 namespace kestro {
 // A configuration document, known to callers only by its pointer.
@@ -38,6 +39,19 @@ bool SaveKVF(kestro::CKVFLibraryDoc* document, const char* path);
 bool AppendKVF(kestro::CKVFLibraryDoc* document, const char* path);
 // Frees a document made by LoadKVF.
 void DeleteKVF(kestro::CKVFLibraryDoc* document);
+
+// ---- Template generator ----
+
+// Builds a configuration from the device list (text, "[LindovarDevice]" sections), the template
+// files (template prefix, "_", type, ".xjq"), the system file (template prefix, "system.xjq") and
+// the bitmaps they name, and writes it to `output` as format 0x20001. 0 done; 3 the device list
+// cannot be read (nothing written); 4 the configuration is larger than the memory limit (the size
+// message shown); 6 the output cannot be written. On any failure the old output stays whole.
+int GenerateKVF(const char* output, const char* deviceList, const char* templatePrefix);
+
+// The template classes kestro::CKVFDevice (with its static maps buttonMap, pageMap, bitmapMap,
+// aliasMap and pageJumpMap), kestro::CKVFButton, kestro::CKVFPanel and kestro::CKVFPage:
+// kestro/template/kvf_template.h. Their own members and the maps are exported.
 
 // ---- Host services ----
 
