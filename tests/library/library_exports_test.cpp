@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -30,6 +32,7 @@ struct Library44 {
   decltype(&::SaveKVF) SaveKVF = nullptr;
   decltype(&::AppendKVF) AppendKVF = nullptr;
   decltype(&::DeleteKVF) DeleteKVF = nullptr;
+  decltype(&::GenerateKVF) GenerateKVF = nullptr;
   decltype(&::SetHostStringTable) SetHostStringTable = nullptr;
   decltype(&::SetHostMessageBox) SetHostMessageBox = nullptr;
 
@@ -43,6 +46,7 @@ struct Library44 {
     Bind(SaveKVF, "_Z7SaveKVFPN6kestro14CKVFLibraryDocEPKc");
     Bind(AppendKVF, "_Z9AppendKVFPN6kestro14CKVFLibraryDocEPKc");
     Bind(DeleteKVF, "_Z9DeleteKVFPN6kestro14CKVFLibraryDocE");
+    Bind(GenerateKVF, "_Z11GenerateKVFPKcS0_S0_");
     Bind(SetHostStringTable, "_Z18SetHostStringTablePFijPciE");
     Bind(SetHostMessageBox, "_Z17SetHostMessageBoxPFvPKcE");
   }
@@ -230,6 +234,31 @@ TEST_F(Library44Exports, SavingTheFirstOfTwoDocumentsWritesItsGroups) {
   EXPECT_EQ(GroupNames(back_.Devices()), std::vector<std::string>{"A"});
   lib_.DeleteKVF(second);
   lib_.DeleteKVF(first);
+}
+
+TEST_F(Library44Exports, GenerateWritesTheConfigurationOrLeavesTheOldFile) {
+  const std::string folder = test::Fixture("library/generator");
+  const std::string list = folder + "/golden.lst", prefix = folder + "/gen";
+  const std::string output = dir_.File("out.kvf");
+  EXPECT_EQ(lib_.GenerateKVF(output.c_str(), dir_.File("missing.lst").c_str(), prefix.c_str()), 3);
+  EXPECT_NE(::access(output.c_str(), F_OK), 0);
+
+  const std::vector<uint8_t> old = {1, 2, 3};
+  test::WriteFileBytes(output, old);
+  const std::string unwritable = dir_.File("no-such-folder/out.kvf");
+  EXPECT_EQ(lib_.GenerateKVF(unwritable.c_str(), list.c_str(), prefix.c_str()), 6);
+  ASSERT_EQ(lib_.GenerateKVF(output.c_str(), list.c_str(), prefix.c_str()), 0);
+  const std::vector<uint8_t> golden = test::ReadFileBytes(folder + "/golden.kvf");
+  const std::vector<uint8_t> written = test::ReadFileBytes(output);
+  ASSERT_EQ(written.size(), golden.size());
+  // Equal but for the date and time of writing.
+  EXPECT_TRUE(std::equal(written.begin(), written.begin() + 20, golden.begin()));
+  EXPECT_TRUE(std::equal(written.begin() + 28, written.end() - 2, golden.begin() + 28));
+
+  CKVFLibraryDoc* doc = lib_.LoadKVF(output.c_str());
+  ASSERT_NE(doc, nullptr);
+  lib_.DeleteKVF(doc);
+  EXPECT_TRUE(g_shown.empty());
 }
 
 // A device whose key lists hold `codes` distinct IR codes of 1032 bytes each (1038-byte records).

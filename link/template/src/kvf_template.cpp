@@ -535,16 +535,20 @@ int GenerateConfiguration(const std::string& deviceList, const std::string& pref
     result = doc.Serialize(archive, true);
     if (out) *out = archive.TakeBytes();
 
-    CKVFDevice::buttonMap.clear();
-    CKVFDevice::pageMap.clear();
-    CKVFDevice::bitmapMap.clear();
-    CKVFDevice::aliasMap.clear();
-    CKVFDevice::pageJumpMap.clear();
     doc.DeleteContents();
   }
+  ResetGenerator();
+  return result;
+}
+
+void ResetGenerator() {
+  CKVFDevice::buttonMap.clear();
+  CKVFDevice::pageMap.clear();
+  CKVFDevice::bitmapMap.clear();
+  CKVFDevice::aliasMap.clear();
+  CKVFDevice::pageJumpMap.clear();
   ReleaseHeld();
   g_currentDevice = nullptr;
-  return result;
 }
 
 }  // namespace kestro
