@@ -138,7 +138,8 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       maps.insert(name.substr(0, name.find('[')));
       continue;
     }
-    ASSERT_EQ(type, 'T') << line;
+    // The classes' inline members are weak where the compiler kept them out of line.
+    ASSERT_TRUE(type == 'T' || (type == 'W' && name.rfind("kestro::CKVF", 0) == 0)) << line;
     if (name.rfind("kestro::CKVF", 0) == 0) {
       EXPECT_TRUE(name.rfind("kestro::CKVFDevice::", 0) == 0 || name.rfind("kestro::CKVFButton::", 0) == 0 ||
                   name.rfind("kestro::CKVFPanel::", 0) == 0 || name.rfind("kestro::CKVFPage::", 0) == 0)
