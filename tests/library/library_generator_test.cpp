@@ -139,7 +139,9 @@ TEST_F(LibraryGenerator, SystemFile) {
 
 TEST_F(LibraryGenerator, SectionsGoToTheirLists) {
   File("t_P.xjq", "[Page]\nname P\n");
-  Generate("[LindovarDevice]\nname B\ntype P\n"
+  File("tsystem.xjq", "revert true\nhomePanelsReadOnly true\n");
+  const std::string icon = test::Fixture("library/generator/genkey.bmp");
+  Generate("[LindovarDevice]\nname B\ntype P\nbitmap " + icon + " missing.bmp\n"
            "[LindovarDevice]\nname A\ngroup HOME\ntype P\n"
            "[LindovarDevice]\nname M\ngroup Macro\n"
            "[LindovarDevice]\nname S\ngroup\nseparator TRUE\n");
@@ -148,6 +150,13 @@ TEST_F(LibraryGenerator, SectionsGoToTheirLists) {
   EXPECT_EQ(GroupNames(doc_.MacroGroups()), std::vector<std::string>{"M"});
   EXPECT_TRUE(doc_.Devices()[1]->HasSeparator());
   EXPECT_EQ(PanelNames(*doc_.HomeGroups()[0]), std::vector<std::string>{"P"});
+  // "bitmap F1 F2": icon 1 from F1 as written; F2 does not load, so icon 0 has nothing to write.
+  ASSERT_NE(doc_.Devices()[0]->GetIcon(1), nullptr);
+  EXPECT_EQ(doc_.Devices()[0]->GetIcon(1)->GetWidth(), 8);
+  EXPECT_EQ(doc_.Devices()[0]->GetIcon(0), nullptr);
+  // "revert" sets a flag the library never writes.
+  EXPECT_FALSE(doc_.IsFactoryDefault());
+  EXPECT_TRUE(doc_.AreHomePanelsWriteProtected());
 }
 
 TEST_F(LibraryGenerator, ButtonLinesActionsAndNames) {
