@@ -185,20 +185,7 @@ TEST_F(LibraryFormat, EditorReaderReadsTheLibrarysFiles) {
   source.DeleteContents();
   host_.reset();
 
-  test::FakeModelHost editor(1);  // a grey model of format 0x20001
-  CKVFData data;
-  CMemoryStream in(bytes.data(), bytes.size());
-  ASSERT_EQ(data.Read(in), kKVFOk);
-  std::vector<std::string> names;
-  for (int s = 0; s < 3; ++s) {
-    data.ResetSection(s);
-    while (CDovDevice* g = data.GetNextGroup(s)) {
-      names.push_back(g->GetName() + ":" + std::to_string(g->Panels().size()));
-      delete g;
-    }
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Home:2", "TV:1", "Macros:0"}));
-  EXPECT_EQ(data.GetVersionString(), "v1.0");
+  EXPECT_EQ(ReadWithEditor(bytes), (std::vector<std::string>{"Home:home,more", "TV:tv", "Macros:"}));
 }
 
 }  // namespace

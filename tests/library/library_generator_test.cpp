@@ -255,19 +255,7 @@ TEST_F(LibraryGenerator, GoldenOutput) {
   doc_.DeleteContents();
   host_.reset();
 
-  test::FakeModelHost editor(1);
-  CKVFData data;
-  CMemoryStream in(bytes.data(), bytes.size());
-  ASSERT_EQ(data.Read(in), kKVFOk);
-  std::vector<std::string> names;
-  for (int s = 0; s < 3; ++s) {
-    data.ResetSection(s);
-    while (CDovDevice* g = data.GetNextGroup(s)) {
-      names.push_back(g->GetName() + ":" + PanelNames(*g).at(0));
-      delete g;
-    }
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Home:Main", "TV:Keys"}));
+  EXPECT_EQ(ReadWithEditor(bytes), (std::vector<std::string>{"Home:Main", "TV:Keys"}));
 }
 
 }  // namespace

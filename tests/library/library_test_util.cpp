@@ -2,6 +2,7 @@
 
 #include "fakes/fake_model_context.h"
 #include "kestro/model/binary_stream.h"
+#include "kestro/model/kvf_data.h"
 #include "kestro/model/dov_item.h"
 #include "support/test_support.h"
 
@@ -66,6 +67,24 @@ std::vector<std::string> PanelNames(const CDovDevice& group) {
 std::vector<std::string> GroupNames(const std::vector<CDovDevice*>& groups) {
   std::vector<std::string> names;
   for (const CDovDevice* group : groups) names.push_back(group->GetName());
+  return names;
+}
+
+std::vector<std::string> ReadWithEditor(const std::vector<uint8_t>& bytes) {
+  test::FakeModelHost editor(1);
+  CKVFData data;
+  CMemoryStream in(bytes.data(), bytes.size());
+  std::vector<std::string> names;
+  if (data.Read(in) != kKVFOk) return names;
+  for (int s = 0; s < 3; ++s) {
+    data.ResetSection(s);
+    while (CDovDevice* group = data.GetNextGroup(s)) {
+      std::string line = group->GetName() + ":";
+      for (const std::string& panel : PanelNames(*group)) line += (line.back() == ':' ? "" : ",") + panel;
+      names.push_back(line);
+      delete group;
+    }
+  }
   return names;
 }
 

@@ -37,5 +37,9 @@ int Read(CKVFLibraryDoc& doc, const std::vector<uint8_t>& bytes);
 CDovDevice* MakeGroup(const std::string& name, int panels);
 std::vector<std::string> PanelNames(const CDovDevice& group);
 std::vector<std::string> GroupNames(const std::vector<CDovDevice*>& groups);
+// Reads a file with the editor's reader for a grey model of format 0x20001 (the library's host
+// must not be installed): "group:panel,panel" for every group in file order; empty when the file
+// does not read.
+std::vector<std::string> ReadWithEditor(const std::vector<uint8_t>& bytes);
 
 }  // namespace kestro::librarytest

@@ -101,6 +101,21 @@ void PlaceChild(CDovFrame* frame, bool button) {
   if (child) frame->AddChild(child, Int(2), Int(3));
 }
 
+// The keys buttons and frames share: label, font, dimension. False for another key.
+template <class Element>
+bool ParseLook(Element* element, const std::string& key) {
+  if (EqualsNoCase(key, "label")) {
+    if (HasTokens(2)) element->SetLabel(Token(1));
+  } else if (EqualsNoCase(key, "font")) {
+    if (HasTokens(2)) element->SetFont(Int(1));
+  } else if (EqualsNoCase(key, "dimension")) {
+    if (HasTokens(3)) element->SetSize(Int(1), Int(2));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string ReadText(const std::string& path, bool* ok) {
   std::vector<uint8_t> bytes;
   *ok = platform::ReadWholeFile(path, &bytes);
@@ -170,13 +185,7 @@ int CKVFButton::Parse(std::string& line) {
   const std::string& key = Token(0);
   if (EqualsNoCase(key, "name")) {
     if (HasTokens(2)) SetId(Token(1));
-  } else if (EqualsNoCase(key, "label")) {
-    if (HasTokens(2)) SetLabel(Token(1));
-  } else if (EqualsNoCase(key, "font")) {
-    if (HasTokens(2)) SetFont(Int(1));
-  } else if (EqualsNoCase(key, "dimension")) {
-    if (HasTokens(3)) SetSize(Int(1), Int(2));
-  } else {
+  } else if (!ParseLook(this, key)) {
     static const struct {
       const char* key;
       bool active, selected;
@@ -208,12 +217,9 @@ CKVFPanel::~CKVFPanel() = default;
 int CKVFPanel::Parse(std::string& line) {
   if (SplitTokens(line) == 0) return 0;
   const std::string& key = Token(0);
+  if (ParseLook(this, key)) return 0;
   if (EqualsNoCase(key, "name")) {
     if (HasTokens(2)) SetName(Token(1));
-  } else if (EqualsNoCase(key, "label")) {
-    if (HasTokens(2)) SetLabel(Token(1));
-  } else if (EqualsNoCase(key, "font")) {
-    if (HasTokens(2)) SetFont(Int(1));
   } else if (EqualsNoCase(key, "bitmap")) {
     if (!HasTokens(3)) return 0;
     for (int k = 0; k < 3; ++k) SetColour(k, GreyLevel(Int(1)));
@@ -221,8 +227,6 @@ int CKVFPanel::Parse(std::string& line) {
     if (HasTokens(4)) {
       if (CDovBitmap* loaded = TemplateBitmap(Token(3))) SetBackground(loaded);
     }
-  } else if (EqualsNoCase(key, "dimension")) {
-    if (HasTokens(3)) SetSize(Int(1), Int(2));
   } else if (EqualsNoCase(key, "button")) {
     PlaceChild(this, true);
   } else if (EqualsNoCase(key, "panel")) {
