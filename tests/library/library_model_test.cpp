@@ -6,6 +6,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/model/dov_action.h"
+#include "kestro/model/dov_action_list.h"
 #include "kestro/model/dov_bitmap.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
@@ -120,6 +121,26 @@ TEST_F(LibraryModel, DefaultColoursAreGreyLevels) {
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(frame.GetColour(k), (k == 0 ? 1u : k == 3 ? 0u : 2u));
     EXPECT_EQ(panel.GetColour(k), 3u);
+  }
+}
+
+TEST_F(LibraryModel, CopiesKeepTheJumpTargetAndRemapPerBuild) {
+  CDovPanel* old = new CDovPanel(240, 219);
+  CDovPanel* copy = new CDovPanel(240, 219);
+  RefPtr<CDovPanel> holdOld(old), holdCopy(copy);
+  RefPtr<CDovActionList> list(new CDovActionList());
+  list->Insert(new CDovDelay(1));
+  list->SetJumpTarget(JumpTarget(old));
+  RefPtr<CDovActionList> clone(list->Clone());
+  EXPECT_EQ(clone->Actions().size(), 1u);  // nothing turns the target into a jump action
+  EXPECT_EQ(clone->GetJumpTarget(), JumpTarget(old));
+  if (!kLibraryEarlierBuild) clone->Insert(new CDovJump(JumpTarget(old)));
+  clone->RemapJumps({{old, copy}});
+  if (kLibraryEarlierBuild) {
+    EXPECT_EQ(clone->GetJumpTarget(), JumpTarget(copy));
+  } else {
+    EXPECT_EQ(clone->GetJumpTarget(), JumpTarget(old));
+    EXPECT_EQ(static_cast<const CDovJump*>(clone->Actions()[1])->GetTarget(), JumpTarget(copy));
   }
 }
 

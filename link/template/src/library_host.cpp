@@ -74,6 +74,10 @@ class LibraryContext : public IModelContext {
   }
 
   bool IRNamesFollowFormat() const override { return true; }
+  // A copy keeps the jump target as its own; the current build moves the targets of jump actions
+  // to the copied panels, the earlier one (which has no jump actions) the list's own target.
+  bool CopiesCarryJumpTargetAsAction() const override { return false; }
+  int RemappedJumps() const override { return kLibraryEarlierBuild ? 2 : 1; }
 
  private:
   CDeviceModelTable table_;

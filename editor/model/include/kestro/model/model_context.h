@@ -92,6 +92,12 @@ class IModelContext {
   // Whether IR codes of a known preset format (RC5, RC5x, RC6, RC6A, RCA) always take their names
   // from the format word, whatever name they are given (else only when given no name).
   virtual bool IRNamesFollowFormat() const { return false; }
+  // Whether a copy of a full action list carries the list's jump target as a final jump action on
+  // models with jump actions (else the copy keeps it as its own target).
+  virtual bool CopiesCarryJumpTargetAsAction() const { return true; }
+  // What RemapJumps moves to the copied panels: bit 0 the targets of jump actions, bit 1 the list's
+  // own jump target.
+  virtual int RemappedJumps() const { return 3; }
 };
 
 // What the open configuration contains: the document's three section lists.
