@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,21 @@ namespace {
 
 void Quiet(const char*) {}
 
-// A private folder for the template files, made once.
+std::string g_folder;
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_folder, ignored);
+}
+
+// A private folder for the template files, made once and removed at exit.
 const std::string& Prefix() {
   static const std::string prefix = [] {
     char folder[] = "/tmp/kestro-template-fuzz-XXXXXX";
     if (!::mkdtemp(folder)) std::abort();
-    return std::string(folder) + "/f";
+    g_folder = folder;
+    std::atexit(RemoveFolder);
+    return g_folder + "/f";
   }();
   return prefix;
 }
