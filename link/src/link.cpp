@@ -1,6 +1,6 @@
 // The device link library: serial link, XMODEM-1K with CRC-16, device search, console commands, and
-// (built with KESTRO_LINK_FORM_KVFUTIL or KESTRO_LINK_FORM_KESTROUTIL) the exported functions of the
-// shared libraries.
+// (built with KESTRO_LINK_FORM_KVFUTIL, KESTRO_LINK_FORM_KESTROUTIL or KESTRO_LINK_FORM_LIBRARY44)
+// the exported link functions of the shared libraries.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -769,12 +769,15 @@ int DeviceLink::RebootKestro() {
 
 // ---- Exported functions of the shared libraries ----
 
-#if defined(KESTRO_LINK_FORM_KVFUTIL) || defined(KESTRO_LINK_FORM_KESTROUTIL)
+#if defined(KESTRO_LINK_FORM_KVFUTIL) || defined(KESTRO_LINK_FORM_KESTROUTIL) || \
+    defined(KESTRO_LINK_FORM_LIBRARY44)
 
 #if defined(KESTRO_LINK_FORM_KVFUTIL)
 #include "kestro/link/KVFUtil.h"
-#else
+#elif defined(KESTRO_LINK_FORM_KESTROUTIL)
 #include "kestro/link/KestroUtil.h"
+#else
+#include "kestro/link/KestroUtil44.h"
 #endif
 
 namespace {
@@ -783,8 +786,10 @@ using kestro::link::DeviceLink;
 
 #if defined(KESTRO_LINK_FORM_KVFUTIL)
 constexpr kestro::link::LinkForm kForm = kestro::link::kFormKVFUtil;
-#else
+#elif defined(KESTRO_LINK_FORM_KESTROUTIL)
 constexpr kestro::link::LinkForm kForm = kestro::link::kFormKestroUtil;
+#else
+constexpr kestro::link::LinkForm kForm = kestro::link::kFormLibrary44;
 #endif
 
 // The library's one link with its search state, for the life of the library.
@@ -848,7 +853,9 @@ KESTRO_EXPORT int UploadKVF(const char* path, bool (*progress)(int phase, unsign
 
 KESTRO_EXPORT int LearnIR(void* code, int value) { return g_device.LearnIR(code, value); }
 KESTRO_EXPORT int SendIRStart(void* code) { return g_device.SendIRStart(code); }
+#if !defined(KESTRO_LINK_FORM_LIBRARY44)
 KESTRO_EXPORT int SendChStart(void* buffer) { return g_device.SendChStart(buffer); }
+#endif
 KESTRO_EXPORT int SendIRStop() { return g_device.SendIRStop(); }
 KESTRO_EXPORT int ConnectError(TConnect** statuses) { return g_device.ConnectError(statuses); }
 KESTRO_EXPORT int RebootKestro(bool) { return g_device.RebootKestro(); }

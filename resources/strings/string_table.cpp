@@ -60,6 +60,7 @@ constexpr Entry kStrings[] = {
     {57375, "Merging RC device Configuration..."},
     {57378, "modified"},
     {57385, "Error saving %s configuration: file is %s bytes (%s%%) too large to fit in %s"},
+    {57392, "Error saving RC device configuration"},
     {57396, "This panel or frame does not accept more items"},
     {57398, "Some font(s) in RC device configuration not available"},
     {57415, "Are you sure you want to reset to the factory default grids?"},

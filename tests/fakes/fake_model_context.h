@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "kestro/model/kvf_format.h"
 #include "kestro/model/model_context.h"
 
 namespace kestro::test {
+
+// The date and time the KVF fixtures were written (2024-05-06 07:08:09): the clock of tests that
+// compare written files with them.
+KVFDateTime FixedTime();
 
 class FakeModelContext : public IModelContext {
  public:

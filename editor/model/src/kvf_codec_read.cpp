@@ -169,7 +169,8 @@ int CKVFCodec::Read(CBinaryStream& archive) {
                   Fail();  // the chain comes back to a group already walked
                   break;
                 }
-                if (CDovDevice* group = DecodeGroup(&offset, true)) {
+                CDovDevice* group = DecodeGroup(&offset, true);
+                if (group && m_data.m_aGroups[section].size() < m_data.m_sectionLimit[section]) {
                   m_data.m_aGroups[section].push_back(group);
                   value += step;
                 }
@@ -212,24 +213,22 @@ bool CKVFCodec::ReadSystemRecord(uint32_t offset) {
   return true;
 }
 
-// After a successful read: whatever the groups of the file do not hold goes away, and so does every
-// reference to it (aliases of such buttons and devices, jumps to such panels), as the writer would
-// drop them. Then the groups that no chain placed are deleted.
-void CKVFCodec::DropOrphans() {
+// References to what the groups do not hold (aliases of such buttons and devices, jumps to such
+// panels) go away, as the writer would drop them.
+void DropReferencesOutside(const std::vector<CDovDevice*>& held) {
   std::unordered_set<const CDovDevice*> groups;
   std::unordered_set<const CDovPanel*> panels;
   std::unordered_set<const CDovButton*> buttons;
   std::vector<CDovActionList*> lists;
   std::vector<const CDovFrame*> frames;
-  for (const auto& section : m_data.m_aGroups) {
-    for (CDovDevice* group : section) {
-      groups.insert(group);
-      lists.push_back(group->GetActionList());
-      for (int key = 0; key < CDovDevice::kKeyCount; ++key) lists.push_back(group->GetKeyActionList(key));
-      for (CDovPanel* panel : group->Panels()) {
-        panels.insert(panel);
-        frames.push_back(panel);
-      }
+  for (CDovDevice* group : held) {
+    if (!group) continue;
+    groups.insert(group);
+    lists.push_back(group->GetActionList());
+    for (int key = 0; key < CDovDevice::kKeyCount; ++key) lists.push_back(group->GetKeyActionList(key));
+    for (CDovPanel* panel : group->Panels()) {
+      panels.insert(panel);
+      frames.push_back(panel);
     }
   }
   while (!frames.empty()) {
@@ -294,6 +293,15 @@ void CKVFCodec::DropOrphans() {
     }
     for (CDovAction* action : doomed) list->Remove(action);
   }
+}
+
+// After a successful read: every reference to what the groups of the file do not hold goes away,
+// then the groups that no chain placed are deleted.
+void CKVFCodec::DropOrphans() {
+  std::vector<CDovDevice*> held;
+  for (const auto& section : m_data.m_aGroups) held.insert(held.end(), section.begin(), section.end());
+  DropReferencesOutside(held);
+  const std::unordered_set<const CDovDevice*> groups(held.begin(), held.end());
 
   std::vector<CDovDevice*> kept;
   for (CDovDevice* group : m_decodedGroups) {
