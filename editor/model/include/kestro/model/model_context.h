@@ -75,6 +75,9 @@ class IModelContext {
   virtual void OfferGreyConversion() {}
   // Clears the conversion dialog's sample flag (after every read's model checks).
   virtual void ClearGreyPreview() {}
+  // The conversion dialog shows its sample: a .bmp load then takes the built-in sample picture
+  // (kestro/resources/sample_picture.h) in place of its path.
+  virtual bool ShowsGreyPreview() const { return false; }
 };
 
 // What the open configuration contains: the document's three section lists.
