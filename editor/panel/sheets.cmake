@@ -22,6 +22,7 @@ if(KESTRO_BUILD_GUI)
     src/sheets/pages.cpp
     src/sheets/icons_page.cpp
     src/sheets/property_sheet.cpp
+    src/sheets/sheet_host.cpp
     src/sheets/sheets.cpp
     src/sheets/state_bitmap_button.cpp
     PUBLIC_LIBS kestro_sheets_core kestro_editor_ui ${wxWidgets_LIBRARIES}
