@@ -108,6 +108,10 @@ void CIconsProp::OnInitDialog() {
     frame->Bind(wxEVT_LEFT_DCLICK, [this, k](wxMouseEvent&) { LoadSlot(k); });
     frame->Bind(wxEVT_RIGHT_DOWN, [this, k, frame](wxMouseEvent& e) { ContextMenu(k, frame->ClientToScreen(e.GetPosition())); });
     if (wxWindow* label = Control(kSlotLabels[k])) label->Hide();
+    frame->Bind(wxEVT_SIZE, [this, k](wxSizeEvent& e) {
+      UpdateSlot(k);
+      e.Skip();
+    });
   }
   if (m_nMode != 3) {
     // The "Inactive icons" and "Active icons" boxes go.
@@ -120,6 +124,7 @@ void CIconsProp::OnInitDialog() {
           box->SetLabel(app::WxText(titles[static_cast<size_t>(k)]));
   }
   page->Layout();
+  for (int k = 0; k < shown; ++k) UpdateSlot(k);
 }
 
 void CIconsProp::PaintSlot(int slot) {
@@ -129,12 +134,10 @@ void CIconsProp::PaintSlot(int slot) {
   dc.Clear();
   const wxSize area = frame->GetClientSize();
   CDovBitmap* bitmap = m_pBitmap[static_cast<size_t>(slot)];
-  bool reduced = false;
   const wxBitmap wx = ToWxBitmap(bitmap);
   if (wx.IsOk()) {
     int w = wx.GetWidth(), h = wx.GetHeight();
     if (w > area.x || h > area.y) {
-      reduced = true;
       ReducedSize(w, h, area.x, area.y, &w, &h);
       const wxBitmap small(wx.ConvertToImage().Scale(std::max(1, w), std::max(1, h)));
       dc.DrawBitmap(small, (area.x - w) / 2, (area.y - h) / 2);
@@ -145,13 +148,22 @@ void CIconsProp::PaintSlot(int slot) {
     dc.SetTextForeground(wxColour(255, 0, 0));
     dc.DrawLabel(app::WxText(StringText(32835)), wxRect(area), wxALIGN_CENTRE);
   }
-  if (reduced != reduced_[static_cast<size_t>(slot)]) {
-    reduced_[static_cast<size_t>(slot)] = reduced;
-    if (wxWindow* label = Control(kSlotLabels[slot])) {
+}
+
+void CIconsProp::UpdateSlot(int slot) {
+  wxWindow* frame = slots_[static_cast<size_t>(slot)];
+  if (!frame) return;
+  const wxSize area = frame->GetClientSize();
+  const CDovBitmap* bitmap = m_pBitmap[static_cast<size_t>(slot)];
+  const bool reduced = bitmap && (bitmap->GetWidth() > area.x || bitmap->GetHeight() > area.y);
+  reduced_[static_cast<size_t>(slot)] = reduced;
+  if (wxWindow* label = Control(kSlotLabels[slot])) {
+    if (label->IsShown() != reduced) {
       label->Show(reduced);
       GetWindow()->Layout();
     }
   }
+  frame->Refresh();
 }
 
 void CIconsProp::ShowFullSize(int slot) {
@@ -203,7 +215,7 @@ bool CIconsProp::LoadSlotFrom(int slot, const std::string& path) {
   if (held && holdsReferences_) held->Release();
   held = bitmap.get();
   held->AddRef();
-  if (wxWindow* frame = slots_[static_cast<size_t>(slot)]) frame->Refresh();
+  UpdateSlot(slot);
   SetModified(true);
   return true;
 }
@@ -212,7 +224,7 @@ void CIconsProp::ClearSlot(int slot) {
   CDovBitmap*& held = m_pBitmap[static_cast<size_t>(slot)];
   if (held && holdsReferences_) held->Release();
   held = nullptr;
-  if (wxWindow* frame = slots_[static_cast<size_t>(slot)]) frame->Refresh();
+  UpdateSlot(slot);
   SetModified(true);
 }
 

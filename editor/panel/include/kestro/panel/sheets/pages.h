@@ -132,6 +132,8 @@ class CIconsProp : public CPropertyPage {
 
  private:
   void PaintSlot(int slot);
+  // Whether the slot is drawn reduced (its label shows then), and a repaint.
+  void UpdateSlot(int slot);
   void ContextMenu(int slot, wxPoint at);
   void ReleaseAll();
   std::array<wxWindow*, 4> slots_{};

@@ -113,6 +113,12 @@ class CPropertySheet : public wxDialog {
   void UpdateApply();
   const SheetController& Controller() const { return controller_; }
 
+  // The pages exchange their own data when they are shown and left; the dialog's own transfer
+  // (when it is shown, on OK) would undo what a page's initialisation set up.
+  bool TransferDataToWindow() override { return true; }
+  bool TransferDataFromWindow() override { return true; }
+  bool Validate() override { return true; }
+
  protected:
   // Apply: by default the active page saves its controls.
   virtual void OnApplyNow();
