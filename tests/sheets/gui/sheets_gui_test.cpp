@@ -102,9 +102,13 @@ const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/sheets
 void Screenshot(wxWindow* window, const std::string& name) {
   const auto end = std::chrono::steady_clock::now() + 5s;
   while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
-  window->Refresh();
-  window->Update();
-  for (int i = 0; i < 20; ++i) wxYield();
+  // Give the X server a moment to map and paint what changed last (a picture only, no check).
+  for (int i = 0; i < 10; ++i) {
+    window->Refresh();
+    window->Update();
+    wxYield();
+    std::this_thread::sleep_for(20ms);
+  }
   std::filesystem::create_directories(kShots);
   const wxRect r = window->GetScreenRect();
   std::string out;
@@ -613,7 +617,9 @@ TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
     chosen = core_->palette().greyColours[2];
     Screenshot(dlg, "colour_conversion");
     // The sample's body (grey level 2) is drawn in the colour chosen for level 2.
-    wxClientDC dc(dlg);
+    wxBitmap canvas(dlg->GetClientSize());
+    wxMemoryDC dc(canvas);
+    dlg->DrawPreview(dc);
     const wxPoint c = dlg->PreviewCentre();
     wxColour pixel;
     dc.GetPixel(c.x - kSamplePictureWidth / 2 + 50, c.y - kSamplePictureHeight / 2 + 5, &pixel);

@@ -21,6 +21,8 @@ CColorConvertDlg::CColorConvertDlg(wxWindow* parent) {
     auto* s = new CColorStatic(this, id, wxEmptyString);
     wxXmlResource::Get()->AttachUnknownControl(std::to_string(id), s, this);
     s->SetId(id);
+    s->GetParent()->Layout();
+    s->GetParent()->Raise();  // above the group box that frames it
     s->m_bRightClick = false;
     swatches_[static_cast<size_t>(level)] = s;
   }
@@ -76,6 +78,10 @@ void CColorConvertDlg::OnColourChosen(int id) {
 
 void CColorConvertDlg::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  DrawPreview(dc);
+}
+
+void CColorConvertDlg::DrawPreview(wxDC& dc) {
   if (!expanded_) return;
   RefPtr<CDovBitmap> sample(new CDovBitmap("sample.bmp"));
   const wxBitmap bitmap = ToWxBitmap(sample.get());

@@ -41,6 +41,7 @@ wxWindow* CColorProp::CreatePageWindow(wxWindow* parent) {
     auto* s = new CColorStatic(page, swatches[i].id, swatches[i].text);
     wxXmlResource::Get()->AttachUnknownControl(std::to_string(swatches[i].id), s, page);
     s->SetId(swatches[i].id);
+    s->GetParent()->Layout();
     m_swatches[i] = s;
   }
   page->Layout();

@@ -4,6 +4,7 @@
 // picture in the chosen colours. Every choice takes effect at once in the editor's conversion
 // colours, whichever button ends the dialog.
 
+#include <wx/dc.h>
 #include <wx/dialog.h>
 
 #include <array>
@@ -28,6 +29,8 @@ class CColorConvertDlg : public wxDialog {
   bool IsExpanded() const { return expanded_; }
   CColorStatic* Swatch(int level) const { return swatches_[static_cast<size_t>(level)]; }
   wxPoint PreviewCentre() const { return centre_; }
+  // The sample picture centred on the preview centre, when expanded.
+  void DrawPreview(wxDC& dc);
 
  private:
   void OnPaint(wxPaintEvent& event);
