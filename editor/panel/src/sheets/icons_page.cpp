@@ -114,9 +114,16 @@ void CIconsProp::OnInitDialog() {
     });
   }
   if (m_nMode != 3) {
-    // The "Inactive icons" and "Active icons" boxes go.
-    for (int id : {1302, 1303})
-      if (wxWindow* box = Control(id)) box->Hide();
+    // The "Inactive icons" and "Active icons" boxes go: a box holding no shown slot with its
+    // place in the layout; one that holds shown slots keeps only its frame (its slots are its
+    // children), without its title.
+    for (int row = 0; row < 2; ++row) {
+      if (2 * row < shown) {
+        if (auto* box = wxDynamicCast(Control(row == 0 ? 1302 : 1303), wxStaticBox)) box->SetLabel("");
+      } else {
+        page->GetSizer()->Show(static_cast<size_t>(row), false);
+      }
+    }
     const auto titles = IconSlotTitles(m_nMode);
     for (int k = 0; k < 4; ++k)
       if (!titles[static_cast<size_t>(k)].empty())
