@@ -21,6 +21,7 @@ if(KESTRO_BUILD_GUI)
     src/sheets/open_sheets.cpp
     src/sheets/pages.cpp
     src/sheets/icons_page.cpp
+    src/sheets/image_list_box.cpp
     src/sheets/property_sheet.cpp
     src/sheets/sheet_host.cpp
     src/sheets/sheets.cpp

@@ -32,6 +32,7 @@
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/sheets/colour_controls.h"
 #include "kestro/panel/sheets/colour_convert_dlg.h"
+#include "kestro/panel/sheets/image_list_box.h"
 #include "kestro/panel/sheets/open_sheets.h"
 #include "kestro/panel/sheets/sheet_host.h"
 #include "kestro/panel/sheets/sheets.h"
@@ -579,6 +580,79 @@ TEST_F(SheetsGui, StateBitmapButtonDrawsItsIconBesideItsText) {
   Screenshot(&dlg, "state_bitmap_button");
   button->Disable();
   Screenshot(&dlg, "state_bitmap_button_disabled");
+}
+
+// The picker's popup has no "More..." box: an empty cell at the end of the last row counts as
+// empty, so Enter there still chooses a colour and closes the picker.
+TEST_F(SheetsGui, ColourPickerChoosesAndClosesFromTheLastRow) {
+  wxDialog dlg(nullptr, wxID_ANY, "Picker");
+  auto* picker = new CColorPicker(&dlg, 1200);
+  picker->SetSize(10, 10, 90, 24);
+  uint32_t member = core_->GetPaletteColor(175);
+  picker->SetValidator(ColourValidator(&member));
+  picker->GetValidator()->TransferToWindow();
+  std::vector<int> events;
+  dlg.Bind(EVT_CPM, [&](wxCommandEvent& e) { events.push_back(e.GetInt()); });
+  dlg.Show();
+  picker->Open();
+  CColorPopup* popup = CColorPopup::Current();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->Model().HasMore());
+  EXPECT_EQ(popup->Model().Chosen(), 175);
+  popup->MouseMove(wxPoint(popup->Model().CellRect(175).left + 4, popup->Model().CellRect(175).top + 4));
+  EXPECT_EQ(popup->Model().Highlighted(), 175);
+  popup->Key(WXK_DOWN);  // row 3 has no colour in column 11
+  EXPECT_EQ(popup->Model().Highlighted(), 0);
+  Screenshot(popup, "picker_popup");
+  popup->Key(WXK_RETURN);
+  EXPECT_EQ(CColorPopup::Current(), nullptr);
+  EXPECT_EQ(events, (std::vector<int>{CPM_OPENED, CPM_PREVIEW, CPM_PREVIEW, CPM_CLOSED, CPM_CHOSEN}));
+  picker->GetValidator()->TransferFromWindow();
+  EXPECT_EQ(member, core_->GetPaletteColor(0));
+  // Releasing the button outside the popup cancels it.
+  picker->Open();
+  popup = CColorPopup::Current();
+  ASSERT_NE(popup, nullptr);
+  popup->Key(WXK_RIGHT);
+  popup->LeftUp(wxPoint(popup->Model().WindowRect().right + 50, popup->Model().WindowRect().bottom + 50));
+  EXPECT_EQ(events.back(), CPM_CANCELLED);
+  EXPECT_EQ(picker->GetValue(), core_->GetPaletteColor(0));
+}
+
+TEST_F(SheetsGui, ImageListBoxRowsAndImages) {
+  wxDialog dlg(nullptr, wxID_ANY, "Functions");
+  auto* box = new CImageListBox(&dlg, 1003, wxPoint(5, 5), wxSize(200, 120));
+  wxImageList icons(16, 16);
+  for (const wxColour& c : {*wxGREEN, *wxRED}) {
+    wxBitmap b(16, 16);
+    {
+      wxMemoryDC dc(b);
+      dc.SetBackground(wxBrush(c));
+      dc.Clear();
+    }
+    icons.Add(b);
+  }
+  EXPECT_FALSE(box->SetImageList(nullptr));
+  EXPECT_TRUE(box->SetImageList(&icons));
+  EXPECT_EQ(box->SetItemCount(0), 1);
+  EXPECT_EQ(box->SetItemCount(3), 3);
+  box->ResetContent();
+  EXPECT_EQ(box->InsertItem(-1, "Power", 0), 0);
+  EXPECT_EQ(box->InsertItem(-1, "Mute", 1), 1);
+  EXPECT_EQ(box->InsertItem(0, "Non applicable", 1), 0);
+  box->SetItemData(2, 77);
+  EXPECT_EQ(box->GetCount(), 3);
+  EXPECT_EQ(box->GetString(1), "Power");
+  EXPECT_EQ(box->GetImage(0), 1);
+  EXPECT_EQ(box->GetImage(1), 0);
+  EXPECT_EQ(box->GetItemData(2), 77);
+  box->SetSelection(1);
+  dlg.SetClientSize(210, 130);
+  dlg.Show();
+  Screenshot(&dlg, "image_list_box");
+  box->ResetContent();
+  EXPECT_EQ(box->GetCount(), 0);
+  EXPECT_EQ(box->GetImage(0), -1);
 }
 
 // The reading worker waits while the GUI thread asks the conversion question.

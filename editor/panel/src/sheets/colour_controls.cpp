@@ -1,5 +1,6 @@
 #include "kestro/panel/sheets/colour_controls.h"
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
@@ -98,6 +99,8 @@ CColorPopup::CColorPopup(wxPoint at, uint32_t initial, wxWindow* owner, IColourP
     if (k != WXK_RETURN && k != WXK_NUMPAD_ENTER && k != WXK_SPACE && k != WXK_ESCAPE) e.Skip();
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+  // Switching to another application cancels it.
+  if (wxTheApp) wxTheApp->Bind(wxEVT_ACTIVATE_APP, &CColorPopup::OnActivateApp, this);
   Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     if (HasCapture()) ReleaseMouse();
     e.Skip();
@@ -108,7 +111,13 @@ CColorPopup::CColorPopup(wxPoint at, uint32_t initial, wxWindow* owner, IColourP
   CaptureMouse();
 }
 
+void CColorPopup::OnActivateApp(wxActivateEvent& event) {
+  event.Skip();
+  if (!event.GetActive()) Finish(CPM_CANCELLED);
+}
+
 CColorPopup::~CColorPopup() {
+  if (wxTheApp) wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &CColorPopup::OnActivateApp, this);
   if (s_current == this) s_current = nullptr;
   if (HasCapture()) ReleaseMouse();
 }
@@ -376,6 +385,16 @@ void CColorPicker::OnPaint(wxPaintEvent&) {
   dc.DrawRectangle(box);
   dc.SetTextForeground(value == CLR_DEFAULT ? *wxBLACK : app::ToWx(label_));
   dc.DrawLabel(GetLabel(), box, wxALIGN_CENTRE);
+}
+
+bool ColourValidator::TransferToWindow() {
+  if (auto* picker = dynamic_cast<CColorPicker*>(GetWindow())) picker->SetValue(*value_);
+  return true;
+}
+
+bool ColourValidator::TransferFromWindow() {
+  if (auto* picker = dynamic_cast<CColorPicker*>(GetWindow())) *value_ = picker->GetValue();
+  return true;
 }
 
 }  // namespace kestro::panel

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/event.h>
 #include <wx/frame.h>
+#include <wx/validate.h>
 #include <wx/window.h>
 
 #include <cstdint>
@@ -51,6 +52,7 @@ class CColorPopup : public wxFrame {
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void OnActivateApp(wxActivateEvent& event);
   void DrawCell(wxDC& dc, int cell);
   void DrawBox(wxDC& dc, int cell);
   void RefreshCell(int cell);
@@ -125,6 +127,19 @@ class CColorPicker : public wxWindow, public IColourPopupOwner {
   bool open_ = false;
   uint32_t back_, label_;
   std::string autoText_ = "Automatic", moreText_ = "Custmize...";
+};
+
+// Moves a colour member to and from a picker.
+class ColourValidator : public wxValidator {
+ public:
+  explicit ColourValidator(uint32_t* value) : value_(value) {}
+  wxObject* Clone() const override { return new ColourValidator(*this); }
+  bool TransferToWindow() override;
+  bool TransferFromWindow() override;
+  bool Validate(wxWindow*) override { return true; }
+
+ private:
+  uint32_t* value_;
 };
 
 }  // namespace kestro::panel
