@@ -245,6 +245,26 @@ TEST_F(SheetsGui, BasePagesInitialiseOnFirstShowAndApplyFollowsTheModifiedFlag) 
   bitmap->Release();
 }
 
+// The IR-code definition sheet's base fits itself to its first page.
+TEST_F(SheetsGui, ResizableSheetFitsItsFirstPage) {
+  CResizableSheet sheet(57607, nullptr, 0);
+  CSysProp first;
+  CGeneralProp second;
+  sheet.AddPage(&first, "Configuration");
+  sheet.AddPage(&second, "Properties");
+  wxSize page, client;
+  EXPECT_EQ(Run(sheet, [&]() {
+              page = first.GetWindow()->GetBestSize();
+              client = sheet.Notebook()->GetCurrentPage()->GetClientSize();
+              Screenshot(&sheet, "resizable_sheet");
+              sheet.PressOk();
+            }),
+            wxID_OK);
+  EXPECT_EQ(sheet.GetTitle(), "Properties");
+  EXPECT_GE(client.x, page.x);
+  EXPECT_GE(client.y, page.y);
+}
+
 TEST_F(SheetsGui, RememberedPageAndItsLimit) {
   CBTNProp::s_nLastPage = 3;
   {

@@ -112,6 +112,10 @@ void CPropertySheet::Build() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     page->window_ = page->CreatePageWindow(container);
     sizer->Add(page->window_, 1, wxEXPAND);
+    // Room for the whole layout, whether it is laid out by sizers or in dialog units.
+    wxSize size = page->window_->GetBestSize();
+    size.IncTo(page->window_->GetMinSize());
+    container->SetMinSize(size);
     container->SetSizer(sizer);
     notebook_->AddPage(container, title);
   }
@@ -204,10 +208,13 @@ CResizableSheet::CResizableSheet(unsigned captionId, wxWindow* parent, int selec
     : CPropertySheet(app::WxText(StringText(captionId)), parent, selectPage) {}
 
 void CResizableSheet::OnInitSheet() {
-  // The notebook takes the size its first page asks for.
+  // The notebook takes the size of its first page's layout.
   CPropertyPage* first = GetPage(0);
-  if (first && first->GetWindow() && Notebook())
-    Notebook()->SetMinClientSize(first->GetWindow()->GetBestSize());
+  if (!first || !first->GetWindow() || !Notebook()) return;
+  wxWindow* page = first->GetWindow();
+  wxSize size = page->GetBestSize();
+  size.IncTo(page->GetMinSize());
+  page->GetParent()->SetMinSize(size);
 }
 
 // ---- Validators ----
