@@ -534,6 +534,15 @@ TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
     EXPECT_EQ(messages_.size(), 1u);
     Screenshot(&sheet, "button_sheet_icons_reduced");
     EXPECT_TRUE(page.IsReduced(3));
+    EXPECT_TRUE(page.Control(1132)->IsShown()) << "the reduced view's label";
+    // Holding the button on the reduced icon shows it at full size until the button is released.
+    page.ShowFullSize(3);
+    EXPECT_TRUE(page.HasPreview());
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    page.SlotWindow(3)->GetEventHandler()->ProcessEvent(up);
+    EXPECT_FALSE(page.HasPreview());
+    page.ShowFullSize(0);  // an empty slot
+    EXPECT_FALSE(page.HasPreview());
     sheet.PressCancel();
   });
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing/folder/out.bmp")));

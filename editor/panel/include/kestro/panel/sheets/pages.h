@@ -123,6 +123,7 @@ class CIconsProp : public CPropertyPage {
   bool SaveSlotTo(int slot, const std::string& path);
   bool HoldsReferences() const { return holdsReferences_; }
   bool IsReduced(int slot) const { return reduced_[static_cast<size_t>(slot)]; }
+  bool HasPreview() const { return preview_ != nullptr; }
   wxWindow* SlotWindow(int slot) const { return slots_[static_cast<size_t>(slot)]; }
   int SlotCount() const { return IconSlotCount(m_nMode); }
 
