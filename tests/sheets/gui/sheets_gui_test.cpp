@@ -475,6 +475,40 @@ TEST_F(SheetsGui, GeneralPageRangesFontsAndName) {
   EXPECT_EQ(messages_.size(), 3u);
 }
 
+TEST_F(SheetsGui, GeneralPageIdGroupSizeFieldsAndACancelledName) {
+  core_->settings().developer = true;
+  struct Case {
+    bool hideId, sizeEnabled;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    CBTNProp::s_nLastPage = 1;
+    CBTNProp sheet(nullptr, "Button Properties");
+    CGeneralProp& page = sheet.m_generalPage;
+    page.m_nWidth = page.m_nHeight = 10;
+    page.m_strName = "Keep";
+    page.m_bHideId = c.hideId;
+    page.m_bSizeEnabled = c.sizeEnabled;
+    bool idShown = false, widthEnabled = true, heightEnabled = true, widthEnabledAgain = true;
+    Run(sheet, [&]() {
+      idShown = page.Control(1216)->IsShown();
+      widthEnabled = page.Control(1219)->IsEnabled();
+      heightEnabled = page.Control(1220)->IsEnabled();
+      page.OnName();  // the name entry is cancelled
+      sheet.SetActivePage(0);
+      page.Control(1219)->Enable();
+      sheet.SetActivePage(1);
+      widthEnabledAgain = page.Control(1219)->IsEnabled();
+      sheet.PressOk();
+    });
+    EXPECT_EQ(idShown, !c.hideId) << "developer mode shows the ID of a button only";
+    EXPECT_EQ(widthEnabled, c.sizeEnabled);
+    EXPECT_EQ(heightEnabled, c.sizeEnabled);
+    EXPECT_EQ(widthEnabledAgain, c.sizeEnabled) << "every time the page is shown";
+    EXPECT_EQ(page.m_strName, "Keep");
+    EXPECT_FALSE(page.m_bModified);
+  }
+}
+
 TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
   SelectModel(9);  // home icon and scroll arrows, grey, usable height 219
   if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";

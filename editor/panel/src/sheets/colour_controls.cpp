@@ -331,9 +331,12 @@ CColorPicker::CColorPicker(wxWindow* parent, int id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS),
       back_(app::FromWx(Sys(wxSYS_COLOUR_BTNFACE))), label_(app::FromWx(Sys(wxSYS_COLOUR_BTNTEXT))) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // The arrow is a square of the largest of five edges and the scroll thumbs.
   const int edge = EdgeWidth();
-  const int arrow = std::max({5 * edge, wxSystemSettings::GetMetric(wxSYS_HTHUMB_X), 16});
-  SetMinSize(wxSize(std::max(GetSize().x, 2 * edge + 2 * arrow), arrow + 2 * edge));
+  const int edgeY = std::max(1, wxSystemSettings::GetMetric(wxSYS_EDGE_Y));
+  const int arrow = std::max({5 * edge, wxSystemSettings::GetMetric(wxSYS_HTHUMB_X), 5 * edgeY,
+                              wxSystemSettings::GetMetric(wxSYS_VTHUMB_Y)});
+  SetMinSize(wxSize(std::max(GetSize().x, 2 * edge + 2 * arrow), arrow + 2 * edgeY));
   Bind(wxEVT_PAINT, &CColorPicker::OnPaint, this);
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Open(); });
 }
