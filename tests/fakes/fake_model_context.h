@@ -30,6 +30,9 @@ class FakeModelContext : public IModelContext {
   void SetModelRow(int row) { row_ = row; }
   void SetReadingModelRow(int row) { readingRow_ = row; }
   void SetDeveloper(bool on) { developer_ = on; }
+  // The conversion dialog shows its sample.
+  bool ShowsGreyPreview() const override { return greyPreview; }
+  bool greyPreview = false;
   void SetMemoryLimit(uint32_t bytes) { memoryLimit_ = bytes; }
 
  private:

@@ -47,4 +47,20 @@ std::string Fixture(const std::string& relative);
 int RunProgram(const std::vector<std::string>& argv, const std::string& input, std::string* output);
 bool HaveProgram(const std::string& name);
 
+// A private X server (Xvfb -displayfd) of the life of the object, with DISPLAY pointing at it, so
+// that GUI tests running side by side never share a display. ok() is false when none could start.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(const std::string& screen = "1600x1400x24");
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
 }  // namespace kestro::test

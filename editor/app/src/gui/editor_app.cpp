@@ -65,6 +65,10 @@ CEditorApp::TemplateFactory CEditorApp::s_panelTemplateFactory;
 
 void CEditorApp::SetPanelTemplateFactory(TemplateFactory factory) { s_panelTemplateFactory = std::move(factory); }
 
+CEditorApp::CoreInstaller CEditorApp::s_coreInstaller;
+
+void CEditorApp::SetCoreInstaller(CoreInstaller installer) { s_coreInstaller = std::move(installer); }
+
 CEditorApp::CEditorApp()
     : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<KVFTemplateReader>()) {
   SetAppName("KestroEdit");
@@ -120,6 +124,7 @@ bool CEditorApp::InitInstance() {
   services.probe = probe_.get();
   services.templateRoot = DataDir() + "/templates";
   core_ = std::make_unique<AppModelContext>(services);
+  if (s_coreInstaller) s_coreInstaller(*core_);
   SetModelHost(core_.get(), this);
   SetEditorHost(this);
   docHost_ = std::make_unique<CDocumentHost>(*this);

@@ -3,6 +3,7 @@
 #include <wx/docview.h>
 
 #include "kestro/app/gui/editor_app.h"
+#include "kestro/panel/sheets/open_sheets.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(PendingPanelView, wxView);
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
 int main(int argc, char** argv) {
+  // A grey configuration read into a colour model offers the colour conversion.
+  kestro::app::CEditorApp::SetCoreInstaller(
+      [](kestro::app::EditorCore& core) { kestro::panel::InstallColourConversionDialog(core); });
   kestro::app::CEditorApp::SetPanelTemplateFactory([](wxDocManager* manager) {
     return new wxDocTemplate(manager, "Panel", "", "", "", "CTGXDoc", "CTGXView", wxCLASSINFO(PendingPanelDocument),
                              wxCLASSINFO(PendingPanelView), wxTEMPLATE_INVISIBLE);

@@ -98,6 +98,9 @@ class IModelContext {
   // What RemapJumps moves to the copied panels: bit 0 the targets of jump actions, bit 1 the list's
   // own jump target.
   virtual int RemappedJumps() const { return 3; }
+  // The conversion dialog shows its sample: a .bmp load then takes the built-in sample picture
+  // (kestro/resources/sample_picture.h) in place of its path.
+  virtual bool ShowsGreyPreview() const { return false; }
 };
 
 // What the open configuration contains: the document's three section lists.

@@ -46,6 +46,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // Registers the panel document template; the panel editor installs it before the program starts.
   using TemplateFactory = std::function<wxDocTemplate*(wxDocManager*)>;
   static void SetPanelTemplateFactory(TemplateFactory factory);
+  // Runs once the application state exists (the program installs its dialogs' hooks there).
+  using CoreInstaller = std::function<void(EditorCore&)>;
+  static void SetCoreInstaller(CoreInstaller installer);
 
   // ---- wxApp ----
   bool OnInit() override;
@@ -168,6 +171,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   wxWeakRef<CSplashDlg> splash_;
   wxWeakRef<wxWindow> activateFrame_;
   static TemplateFactory s_panelTemplateFactory;
+  static CoreInstaller s_coreInstaller;
 };
 
 }  // namespace kestro::app
