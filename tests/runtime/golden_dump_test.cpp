@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "fakes/fake_model_context.h"
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/bitmap.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/model/binary_stream.h"
@@ -363,11 +365,44 @@ TEST_P(GoldenFiles, ReadIntoWhatTheEditorSees) {
   RuntimeFixture runtime(8192);
   runtime.WriteConfig(file);
   ASSERT_EQ(runtime.Load(), 0);
-  std::string expected = DumpFromModel(file);
   std::string actual = StoreDump(runtime.Store()).Run();
-  EXPECT_EQ(actual, expected);
   if (std::getenv("KESTRO_SHOW_DUMP")) std::printf("%s", actual.c_str());
   EXPECT_EQ(runtime.Store().GetErrorCode(), 0);
+  if (!runtime.Store().HasAliases()) {
+    EXPECT_EQ(actual, DumpFromModel(file));
+  } else {
+    // The automatic home page was bound to the devices at the load: the editor sees that once the
+    // image is saved.
+    EXPECT_NE(actual.find("label=\"TV\" looks=[215,0,86,172][86,86,86,0][172,215,0,0][172,0,215,215] "
+                          "list=[alias device \"TV\"] jump \"TV\"/\"tv\""),
+              std::string::npos)
+        << actual;
+  }
+  runtime.Store().Save();
+  std::vector<uint8_t> saved = ReadFileBytes(runtime.ConfigPath());
+  EXPECT_EQ(actual, DumpFromModel(saved));
+}
+
+// Edits on the device, saved, are what the editor reads from the file, and the file loads again.
+TEST_P(GoldenFiles, EditedAndSavedReadIntoWhatTheEditorSees) {
+  RuntimeFixture runtime(8192);
+  runtime.WriteConfig(ReadFileBytes(Fixture(std::string("kvf/") + GetParam())));
+  ASSERT_EQ(runtime.Load(), 0);
+  fw::CKVFStore& store = runtime.Store();
+  store.BeginEdit(false);
+  std::mt19937 random(std::string(GetParam()).size());
+  RandomEdits(store, random, 30);
+  store.EndEdit(true, true);
+  store.CleanUp(nullptr, nullptr);
+  ASSERT_EQ(runtime.Load(), 0) << "the edited image in memory";
+  std::string edited = StoreDump(runtime.Store()).Run();
+  runtime.Store().Save();
+  std::vector<uint8_t> saved = ReadFileBytes(runtime.ConfigPath());
+  EXPECT_EQ(edited, DumpFromModel(saved));
+  fw::RequestConfigurationFileLoad();
+  ASSERT_EQ(runtime.Load(), 0) << "the saved file";
+  EXPECT_EQ(StoreDump(runtime.Store()).Run(), edited);
+  EXPECT_TRUE(runtime.Store().IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Colour, GoldenFiles, ::testing::Values("empty_60301.kvf", "rich_60301.kvf", "full_60301.kvf"));

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ namespace kestro::test {
 class FakeCodeDatabase : public firmware::IRuntimeCodeDatabase {
  public:
   uint8_t GetDeviceType() const override { return type; }
+  uint16_t GetBrand() const override { return brand; }
+  uint16_t GetCodeSet() const override { return codeSet; }
   bool MakeCodeReference(uint8_t key, firmware::CodeReference& reference) override {
     asked.push_back(key);
     reference = {0x8000, 0, 0, 0, reference[4], reference[5], reference[6], reference[7]};
@@ -33,6 +37,7 @@ class FakeCodeDatabase : public firmware::IRuntimeCodeDatabase {
     return true;
   }
   uint8_t type = 1;
+  uint16_t brand = 0;
   uint16_t codeSet = 0;
   std::map<uint8_t, bool> keys;  // keys the current code set holds
   std::vector<uint8_t> asked;
@@ -165,5 +170,14 @@ class ImageBuilder {
 
 // Hex of a byte range, "0a 1b ...".
 std::string HexOf(const uint8_t* data, size_t size);
+
+std::string Narrow(const firmware::CTextString* text);
+
+// The hardware layer's pair (size, sum).
+std::pair<uint32_t, uint32_t> StoredPair();
+
+// `count` edits of random kinds on the devices of the store: texts, names, hidden flags, key and
+// device lists with delays and timers, device copies, new groups, new orders. An edit must be open.
+void RandomEdits(firmware::CKVFStore& store, std::mt19937& random, int count);
 
 }  // namespace kestro::test

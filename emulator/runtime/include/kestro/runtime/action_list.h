@@ -97,6 +97,8 @@ class CActionList : public CEventHandler {
   uint32_t GetOwnerId() const { return m_ownerId; }
   uint32_t GetOwnerField() const { return m_ownerField; }
   uint32_t GetRecordOffset() const { return m_recordOffset; }
+  // The store moves a list that outgrew its record.
+  void SetRecordOffset(uint32_t offset) { m_recordOffset = offset; }
   uint32_t GetDeviceContext() const { return m_deviceContext; }
   uint16_t GetTimerEntryMode() const { return m_timerEntryMode; }
   void SetTimerEntryMode(uint16_t mode) { m_timerEntryMode = mode; }

@@ -21,6 +21,9 @@ class IRuntimeCodeDatabase {
  public:
   virtual ~IRuntimeCodeDatabase() = default;
   virtual uint8_t GetDeviceType() const = 0;
+  // The brand and code set chosen in the wizard.
+  virtual uint16_t GetBrand() const = 0;
+  virtual uint16_t GetCodeSet() const = 0;
   // True with the full reference when the current code set holds the key.
   virtual bool MakeCodeReference(uint8_t key, CodeReference& reference) = 0;
 };
@@ -39,6 +42,12 @@ class IRuntimeController {
   virtual int GetMode() = 0;
   // The wizard's code database; null outside its modes.
   virtual IRuntimeCodeDatabase* GetCodeDatabase() = 0;
+  // The code database's reference of the key in the current code set; false without a database
+  // or when the code set lacks the key.
+  virtual bool MakeDatabaseCode(uint8_t key, CodeReference& reference) {
+    IRuntimeCodeDatabase* database = GetCodeDatabase();
+    return database && database->MakeCodeReference(key, reference);
+  }
 };
 
 class IRuntimeSystem {
