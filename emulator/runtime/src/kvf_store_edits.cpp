@@ -151,14 +151,18 @@ void CKVFStore::EndEdit(bool quiet, bool markModified) {
     if (EditWrite32(m_systemRecord + L.systemFlagsAt, m_systemFlags | 0x80000000u)) m_systemFlags |= 0x80000000u;
   }
   SetImageChecksum(m_editSize, m_editSum);
+  CloseEdit();
+  if (!quiet && GetFreeMemory() < kLowMemoryBytes && m_listener) {
+    CFirmwareEvent::Send(new CLowMemoryEvent, m_listener);
+  }
+}
+
+void CKVFStore::CloseEdit() {
   m_editOpen = 0;
   SetInterruptsEnabled(m_editInterrupts);
   IRuntimeSystem* system = GetRuntimeSystem();
   if (m_editBusy && system) system->ShowPleaseWait(false, false);
   m_editBusy = 0;
-  if (!quiet && GetFreeMemory() < kLowMemoryBytes && m_listener) {
-    CFirmwareEvent::Send(new CLowMemoryEvent, m_listener);
-  }
 }
 
 // --- Texts and fields ---

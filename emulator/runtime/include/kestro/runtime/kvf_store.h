@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/item_list.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/runtime/store_layout.h"
@@ -53,6 +54,9 @@ class CKVFStore {
   static constexpr uint32_t kWorkBufferBytes = 4096;
   static constexpr uint32_t kLowMemoryBytes = 2560;
   static constexpr int kSections = 3;
+  // The clean-up works in windows of this many bytes from the end of the header.
+  static constexpr uint32_t kCleanUpWindow = BuildTraits::kGrey ? 0x8000 : 15000;
+  static constexpr uint32_t kCleanUpStart = 64;
   // Nesting of records a reader follows (aliases, frames, panels reached by jumps, timers) and the
   // records one outermost read (or the whole validation) may visit; beyond either the
   // configuration counts as corrupted. Valid configurations stay far below both.
@@ -301,6 +305,8 @@ class CKVFStore {
   struct CleanUpState;
 
   // --- Edit primitives ---
+  // Ends the open edit without storing its pair (interrupts and the busy box as before it).
+  void CloseEdit();
   // Reads n bytes without touching the error code (edits treat a bad record as a failed step).
   bool Peek(uint32_t offset, void* destination, uint32_t n) const;
   bool PeekWord(uint32_t offset, uint32_t* value) const;
@@ -330,6 +336,28 @@ class CKVFStore {
   void CollectContainerIds(uint32_t record, uint32_t countAt, uint32_t headBytes, uint8_t** ids, int depth);
   bool ApplyCodeSetToList(uint32_t list, uint8_t dbType, uint32_t* newList);
   bool ApplyCodeSetToContainer(uint32_t record, uint32_t countAt, uint32_t headBytes, uint8_t dbType, int depth);
+
+  // --- Clean-up (the state lives only during CleanUp) ---
+  bool CleanRead(uint32_t offset, void* destination, uint32_t n);
+  // Marks the bytes [start, end] that lie in the window (mark pass only).
+  void MarkRange(uint32_t start, uint32_t end);
+  // Queues the correction of the reference in the field's masked bits (relocate pass only, each
+  // field once).
+  void RelocateReference(uint32_t field, uint32_t mask);
+  void FlushPendingWrites();
+  void MoveWindowData();
+  void WalkAll();
+  void WalkDevice(uint32_t device);
+  void WalkPanel(uint32_t panel);
+  void WalkFrame(uint32_t frame, int depth);
+  void WalkChildren(uint32_t record, uint32_t headBytes, uint32_t count, int depth);
+  void WalkButton(uint32_t button);
+  void WalkActionList(uint32_t list, int depth);
+  void WalkActionEntry(uint32_t entry, int depth);
+  void WalkTimer(uint32_t timer, int depth);
+  void WalkIRCode(uint32_t code);
+  void WalkText(uint32_t text);
+  void WalkImage(uint32_t image);
 
   // Reads n bytes at the offset (error 6 on failure).
   bool ReadRecord(uint32_t offset, void* destination, uint32_t n);
