@@ -7,6 +7,7 @@
 #include <random>
 
 #include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/actions.h"
@@ -332,6 +333,28 @@ TEST_F(Edits, ScheduleTimersFindsTheNextOnesAndTies) {
   std::sort(due.begin(), due.end());
   EXPECT_EQ(due, (std::vector<uint32_t>{records[0], records[2]}));
   EXPECT_EQ(S().ScheduleTimers(0, 630), (std::vector<uint32_t>{records[1]}));
+  ExpectValidAndReloads();
+}
+
+TEST_F(Edits, WritesToRecordsBehindTheImageKeepThePair) {
+  // A device record that lies behind S (the file carries more than its size word says).
+  AddHome();
+  if (b.Size() & 1) b.Append({0});
+  uint32_t size = b.Size();
+  b.Append({0, 0});  // the CRC goes here
+  uint32_t far = AddDevice(1, "Far");
+  std::vector<uint8_t> file = b.Bytes();
+  WriteBE32(&file[40], size);
+  WriteBE16(&file[size], Crc16(file.data(), size));
+  fw.WriteConfig(file);
+  RequestConfigurationFileLoad();
+  ASSERT_EQ(fw.Load(), 0);
+  CRtDevice* device = S().FindDevice(far);
+  ASSERT_NE(device, nullptr);
+  S().BeginEdit(false);
+  EXPECT_TRUE(S().SetDeviceHidden(device, true));
+  EXPECT_EQ(S().GetEditSum(), S().Checksum(0, S().GetEditSize()));
+  S().EndEdit(true, false);
   ExpectValidAndReloads();
 }
 

@@ -15,6 +15,7 @@
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/firmware/widgets/spinner.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/splash_animation.h"
 #include "system/system_support.h"
 
@@ -421,6 +422,33 @@ TEST(SystemReload, TheMemoryCleanUpScreenRunsAtTheNextTapAndReloads) {
   EXPECT_EQ(system.GetStore()->GetErrorCode(), 0);
   EXPECT_NE(system.GetController(), nullptr);
   EXPECT_TRUE(LcdTimesOutAfter(run, 10));
+}
+
+TEST(SystemReload, TheMemoryCleanUpScreenCompactsTheImageThenLoadsIt) {
+  FirmwareRun run;
+  run.UseFixture("rich_60301.kvf");
+  run.StoreSettings(Hex(kSettingsHex));
+  run.Start();
+  run.FinishSplash();
+  CSystem& system = run.System();
+  // Garbage: the first device's name written anew, twice.
+  CKVFStore* store = system.GetStore();
+  CRtDevice* device = static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+  store->BeginEdit(false);
+  ASSERT_TRUE(store->SetDeviceName(device));
+  ASSERT_TRUE(store->SetDeviceName(device));
+  store->EndEdit(true, false);
+  uint32_t size = store->GetUsedMemory();
+  uint32_t nameBytes = 1 + static_cast<uint32_t>(device->GetName()->GetLength());
+
+  system.RequestCleanUp();
+  run.host.Tap(100, 100);
+  EXPECT_FALSE(system.IsCleanUpRequested());
+  ASSERT_NE(system.GetStore(), nullptr);
+  EXPECT_EQ(system.GetStore()->GetErrorCode(), 0) << "the compacted image loads";
+  EXPECT_LE(system.GetStore()->GetUsedMemory(), size - 2 * nameBytes) << "two name texts went";
+  EXPECT_TRUE(system.GetStore()->IsModified());
+  EXPECT_NE(system.GetController(), nullptr);
 }
 
 // --- Exit ---

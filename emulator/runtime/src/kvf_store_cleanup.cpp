@@ -27,7 +27,6 @@ namespace kestro::firmware {
 namespace {
 
 constexpr const StoreLayout& L = kStoreLayout;
-constexpr uint32_t kHiddenBit = 0x80000000u;
 constexpr uint8_t kChildLeftOut = 0x80;
 
 }  // namespace

@@ -100,11 +100,14 @@ bool CKVFStore::EditWriteRange(uint32_t offset, const void* source, uint32_t n, 
     m_journal.push_back({offset, std::vector<uint8_t>(m_image + offset, m_image + offset + n)});
   }
   uint32_t end = offset + n;
-  // Before: the words of the range, or for an append at S only the word holding S (the rest lies
-  // outside the image sum); after: the words of the whole range.
-  m_editSum -= Checksum(offset, append ? offset : end);
+  // The running sum holds the words of [0, S): of the range, only the part inside the image
+  // counts, before and after (an append moves S behind the range). Checksum widens both ends to
+  // whole words, so the word holding S counts as the image's.
+  uint32_t newSize = append ? end : m_editSize;
+  m_editSum -= Checksum(offset, std::min(end, m_editSize));
   if (n) std::memcpy(m_image + offset, source, n);
-  m_editSum += Checksum(offset, end);
+  m_editSum += Checksum(offset, std::min(end, newSize));
+  m_editSize = newSize;
   m_position = end;
   return true;
 }
@@ -119,9 +122,7 @@ uint32_t CKVFStore::EditAppend(const void* source, uint32_t n) {
   if (!m_editOpen || n == 0) return 0;
   uint32_t at = m_editSize;
   if (at == 0) return 0;  // no image without a header
-  // Only the word holding S belongs to the image sum before the append.
   if (!EditWriteRange(at, source, n, true)) return 0;
-  m_editSize = at + n;
   return at;
 }
 

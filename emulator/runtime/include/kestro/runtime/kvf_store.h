@@ -312,7 +312,7 @@ class CKVFStore {
   bool PeekWord(uint32_t offset, uint32_t* value) const;
   // Writes with the running-sum rule; nothing written (false) beyond the memory.
   bool EditWrite(uint32_t offset, const void* source, uint32_t n);
-  // The same; an append at S takes only the word holding S off the sum before the write.
+  // The same; an append at S moves S behind the range.
   bool EditWriteRange(uint32_t offset, const void* source, uint32_t n, bool append);
   bool EditWrite32(uint32_t offset, uint32_t value);
   // Appends at S with the running-sum rule; the record's offset, 0 on failure.
