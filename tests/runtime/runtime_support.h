@@ -52,7 +52,25 @@ class FakeController : public firmware::IRuntimeController {
   }
   int GetMode() override { return mode; }
   firmware::IRuntimeCodeDatabase* GetCodeDatabase() override { return database; }
+  void SetKeyLabel(int key, firmware::CTextString* text, firmware::CDeviceFont*, firmware::CEventHandler* handler,
+                   uint32_t value) override {
+    SoftKey& k = softKeys[key];
+    k.label = text && text->GetNarrowText() ? std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength())) : "";
+    k.handler = handler;
+    k.value = value;
+  }
+  void SaveAllKeyLabels(bool save) override { labelCalls.push_back("all " + std::to_string(save)); }
+  void SaveKeyLabels(bool save, bool key0, bool key1) override {
+    labelCalls.push_back("keys " + std::to_string(save) + std::to_string(key0) + std::to_string(key1));
+  }
 
+  struct SoftKey {
+    std::string label;
+    firmware::CEventHandler* handler = nullptr;
+    uint32_t value = 0;
+  };
+  std::map<int, SoftKey> softKeys;
+  std::vector<std::string> labelCalls;
   uint32_t currentDevice = 0;
   int mode = 0;
   FakeCodeDatabase* database = nullptr;
@@ -71,12 +89,14 @@ class RuntimeSystem : public firmware::CSystemBase, public firmware::IRuntimeSys
   int GetFontCount() override { return static_cast<int>(fonts.size()); }
   void ShowPleaseWait(bool show, bool low) override { waits.push_back(std::string(show ? "show" : "hide") + (low ? " low" : "")); }
   void PlayErrorBeep() override { ++errorBeeps; }
+  void PlayTouchSound() override { ++touchSounds; }
 
   firmware::CKVFStore* store = nullptr;
   FakeController* controller = nullptr;
   std::vector<firmware::CDeviceFont*> fonts;
   std::vector<std::string> waits;
   int errorBeeps = 0;
+  int touchSounds = 0;
 };
 
 // The firmware on the test host, with a configuration file "config.kvf" in a temporary folder and

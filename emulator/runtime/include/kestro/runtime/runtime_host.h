@@ -10,7 +10,9 @@
 namespace kestro::firmware {
 
 class CDeviceFont;
+class CEventHandler;
 class CKVFStore;
+class CTextString;
 
 // An IR code record that names a code of the code database (words in host order):
 // 0x8000, 0, 2, 0, device type, code set, key, 0.
@@ -48,6 +50,15 @@ class IRuntimeController {
     IRuntimeCodeDatabase* database = GetCodeDatabase();
     return database && database->MakeCodeReference(key, reference);
   }
+  // The soft keys (0, 1, 7, 8) as the action editor uses them: a label (null: none) with a font
+  // (null: the key's own) whose presses go to the handler with the value (null handler: the
+  // navigation screen); parking and restoring all labels, or those of keys 0 and 1. The
+  // controller's own; a controller without soft keys ignores them.
+  virtual void SetKeyLabel(int key, CTextString* text, CDeviceFont* font, CEventHandler* handler, uint32_t value) {
+    (void)key, (void)text, (void)font, (void)handler, (void)value;
+  }
+  virtual void SaveAllKeyLabels(bool save) { (void)save; }
+  virtual void SaveKeyLabels(bool save, bool key0, bool key1) { (void)save, (void)key0, (void)key1; }
 };
 
 class IRuntimeSystem {
@@ -61,6 +72,8 @@ class IRuntimeSystem {
   // The busy box ("Please wait..."), placed low or in the middle.
   virtual void ShowPleaseWait(bool show, bool low) = 0;
   virtual void PlayErrorBeep() = 0;
+  // The click of on-screen buttons.
+  virtual void PlayTouchSound() = 0;
 };
 
 // The System object when it offers these services; null otherwise.
