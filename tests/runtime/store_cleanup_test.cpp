@@ -184,6 +184,7 @@ TEST_F(CleanUp, MoreThan4096ReferencesInOneWindow) {
   S().BeginEdit(false);
   CTextString telly("Telly");
   CRtDevice* device = S().FindDevice(tv);
+  DeleteTextString(device->GetName());
   device->SetName(CopyTextString(&telly));
   ASSERT_TRUE(S().SetDeviceName(device));
   S().EndEdit(true, false);

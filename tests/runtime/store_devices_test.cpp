@@ -188,7 +188,8 @@ TEST_F(CopyOfTv, EveryStepFailedByFullMemoryLeavesTheImageAsBefore) {
     ASSERT_EQ(Load(), 0);  // the file again
     // Fill the memory until about `room` bytes are left.
     S().BeginEdit(false);
-    CTextString big(std::string(120, 'x').c_str()), small("x");
+    const std::string chars(120, 'x');
+    CTextString big(chars.c_str()), small("x");
     while (S().GetEditSize() + 121 + room + 1 < S().GetMemorySize()) ASSERT_NE(S().WriteText(&big), 0u);
     while (S().GetEditSize() + 2 + room + 1 < S().GetMemorySize()) ASSERT_NE(S().WriteText(&small), 0u);
     S().EndEdit(true, false);

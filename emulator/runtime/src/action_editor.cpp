@@ -771,7 +771,8 @@ void CActionList::OnRepeatTimer() {
 }
 
 bool CActionList::HandleEditorEvent(CFirmwareEvent* event) {
-  if (!e.list || !event) return false;
+  // The editor's widgets tell the player, the soft keys the edited list.
+  if (!e.list || !event || (this != GetPlayer() && this != e.list)) return false;
   uint8_t kind = event->GetKind();
   if (kind == BuildTraits::kKindButton || kind == BuildTraits::kKindNavigation) {
     if (IsPlaying()) return true;

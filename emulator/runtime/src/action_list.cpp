@@ -114,6 +114,8 @@ void CActionList::FreeShared() {
 }
 
 CActionList::~CActionList() {
+  // The editor never shows a list that is gone.
+  if (this == GetEditedList()) CloseEditor();
   // A list being played (or interrupted by an alias) stops the player before it goes.
   if (this != s.player && s.playing) {
     bool involved = s.playing == this;
