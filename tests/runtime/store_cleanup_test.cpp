@@ -74,7 +74,23 @@ TEST_F(CleanUp, ImageWithoutGarbageOverTwoWindowsStaysAsItIs) {
   std::string before = DumpStore(S());
   std::vector<uint8_t> bytes(S().GetImage(), S().GetImage() + 30001);
 
-  Run();
+  // The marker blinks while devices are walked; each time it is drawn it notes the progress bar:
+  // 0 in the first window (at 64), 33 in the second (at 15064), then 100 at the end.
+  struct Watch : CFrameWidget {
+    Watch(CWidget* parent, CSlider* bar) : CFrameWidget(parent, 0, 0, 4, 4), bar(bar) {}
+    void Draw(int16_t l, int16_t t, int16_t r, int16_t b) override {
+      if (seen.empty() || seen.back() != bar->GetValue()) seen.push_back(bar->GetValue());
+      CFrameWidget::Draw(l, t, r, b);
+    }
+    CSlider* bar;
+    std::vector<int> seen;
+  };
+  fw.root->Show(true);
+  progress = new CSlider(fw.root, 0, 0, 0, false);
+  auto* watch = new Watch(fw.root, progress);
+  marker = watch;
+  S().CleanUp(progress, marker);
+  EXPECT_EQ(watch->seen, (std::vector<int>{0, 33}));
   EXPECT_EQ(S().GetUsedMemory(), 30001u);
   EXPECT_EQ(progress->GetValue(), 100);
   // Only the modified mark changed.

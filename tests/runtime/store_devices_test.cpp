@@ -242,6 +242,32 @@ TEST_F(Devices, NewGroupsCopyTheFirstTemplatePanelFiveTimes) {
   ExpectValidAndReloads();
 }
 
+TEST_F(Devices, ANewGroupFailedByFullMemoryLeavesTheImageAsBefore) {
+  uint32_t button = b.Button(20, 20, b.List({{4, 0, 100}}), b.Text("go"));
+  b.Put32(system + 4, b.Panel(b.Text("Template"), false, {{0, 0, button, 1}}));
+  AddDevice(2, "macro");
+  int failed = 0;
+  for (uint32_t room = 0; room < 500; room += 5) {
+    SCOPED_TRACE(room);
+    ASSERT_EQ(Load(), 0);
+    S().BeginEdit(false);
+    CTextString small("x");
+    while (S().GetEditSize() + 2 + room + 1 < S().GetMemorySize()) ASSERT_NE(S().WriteText(&small), 0u);
+    S().EndEdit(true, false);
+    std::vector<uint8_t> before(S().GetImage(), S().GetImage() + S().GetMemorySize());
+    auto pair = StoredPair();
+    S().BeginEdit(false);
+    CRtDevice* group = S().CreateGroup(false);
+    S().EndEdit(true, false);
+    if (group) break;
+    ++failed;
+    EXPECT_EQ(StoredPair(), pair);
+    EXPECT_EQ(std::memcmp(before.data(), S().GetImage(), before.size()), 0);
+    EXPECT_EQ(Names(2), (std::vector<std::string>{"macro"}));
+  }
+  EXPECT_GT(failed, 20);
+}
+
 TEST_F(Devices, ReorderKeepsADeviceLeftOutBehindTheOneItFollowed) {
   uint32_t a = AddDevice(1, "A");
   uint32_t hidden = AddDevice(1, "H", Dev(0, 0x80));
