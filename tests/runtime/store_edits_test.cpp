@@ -49,6 +49,15 @@ TEST_F(Edits, WritersNeedAnOpenEditAndEndEditStoresTheRunningPair) {
   EXPECT_EQ(fw.system->waits, (std::vector<std::string>{"show low", "hide low", "show", "hide"}));
 }
 
+TEST_F(Edits, AnEditNeverEndedLeavesTheImageRefused) {
+  ASSERT_EQ(Load(), 0);
+  S().BeginEdit(false);
+  CTextString abc("abc");
+  S().WriteText(&abc);
+  fw.DropStore();
+  EXPECT_EQ(fw.Load(), CKVFStore::kErrorCorrupted);
+}
+
 TEST_F(Edits, AppendsEndingMidWordKeepThePairEvenWithBytesBehindTheImage) {
   ASSERT_EQ(Load(), 0);
   uint32_t s0 = S().GetUsedMemory();

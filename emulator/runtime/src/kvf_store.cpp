@@ -89,6 +89,9 @@ CKVFStore::CKVFStore() : m_workBuffer(kWorkBufferBytes, 0) {
 }
 
 CKVFStore::~CKVFStore() {
+  // An edit never ended leaves the invalid pair (the image is refused next time), but the
+  // interrupts it switched off come back on.
+  if (m_editOpen) CloseEdit();
   DeleteDeviceLists();
   for (CTextString*& t : m_defaultKeyNames) {
     delete t;
