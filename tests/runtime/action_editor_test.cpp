@@ -7,6 +7,7 @@
 
 #include "firmware/support/png_writer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/spinner.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/actions.h"
 #include "runtime/edit_support.h"
@@ -239,6 +240,24 @@ TEST_F(Editor, TimerListOpensInTimerEntryMode) {
   CActionList::SwitchTimerEntry();
   EXPECT_TRUE(list->ClearTimerEntryActions());
   EXPECT_EQ(timer->GetSelectedAction(), nullptr);
+
+  // The minute spinner: selected through a select event, its value becomes the entry's minute.
+  CSpinner* spinner = nullptr;
+  for (CWidget* w = CActionList::GetEditorRoot()->GetFirstChild(); w; w = w->GetNextSibling()) {
+    if (auto* s = dynamic_cast<CSpinner*>(w)) spinner = s;
+  }
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_EQ(spinner->GetValue(), 480);
+  CFirmwareEvent::Send(new CSelectEvent(spinner, 1), CActionList::GetPlayer());
+  EXPECT_TRUE(CActionList::HasSelectedWidget());
+  EXPECT_TRUE(spinner->IsSelected());
+  spinner->SetValue(495, false);
+  CFirmwareEvent::Send(new CValueEvent(spinner), CActionList::GetPlayer());
+  EXPECT_EQ(timer->GetSelectedMinutes(), 495);
+  CFirmwareEvent::Send(new CSelectEvent(spinner, 0), CActionList::GetPlayer());
+  EXPECT_FALSE(CActionList::HasSelectedWidget());
+  EXPECT_FALSE(spinner->IsSelected());
+  EXPECT_EQ(fw.controller.labelCalls.back(), "all 0") << "the soft keys come back";
 }
 
 TEST_F(Editor, PlayingMarksTheStepAndRestsOnTheJumpRow) {
