@@ -453,6 +453,45 @@ TEST(SystemReload, TheMemoryCleanUpScreenCompactsTheImageThenLoadsIt) {
 
 // --- Exit ---
 
+TEST(SystemExit, AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes) {
+  std::string path;
+  std::vector<uint8_t> saved;
+  {
+    FirmwareRun run;
+    run.UseFixture("rich_60301.kvf");
+    run.StoreSettings(Hex(kSettingsHex));
+    run.Start();
+    run.FinishSplash();
+    CKVFStore* store = run.System().GetStore();
+    ASSERT_FALSE(store->IsModified());
+    // A renamed device, as the controller's label mode writes it.
+    CRtDevice* device = static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+    CTextString name("Telly");
+    DeleteTextString(device->GetName());
+    device->SetName(CopyTextString(&name));
+    store->BeginEdit(true);
+    ASSERT_TRUE(store->SetDeviceName(device));
+    store->EndEdit(false, true);
+    EXPECT_TRUE(store->IsModified());
+    run.host.SetAnswer(true);
+    run.host.Exit();
+    ASSERT_EQ(run.host.Questions().size(), 1u);
+    EXPECT_EQ(run.host.Questions()[0], "Save changes to " + run.ConfigPath() + "?\n");
+    saved = ReadFileBytes(run.ConfigPath());
+  }
+  FirmwareRun again;
+  again.WriteConfig(saved);
+  again.StoreSettings(Hex(kSettingsHex));
+  again.Start();
+  again.FinishSplash();
+  CKVFStore* store = again.System().GetStore();
+  ASSERT_EQ(store->GetErrorCode(), 0) << "the saved file loads";
+  EXPECT_TRUE(store->IsModified());
+  CRtDevice* device = static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+  ASSERT_NE(device->GetName(), nullptr);
+  EXPECT_EQ(std::string(device->GetName()->GetNarrowText(), static_cast<size_t>(device->GetName()->GetLength())), "Telly");
+}
+
 TEST(SystemExit, AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes) {
   for (bool yes : {false, true}) {
     SCOPED_TRACE(yes);
