@@ -29,11 +29,6 @@ ImageBuilder::Device Dev(uint32_t firstPanel = 0, uint8_t flags = 0, uint32_t na
   return d;
 }
 
-std::string Narrow(const CTextString* text) {
-  if (!text || text->IsWide() || !text->GetNarrowText()) return "<none>";
-  return std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength()));
-}
-
 std::u16string Wide(const CTextString* text) {
   std::u16string s;
   if (text && text->IsWide()) {
