@@ -52,7 +52,7 @@ class FakeController : public firmware::IRuntimeController {
   }
   int GetMode() override { return mode; }
   firmware::IRuntimeCodeDatabase* GetCodeDatabase() override { return database; }
-  void SetKeyLabel(int key, firmware::CTextString* text, firmware::CDeviceFont*, firmware::CEventHandler* handler,
+  void SetKeyLabel(int key, const firmware::CTextString* text, firmware::CDeviceFont*, firmware::CEventHandler* handler,
                    uint32_t value) override {
     SoftKey& k = softKeys[key];
     k.label = text && text->GetNarrowText() ? std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength())) : "";

@@ -54,7 +54,7 @@ class IRuntimeController {
   // (null: the key's own) whose presses go to the handler with the value (null handler: the
   // navigation screen); parking and restoring all labels, or those of keys 0 and 1. The
   // controller's own; a controller without soft keys ignores them.
-  virtual void SetKeyLabel(int key, CTextString* text, CDeviceFont* font, CEventHandler* handler, uint32_t value) {
+  virtual void SetKeyLabel(int key, const CTextString* text, CDeviceFont* font, CEventHandler* handler, uint32_t value) {
     (void)key, (void)text, (void)font, (void)handler, (void)value;
   }
   virtual void SaveAllKeyLabels(bool save) { (void)save; }
