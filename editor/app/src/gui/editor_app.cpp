@@ -16,6 +16,7 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/profile_file.h"
 #include "kestro/app/temp_file.h"
@@ -201,7 +202,11 @@ bool CEditorApp::InitInstance() {
 
   // 25. Download mode runs the transfer and ends without showing the main window.
   if (downloadMode_) {
-    std::cerr << "KestroEdit: downloading to the remote is not available in this version\n";
+    if (GetConfiguration()) {
+      CTransferDlg dlg(nullptr);
+      dlg.SetUpload(false);
+      dlg.ShowModal();
+    }
     return FailStartUp(false);
   }
 
