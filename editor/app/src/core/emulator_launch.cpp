@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "kestro/model/device_model_table.h"
 #include "kestro/platform/local_ipc.h"
 
 namespace kestro::app {
@@ -57,6 +58,21 @@ int SettleEmulatorAnswers(const std::string& windowClass, std::vector<std::uniqu
     }
   }
   return kept;
+}
+
+EmulatorModel MakeEmulatorModel(const CDeviceModelTable& table, int row, const std::string& programFolder) {
+  EmulatorModel m;
+  m.programFolder = programFolder;
+  if (row < 0 || row >= table.GetModelCount()) return m;
+  const DeviceModelInfo& info = table.GetModels()[row];
+  for (int f = 0; f < table.GetFamilyCount(); ++f) {
+    const char* windowClass = table.GetEmulatorWindowClass(f);
+    m.familyClasses.push_back(windowClass ? windowClass : "");
+    if (table.GetFamilies()[f].modelId == info.modelId && m.windowClass.empty() && windowClass) m.windowClass = windowClass;
+  }
+  m.emulatorPath = info.emulatorPath ? info.emulatorPath : "";
+  m.extraArguments = info.emulatorArguments ? info.emulatorArguments : "";
+  return m;
 }
 
 std::string EmulatorProgramFile(const std::string& programFolder, const std::string& tablePath) {

@@ -169,14 +169,7 @@ void CKVFDoc::RunEmulator() {
     return;
   }
 
-  EmulatorModel emulator;
-  const CDeviceModelTable& table = model.table();
-  const int family = model.GetFamilyIndex(model.modelRow());
-  if (family < table.GetFamilyCount()) emulator.windowClass = table.GetEmulatorWindowClass(family);
-  for (int f = 0; f < table.GetFamilyCount(); ++f) emulator.familyClasses.push_back(table.GetEmulatorWindowClass(f));
-  emulator.programFolder = app.InstallDir();
-  emulator.emulatorPath = model.GetEmulatorPath();
-  emulator.extraArguments = model.GetEmulatorArguments();
+  const EmulatorModel emulator = MakeEmulatorModel(model.table(), model.modelRow(), app.InstallDir());
 
   wxBusyCursor wait;
   LocalIpcRendezvous rendezvous;

@@ -10,6 +10,10 @@
 
 #include "kestro/platform/process.h"
 
+namespace kestro {
+class CDeviceModelTable;
+}
+
 namespace kestro::app {
 
 // One emulator that answered the initiate.
@@ -38,7 +42,7 @@ class IEmulatorRendezvous {
 // The real rendezvous over the local IPC folder ("" = the user's own).
 class LocalIpcRendezvous : public IEmulatorRendezvous {
  public:
-  explicit LocalIpcRendezvous(std::string folder = "", int answerTimeoutMs = 1000)
+  explicit LocalIpcRendezvous(std::string folder = "", int answerTimeoutMs = 500)
       : folder_(std::move(folder)), timeoutMs_(answerTimeoutMs) {}
   std::vector<std::unique_ptr<IEmulatorPeer>> Broadcast(const std::string& application,
                                                         const std::string& topic) override;
@@ -66,6 +70,9 @@ struct EmulatorModel {
   std::string emulatorPath;               // the model table's relative program path
   std::string extraArguments;             // the model table's extra arguments ("" or " -c:RF")
 };
+
+// What the model table says of a row; a row without a family row has no window class.
+EmulatorModel MakeEmulatorModel(const CDeviceModelTable& table, int row, const std::string& programFolder);
 
 // The table's program path at the point of use: '/' for '\', no ".exe", inside the program folder.
 std::string EmulatorProgramFile(const std::string& programFolder, const std::string& tablePath);
