@@ -239,7 +239,8 @@ int CEditorApp::ExitInstance() {
 
 void CEditorApp::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  if (!mainFrame_) return;
+  // Download mode never shows the main window (its transfer dialog runs idle passes too).
+  if (!mainFrame_ || downloadMode_) return;
   if (!mainShown_ && (!splash_ || splash_->IsClosed())) {
     if (splash_) {
       event.RequestMore();  // shown once the splash window is really gone

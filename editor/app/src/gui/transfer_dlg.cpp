@@ -258,8 +258,6 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(sizer);
   full_ = GetSize();
-  // Collapsed: down to the list's top edge, plus the window's frame below the client area.
-  collapsed_ = wxSize(full_.x, list_->GetPosition().y + (full_.y - GetClientSize().y));
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowDetails(!shown_); }, kDetailsId);
   wxBell();
   ShowDetails(false);
@@ -269,8 +267,12 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
 void CConnectErrorDlg::ShowDetails(bool show) {
   shown_ = show;
   details_->SetLabel(show ? "No Details" : "Details >>");
-  list_->Show(show);
-  const wxSize size = show ? full_ : collapsed_;
+  // The dialog keeps its place and width; hidden, it ends where the list begins.
+  GetSizer()->Show(list_, show);
+  SetMinSize(wxDefaultSize);
+  SetMaxSize(wxDefaultSize);
+  Layout();
+  const wxSize size(full_.x, show ? full_.y : GetSizer()->GetMinSize().y + (full_.y - GetClientSize().y));
   SetMinSize(size);
   SetMaxSize(size);
   SetSize(size);

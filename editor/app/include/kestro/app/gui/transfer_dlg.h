@@ -73,7 +73,7 @@ class CConnectErrorDlg : public wxDialog {
  private:
   wxListBox* list_ = nullptr;
   wxButton* details_ = nullptr;
-  wxSize full_, collapsed_;
+  wxSize full_;
   bool shown_ = true;
 };
 
