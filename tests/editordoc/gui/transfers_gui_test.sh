@@ -99,7 +99,7 @@ quit() {
   xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
   # A modified configuration asks first: not saved.
   if question=$(wait_message 3); then press "$question" alt+n; fi
-  wait_exit 15 || fail "exit status $? after File > Exit"
+  wait_exit 15 || { fail "exit status $? after File > Exit"; shot "exit-failed-$(date +%s)"; }
 }
 # The received configuration is the file written anew: the same length (before the transfer's
 # padding) and the same bytes but for the header's date and time.
@@ -129,6 +129,8 @@ if main=$(wait_main "$main_title" 30); then
   deadline=$((SECONDS + 30))
   while [ "$(stat -c %Y "$fixture")" = "$(date -d 2000-01-01 +%s)" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
   [ "$(stat -c %Y "$fixture")" != "$(date -d 2000-01-01 +%s)" ] || fail "the configuration was not saved"
+  wait_gone '^Saving RC device' 30 || fail "the save did not end"
+  cp "$fixture" "$out/saved-fixture.kvf"
   quit "$main"
 else
   fail "no main window for the fixture"
@@ -138,8 +140,8 @@ size=$(stat -c %s "$fixture")
 # ---- 1. Plain and compressed download ----
 for mode in plain compressed; do
   rm -f "$work/got.kvf"
-  if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
-  else start_sim --caps 1,0x60301 --capable 0x20001 --compress --save "$work/got.kvf"; fi
+  if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 1 --save "$work/got.kvf"
+  else start_sim --caps 1,0x60301 --capable 1 --compress --save "$work/got.kvf"; fi
   start "$fixture"
   if main=$(wait_main "$main_title" 30); then
     keys "$main" ctrl+d
@@ -168,7 +170,7 @@ done
 
 # ---- 2. "-d": the download without the main window ----
 rm -f "$work/got.kvf"
-start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 1 --save "$work/got.kvf"
 start -d "$fixture"
 # The family's template warning may come first; the last message is the download's.
 answered=0
@@ -189,7 +191,7 @@ same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other 
 
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"
-start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 1 --modified --save "$work/got.kvf"
 start "$fixture"
 if main=$(wait_main "$main_title" 30); then
   keys "$main" ctrl+d
@@ -215,7 +217,7 @@ if main=$(wait_main "$main_title" 30); then
     shot connect-error
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     # "Details >>" is the lower of the two buttons at the right; the dialog grows to show the list.
-    xdotool mousemove $((X + WIDTH - 60)) $((Y + 68)) click 1
+    press "$dialog" Tab; xdotool key space
     before_height=$HEIGHT
     deadline=$((SECONDS + 10))
     while [ $SECONDS -lt $deadline ]; do
@@ -236,7 +238,7 @@ fi
 
 "$large" "$work/files/large.kvf" 2000 || fail "kvf_large"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
-start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 1 --save "$work/got.kvf"
 start "$work/files/large.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   keys "$main" ctrl+d

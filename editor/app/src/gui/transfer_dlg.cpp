@@ -260,8 +260,10 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   full_ = GetSize();
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowDetails(!shown_); }, kDetailsId);
   wxBell();
-  ShowDetails(false);
   CentreOnParent();
+  // Collapsed once the window is on the screen (sizes set before that do not hold on every toolkit).
+  ShowDetails(false);
+  CallAfter([this]() { ShowDetails(shown_); });
 }
 
 void CConnectErrorDlg::ShowDetails(bool show) {
