@@ -121,8 +121,12 @@ keys() { xdotool windowfocus --sync "$1"; sleep 0.2; xdotool key "$2"; }
 main_title='^KestroEdit \[Zandor\] - rich.kvf$'
 
 # ---- 0. The configuration as the editor writes it (the remote gets the editor's own form) ----
-start "$fixture"
-if main=$(wait_main "$main_title" 30); then
+# Opened into a running editor (so that the document is made for the Zandor and carries its
+# capability word) and saved in place.
+start
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 30) && keys "$main" ctrl+o &&
+   dialog=$(wait_window '^Open$' 10) && sleep 0.5 && xdotool type --delay 20 "$fixture" && sleep 0.3 &&
+   xdotool key Return && main=$(wait_main "$main_title" 30); then
   before=$(stat -c %Y.%s "$fixture")
   touch -d '2000-01-01' "$fixture"
   keys "$main" ctrl+s
@@ -140,8 +144,8 @@ size=$(stat -c %s "$fixture")
 # ---- 1. Plain and compressed download ----
 for mode in plain compressed; do
   rm -f "$work/got.kvf"
-  if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 1 --save "$work/got.kvf"
-  else start_sim --caps 1,0x60301 --capable 1 --compress --save "$work/got.kvf"; fi
+  if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+  else start_sim --caps 1,0x60301 --capable 0x20001 --compress --save "$work/got.kvf"; fi
   start "$fixture"
   if main=$(wait_main "$main_title" 30); then
     keys "$main" ctrl+d
@@ -170,7 +174,7 @@ done
 
 # ---- 2. "-d": the download without the main window ----
 rm -f "$work/got.kvf"
-start_sim --caps 1,0x60301 --capable 1 --save "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
 start -d "$fixture"
 # The family's template warning may come first; the last message is the download's.
 answered=0
@@ -191,7 +195,7 @@ same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other 
 
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"
-start_sim --caps 1,0x60301 --capable 1 --modified --save "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
 start "$fixture"
 if main=$(wait_main "$main_title" 30); then
   keys "$main" ctrl+d
@@ -206,39 +210,38 @@ if main=$(wait_main "$main_title" 30); then
     fail "no overwrite question"
   fi
 
-  # No remote on any of ten ports: the port list (the tenth slot shows as COM10).
-  start_sim --silent
-  ports=$KESTRO_PORTS
-  for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,$work/none$i"; done
-  export KESTRO_PORTS=$ports
-  # The editor took the ports when it started: it reads them again for each search.
-  keys "$main" ctrl+d
-  if dialog=$(wait_message 240); then
-    shot connect-error
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    # "Details >>" is the lower of the two buttons at the right; the dialog grows to show the list.
-    press "$dialog" Tab; xdotool key space
-    before_height=$HEIGHT
-    deadline=$((SECONDS + 10))
-    while [ $SECONDS -lt $deadline ]; do
-      eval "$(xdotool getwindowgeometry --shell "$dialog")"
-      [ "$HEIGHT" -gt "$before_height" ] && break
-      sleep 0.05
-    done
-    [ "$HEIGHT" -gt "$before_height" ] || fail "Details did not show the port list"
-    shot connect-error-details
-    press "$dialog" Return
-  else
-    fail "no connection-error dialog"
-  fi
   quit "$main"
 else
   fail "no main window for the overwrite question"; cat "$work/editor.log"
 fi
 
+# No remote on any of ten ports: the port list (the tenth slot shows as COM10).
+start_sim --silent
+ports=$KESTRO_PORTS
+for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,$work/none$i"; done
+KESTRO_PORTS=$ports start "$fixture"
+if main=$(wait_main "$main_title" 30); then
+  keys "$main" ctrl+d
+  if dialog=$(wait_message 240); then
+    shot connect-error
+    # "Details >>" follows OK in the tab order: the list of the ten ports shows.
+    press "$dialog" Tab; xdotool key space
+    sleep 0.5
+    shot connect-error-details
+    cmp -s "$out/connect-error.png" "$out/connect-error-details.png" && fail "Details did not show the port list"
+    press "$dialog" Escape
+    wait_gone_id "$dialog" 10
+  else
+    fail "no connection-error dialog"
+  fi
+  quit "$main"
+else
+  fail "no main window for the missing remote"
+fi
+
 "$large" "$work/files/large.kvf" 2000 || fail "kvf_large"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
-start_sim --caps 1,0x60301 --capable 1 --save "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
 start "$work/files/large.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   keys "$main" ctrl+d
@@ -280,7 +283,10 @@ for mode in plain mlzo; do
         sleep 0.5
         xdotool type --delay 20 "$work/files/saved.kvf"; sleep 0.3; xdotool key Return
         wait_main '^KestroEdit \[Zandor\] - saved.kvf$' 30 >/dev/null || fail "$mode upload: not saved"
-        same_configuration "$work/files/saved.kvf" "$fixture" || fail "$mode upload: other bytes"
+        same_configuration "$work/files/saved.kvf" "$fixture" || {
+          fail "$mode upload: other bytes"
+          cp "$work/files/saved.kvf" "$out/upload-$mode-saved.kvf"
+        }
       else
         fail "$mode upload: no save dialog"
       fi

@@ -257,6 +257,7 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   list_ = new wxListBox(this, kPortListId, wxDefaultPosition, wxSize(420, 150), lines);
   sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(sizer);
+  SetEscapeId(wxID_OK);
   full_ = GetSize();
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowDetails(!shown_); }, kDetailsId);
   wxBell();
