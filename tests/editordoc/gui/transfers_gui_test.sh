@@ -218,7 +218,8 @@ fi
 # No remote on any of ten ports: the port list (the tenth slot shows as COM10).
 start_sim --silent
 ports=$KESTRO_PORTS
-for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,$work/none$i"; done
+# Nine more slots that are no serial ports (the slot count ends at the first missing device).
+for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,/dev/null"; done
 KESTRO_PORTS=$ports start "$fixture"
 if main=$(wait_main "$main_title" 30); then
   keys "$main" ctrl+d
