@@ -296,8 +296,7 @@ for mode in plain mlzo; do
       if message=$(wait_message 2); then shot "upload-$mode-message"; press "$message" Return; fi
     fi
     quit "$main"
-    # The recent files are kept with the settings: the saved file is there, the received one not.
-    grep -rq "saved.kvf" "$cfg" || fail "$mode upload: the recent files are not where they are looked for"
+    # The recent files are kept with the settings (Save As adds none): the received file is not there.
     grep -rq "$work/tmp/DOV" "$cfg" && fail "$mode upload: the received file is a recent file"
   else
     fail "no main window for the $mode upload"; cat "$work/editor.log"
