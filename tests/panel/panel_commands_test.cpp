@@ -36,7 +36,7 @@ TEST(PanelCommands, NewElementsGoIntoTheContainerAndRecordTheirKind) {
   f.editor->ClearSelection();
   ASSERT_TRUE(f.editor->AddButton());
   EXPECT_EQ(f.editor->GetSelectedParent(), f.panel);
-  EXPECT_EQ(f.host.kinds, (std::vector<int>{panel::kUndoAddButton, panel::kUndoAddFrame, panel::kUndoAddButton}));
+  EXPECT_EQ(f.host.kinds, (std::vector<int>{kUndoAddButton, kUndoAddFrame, kUndoAddButton}));
   EXPECT_EQ(f.host.modified, 3);
 }
 

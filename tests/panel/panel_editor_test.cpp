@@ -85,7 +85,7 @@ TEST(PanelMouse, RightEdgeDragAtZoomTwoWaitsForTheThresholdThenWidens) {
   f.editor->OnMouseMove({edge.x + 12, edge.y}, {edge.x + 12, edge.y});
   EXPECT_EQ(f.panel->GetChild(0)->GetWidth(), 54);
   f.editor->OnLButtonUp(false, false, edge);
-  EXPECT_EQ(f.host.kinds, std::vector<int>{panel::kUndoMoveResize});
+  EXPECT_EQ(f.host.kinds, std::vector<int>{kUndoMoveElement});
   ASSERT_EQ(f.host.geometries.size(), 1u);
   EXPECT_EQ(f.host.geometries[0].w, 48);
 }
@@ -161,7 +161,7 @@ TEST(PanelKeys, ArrowsSpaceAndResizeKeys) {
   EXPECT_EQ(f.panel->GetChildY(0), 99);
   EXPECT_EQ(f.editor->SelectionRect().y, 99);
   // The whole run is one undo step, with the geometry from before its first change.
-  EXPECT_EQ(f.host.kinds, std::vector<int>{panel::kUndoMoveResize});
+  EXPECT_EQ(f.host.kinds, std::vector<int>{kUndoMoveElement});
   EXPECT_EQ(f.host.geometries[0].x, 100);
   EXPECT_EQ(f.host.geometries[0].h, 20);
   EXPECT_TRUE(f.Key(Key::Escape));
@@ -185,6 +185,19 @@ TEST(PanelKeys, ANewSelectionOrAnotherStepEndsTheMoveRun) {
   f.Key(Key::Down);
   EXPECT_EQ(f.host.kinds, (std::vector<int>{19, 19, 21, 19}));
   EXPECT_EQ(f.host.geometries[2].y, 101);
+  // A step recorded elsewhere (the tree) ends the run as well.
+  f.Key(Key::Down);
+  EXPECT_EQ(f.host.kinds.size(), 4u);
+  f.host.movePending = false;
+  f.Key(Key::Down);
+  EXPECT_EQ(f.host.kinds.size(), 5u);
+  EXPECT_EQ(f.host.geometries[3].y, 103);
+}
+
+TEST(PanelFrame, ZoomFourOnA219HighModelCapsTheFrame) {
+  const panel::Point max = panel::PanelEditor::MaxFrameSize(4, 219, 4, 20);
+  EXPECT_EQ(max.x, 960 + 8 + 4);
+  EXPECT_EQ(max.y, 876 + 8 + 20 + 4);
 }
 
 TEST(PanelPreview, F6ShowsTheLookAndRestoresExactlyDespiteAutoRepeat) {

@@ -24,6 +24,7 @@ class FakePanelHost : public panel::IPanelEditorHost {
   bool HasCapture() const override { return captured; }
   void SetUndoGeometry(const panel::UndoGeometry& g) override { geometries.push_back(g); }
   void RecordPanelEdit(int kind) override { kinds.push_back(kind); }
+  bool IsMoveRunPending() const override { return movePending; }
   app::InternalClipboard& Clipboard() override { return clipboard; }
   void ReportContainerFull() override { ++fullReports; }
   void StartDrag(CDovFrame* frame, int slot, panel::Point, panel::Point, panel::Mods) override {
@@ -38,6 +39,7 @@ class FakePanelHost : public panel::IPanelEditorHost {
   int redraws = 0, modified = 0, fullReports = 0, drags = 0;
   panel::Cursor cursor = panel::Cursor::Arrow;
   bool captured = false;
+  bool movePending = true;
   std::vector<panel::UndoGeometry> geometries;
   std::vector<int> kinds;
   app::InternalClipboard clipboard;

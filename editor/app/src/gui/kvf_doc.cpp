@@ -378,7 +378,9 @@ void CKVFView::OnSelChanged(wxTreeEvent& event) {
 
 void CKVFView::Activate(TreeItem item) {
   const TreeActivation a = controller_->ActivationFor(item);
-  (void)a;  // the property sheets and the panel windows come with their own parts
+  // The property sheets come with their own part.
+  if (a.kind == TreeActivation::OpenPanel && CEditorApp::PanelEditor().open)
+    CEditorApp::PanelEditor().open(static_cast<CDovPanel*>(adapter_->GetItemData(item)));
 }
 
 void CKVFView::OnItemActivated(wxTreeEvent& event) {
@@ -440,6 +442,16 @@ void CKVFView::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void CKVFView::OnTreeMenu(wxCommandEvent& event) {
+  const CEditorApp::PanelEditorEntry& panels = CEditorApp::PanelEditor();
+  // Open Panel (32799 in the tree's menu, 32854) and Add Panel go to the panel editor.
+  if ((event.GetId() == MenuId(kCmdOpenPanelContext) || event.GetId() == MenuId(32854)) && panels.open) {
+    if (CDovPanel* panel = controller_ ? controller_->selectedPanel() : nullptr) panels.open(panel);
+    return;
+  }
+  if (event.GetId() == kCmdAddPanel && panels.add) {
+    panels.add();
+    return;
+  }
   // The commands of the tree's menus go to the view first, then on to the windows around it.
   if (!ProcessEvent(event)) event.Skip();
 }

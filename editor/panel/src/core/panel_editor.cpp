@@ -369,10 +369,12 @@ bool PanelEditor::SnapAxisMove(bool vertical, int* step, bool byMouse) const {
 // ---- Moving and resizing ----
 
 void PanelEditor::RecordMoveStep() {
+  // Another step recorded meanwhile (by the tree, say) ends the run too.
+  if (moveRecorded_ && !host_.IsMoveRunPending()) moveRecorded_ = false;
   if (moveRecorded_) return;
   moveRecorded_ = true;
   host_.SetUndoGeometry({ptPressPos_.x, ptPressPos_.y, rcStart_.x, rcStart_.y, rcStart_.w, rcStart_.h});
-  host_.RecordPanelEdit(kUndoMoveResize);
+  host_.RecordPanelEdit(kUndoMoveElement);
 }
 
 void PanelEditor::Record(int kind) {
@@ -400,6 +402,7 @@ void PanelEditor::MoveSelection(int* dx, int* dy, bool byMouse) {
   if (*dy > 0) *dy = std::min(*dy, H - 1 - y);
   if (*dx == 0 && *dy == 0) return;
   // The geometry of the run's first change is the one from before it.
+  if (moveRecorded_ && !host_.IsMoveRunPending()) moveRecorded_ = false;
   if (!moveRecorded_) {
     ptPressPos_ = {rcSel_.x, rcSel_.y};
     rcStart_ = {x, y, w, h};
@@ -462,6 +465,7 @@ void PanelEditor::ResizeSelection(bool top, bool left, int* dx, int* dy, bool by
   *dx = left ? w - e->GetWidth() : e->GetWidth() - w;
   *dy = top ? h - e->GetHeight() : e->GetHeight() - h;
   if (*dx == 0 && *dy == 0) return;
+  if (moveRecorded_ && !host_.IsMoveRunPending()) moveRecorded_ = false;
   if (!moveRecorded_) {
     ptPressPos_ = beforeSel;
     rcStart_ = before;
@@ -766,7 +770,7 @@ bool PanelEditor::CanMoveToBack() const { return CanEditSelection() && selFrame_
 
 bool PanelEditor::MoveToFront() {
   if (!CanMoveToFront()) return false;
-  Record(kUndoToFront);
+  Record(kUndoBringToFront);
   selFrame_->BringToFront(selSlot_);
   host_.Redraw();
   host_.MarkModified();
@@ -775,7 +779,7 @@ bool PanelEditor::MoveToFront() {
 
 bool PanelEditor::MoveToBack() {
   if (!CanMoveToBack()) return false;
-  Record(kUndoToBack);
+  Record(kUndoSendToBack);
   selFrame_->SendToBack(selSlot_);
   host_.Redraw();
   host_.MarkModified();
@@ -852,6 +856,10 @@ std::vector<PanelEditor::OverlayRect> PanelEditor::Overlay() const {
     out.push_back({r.x + r.w, r.y, r.x + r.w + 1, r.y + r.h, colour});
   }
   return out;
+}
+
+Point PanelEditor::MaxFrameSize(int zoom, int screenHeight, int border, int caption) {
+  return {kPanelWidth * zoom + 2 * border + 4, screenHeight * zoom + 2 * border + caption + 4};
 }
 
 }  // namespace kestro::panel

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestro/app/clipboard.h"
+#include "kestro/model/undo_buffer.h"
 #include "kestro/panel/panel_grids.h"
 
 namespace kestro {
@@ -38,18 +39,6 @@ constexpr uint32_t kGridGreen = 0x00FF00;
 constexpr uint32_t kEditRed = 0x0000FF;
 constexpr uint32_t kFrameBlack = 0x000000;
 
-// Undo kinds the panel view records.
-enum PanelUndoKind : int {
-  kUndoCutElement = 13,
-  kUndoCopyElement = 14,
-  kUndoPasteElement = 15,
-  kUndoDeleteElement = 16,
-  kUndoAddButton = 17,
-  kUndoAddFrame = 18,
-  kUndoMoveResize = 19,
-  kUndoToFront = 20,
-  kUndoToBack = 21,
-};
 
 // The state before a move or resize: the selection's panel position, the element's position in its
 // frame and its size.
@@ -78,6 +67,8 @@ class IPanelEditorHost {
   // The undo buffer: a geometry goes with the move/resize kind and is given just before it.
   virtual void SetUndoGeometry(const UndoGeometry& geometry) = 0;
   virtual void RecordPanelEdit(int kind) = 0;
+  // The buffer still holds this view's move record (no other step was recorded since).
+  virtual bool IsMoveRunPending() const { return true; }
   virtual app::InternalClipboard& Clipboard() = 0;
   // Message 57396 "This panel or frame does not accept more items" with the warning icon.
   virtual void ReportContainerFull() = 0;
@@ -220,6 +211,10 @@ class PanelEditor {
     uint32_t colour;
   };
   std::vector<OverlayRect> Overlay() const;
+
+  // The largest frame for a panel at a zoom: the zoomed panel as the client, with the frame's borders
+  // and caption, plus 4 pixels each way.
+  static Point MaxFrameSize(int zoom, int screenHeight, int border, int caption);
 
  private:
   void RecordMoveStep();
