@@ -28,6 +28,9 @@ CAutoGridDlg::CAutoGridDlg(wxWindow* parent, const AutoGridLimits& limits)
   top->Add(grid, 0, wxALL, 10);
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
+  // Typing starts in the first field, replacing its text.
+  horizontal_->SetFocus();
+  horizontal_->SelectAll();
   Bind(wxEVT_BUTTON, &CAutoGridDlg::OnOK, this, wxID_OK);
 }
 

@@ -252,9 +252,23 @@ void PanelPicture::Build(CDovPanel* panel, int screenHeight, int zoom,
     zoomed_ = panel_;
     return;
   }
-  wxImage image = panel_.ConvertToImage();
-  image.Rescale(kPanelWidth * zoom, screenHeight * zoom, wxIMAGE_QUALITY_NEAREST);
-  zoomed_ = wxBitmap(image);
+  // Panel pixel (x, y) becomes the zoom x zoom block from (zoom x, zoom y): exactly, with no
+  // resampling offsets.
+  const wxImage small = panel_.ConvertToImage();
+  const int w = kPanelWidth * zoom, h = screenHeight * zoom;
+  wxImage big(w, h, false);
+  const unsigned char* from = small.GetData();
+  unsigned char* to = big.GetData();
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = from + static_cast<size_t>(y / zoom) * kPanelWidth * 3;
+    for (int x = 0; x < w; ++x, to += 3) {
+      const unsigned char* p = row + static_cast<size_t>(x / zoom) * 3;
+      to[0] = p[0];
+      to[1] = p[1];
+      to[2] = p[2];
+    }
+  }
+  zoomed_ = wxBitmap(big);
 }
 
 // ---- CTGXDoc ----
