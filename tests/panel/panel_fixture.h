@@ -22,9 +22,18 @@ class FakePanelHost : public panel::IPanelEditorHost {
   void CaptureMouse() override { captured = true; }
   void ReleaseMouse() override { captured = false; }
   bool HasCapture() const override { return captured; }
-  void SetUndoGeometry(const panel::UndoGeometry& g) override { geometries.push_back(g); }
-  void RecordPanelEdit(int kind) override { kinds.push_back(kind); }
-  bool IsMoveRunPending() const override { return movePending; }
+  void SetUndoGeometry(const panel::UndoGeometry& g) override {
+    geometries.push_back(g);
+    if (undo) undo->SetGeometry(g.selX, g.selY, g.x, g.y, g.w, g.h);
+  }
+  void RecordPanelEdit(int kind) override {
+    kinds.push_back(kind);
+    if (undo) undo->RecordPanelEdit(undoView, kind);
+  }
+  bool IsMoveRunPending() const override {
+    if (undo) return undo->GetKind() == kUndoMoveElement && undo->GetPanelView() == undoView;
+    return movePending;
+  }
   app::InternalClipboard& Clipboard() override { return clipboard; }
   void ReportContainerFull() override { ++fullReports; }
   void StartDrag(CDovFrame* frame, int slot, panel::Point, panel::Point, panel::Mods) override {
@@ -45,6 +54,9 @@ class FakePanelHost : public panel::IPanelEditorHost {
   app::InternalClipboard clipboard;
   CDovFrame* dragFrame = nullptr;
   int dragSlot = -1;
+  // A real undo buffer, when a test sets one, with the view it records for.
+  CUndoBuffer* undo = nullptr;
+  IUndoPanelView* undoView = nullptr;
 };
 
 // A 240 x 219 panel with an editor whose grids are all empty unless a test fills them.
