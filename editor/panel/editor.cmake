@@ -5,6 +5,7 @@
 #   kestro_panel_editor  panel document, child frame and view, the wxDC canvas, the auto-grid dialog
 
 kestro_library(kestro_panel_core SOURCES
+  src/core/add_panel.cpp
   src/core/auto_grid.cpp
   src/core/element_snapshot.cpp
   src/core/panel_editor.cpp

@@ -5,7 +5,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
-#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
+#include "kestro/panel/add_panel.h"
 #include "kestro/panel/auto_grid.h"
 #include "kestro/panel/element_snapshot.h"
 #include "kestro/panel/gui/auto_grid_dlg.h"
@@ -296,34 +296,21 @@ bool CTGXDoc::OnNewDocument() {
   app::CKVFDoc* kvf = app.GetConfiguration();
   app::CKVFView* tree = kvf ? kvf->GetTreeView() : nullptr;
   if (!tree) return false;
-  CDovDevice* group = tree->Controller().selectedGroup();
-  if (!group) return false;
-  int section = -1;
-  for (int s = 0; s < app::KVFDocument::kSections && section < 0; ++s) {
-    const auto& list = kvf->Section(s);
-    if (std::find(list.begin(), list.end(), group) != list.end()) section = s;
-  }
-  const int height = app.Model().GetScreenHeight();
-  CDovPanel* panel = nullptr;
-  const app::ITemplatePanel* model = section >= 0 ? app.Model().templatePanel(section) : nullptr;
-  if (!wxGetKeyState(WXK_SHIFT) && model && model->panel())
-    panel = static_cast<CDovPanel*>(model->panel()->Clone());
-  if (!panel) panel = new CDovPanel(kPanelWidth, height);
-  // After the panel selected in the tree, or at the end.
-  CDovPanel* before = nullptr;
-  if (CDovPanel* selected = tree->Controller().selectedPanel()) {
-    const auto& panels = group->Panels();
-    auto it = std::find(panels.begin(), panels.end(), selected);
-    if (it != panels.end() && std::next(it) != panels.end()) before = *std::next(it);
-  }
-  group->AddPanel(panel, before, true);
-  panel->SetName(StringText(32812));
-  SetTitle(WxText(panel->GetCaption()));
+  NewPanelRequest r;
+  for (int s = 0; s < app::KVFDocument::kSections; ++s) r.sections[s] = kvf->Section(s);
+  r.group = tree->Controller().selectedGroup();
+  r.selected = tree->Controller().selectedPanel();
+  r.blank = wxGetKeyState(WXK_SHIFT);
+  r.screenHeight = app.Model().GetScreenHeight();
+  r.templatePanel = [&app](int section) -> const CDovPanel* {
+    const app::ITemplatePanel* t = app.Model().templatePanel(section);
+    return t ? t->panel() : nullptr;
+  };
+  r.announce = [kvf](CDovPanel* panel) { kvf->UpdateViews(1, panel); };
+  CDovPanel* panel = AddNewPanel(r, GetUndoBuffer());
+  if (!panel) return false;
   panel_ = panel;
-  kvf->UpdateViews(1, panel);
-  CUndoBuffer& undo = GetUndoBuffer();
-  undo.SetAddedPanel(panel, group);
-  undo.RecordTreeEdit(kUndoAddPanel);
+  SetTitle(WxText(panel->GetCaption()));
   return true;
 }
 
@@ -332,6 +319,11 @@ bool CTGXDoc::OnNewDocument() {
 CTGXChild::CTGXChild(app::CMDIClientWnd* area, const wxString& title, const wxRect& rect, CTGXView* view)
     : CCaptionMDIChildWnd(area, title, rect, kMinimiseBox), view_(view) {
   Bind(wxEVT_CLOSE_WINDOW, &CTGXChild::OnCloseWindow, this);
+  // Minimised: the view's selection is dropped (without a redraw).
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    if (IsMinimised() && view_ && view_->Editor()) view_->Editor()->DropSelectionQuietly();
+    e.Skip();
+  });
 }
 
 CTGXChild::~CTGXChild() {
@@ -636,13 +628,18 @@ void CTGXView::OnRename() {
   if (!e) return;
   const std::string before = ed.SelectedLabel();
   const bool button = e->GetKind() == kItemButton;
-  wxTextEntryDialog dlg(canvas_, "", WxText(StringText(button ? 32821 : 32817)), WxText(before));
+  m_bRenaming = true;
+  app::CNameEntryDlg dlg(canvas_);
+  dlg.m_strCaption = StringText(button ? 32821 : 32817);
+  dlg.m_pApplyTarget = this;
+  dlg.m_strEditName = before;
   if (dlg.ShowModal() == wxID_OK) {
-    ed.RenameSelected(app::StdText(dlg.GetValue()));
+    ed.RenameSelected(dlg.m_strEditName);
     MarkModified();
   } else {
     ed.RenameSelected(before);
   }
+  m_bRenaming = false;
   App().SetFrameToActivate(frame_);
 }
 
@@ -758,6 +755,10 @@ void CTGXView::ClearSelection() {
 }
 void CTGXView::RestoreSelection(CDovFrame* frame, int slot, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (editor_) editor_->UpdateSelection(frame, slot, x, y, w, h);
+}
+
+void CTGXView::RenameSelected(const std::string& name) {
+  if (editor_) editor_->RenameSelected(name);
 }
 
 // ---- IPanelGridSource ----

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/panel_grid_source.h"
 #include "kestro/model/dov_item.h"
@@ -106,7 +107,11 @@ class CTGXChild : public app::CCaptionMDIChildWnd, public IPanelWindow {
   CTGXView* view_;
 };
 
-class CTGXView : public wxView, public IPanelEditorHost, public IUndoPanelView, public app::IPanelGridSource {
+class CTGXView : public wxView,
+                 public IPanelEditorHost,
+                 public IUndoPanelView,
+                 public app::IPanelGridSource,
+                 public app::INameApplyTarget {
  public:
   CTGXView();
   ~CTGXView() override;
@@ -164,6 +169,9 @@ class CTGXView : public wxView, public IPanelEditorHost, public IUndoPanelView, 
   void ClearSelection() override;
   void RestoreSelection(CDovFrame* frame, int slot, int32_t x, int32_t y, int32_t width, int32_t height) override;
 
+  // ---- INameApplyTarget: the rename dialog's Apply ----
+  void RenameSelected(const std::string& name) override;
+
   // ---- IPanelGridSource ----
   void GetGridLines(int n, app::GridList* horizontal, app::GridList* vertical) override;
 
@@ -179,6 +187,7 @@ class CTGXView : public wxView, public IPanelEditorHost, public IUndoPanelView, 
   PanelPicture picture_;
   bool dirty_ = true;
   std::string lastStatus_;
+  bool m_bRenaming = false;
   wxDECLARE_DYNAMIC_CLASS(CTGXView);
 };
 
