@@ -147,9 +147,19 @@ shot dragged-left
 [ "$(pixel dragged-left 100 $((top + 400)))" = "255,255,255" ] || fail "the panel frame covers the tree"
 
 echo "screenshots in $out"
+# File > Exit from the tree (in the panel view Alt+F is Move to Front). The configuration was
+# changed: the save question is answered No.
 quit() {
-  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
-  wait_exit 15 || true
+  xdotool windowfocus --sync "$1"; xdotool mousemove 100 $((top + 400)) click 1; sleep 0.3
+  xdotool key alt+f; sleep 0.5; xdotool key x
+  if question=$(wait_window '^KestroEdit$' 10); then
+    sleep 0.5
+    shot save-question
+    # "No" is the left of the three buttons along the bottom.
+    eval "$(xdotool getwindowgeometry --shell "$question")"
+    xdotool windowfocus --sync "$question"; xdotool mousemove $((X + WIDTH / 6)) $((Y + HEIGHT - 16)) click 1
+  fi
+  wait_exit 15 || fail "exit status $? after File > Exit"
 }
 quit "$main"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

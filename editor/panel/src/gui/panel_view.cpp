@@ -335,8 +335,15 @@ CTGXChild::~CTGXChild() {
 
 void CTGXChild::ClosePanelDocument() {
   if (!view_) return;
+  // The panel is being destroyed: the view lets go of it at once. The frame and its document close
+  // a moment later, as the class library may be walking its list of documents right now.
   if (CTGXDoc* doc = view_->GetTGXDoc()) doc->SetPanel(nullptr);
-  Close(true);
+  if (PanelEditor* editor = view_->Editor()) {
+    editor->DropSelectionQuietly();
+    editor->SetPanel(nullptr);
+  }
+  view_->Redraw();
+  CallAfter([this] { Close(true); });
 }
 
 wxSize CTGXChild::MaxFrameSize() const {
