@@ -146,6 +146,15 @@ xdotool mouseup 1; sleep 0.5
 shot dragged-left
 [ "$(pixel dragged-left 100 $((top + 400)))" = "255,255,255" ] || fail "the panel frame covers the tree"
 
+# The frame's close button (right end of its caption) closes the panel; the tree opens it again.
+xdotool mousemove $((206 + 252 - 14)) $((top + 13)) click 1
+shot_changed closed 10 dragged-left || fail "the close button did nothing"
+[ "$(pixel closed $((cx + 120)) $((cy + 150)))" = "160,160,160" ] || fail "the panel frame is still shown"
+xdotool mousemove 100 $((top + 400)) click 1; sleep 0.3
+xdotool key Return
+shot_changed reopened 10 closed || fail "the panel did not open again"
+[ "$(pixel reopened $((cx + 120)) $((cy + 150)))" = "160,160,160" ] && fail "the panel frame did not come back"
+
 echo "screenshots in $out"
 # File > Exit from the tree (in the panel view Alt+F is Move to Front). The configuration was
 # changed: the save question is answered No.

@@ -445,6 +445,12 @@ bool CTGXView::OnClose(bool deleteWindow) {
   return true;
 }
 
+void CTGXView::FrameGone() {
+  if (canvas_) static_cast<PanelCanvas*>(canvas_)->Detach();
+  frame_ = nullptr;
+  canvas_ = nullptr;
+}
+
 int CTGXView::GetZoomedHeight() const { return ScreenHeight() * (editor_ ? editor_->Zoom() : 1); }
 
 void CTGXView::UpdateScrollSizes() {

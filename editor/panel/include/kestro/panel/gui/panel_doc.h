@@ -131,7 +131,8 @@ class CTGXView : public wxView,
   int GetZoomedHeight() const;
   // How many times the panel picture was rebuilt (a repaint without a change rebuilds nothing).
   int PictureBuilds() const { return picture_.BuildCount(); }
-  void FrameGone() { frame_ = nullptr; canvas_ = nullptr; }
+  // The frame is going: the view and its window forget each other.
+  void FrameGone();
 
   // ---- Commands ----
   void OnZoom(int zoom);
