@@ -138,6 +138,13 @@ else
   fail "no Auto Grid dialog"
 fi
 
+# With the panel frame active, Settings > Set Default Grid > Grid 1 copies the view's grid (Auto Grid: vertical lines every 20,
+# horizontal ones every 10) into default grid 1, saved with the settings at exit.
+xdotool mousemove $((cx + 200)) $((cy + 200)) click 1; sleep 0.3
+xdotool mousemove 73 12 click 1; sleep 0.5
+for k in Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
+shot set-default-grid; xdotool key Return; sleep 0.5
+
 # Dragging the panel frame far to the left stops it at the split bar's edge.
 xdotool mousemove $((cx + 60)) $((top + 12)) mousedown 1; sleep 0.2
 xdotool mousemove $((cx + 30)) $((top + 12)); sleep 0.1
@@ -171,6 +178,8 @@ quit() {
   wait_exit 15 || fail "exit status $? after File > Exit"
 }
 quit "$main"
+grids=$(XDG_CONFIG_HOME=$cfg "$settings" get "$key" GridV1)
+case "$grids" in *0014283c50*) ;; *) fail "default grid 1 is not the view's grid: $grids" ;; esac
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
 echo "0 passed, 1 failed"
 exit 1

@@ -185,7 +185,7 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     // The active panel view's current grid becomes that default grid.
     if (IPanelGridSource* source = ActivePanelGrids()) {
       const int n = id - kCmdSetDefaultGridFirst;
-      source->GetGridLines(n, &settings.grids.h[n], &settings.grids.v[n]);
+      source->GetCurrentGridLines(&settings.grids.h[n], &settings.grids.v[n]);
     }
     return;
   }

@@ -776,8 +776,8 @@ void CTGXView::RenameSelected(const std::string& name) {
 
 // ---- IPanelGridSource ----
 
-void CTGXView::GetGridLines(int n, app::GridList* h, app::GridList* v) {
-  if (editor_) editor_->Grids().GetGridLines(n, h, v);
+void CTGXView::GetCurrentGridLines(app::GridList* h, app::GridList* v) {
+  if (editor_) editor_->Grids().GetGridLines(editor_->Grids().Current(), h, v);
 }
 
 // ---- Entry points ----

@@ -174,7 +174,7 @@ class CTGXView : public wxView,
   void RenameSelected(const std::string& name) override;
 
   // ---- IPanelGridSource ----
-  void GetGridLines(int n, app::GridList* horizontal, app::GridList* vertical) override;
+  void GetCurrentGridLines(app::GridList* horizontal, app::GridList* vertical) override;
 
  private:
   friend class PanelCanvas;
