@@ -680,13 +680,16 @@ void CTGXView::OnProperties() {
     const Point base = PanelEditor::PanelPosition(frame);
     editor_->UpdateSelection(frame, slot, base.x + frame->GetChildX(slot), base.y + frame->GetChildY(slot),
                              e->GetWidth(), e->GetHeight());
-  };
-  if (hook(request)) {
-    request.apply();
+    // An applied change is a change of the configuration, also when OK follows with nothing new.
     MarkModified();
-  } else {
-    keep.Restore();
-    editor_->UpdateSelection(frame, slot, rect.x, rect.y, e->GetWidth(), e->GetHeight());
+  };
+  switch (hook(request)) {
+    case PropertiesResult::OkModified: request.apply(); break;
+    case PropertiesResult::Ok: break;
+    case PropertiesResult::Cancelled:
+      keep.Restore();
+      editor_->UpdateSelection(frame, slot, rect.x, rect.y, e->GetWidth(), e->GetHeight());
+      break;
   }
   App().SetFrameToActivate(frame_);
 }
