@@ -536,47 +536,12 @@ void CTGXView::ExecuteCommand(int id) {
 }
 
 bool CTGXView::IsCommandEnabled(int id) const {
-  if (!editor_) return false;
-  const PanelEditor& ed = *editor_;
-  const bool grid = ed.EditGrid();
-  switch (id) {
-    case kCmdAddFrame:
-    case kCmdAddButton: return !grid;
-    case kCmdMoveToFront: return ed.CanMoveToFront();
-    case kCmdMoveToBack: return ed.CanMoveToBack();
-    case kCmdNextSibling:
-    case kCmdPrevSibling: return ed.CanSelectSibling();
-    case kCmdFirstChild: return ed.CanSelectFirstChild();
-    case kCmdParent: return ed.CanSelectParent();
-    case kCmdRename:
-    case kCmdProperties:
-    case kCmdCopy:
-    case kCmdCut: return ed.CanEditSelection();
-    case kCmdSnapToGrid: return !grid;
-    case kCmdEditGrid:
-    case kCmdAutoGrid: return ed.ShowGrid();
-    case kCmdMoveUpList:
-    case kCmdMoveDownList: return ed.CanMoveList();
-    case kCmdDelete: return ed.CanDelete();
-    case kCmdPaste: return ed.CanPaste();
-    case kCmdUndo: return !grid && GetUndoBuffer().CanUndo();
-    default: return true;
-  }
+  return editor_ && panel::IsCommandEnabled(*editor_, id, GetUndoBuffer().CanUndo());
 }
 
 std::optional<bool> CTGXView::IsCommandChecked(int id) const {
   if (!editor_) return std::nullopt;
-  const PanelEditor& ed = *editor_;
-  if (id > kCmdZoomBase && id <= kCmdZoomBase + 4) return ed.Zoom() == id - kCmdZoomBase;
-  if (id >= kCmdSelectGridFirst && id < kCmdSelectGridFirst + 10) return ed.Grids().Current() == id - kCmdSelectGridFirst;
-  if (id >= kCmdSnapTopLeft && id < kCmdSnapTopLeft + 4) return ed.SnapMode() == id - kCmdSnapTopLeft;
-  switch (id) {
-    case kCmdSnapCenter: return ed.SnapMode() == 4;
-    case kCmdDisplayGrid: return ed.ShowGrid();
-    case kCmdSnapToGrid: return ed.Snap();
-    case kCmdEditGrid: return ed.EditGrid();
-    default: return std::nullopt;
-  }
+  return panel::IsCommandChecked(*editor_, id);
 }
 
 void CTGXView::ShowContextMenu(const wxPoint& clientPoint) {

@@ -18,40 +18,13 @@
 #include "kestro/app/panel_grid_source.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/model/undo_buffer.h"
+#include "kestro/panel/panel_commands.h"
 #include "kestro/panel/panel_editor.h"
 
 namespace kestro::panel {
 
 class CTGXView;
 
-// Command ids of the panel view (menu ids: MenuId() of kestro/app/gui/main_frame.h).
-enum PanelCommand : int {
-  kCmdZoomBase = 32771,  // + zoom 1..4
-  kCmdAddFrame = 32782,
-  kCmdAddButton = 32783,
-  kCmdMoveToFront = 32784,
-  kCmdMoveToBack = 32785,
-  kCmdNextSibling = 32786,
-  kCmdFirstChild = 32787,
-  kCmdPrevSibling = 32788,
-  kCmdRename = 32804,
-  kCmdDisplayGrid = 32805,
-  kCmdSnapToGrid = 32806,
-  kCmdMoveUpList = 32831,
-  kCmdMoveDownList = 32832,
-  kCmdDelete = 32840,
-  kCmdProperties = 32887,
-  kCmdParent = 32899,
-  kCmdEditGrid = 32926,
-  kCmdSelectGridFirst = 32928,  // to 32937
-  kCmdAutoGrid = 32955,
-  kCmdSnapCenter = 32956,
-  kCmdSnapTopLeft = 32957,  // 32957 TL, 32958 TR, 32959 BL, 32960 BR
-  kCmdCopy = 57634,
-  kCmdCut = 57635,
-  kCmdPaste = 57637,
-  kCmdUndo = 57643,
-};
 
 // The cached picture of a panel: the 1:1 image with the overlay, and its magnification.
 class PanelPicture {
