@@ -57,6 +57,20 @@ TEST(PanelPicture, LinesAndTheSelectionFrameAreZoomPixelsThick) {
   EXPECT_EQ(picture.BuildCount(), 2);
 }
 
+TEST(PanelPicture, ARepaintWithoutAChangeDrawsNothing) {
+  NEED_DISPLAY();
+  PanelFixture f;
+  f.AddButton(10, 10);
+  panel::PanelPicture picture;
+  auto build = [&] { picture.Build(f.panel, 219, 1, f.editor->Overlay(), Grey, NoFont); };
+  picture.Ensure(build);
+  picture.Ensure(build);  // uncovered, scrolled: no change
+  EXPECT_EQ(picture.BuildCount(), 1);
+  picture.Invalidate();  // the view's Redraw after a change
+  picture.Ensure(build);
+  EXPECT_EQ(picture.BuildCount(), 2);
+}
+
 TEST(DrawCache, ABitmapFreedOnAWorkerLeavesItsToolkitBitmapToTheGuiThread) {
   NEED_DISPLAY();
   FakeModelHost model;

@@ -459,10 +459,7 @@ void CTGXView::UpdateScrollSizes() {
 
 void CTGXView::Paint(wxDC& dc) {
   if (!editor_) return;
-  if (dirty_) {
-    picture_.Build(GetPanel(), ScreenHeight(), editor_->Zoom(), editor_->Overlay());
-    dirty_ = false;
-  }
+  picture_.Ensure([this] { picture_.Build(GetPanel(), ScreenHeight(), editor_->Zoom(), editor_->Overlay()); });
   dc.DrawBitmap(picture_.Zoomed(), 0, 0, false);
   UpdateStatus();
 }
@@ -678,7 +675,7 @@ bool CTGXView::IsColourModel() const { return App().Model().IsColorModel(); }
 bool CTGXView::IsAbsLoc() const { return App().Settings().absLoc; }
 
 void CTGXView::Redraw() {
-  dirty_ = true;
+  picture_.Invalidate();
   if (canvas_) canvas_->Refresh(false);
 }
 

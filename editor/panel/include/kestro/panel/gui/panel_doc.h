@@ -35,12 +35,23 @@ class PanelPicture {
   void Build(CDovPanel* panel, int screenHeight, int zoom, const std::vector<PanelEditor::OverlayRect>& overlay,
              const std::function<uint32_t(uint32_t)>& colour, const std::function<const wxFont*(int)>& font);
   const wxBitmap& Actual() const { return panel_; }
+  // After a change: the next Ensure rebuilds. Ensure rebuilds only when something changed, so a
+  // repaint without a change copies the kept picture and draws nothing.
+  void Invalidate() { dirty_ = true; }
+  bool IsDirty() const { return dirty_; }
+  template <class BuildFn>
+  void Ensure(BuildFn build) {
+    if (!dirty_) return;
+    build();
+    dirty_ = false;
+  }
   const wxBitmap& Zoomed() const { return zoomed_; }
   int BuildCount() const { return builds_; }
 
  private:
   wxBitmap panel_, zoomed_;
   int builds_ = 0;
+  bool dirty_ = true;
 };
 
 // The panel document: names the edited panel, owns nothing and stores nothing in files.
@@ -159,7 +170,6 @@ class CTGXView : public wxView,
   wxScrolledWindow* canvas_ = nullptr;
   std::unique_ptr<PanelEditor> editor_;
   PanelPicture picture_;
-  bool dirty_ = true;
   std::string lastStatus_;
   bool m_bRenaming = false;
   wxDECLARE_DYNAMIC_CLASS(CTGXView);
