@@ -162,6 +162,13 @@ xdotool key Return
 shot_changed reopened 10 closed || fail "the panel did not open again"
 [ "$(pixel reopened $((cx + 120)) $((cy + 150)))" = "160,160,160" ] && fail "the panel frame did not come back"
 
+# Add Panel from the home group's context menu (its first item): a new blank panel opens in a
+# second frame, 20 pixels down and right of the first.
+xdotool mousemove 68 $((top + 36)) click 3; sleep 0.5
+xdotool key Down; sleep 0.2; xdotool key Return
+shot_changed added-panel 10 reopened || fail "Add Panel did nothing"
+[ "$(pixel added-panel 300 $((top + 258)))" = "160,160,160" ] && fail "no frame for the added panel"
+
 echo "screenshots in $out"
 # File > Exit from the tree (in the panel view Alt+F is Move to Front). The configuration was
 # changed: the save question is answered No.
