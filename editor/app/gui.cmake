@@ -5,6 +5,7 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/art.cpp
   src/gui/dialogs.cpp
   src/gui/doc_dialogs.cpp
+  src/gui/drag_window.cpp
   src/gui/document_host.cpp
   src/gui/editor_app.cpp
   src/gui/kvf_doc.cpp

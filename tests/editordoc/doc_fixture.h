@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "kestro/app/kvf_document.h"
+#include "kestro/app/kvf_tree.h"
+#include "kestro/model/undo_buffer.h"
 #include "kvf/kvf_rich.h"
 #include "kvf/kvf_test_util.h"
 #include "support/test_support.h"
@@ -32,7 +34,11 @@ class TestDocument : public KVFDocument {
     title = text;
     ++titleSets;
   }
-  void UpdateViews(int hint, void*) override { hints.push_back(hint); }
+  // Hints are recorded and, with a tree set, passed on to it as the tree view does.
+  void UpdateViews(int hint, void* object) override {
+    hints.push_back(hint);
+    if (tree) tree->OnUpdate(hint, object);
+  }
   // The rich golden files were written with a scope that never takes the home panels for automatic
   // device aliases (their button alias into the home group is written). With this set, documents
   // answer as that scope did; otherwise by their own rule.
@@ -45,6 +51,7 @@ class TestDocument : public KVFDocument {
   std::string title;
   int titleSets = 0;
   std::vector<int> hints;
+  app::KVFTreeController* tree = nullptr;
   static int alive;
 };
 
@@ -98,7 +105,10 @@ class FakeDocumentHost : public IDocumentHost {
     offer = on;
     offerLog.push_back(on);
   }
-  void ClearUndo() override { ++undoClears; }
+  void ClearUndo() override {
+    ++undoClears;
+    if (undo) undo->Clear();
+  }
   void CloseDocument(KVFDocument* document) override {
     ++closes;
     closedModifiedFlags.push_back(static_cast<TestDocument*>(document)->modified);
@@ -126,6 +136,8 @@ class FakeDocumentHost : public IDocumentHost {
   // ... or once it sees this value.
   int cancelAtValue = -1;
   bool offer = true;
+  // The buffer ClearUndo empties, when set.
+  CUndoBuffer* undo = nullptr;
 
   // What happened.
   int mergeQuestions = 0, revertQuestions = 0, defaultTypeUpdates = 0, undoClears = 0, closes = 0,

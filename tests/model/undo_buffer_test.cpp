@@ -159,6 +159,17 @@ TEST_F(UndoPanelTest, CutElementInAChildFrameComesBackAndTheClipboardWithIt) {
   EXPECT_EQ(static_cast<CDovButton*>(clipboard.item.get())->GetLabel(), "before");
 }
 
+TEST_F(UndoPanelTest, DeleteWithNothingSelectedBringsNothingBack) {
+  // An element saved by an earlier record is not what this one removed.
+  Select(panel.get(), 2);
+  buffer.RecordPanelEdit(&view, kUndoDeleteElement);
+  Select(nullptr, -1);
+  buffer.RecordPanelEdit(&view, kUndoDeleteElement);
+  buffer.Undo();
+  EXPECT_EQ(panel->GetChildCount(), 3);
+  EXPECT_EQ(view.redraws, 0);
+}
+
 TEST_F(UndoPanelTest, FullFrameRefusesTheReinsertionAndChangesNothing) {
   Select(panel.get(), 1);
   buffer.RecordPanelEdit(&view, kUndoDeleteElement);

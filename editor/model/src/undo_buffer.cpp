@@ -201,6 +201,7 @@ void CUndoBuffer::RecordPanelEdit(IUndoPanelView* view, int kind) {
     case kUndoCutElement:
     case kUndoDeleteElement:
       if (kind == kUndoCutElement) SaveClipboard();
+      FreeSaved();  // nothing selected: nothing comes back
       if (element) {
         const int tag = element->GetKind() == kItemButton ? kSavedButton
                         : static_cast<const CDovFrame*>(element)->IsPanel() ? kSavedPanel

@@ -141,8 +141,8 @@ fi
 # With the panel frame active, Settings > Set Default Grid > Grid 1 copies the view's grid (Auto Grid: vertical lines every 20,
 # horizontal ones every 10) into default grid 1, saved with the settings at exit.
 xdotool mousemove $((cx + 200)) $((cy + 200)) click 1; sleep 0.3
-xdotool mousemove 73 12 click 1; sleep 0.5
-for k in Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
+# F10 opens the menu bar at File; Settings comes after File and Edit.
+for k in F10 Right Right Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
 shot set-default-grid; xdotool key Return; sleep 0.5
 
 # Dragging the panel frame far to the left stops it at the split bar's edge.

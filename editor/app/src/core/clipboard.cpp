@@ -48,4 +48,10 @@ bool InternalClipboard::IsClipboardKind(int kind) const {
   return (group_ || item_) && kind_ == kind;
 }
 
+int UndoClipboardAdapter::GetClipboardKind() const {
+  for (int kind = InternalClipboard::kGroup; kind <= InternalClipboard::kButton; ++kind)
+    if (clipboard_.IsClipboardKind(kind)) return kind;
+  return -1;
+}
+
 }  // namespace kestro::app

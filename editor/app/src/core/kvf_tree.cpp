@@ -153,6 +153,8 @@ TreeItem KVFTreeController::InsertGroup(TreeItem root, TreeInsert where, CDovDev
 }
 
 void KVFTreeController::Rebuild() {
+  // Items of a pending tree record go with the old items.
+  if (undo_) undo_->OnTreeRebuilt();
   tree_.DeleteAllItems();
   m_pSelGroup = nullptr;
   m_hSelGroup = kNoTreeItem;

@@ -47,6 +47,8 @@ int CDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const WorkerJob&
   return dlg.GetResult();
 }
 
+void CDocumentHost::ClearUndo() { app_.UndoBuffer().Clear(); }
+
 IDocumentHost::MergeAnswer CDocumentHost::AskMergeOrReplace() {
   CMergeDlg dlg(Parent());
   switch (dlg.ShowModal()) {

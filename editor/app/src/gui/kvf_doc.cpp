@@ -5,9 +5,11 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/app/panel_opener.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::app {
@@ -18,6 +20,15 @@ wxIMPLEMENT_DYNAMIC_CLASS(CKVFView, wxView);
 bool CKVFView::s_bContextMenuOpen = false;
 
 namespace {
+
+// The tree's commands (menu ids of the resource ids) that the view carries.
+constexpr int kTreeCommands[] = {
+    kCmdCut,       kCmdCopy,         kCmdPaste,          kCmdPastePanel,       kCmdDelete,
+    kCmdMoveUp,    kCmdMoveDown,     kCmdRename,         kCmdEditUndo,         kCmdAddPanelToGroup,
+    kCmdAddDevice, kCmdAddMacroGroup, kCmdOpenPanelContext, kCmdOpenPanelMenu, kCmdIsTemplate,
+    kCmdIsReadOnly, kCmdDeviceHasSeparator, kCmdGroupHasSeparator, kCmdIsTimerGroupCommand,
+    kCmdNeedsProgramming, kCmdIsHidden,
+};
 
 // The tree's data word: the model object an item shows, or nothing.
 class ItemData : public wxTreeItemData {
@@ -218,6 +229,16 @@ void WxTreeAdapter::SelectItem(TreeItem item) {
 
 void WxTreeAdapter::Redraw() { tree_->Refresh(); }
 
+bool WxTreeAdapter::IsExpanded(TreeItem item) const { return item != kNoTreeItem && tree_->IsExpanded(ToId(item)); }
+
+void WxTreeAdapter::Expand(TreeItem item) {
+  if (item != kNoTreeItem && tree_->ItemHasChildren(ToId(item))) tree_->Expand(ToId(item));
+}
+
+void WxTreeAdapter::Collapse(TreeItem item) {
+  if (item != kNoTreeItem) tree_->Collapse(ToId(item));
+}
+
 // ---- The image list ----
 
 wxImageList* CreateTreeImageList() {
@@ -322,6 +343,18 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   tree_->Bind(wxEVT_RIGHT_DOWN, &CKVFView::OnRightDown, this);
   tree_->Bind(wxEVT_CONTEXT_MENU, &CKVFView::OnContextMenu, this);
   tree_->Bind(wxEVT_MENU, &CKVFView::OnTreeMenu, this);
+  // The context menus are grayed and checked when they are built: their update events stop here.
+  tree_->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {});
+  tree_->Bind(wxEVT_TREE_BEGIN_DRAG, &CKVFView::OnBeginDrag, this);
+  tree_->Bind(wxEVT_MOTION, &CKVFView::OnMouseMove, this);
+  tree_->Bind(wxEVT_LEFT_UP, &CKVFView::OnLButtonUp, this);
+  tree_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &CKVFView::OnCaptureLost, this);
+  for (int command : kTreeCommands) {
+    Bind(wxEVT_MENU, &CKVFView::OnTreeCommand, this, MenuId(command));
+    Bind(wxEVT_UPDATE_UI, &CKVFView::OnUpdateTreeCommand, this, MenuId(command));
+  }
+  CEditorApp& app = wxGetApp();
+  controller_->SetEditServices(&app.UndoBuffer(), &app.Clipboard(), PanelOpener());
 
   area->SetTreeFrame(frame_);
   RebuildTree();
@@ -331,6 +364,7 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
 }
 
 CKVFView::~CKVFView() {
+  EndDragImage();  // the popup is a child of the tree, which goes with the frame
   if (frame_) {
     frame_->SetView(nullptr);
     frame_->Destroy();
@@ -379,8 +413,7 @@ void CKVFView::OnSelChanged(wxTreeEvent& event) {
 void CKVFView::Activate(TreeItem item) {
   const TreeActivation a = controller_->ActivationFor(item);
   // The property sheets come with their own part.
-  if (a.kind == TreeActivation::OpenPanel && CEditorApp::PanelEditor().open)
-    CEditorApp::PanelEditor().open(static_cast<CDovPanel*>(adapter_->GetItemData(item)));
+  if (a.kind == TreeActivation::OpenPanel) controller_->OnOpenPanel();
 }
 
 void CKVFView::OnItemActivated(wxTreeEvent& event) {
@@ -390,9 +423,139 @@ void CKVFView::OnItemActivated(wxTreeEvent& event) {
 }
 
 void CKVFView::OnBeginLabelEdit(wxTreeEvent& event) {
-  // Names are changed through the name-entry dialog only, never in place.
+  // Names are changed through the name-entry dialog only, never in place; none while a context
+  // menu is open.
   event.Veto();
+  if (s_bContextMenuOpen || !controller_) return;
+  const TreeItem item = WxTreeAdapter::ToItem(event.GetItem());
+  if (controller_->RenameRequestFor(item)) CallAfter([this, item]() { RenameItem(item); });
 }
+
+void CKVFView::RenameItem(TreeItem item) {
+  if (!controller_ || !controller_->HasItem(item)) return;
+  const auto request = controller_->RenameRequestFor(item);
+  if (!request) return;
+  CNameEntryDlg dlg(wxGetApp().MainFrame());
+  dlg.m_bRequired = true;
+  dlg.m_strCaption = StringText(request->captionId);
+  dlg.m_strEditName = request->name;
+  if (dlg.ShowModal() != wxID_OK) return;
+  // The tree may have been rebuilt while the dialog was open.
+  if (controller_->HasItem(item)) controller_->ApplyRename(item, dlg.m_strEditName);
+}
+
+void CKVFView::OnTreeCommand(wxCommandEvent& event) {
+  if (!controller_) return;
+  int command = event.GetId();
+  for (int c : kTreeCommands)
+    if (MenuId(c) == command) command = c;
+  if (command == kCmdRename) {
+    // After the menu has closed (a context menu delivers its command while it is still open).
+    if (controller_->UpdateCommand(kCmdRename, tree_->GetEditControl() != nullptr).enabled) {
+      const TreeItem item = adapter_->GetSelection();
+      CallAfter([this, item]() { RenameItem(item); });
+    }
+    return;
+  }
+  controller_->Execute(command);
+}
+
+void CKVFView::OnUpdateTreeCommand(wxUpdateUIEvent& event) {
+  if (!controller_) return;
+  int command = event.GetId();
+  for (int c : kTreeCommands)
+    if (MenuId(c) == command) command = c;
+  const CommandState state = controller_->UpdateCommand(command, tree_->GetEditControl() != nullptr);
+  if (state.unchanged) return;
+  event.Enable(state.enabled);
+  if (event.IsCheckable()) event.Check(state.checked);
+}
+
+void CKVFView::OnReplaceBitmap(const CDovBitmap* oldBitmap, CDovBitmap* newBitmap) {
+  if (controller_) controller_->ReplaceBitmap(oldBitmap, newBitmap);
+}
+
+// ---- Dragging ----
+
+void CKVFView::OnBeginDrag(wxTreeEvent& event) {
+  if (!controller_ || dragImage_) return;
+  const wxTreeItemId id = event.GetItem();
+  dropHighlight_ = dropTarget_ = kNoTreeItem;
+  if (!controller_->BeginDrag(WxTreeAdapter::ToItem(id))) return;
+  // The picture of the item: its image and its text.
+  const wxString text = tree_->GetItemText(id);
+  wxMemoryDC measure;
+  measure.SetFont(tree_->GetFont());
+  const wxSize extent = measure.GetTextExtent(text);
+  wxBitmap picture(20 + extent.x + 2, std::max(16, extent.y) + 2);
+  {
+    wxMemoryDC dc(picture);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetFont(tree_->GetFont());
+    const int image = tree_->GetItemImage(id);
+    if (image >= 0 && images_) images_->Draw(image, dc, 1, 1, wxIMAGELIST_DRAW_TRANSPARENT);
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(text, 20, 1);
+    dc.SetPen(*wxGREY_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, picture.GetWidth(), picture.GetHeight());
+  }
+  dragImage_ = new CDragImageWnd(tree_, picture, wxPoint(-15, -15));
+  dragImage_->MoveTo(tree_->ClientToScreen(event.GetPoint()));
+  dragImage_->Show();
+  tree_->CaptureMouse();
+}
+
+void CKVFView::OnMouseMove(wxMouseEvent& event) {
+  if (!dragImage_) {
+    event.Skip();
+    return;
+  }
+  dragImage_->MoveTo(tree_->ClientToScreen(event.GetPosition()));
+  int flags = 0;
+  const wxTreeItemId id = tree_->HitTest(event.GetPosition(), flags);
+  const TreeItem item = id.IsOk() ? WxTreeAdapter::ToItem(id) : kNoTreeItem;
+  if (item != dropHighlight_) {
+    if (dropHighlight_ != kNoTreeItem) tree_->SetItemDropHighlight(WxTreeAdapter::ToId(dropHighlight_), false);
+    if (item != kNoTreeItem) tree_->SetItemDropHighlight(id, true);
+    dropHighlight_ = item;
+  }
+  dropTarget_ = controller_->ValidDropTarget(item) ? item : kNoTreeItem;
+  tree_->SetCursor(dropTarget_ != kNoTreeItem ? wxCursor(wxCURSOR_ARROW) : wxGetApp().GetCursor(7));
+}
+
+void CKVFView::EndDragImage() {
+  if (!dragImage_) return;
+  dragImage_->Destroy();
+  dragImage_ = nullptr;
+  if (tree_) {
+    if (tree_->HasCapture()) tree_->ReleaseMouse();
+    if (dropHighlight_ != kNoTreeItem) tree_->SetItemDropHighlight(WxTreeAdapter::ToId(dropHighlight_), false);
+    tree_->SetCursor(wxNullCursor);
+  }
+  dropHighlight_ = kNoTreeItem;
+}
+
+void CKVFView::OnLButtonUp(wxMouseEvent& event) {
+  if (!dragImage_) {
+    event.Skip();
+    return;
+  }
+  const TreeItem target = dropTarget_;
+  EndDragImage();
+  dropTarget_ = kNoTreeItem;
+  controller_->EndDrag(target);
+}
+
+void CKVFView::CancelDrag() {
+  if (!dragImage_) return;
+  EndDragImage();
+  dropTarget_ = kNoTreeItem;
+  if (controller_) controller_->EndDrag(kNoTreeItem);
+}
+
+void CKVFView::OnCaptureLost(wxMouseCaptureLostEvent&) { CancelDrag(); }
 
 void CKVFView::OnRightDown(wxMouseEvent& event) {
   int flags = 0;
@@ -442,16 +605,6 @@ void CKVFView::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void CKVFView::OnTreeMenu(wxCommandEvent& event) {
-  const CEditorApp::PanelEditorEntry& panels = CEditorApp::PanelEditor();
-  // Open Panel (32799 in the tree's menu, 32854) and Add Panel go to the panel editor.
-  if ((event.GetId() == MenuId(kCmdOpenPanelContext) || event.GetId() == MenuId(32854)) && panels.open) {
-    if (CDovPanel* panel = controller_ ? controller_->selectedPanel() : nullptr) panels.open(panel);
-    return;
-  }
-  if (event.GetId() == kCmdAddPanel && panels.add) {
-    panels.add();
-    return;
-  }
   // The commands of the tree's menus go to the view first, then on to the windows around it.
   if (!ProcessEvent(event)) event.Skip();
 }

@@ -62,6 +62,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
+  // The active view enables the editing commands; without one they are off.
+  for (int id : {kCmdEditUndo, kCmdCut, kCmdCopy, kCmdPaste})
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, MenuId(id));
 }
 
 void CMainFrame::BuildMenus(bool developer) {
@@ -78,6 +81,14 @@ void CMainFrame::BuildMenus(bool developer) {
   file->AppendSubMenu(recent, "Recent &Files");
   file->AppendSeparator();
   file->Append(wxID_EXIT, "E&xit");
+
+  // The editing commands go to the active view (the tree or a panel view).
+  auto* edit = new wxMenu;
+  edit->Append(MenuId(kCmdEditUndo), "&Undo\tCtrl+Z");
+  edit->AppendSeparator();
+  edit->Append(MenuId(kCmdCut), "Cu&t\tCtrl+X");
+  edit->Append(MenuId(kCmdCopy), "&Copy\tCtrl+C");
+  edit->Append(MenuId(kCmdPaste), "&Paste\tCtrl+V");
 
   auto* settings = new wxMenu;
   settings->AppendCheckItem(kCmdDisplayGrid, "&Display Grid");
@@ -112,6 +123,7 @@ void CMainFrame::BuildMenus(bool developer) {
   auto* bar = new wxMenuBar;
   // The two resource sets differ in a few mnemonics; the developer set marks its File menu.
   bar->Append(file, developer ? "F&ile" : "&File");
+  bar->Append(edit, "&Edit");
   bar->Append(settings, "&Settings");
   bar->Append(window, "&Window");
   bar->Append(help, "&Help");

@@ -13,6 +13,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/app/panel_opener.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/panel/add_panel.h"
@@ -32,6 +33,8 @@ using app::WxText;
 namespace {
 
 app::CEditorApp& App() { return wxGetApp(); }
+// The application's one undo buffer.
+CUndoBuffer& GetUndoBuffer() { return wxGetApp().UndoBuffer(); }
 int CommandOf(int menuId) { return menuId < 0x8000 ? menuId + 0x8000 : menuId; }
 
 // Every command id the view handles.
@@ -298,7 +301,7 @@ bool CTGXDoc::OnNewDocument() {
   if (!tree) return false;
   NewPanelRequest r;
   for (int s = 0; s < app::KVFDocument::kSections; ++s) r.sections[s] = kvf->Section(s);
-  r.group = tree->Controller().selectedGroup();
+  r.group = group_ ? group_ : tree->Controller().selectedGroup();
   r.selected = tree->Controller().selectedPanel();
   r.blank = wxGetKeyState(WXK_SHIFT);
   r.screenHeight = app.Model().GetScreenHeight();
@@ -763,11 +766,12 @@ void OpenPanelWindow(CDovPanel* panel) {
   if (CTGXView* view = doc->GetView()) view->OnInitialUpdate();
 }
 
-void AddPanelWindow() {
+void AddPanelWindow(CDovDevice* group) {
   wxDocTemplate* t = App().TGXTemplate();
   if (!t) return;
   auto* doc = dynamic_cast<CTGXDoc*>(t->CreateDocument("", wxDOC_SILENT | wxDOC_NEW));
   if (!doc) return;
+  doc->SetTargetGroup(group);
   if (!doc->OnNewDocument()) {
     doc->DeleteAllViews();
     return;
@@ -780,12 +784,29 @@ wxDocTemplate* CreatePanelTemplate(wxDocManager* manager) {
                            wxCLASSINFO(CTGXView), wxTEMPLATE_INVISIBLE);
 }
 
+namespace {
+
+// The configuration tree's way to the panel windows.
+class PanelWindows : public app::IPanelOpener {
+ public:
+  void AddPanel(CDovDevice* group) override { AddPanelWindow(group); }
+  void OpenPanel(CDovPanel* panel) override { OpenPanelWindow(panel); }
+  void ClosePanel(CDovPanel* panel) override {
+    if (auto* frame = panel ? dynamic_cast<CTGXChild*>(panel->GetFrameWnd()) : nullptr) frame->Close(true);
+  }
+  void UpdatePanelTitle(CDovPanel* panel) override {
+    auto* frame = panel ? dynamic_cast<CTGXChild*>(panel->GetFrameWnd()) : nullptr;
+    CTGXView* view = frame ? dynamic_cast<CTGXView*>(frame->GetView()) : nullptr;
+    if (CTGXDoc* doc = view ? view->GetTGXDoc() : nullptr) doc->SetTitle(WxText(panel->GetCaption()));
+  }
+};
+
+}  // namespace
+
 void RegisterPanelEditor() {
   app::CEditorApp::SetPanelTemplateFactory(CreatePanelTemplate);
-  app::CEditorApp::PanelEditorEntry entry;
-  entry.open = OpenPanelWindow;
-  entry.add = AddPanelWindow;
-  app::CEditorApp::SetPanelEditorEntry(entry);
+  static PanelWindows windows;
+  app::SetPanelOpener(&windows);
 }
 
 }  // namespace kestro::panel

@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-namespace kestro {
-class CDovDevice;
-class CDovItem;
-}  // namespace kestro
+#include "kestro/model/undo_buffer.h"
 
 namespace kestro::app {
 
@@ -36,6 +33,21 @@ class InternalClipboard {
   CDovDevice* group_ = nullptr;
   CDovItem* item_ = nullptr;
   int kind_ = -1;
+};
+
+// The clipboard as the undo buffer saves and restores it.
+class UndoClipboardAdapter : public IUndoClipboard {
+ public:
+  explicit UndoClipboardAdapter(InternalClipboard& clipboard) : clipboard_(clipboard) {}
+  int GetClipboardKind() const override;
+  CDovDevice* CloneClipboardGroup() const override { return clipboard_.CloneClipboardGroup(); }
+  CDovItem* CloneClipboardItem() const override { return clipboard_.CloneClipboardItem(); }
+  void SetClipboardGroup(const CDovDevice* group) override { clipboard_.SetClipboardGroup(group); }
+  void SetClipboardItem(const CDovItem* item) override { clipboard_.SetClipboardItem(item); }
+  void ClearClipboard() override { clipboard_.Clear(); }
+
+ private:
+  InternalClipboard& clipboard_;
 };
 
 }  // namespace kestro::app

@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "kestro/model/undo_buffer.h"
+
 namespace kestro {
+class CDovBitmap;
 class CDovDevice;
 class CDovPanel;
 }  // namespace kestro
 
 namespace kestro::app {
 
+class IPanelOpener;
+class InternalClipboard;
 class KVFDocument;
 
 // An item of the control; 0 is no item.
@@ -48,6 +53,9 @@ class ITreeControl {
   virtual TreeItem GetSelection() const = 0;
   virtual void SelectItem(TreeItem item) = 0;
   virtual void Redraw() = 0;
+  virtual bool IsExpanded(TreeItem item) const = 0;
+  virtual void Expand(TreeItem item) = 0;
+  virtual void Collapse(TreeItem item) = 0;
 };
 
 // Images of the tree's image list.
@@ -70,6 +78,8 @@ enum TreeCommand : int {
   kCmdAddDevice = 32818,
   kCmdAddMacroGroup = 32819,
   kCmdOpenPanelContext = 32799,
+  kCmdOpenPanelMenu = 32854,
+  kCmdEditUndo = 57643,
   kCmdIsTemplate = 32852,
   kCmdIsReadOnly = 32886,
   kCmdDeviceHasSeparator = 32853,
@@ -113,9 +123,31 @@ struct TreeActivation {
   int propertiesKind = 0;  // 0 system, 1 device, 2 macro group
 };
 
-class KVFTreeController {
+// The state of a command for the selected item, as the menus show it.
+struct CommandState {
+  bool enabled = false;
+  bool checked = false;
+  bool unchanged = false;  // the rule leaves the command as it was
+};
+
+// Strings of the editing commands.
+enum TreeEditString : unsigned {
+  kStrRenameHome = 32790,
+  kStrRenameDevice = 32791,
+  kStrRenameMacroGroup = 32792,
+  kStrRenamePanel = 32793,
+  kStrNewDevice = 32815,
+  kStrNewMacroGroup = 32816,
+};
+
+// The controller keeps the tree in step with the document and carries the editing commands; the
+// undo buffer works on the tree through it (IUndoTree) while it is the buffer's tree.
+class KVFTreeController : private IUndoTree {
  public:
   explicit KVFTreeController(ITreeControl& tree) : tree_(tree) {}
+  ~KVFTreeController() override;
+  KVFTreeController(const KVFTreeController&) = delete;
+  KVFTreeController& operator=(const KVFTreeController&) = delete;
 
   void SetDocument(KVFDocument* document) { doc_ = document; }
   KVFDocument* GetDocument() const { return doc_; }
@@ -132,6 +164,8 @@ class KVFTreeController {
   bool IsPropertiesItem(TreeItem item) const;
   bool IsPanelItem(TreeItem item) const;
   bool IsMovableItem(TreeItem item) const;
+  // The item is (still) one of the tree's items.
+  bool HasItem(TreeItem item) const;
 
   TreeActivation ActivationFor(TreeItem item) const;
   // The context menu for the selected item, grayed and checked; nothing when none is shown.
@@ -151,7 +185,92 @@ class KVFTreeController {
   static std::string GroupText(const CDovDevice* group);
   static std::string PanelText(const CDovPanel* panel);
 
+  // ---- Editing (tree_edit.cpp) ----
+  // What the editing commands use (any may be null); the controller becomes the undo buffer's tree.
+  void SetEditServices(CUndoBuffer* undo, InternalClipboard* clipboard, IPanelOpener* opener);
+  // The update rule of a tree command for the selected item; `editingLabel`: a label is being
+  // edited in place.
+  CommandState UpdateCommand(int command, bool editingLabel) const;
+  // Runs a tree command on the selected item; false for an id that is not one. Commands whose
+  // preconditions do not hold do nothing. Rename and Properties are the view's (dialogs).
+  bool Execute(int command);
+
+  void OnEditCut();
+  void OnEditCopy();
+  void OnEditPaste();
+  void OnDelete();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnEditUndo();
+  void OnAddPanel();
+  void OnAddDevice();
+  void OnAddMacroGroup();
+  void OnOpenPanel();
+  // Is Template, Is Read Only, the two Has Separator commands, Is TimerGroup, Needs Programming and
+  // Is Hidden.
+  void ToggleFlag(int command);
+
+  // Rename through the name-entry dialog: what the dialog shows for an item (nothing: the item is not
+  // renamed), and the new name (Windows-1252) on OK.
+  struct RenameRequest {
+    unsigned captionId = 0;
+    std::string name;
+  };
+  std::optional<RenameRequest> RenameRequestFor(TreeItem item) const;
+  void ApplyRename(TreeItem item, const std::string& name);
+
+  // Every use of `oldBitmap` (or of a bitmap equal to it) in the configuration's panels becomes
+  // `newBitmap`; every open panel window is closed. True when something was replaced.
+  bool ReplaceBitmap(const CDovBitmap* oldBitmap, CDovBitmap* newBitmap);
+
+  // Dragging panels and groups: BeginDrag selects the item and, for a movable one, records the move
+  // and returns true. EndDrag drops on a valid target (the new item) or, without one, forgets the
+  // record and changes nothing (0).
+  bool BeginDrag(TreeItem item);
+  bool ValidDropTarget(TreeItem target) const;
+  TreeItem EndDrag(TreeItem target);
+  TreeItem draggedItem() const { return m_hDragItem; }
+
  private:
+  // ---- IUndoTree ----
+  UndoTreeItem GetRoot(int index) const override;
+  UndoTreeItem GetSelection() const override { return tree_.GetSelection(); }
+  void SelectItem(UndoTreeItem item) override { Select(item); }
+  UndoTreeItem GetParent(UndoTreeItem item) const override { return tree_.GetParent(item); }
+  UndoTreeItem GetFirstChild(UndoTreeItem item) const override { return tree_.GetFirstChild(item); }
+  UndoTreeItem GetNextSibling(UndoTreeItem item) const override { return tree_.GetNextSibling(item); }
+  UndoTreeItem GetPrevSibling(UndoTreeItem item) const override { return tree_.GetPrevSibling(item); }
+  void* GetItemData(UndoTreeItem item) const override { return tree_.GetItemData(item); }
+  void DeleteItem(UndoTreeItem item) override;
+  void Collapse(UndoTreeItem item) override { tree_.Collapse(item); }
+  void RefreshItemText(UndoTreeItem item) override;
+  UndoTreeItem GetCurrentGroupItem() const override { return m_hSelGroup; }
+  void AddGroup(int section, CDovDevice* group) override;
+  void RemoveGroup(int section, CDovDevice* group) override;
+  void MoveGroup(int section, CDovDevice* group, CDovDevice* next, int targetSection) override;
+  void UpdateViews(int hint, void* object) override;
+  void MarkModified() override;
+  void UpdatePanelTitle(CDovPanel* panel) override;
+
+  // Selects the item and takes the selection over.
+  void Select(TreeItem item);
+  // The text an item shows for its data (the home root its group's name).
+  std::string ItemText(TreeItem item) const;
+  int RootSection(TreeItem root) const;
+  // Moves an item with its children to a new place (`parent`, `where`); the new item.
+  TreeItem ReinsertItem(TreeItem item, TreeItem parent, TreeInsert where);
+  void CopyChildItems(TreeItem from, TreeItem to);
+  void CopySelection();
+  void RemoveSelection();
+  void Move(bool down);
+  void AddGroupCommand(int section);
+  CDovPanel* ClonePanelFromClipboard() const;
+
+  CUndoBuffer* undo_ = nullptr;
+  InternalClipboard* clipboard_ = nullptr;
+  IPanelOpener* opener_ = nullptr;
+  TreeItem m_hDragItem = kNoTreeItem;
+
   // Inserts a group's item with its properties item and panel items.
   TreeItem InsertGroup(TreeItem root, TreeInsert where, CDovDevice* group, int image);
   void InsertGroupChildren(TreeItem groupItem, CDovDevice* group, bool home);

@@ -129,6 +129,7 @@ class CUndoBuffer {
 
   // The tree (nullptr while no configuration tree exists) and the clipboard the buffer works on.
   void SetTree(IUndoTree* tree) { m_pTree = tree; }
+  IUndoTree* GetTree() const { return m_pTree; }
   void SetClipboard(IUndoClipboard* clipboard) { m_pClipboard = clipboard; }
 
   bool CanUndo() const { return m_nKind != kUndoNone; }

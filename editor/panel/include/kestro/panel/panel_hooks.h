@@ -5,7 +5,6 @@
 #include <functional>
 
 namespace kestro {
-class CUndoBuffer;
 class CDovFrame;
 class CDovItem;
 class CDovPanel;
@@ -44,11 +43,5 @@ const PropertiesHook& GetPropertiesHook();
 using DragStartHook = std::function<void(CTGXView* view, CDovFrame* frame, int slot, int x, int y)>;
 void SetDragStartHook(DragStartHook hook);
 const DragStartHook& GetDragStartHook();
-
-// The application's one undo buffer. Without a hook the panel editor keeps one of its own, working
-// on the application's clipboard.
-using UndoBufferHook = std::function<CUndoBuffer*()>;
-void SetUndoBufferHook(UndoBufferHook hook);
-CUndoBuffer& GetUndoBuffer();
 
 }  // namespace kestro::panel

@@ -29,7 +29,7 @@ class CDocumentHost : public IDocumentHost {
   void UpdateDefaultType() override;
   bool OffersConversion() override;
   void SetOfferConversion(bool on) override;
-  void ClearUndo() override {}  // the undo buffer comes with the tree's editing commands
+  void ClearUndo() override;
   void CloseDocument(KVFDocument* document) override;
   void CurrentChanged() override;
 

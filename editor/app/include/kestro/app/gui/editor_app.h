@@ -46,15 +46,6 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // Registers the panel document template; the panel editor installs it before the program starts.
   using TemplateFactory = std::function<wxDocTemplate*(wxDocManager*)>;
   static void SetPanelTemplateFactory(TemplateFactory factory);
-  // The panel editor's entry points: open a panel in its window (a double click or Enter on a panel
-  // item, Open Panel) and add a new panel (Add Panel, 32797). Empty until the panel editor installs
-  // them.
-  struct PanelEditorEntry {
-    std::function<void(CDovPanel*)> open;
-    std::function<void()> add;
-  };
-  static void SetPanelEditorEntry(PanelEditorEntry entry);
-  static const PanelEditorEntry& PanelEditor() { return s_panelEditor; }
 
   // ---- wxApp ----
   bool OnInit() override;
@@ -103,6 +94,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
   // The internal clipboard of groups, panels, frames and buttons.
   InternalClipboard& Clipboard() { return clipboard_; }
+  // The one-step undo of tree and panel edits.
+  CUndoBuffer& UndoBuffer() { return undo_; }
   // A new, empty, uniquely named file with the prefix "DOV" in the temporary folder; "" on failure.
   std::string MakeTempFileName() const;
   void ExportGrids();
@@ -166,6 +159,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   std::vector<wxFont> screenFonts_, deviceFonts_;
   std::array<wxCursor, 12> cursors_;
   InternalClipboard clipboard_;
+  UndoClipboardAdapter undoClipboard_{clipboard_};
+  CUndoBuffer undo_;
   wxDocManager* docManager_ = nullptr;
   wxDocTemplate* kvfTemplate_ = nullptr;
   wxDocTemplate* tgxTemplate_ = nullptr;
@@ -173,7 +168,6 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   wxWeakRef<CSplashDlg> splash_;
   wxWeakRef<wxWindow> activateFrame_;
   static TemplateFactory s_panelTemplateFactory;
-  static PanelEditorEntry s_panelEditor;
 };
 
 }  // namespace kestro::app

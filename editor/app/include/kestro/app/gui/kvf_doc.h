@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "kestro/app/gui/drag_window.h"
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/kvf_tree.h"
@@ -97,6 +98,9 @@ class WxTreeAdapter : public ITreeControl {
   TreeItem GetSelection() const override;
   void SelectItem(TreeItem item) override;
   void Redraw() override;
+  bool IsExpanded(TreeItem item) const override;
+  void Expand(TreeItem item) override;
+  void Collapse(TreeItem item) override;
 
  private:
   wxTreeItemId Root();
@@ -132,6 +136,17 @@ class CKVFView : public wxView {
   // ---- Commands that toggle settings or forward ----
   void OnResetAllGrids();
 
+  // ---- Editing ----
+  // Every use of `oldBitmap` in the configuration's panels becomes `newBitmap` (the modify-bitmaps
+  // dialog sends each pair it changed); every open panel window closes.
+  void OnReplaceBitmap(const CDovBitmap* oldBitmap, CDovBitmap* newBitmap);
+  // The name-entry dialog for an item (Rename, and a begin-label-edit on a panel, group or the home
+  // root).
+  void RenameItem(TreeItem item);
+  bool IsDragging() const { return dragImage_ != nullptr; }
+  // Ends a drag without a drop (the undo record of its start is forgotten).
+  void CancelDrag();
+
   // A context menu is being tracked.
   static bool s_bContextMenuOpen;
 
@@ -142,6 +157,13 @@ class CKVFView : public wxView {
   void OnContextMenu(wxContextMenuEvent& event);
   void OnBeginLabelEdit(wxTreeEvent& event);
   void OnTreeMenu(wxCommandEvent& event);
+  void OnTreeCommand(wxCommandEvent& event);
+  void OnUpdateTreeCommand(wxUpdateUIEvent& event);
+  void OnBeginDrag(wxTreeEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnLButtonUp(wxMouseEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void EndDragImage();
   // What a double click or Enter asks for; the property sheets and panel windows come with their
   // own parts.
   void Activate(TreeItem item);
@@ -151,6 +173,10 @@ class CKVFView : public wxView {
   std::unique_ptr<WxTreeAdapter> adapter_;
   std::unique_ptr<KVFTreeController> controller_;
   std::unique_ptr<wxImageList> images_;
+  // The drag: its image (while dragging), the highlighted item and the drop target.
+  CDragImageWnd* dragImage_ = nullptr;
+  TreeItem dropHighlight_ = kNoTreeItem;
+  TreeItem dropTarget_ = kNoTreeItem;
   wxDECLARE_DYNAMIC_CLASS(CKVFView);
 };
 

@@ -61,14 +61,17 @@ class CTGXDoc : public wxDocument {
   void SetPanel(CDovPanel* panel) { panel_ = panel; }
   void SetTitle(const wxString& title);
   bool DeleteContents() override;
-  // Add Panel: a new panel in the group selected in the tree, after its selected panel.
+  // Add Panel: a new panel in the target group (else the group selected in the tree), after the
+  // tree's selected panel.
   bool OnNewDocument() override;
+  void SetTargetGroup(CDovDevice* group) { group_ = group; }
   bool OnSaveModified() override { return true; }
   bool IsModified() const override { return false; }
   CTGXView* GetView() const;
 
  private:
   CDovPanel* panel_ = nullptr;
+  CDovDevice* group_ = nullptr;
   wxDECLARE_DYNAMIC_CLASS(CTGXDoc);
 };
 
@@ -177,11 +180,11 @@ class CTGXView : public wxView,
 
 // Opens the panel in its window: a frame it already has is restored and brought to the top.
 void OpenPanelWindow(CDovPanel* panel);
-// Add Panel (32797).
-void AddPanelWindow();
+// Add Panel (32797): a new panel in the group, in its own window.
+void AddPanelWindow(CDovDevice* group);
 // The panel template of the program (registered through CEditorApp::SetPanelTemplateFactory).
 wxDocTemplate* CreatePanelTemplate(wxDocManager* manager);
-// Installs the template factory and the editor's entry points to the panel windows.
+// Installs the template factory and the tree's opener of the panel windows (app::SetPanelOpener).
 void RegisterPanelEditor();
 
 }  // namespace kestro::panel

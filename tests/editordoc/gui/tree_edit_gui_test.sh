@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Tree editing in the running editor, driven with xdotool on an X display: a rich configuration
+# opens into the tree, a device is dragged onto the MACRO GROUPS root (screenshots before, during
+# the drag with the drop highlight, and after), Edit > Undo puts it back, and Rename from the
+# device's context menu opens the name-entry dialog.
+#   tree_edit_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert compare"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+
+# The tree's area of the screen (the tree frame sits at the left of the main window).
+tree_crop() { convert "$out/$1.png" -crop 180x400+10+90 +repage "$work/$1-tree.png"; }
+# Pixels that differ between two tree crops.
+tree_diff() { compare -metric AE "$work/$1-tree.png" "$work/$2-tree.png" null: 2>&1 | cut -d' ' -f1; }
+# Takes screenshot $1 until the tree stands still (two shots alike), up to 10 seconds.
+settle() {
+  local deadline=$((SECONDS + 10))
+  shot "$1"; tree_crop "$1"
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+    cp "$work/$1-tree.png" "$work/settle-tree.png"
+    shot "$1"; tree_crop "$1"
+    [ "$(tree_diff "$1" settle)" = 0 ] && return 0
+  done
+  return 1
+}
+# Takes screenshot $1 until its tree is (`same`) or is not (`differs`) like that of $3, up to 10
+# seconds.
+wait_tree() {
+  local deadline=$((SECONDS + 10)) d
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"; tree_crop "$1"
+    d=$(tree_diff "$1" "$3")
+    if [ "$2" = same ]; then [ "$d" = 0 ] && return 0; else [ "$d" != 0 ] && return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+# Waits up to $2 seconds for the main window's title to match $1.
+wait_title() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+cfg=$work/cfg
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+mkdir -p "$work/files"
+cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
+XDG_CONFIG_HOME=$cfg "$editor" "$work/files/rich_60301.kvf" >"$work/editor.log" 2>&1 &
+pid=$!
+
+# The family has no template files installed: its macro-template warning is answered when it shows
+# (the splash screen, 480 x 300, has the same title and is left alone).
+main=
+deadline=$((SECONDS + 30))
+while [ $SECONDS -lt $deadline ]; do
+  main=$(xdotool search --onlyvisible --name '^KestroEdit \[Zandor\] - rich_60301.kvf$' 2>/dev/null | head -1)
+  [ -n "$main" ] && break
+  for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [ "$geometry" = "480x300" ] && continue
+    press "$message" Return
+  done
+  sleep 0.2
+done
+[ -n "$main" ] || { cat "$work/editor.log"; fail "no main frame titled for the rich file"; echo "0 passed, 1 failed"; exit 1; }
+sleep 0.5
+# Rows of the tree: Home, DEVICES, then (once DEVICES is expanded) its devices, MACRO GROUPS.
+row() { echo $((104 + 22 * $1 + $1 / 2)); }
+xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
+xdotool key KP_Add; sleep 0.5
+settle tree-before || fail "the tree does not stand still"
+
+# Drag the device (row 2) onto MACRO GROUPS (row 3) with the left button held.
+xdotool mousemove 82 "$(row 2)"; sleep 0.2
+xdotool mousedown 1; sleep 0.2
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove $((82 + step)) $(( $(row 2) + step * ($(row 3) - $(row 2)) / 10 )); sleep 0.05
+done
+wait_tree tree-dragging differs tree-before || fail "no drop highlight while dragging"
+xdotool mouseup 1
+wait_title '^KestroEdit \[Zandor\] - rich_60301.kvf \[modified\]$' 10 || fail "the drop did not mark the configuration modified"
+settle tree-dropped
+[ "$(tree_diff tree-before tree-dropped)" != 0 ] || fail "the tree did not change on the drop"
+
+# Expanding MACRO GROUPS shows the device as its last group.
+xdotool mousemove 90 "$(row 2)" click 1; sleep 0.3
+xdotool key KP_Add
+settle tree-dropped-expanded
+xdotool key KP_Subtract; sleep 0.3
+
+# Edit > Undo puts the device back under DEVICES (selected again, as before the drag).
+xdotool windowfocus --sync "$main"; sleep 0.2
+xdotool key alt+e; sleep 0.5
+shot edit-menu
+xdotool key u; sleep 0.3
+xdotool mousemove 75 "$(row 1)" click 1
+wait_tree tree-undone same tree-before ||
+  fail "Undo did not put the device back ($(tree_diff tree-before tree-undone) pixels differ)"
+
+# Rename from the device's context menu: the name-entry dialog with its caption; Escape leaves it.
+xdotool mousemove 82 "$(row 2)" click 3; sleep 0.8
+shot device-context-menu
+xdotool key r
+if dialog=$(wait_window '^Rename device$' 10); then
+  sleep 0.5
+  shot rename-device
+  press "$dialog" Escape
+  wait_gone '^Rename device$' 10 || fail "the rename dialog stayed"
+else
+  fail "no rename dialog"
+fi
+
+xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x; sleep 0.5
+# The configuration is modified: the save question is answered No (its first button).
+if question=$(wait_window '^KestroEdit$' 10); then
+  sleep 0.5
+  shot save-question
+  eval "$(xdotool getwindowgeometry --shell "$question")"
+  xdotool mousemove $((X + WIDTH / 6)) $((Y + HEIGHT - 15)) click 1
+else
+  fail "no save question"
+fi
+wait_exit 15 || fail "exit status $? after File > Exit"
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
