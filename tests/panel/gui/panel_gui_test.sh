@@ -168,6 +168,11 @@ xdotool mousemove 68 $((top + 36)) click 3; sleep 0.5
 xdotool key Down; sleep 0.2; xdotool key Return
 shot_changed added-panel 10 reopened || fail "Add Panel did nothing"
 [ "$(pixel added-panel 300 $((top + 258)))" = "160,160,160" ] && fail "no frame for the added panel"
+# Undo in the new panel's view takes the panel away again, and its frame with it.
+xdotool mousemove 300 $((top + 258)) click 1; sleep 0.3
+xdotool key ctrl+z
+shot_changed panel-undone 10 added-panel || fail "Undo of Add Panel changed nothing"
+[ "$(pixel panel-undone 300 $((top + 258)))" = "160,160,160" ] || fail "the added panel's frame stayed after Undo"
 
 echo "screenshots in $out"
 # File > Exit from the tree (in the panel view Alt+F is Move to Front). The configuration was
