@@ -624,16 +624,10 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
     return 3;
   }
   // The received data goes to a temporary file beside the target, renamed over it at the end, so the
-  // target never holds a torn write.
+  // target never holds a torn write. Like the file it stands for, the target holds what arrived also
+  // after a failed transfer; local writes that failed (a full disk) leave the old target whole.
   platform::AtomicFileWriter writer(path);
-  std::FILE* file = nullptr;
-  if (writer.ok()) {
-    const int fd = ::dup(writer.fd());
-    if (fd >= 0) {
-      file = ::fdopen(fd, "wb");
-      if (!file) ::close(fd);
-    }
-  }
+  std::FILE* file = writer.stream();
   if (!file) {
     writer.Abandon();
     link_.Close();
@@ -641,10 +635,7 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
   }
   int result = Transfer("ul kvf\r", progress,
                         [&] { return link_.ReceiveFile(file, kMaxConfigurationSize); });
-  const bool flushed = std::fclose(file) == 0;
-  if (!flushed && result == 0) result = 2;
-  // Like the file it stands for, the target holds what arrived also after a failure.
-  if (!writer.Commit() && result == 0) result = 3;
+  if (!writer.Commit() && result == 0) result = 2;
   link_.Close();
   return result;
 }

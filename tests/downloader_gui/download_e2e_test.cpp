@@ -1,5 +1,5 @@
-// Self-downloading programs written from the driven Download binary, run under X (Xvfb when there is
-// no display) against the simulated remote on a pty.
+// Self-downloading programs written from the driven Download binary, each run on a virtual X display
+// of its own (kestro-own-display) against the simulated remote on a pty.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ bool Contains(const std::string& log, const std::string& line) { return log.find
 class DownloadProgram : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is missing";
     ASSERT_TRUE(remote_.ok());
     remote_.SetCapabilities(0x60301, 0x60301);
     std::filesystem::create_directories(dir_.File("config"));
@@ -54,10 +55,7 @@ class DownloadProgram : public ::testing::Test {
     test::ScopedEnv env_scale("KESTRO_TIME_SCALE", "20");
     test::ScopedEnv env_script("KESTRO_WIZARD_SCRIPT", script);
     test::ScopedEnv env_config("XDG_CONFIG_HOME", dir_.File("config"));
-    std::vector<std::string> argv;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};
-    argv.push_back(program_);
+    std::vector<std::string> argv{KESTRO_OWN_DISPLAY, "-s", "1024x768x24", program_};
     log_.clear();
     const int status = test::RunProgram(argv, "", &log_);
     std::cout << log_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "kestro/common/bytes.h"
@@ -351,6 +352,49 @@ TEST(Commands, UploadStopsAtTheLargestConfiguration) {
   EXPECT_EQ(std::vector<uint8_t>(written.end() - 5, written.end()), std::vector<uint8_t>(5, CAN));
   ASSERT_FALSE(phases.empty());
   EXPECT_EQ(phases.front(), 1);
+}
+
+// A remote that sends a 150,000-byte configuration onto a disk that fills after 53,248 bytes: the
+// upload fails and the file that was there stays whole.
+TEST(Commands, UploadOntoAFullDiskKeepsTheOldFile) {
+  test::TempDir dir;
+  const std::string target = dir.File("up.kvf");
+  const auto old = Pattern(150000, 9);
+  test::WriteFileBytes(target, old);
+  FakeSlots s;
+  auto line = s.Answering();
+  const auto data = Pattern(150000, 3);
+  const size_t blocks = (data.size() + 1023) / 1024;
+  size_t sent = 0;
+  line->on_write = [&](FakeSerialLine& l, const std::vector<uint8_t>& w) {
+    if (w == std::vector<uint8_t>{'C'} || w == std::vector<uint8_t>{ACK}) {
+      if (sent < blocks) {
+        std::vector<uint8_t> block(data.begin() + static_cast<long>(sent * 1024),
+                                   data.begin() + static_cast<long>(std::min(data.size(), sent * 1024 + 1024)));
+        ++sent;
+        l.Feed(Packet(static_cast<uint8_t>(sent), block, 1024));
+      } else {
+        l.Feed(std::vector<uint8_t>{EOT});
+      }
+    } else if (w == std::vector<uint8_t>{NAK}) {
+      l.Feed(std::vector<uint8_t>{EOT});
+    }
+  };
+  DeviceLink device(kFormKVFUtil, s.ports, 0);
+  int result = -1;
+  {
+    test::ScopedFileSizeLimit full(53248);
+    result = device.UploadKVF(target.c_str(), nullptr);
+  }
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(test::ReadFileBytes(target), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  // The same remote onto a disk with room: the upload succeeds (the fixture is sound).
+  sent = 0;
+  EXPECT_EQ(device.UploadKVF(target.c_str(), nullptr), 0);
+  const auto got = test::ReadFileBytes(target);
+  ASSERT_EQ(got.size(), blocks * 1024);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
 }
 
 TEST(Commands, LocalFileProblemsGiveThree) {

@@ -1,11 +1,12 @@
 #pragma once
-// Starts wxWidgets once for a GoogleTest program of GUI tests, when there is a display. Include it
-// in exactly one source of the program; tests that need windows begin with NEED_DISPLAY().
+// Starts wxWidgets once for a GoogleTest program of GUI tests on a display of the program's own
+// (support/own_display.h; the DISPLAY it was given when Xvfb is missing). Include it in exactly one
+// source of the program; tests that need windows begin with NEED_DISPLAY().
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
-#include <cstdlib>
+#include "support/own_display.h"
 
 namespace kestro::test {
 
@@ -14,7 +15,7 @@ inline bool g_wx = false;
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
+    if (!UseOwnDisplay()) return;
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};

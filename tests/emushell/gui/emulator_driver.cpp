@@ -29,33 +29,12 @@ const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushe
 // ---- The display ----
 
 void XDisplay::SetUp() {
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  int fds[2];
-  if (::pipe(fds) != 0) return;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
-    ::close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  ::unsetenv("DISPLAY");  // never a person's desktop
+  display_ = std::make_unique<test::OwnDisplay>();
+  display_->Export();
 }
 
-void XDisplay::TearDown() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-}
+void XDisplay::TearDown() { display_.reset(); }
 
 std::string Tool(const std::vector<std::string>& argv) {
   std::string out;

@@ -18,6 +18,7 @@
 #include "kestro/common/image.h"
 #include "kestro/emushell/session.h"
 #include "kestro/platform/settings_store.h"
+#include "support/own_display.h"
 #include "support/test_support.h"
 
 namespace kestro::emushell::gui_test {
@@ -29,7 +30,7 @@ class XDisplay : public ::testing::Environment {
   void TearDown() override;
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<test::OwnDisplay> display_;
 };
 
 // Runs a tool; its standard output.
