@@ -494,6 +494,40 @@ TEST(SimTransfers, RetriesUntilTheirLimits) {
   }
 }
 
+// A remote that floods the receiver (the upload's and the IR learn's): endless repeats of a block it
+// had acknowledged, or lone CANs each followed by another byte. The transfer ends with a failure and
+// the link's five CANs, in bounded time.
+TEST(SimTransfers, AFloodingRemoteCannotHoldTheReceiver) {
+  using K = SimFault::Kind;
+  const struct Case {
+    K kind;
+    bool learn;
+  } cases[] = {{K::kRepeat, false}, {K::kCanNoise, false}, {K::kRepeat, true}, {K::kCanNoise, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (c.learn ? " learn" : " upload"));
+    test::TempDir dir;
+    SimRemote remote(kScale);
+    ASSERT_TRUE(remote.ok());
+    remote.SetConfiguration(Pattern(3000));
+    remote.SetLearnResult(Pattern(600));
+    remote.AddFault({c.kind, c.kind == K::kRepeat ? 1 : 2, 100000});
+    PtyLink link({remote.path()});
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> code(1032);
+    const int result = c.learn ? link->LearnIR(code.data(), 5000) : link->UploadKVF(dir.File("u.kvf").c_str(), nullptr);
+    EXPECT_EQ(result, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_TRUE(remote.WaitIdle());
+    const auto transfers = remote.Transfers();
+    ASSERT_EQ(transfers.size(), 1u);
+    EXPECT_FALSE(transfers[0].completed);
+    EXPECT_TRUE(transfers[0].cancelled_by_peer) << "the link's five CANs ended the remote's side";
+    if (c.kind == K::kRepeat) {
+      EXPECT_LE(transfers[0].sends.at(1), 12) << "a handful of repeats, then the end";
+    }
+  }
+}
+
 TEST(SimRemoteCommands, LearnIR) {
   std::vector<uint8_t> record = {0x00, 0x00, 0x00, 0x6D, 0x00, 0x02, 0x00, 0x01};
   const auto pairs = Pattern(12);
