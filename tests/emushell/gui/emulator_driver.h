@@ -74,6 +74,7 @@ class Emulator {
   void Keys(const std::vector<std::string>& keys);
   // Answers the open message box with Return (its default button: Yes or OK).
   bool AnswerBox(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  pid_t pid() const { return pid_; }
   // Waits for the program to end; its exit status, or -1.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(15));
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -47,6 +49,21 @@ class EmulatorProgram : public EmulatorFixture {
 
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr Rgb kTitleBlue = 0x3366CC;
+
+// Ended by a signal, the emulator takes its normal way out: exit status 0 and its reload socket gone.
+TEST_F(EmulatorProgram, EndSignalsTakeTheNormalExitPath) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    auto e = Start({userFile_});
+    ASSERT_TRUE(Listening()) << e->Log();
+    const std::string socket = runtime_.path() + "/kestro/ZandorEmulator." + std::to_string(e->pid());
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket))) << socket;
+    ASSERT_EQ(::kill(e->pid(), signal), 0);
+    EXPECT_EQ(e->Wait(), 0) << e->Log();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)));
+    EXPECT_TRUE(platform::FindIpcWindows("ZandorEmulator").empty());
+  }
+}
 
 TEST_F(EmulatorProgram, SkinModeShowsTheDeviceWithTheFirmwaresLcd) {
   auto e = Start({userFile_});
