@@ -122,6 +122,21 @@ TEST_F(DownloadProgram, CompressedAndExtracted) {
   EXPECT_EQ(test::ReadFileBytes(dir_.File(std::string("dist/") + kName)), SampleConfiguration());
 }
 
+// A date that does not exist is shown as the remote gave it, by the GUI thread.
+TEST_F(DownloadProgram, AModifiedConfigurationOfThirtyFirstFebruary) {
+  remote_.SetModified(true);
+  remote_.SetTimestamp(2026, 2, 31, 2, 30, 0);
+  WriteProgram();
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:no wait:3 next answer:yes wait:4 next"), 0);
+  const size_t first = log_.find("message \"Your device contains a modified configuration from ");
+  ASSERT_NE(first, std::string::npos) << log_;
+  const std::string line = log_.substr(first, log_.find('\n', first) - first);
+  EXPECT_NE(line.find("31"), std::string::npos) << line;
+  EXPECT_NE(line.find("02:30"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Mar"), std::string::npos) << line;
+  EXPECT_EQ(log_.find("assert"), std::string::npos) << log_;
+}
+
 TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   remote_.SetModified(true);
   remote_.SetTimestamp(2002, 3, 1, 14, 5, 0);
@@ -134,6 +149,7 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   const std::string line = log_.substr(first, log_.find('\n', first) - first);
   EXPECT_NE(line.find("2002"), std::string::npos) << line;
   EXPECT_NE(line.find(", do you want to overwrite it?\" \"KVF Downloader\""), std::string::npos) << line;
+  EXPECT_NE(line.find("14:05:00"), std::string::npos) << line;
   // Declining sent nothing; the second try did.
   ASSERT_EQ(remote_.Transfers().size(), 1u);
   ExpectReceived(SampleConfiguration());
