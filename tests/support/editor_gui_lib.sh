@@ -2,7 +2,7 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
-# press, wait_window, wait_gone, wait_unmapped, wait_exit, wait_file, wait_title.
+# press, wait_window, wait_gone, wait_unmapped, wait_main, wait_exit, wait_file, wait_title.
 #
 # The script runs again on a virtual display of its own (kestro-own-display: Xvfb chooses a free
 # number), so scripts running side by side share no display, pointer or keyboard. Without Xvfb it
@@ -79,6 +79,23 @@ wait_title() {
   while [ $SECONDS -lt $deadline ]; do
     xdotool getwindowname "$1" 2>/dev/null | grep -qE "$2" && return 0
     sleep 0.05
+  done
+  return 1
+}
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
+# template files installed: its macro-template warning comes while the file is read and is answered
+# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+wait_main() {
+  local deadline=$((SECONDS + $2)) id message geometry
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      press "$message" Return
+    done
+    sleep 0.2
   done
   return 1
 }
