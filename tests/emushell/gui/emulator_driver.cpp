@@ -171,6 +171,19 @@ void Emulator::Keys(const std::vector<std::string>& keys) {
   Tool(argv);
 }
 
+bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool()>& done) {
+  for (const char* pause : {"0.5", "1.5", "3"}) {
+    Tool({"xdotool", "mousemove", "--window", MainWindow(), "200", "500", "click", "3", "sleep", pause, "key", key});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    Tool({"xdotool", "key", "Escape"});  // a menu that opened too late
+  }
+  return false;
+}
+
 bool Emulator::AnswerBox(std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {

@@ -72,6 +72,9 @@ class Emulator {
   // Presses the left button at a point of the main window, holds it, lets it go.
   void Click(int x, int y);
   void Keys(const std::vector<std::string>& keys);
+  // Opens the window's pop-up menu with the right button and presses `key` in it, until `done` holds
+  // (a busy machine may open the menu after the key went): at most three tries of about ten seconds.
+  bool PopupMenuCommand(const std::string& key, const std::function<bool()>& done);
   // Answers the open message box with Return (its default button: Yes or OK).
   bool AnswerBox(std::chrono::milliseconds timeout = std::chrono::seconds(15));
   pid_t pid() const { return pid_; }

@@ -192,19 +192,15 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
   const Rgb transparent = skin.GetPixel(0, 0);
   WaitForScreen("outline", [&](const Screen& sc) { return sc.At(g.x + 84 + 200, g.y + 88 + 4) == kTitleBlue; });
   // "&Transparent": the window takes the picture's rectangle, background colour and all.
-  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5",
-        "key", "t"});
-  Screen s = WaitForScreen("rectangle", [&](const Screen& sc) { return sc.At(g.x + 2, g.y + 2) == transparent; });
-  EXPECT_EQ(s.At(g.x + 2, g.y + 2), transparent);
+  EXPECT_TRUE(e->PopupMenuCommand("t", [&] {
+    return TakeScreenshot("rectangle").At(g.x + 2, g.y + 2) == transparent;
+  }));
   // "&Window": the LCD alone with the menu bar, and the "Hard Keys" dialog.
-  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5",
-        "key", "w"});
   std::string dialog;
-  for (int i = 0; i < 100 && dialog.empty(); ++i) {
+  ASSERT_TRUE(e->PopupMenuCommand("w", [&] {
     dialog = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Hard Keys$"});
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_FALSE(dialog.empty());
+    return !dialog.empty();
+  }));
   dialog = dialog.substr(0, dialog.find('\n'));
   EXPECT_EQ(Emulator::GeometryOf(e->MainWindow()).width, 240);
   // Its "light" button (top left) presses key 9 while it is held.
@@ -221,13 +217,11 @@ TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
   ASSERT_TRUE(Listening());
-  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5", "key", "a"});
   std::string about;
-  for (int i = 0; i < 100 && about.empty(); ++i) {
+  ASSERT_TRUE(e->PopupMenuCommand("a", [&] {
     about = Tool({"xdotool", "search", "--onlyvisible", "--name", "^About KestroEmulator$"});
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_FALSE(about.empty());
+    return !about.empty();
+  }));
   about = about.substr(0, about.find('\n'));
   EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
   EXPECT_EQ(e->Wait(700ms), -1);  // still running while its box is open
