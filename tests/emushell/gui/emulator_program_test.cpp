@@ -149,7 +149,13 @@ TEST_F(EmulatorProgram, WindowModeAtEachZoom) {
     SCOPED_TRACE(zoom);
     auto e = Start({userFile_, std::to_string(zoom)});
     ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
-    const Geometry g = Emulator::GeometryOf(e->MainWindow());
+    // The window takes its size for the zoom once it runs: wait for it (a busy machine is slow).
+    const int width = zoom == 1 ? 411 : 240 * zoom;
+    Geometry g = Emulator::GeometryOf(e->MainWindow());
+    for (auto end = std::chrono::steady_clock::now() + 15s; g.width != width && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(100ms);
+      g = Emulator::GeometryOf(e->MainWindow());
+    }
     const int menu = g.height - 320 * zoom;  // window mode: the menu bar above the LCD
     const Screen s = WaitForScreen("zoom" + std::to_string(zoom), [&](const Screen& sc) {
       return zoom == 1 ? sc.At(g.x + 84 + 200, g.y + 88 + 4) == kTitleBlue
