@@ -17,6 +17,8 @@ OwnDisplay::OwnDisplay(const std::string& screen) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
   const pid_t parent = ::getpid();
+  // Everything the child needs is made before the fork: after it only async-signal-safe calls.
+  const std::string fd = std::to_string(fds[1]);
   pid_ = ::fork();
   if (pid_ < 0) {
     ::close(fds[0]);
@@ -26,9 +28,7 @@ OwnDisplay::OwnDisplay(const std::string& screen) {
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
     if (::getppid() != parent) ::_exit(1);
-    ::close(fds[0]);
-    const int out = ::dup(fds[1]);  // without close-on-exec, for Xvfb
-    const std::string fd = std::to_string(out);
+    ::fcntl(fds[1], F_SETFD, 0);  // the write end goes to Xvfb
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
       ::dup2(null, 1);
