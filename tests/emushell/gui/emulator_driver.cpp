@@ -51,25 +51,47 @@ Rgb Screen::At(int x, int y) const {
   return MakeRgb(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
 }
 
-Screen TakeScreenshot(const std::string& name) {
-  std::filesystem::create_directories(kScreenshots);
-  const std::string png = kScreenshots + "/" + name + ".png";
-  Tool({"import", "-window", "root", png});
+namespace {
+
+// The whole screen's pixels, straight from the X server (one tool run, no file).
+Screen GrabScreen() {
   Screen s;
-  std::istringstream size(Tool({"identify", "-format", "%w %h", png}));
+  std::istringstream size(Tool({"xdotool", "getdisplaygeometry"}));
   size >> s.width >> s.height;
-  s.rgb = Tool({"convert", png, "-depth", "8", "rgb:-"});
+  if (s.width <= 0 || s.height <= 0) return Screen{};
+  s.rgb = Tool({"import", "-window", "root", "-depth", "8", "rgb:-"});
+  if (s.rgb.size() != static_cast<size_t>(s.width) * s.height * 3) return Screen{};
   return s;
 }
 
+void KeepScreenshot(const Screen& s, const std::string& name) {
+  if (s.width <= 0) return;
+  std::filesystem::create_directories(kScreenshots);
+  std::string out;
+  test::RunProgram({"convert", "-size", std::to_string(s.width) + "x" + std::to_string(s.height), "-depth", "8",
+                    "rgb:-", kScreenshots + "/" + name + ".png"},
+                   s.rgb, &out);
+}
+
+}  // namespace
+
+Screen TakeScreenshot(const std::string& name) {
+  const Screen s = GrabScreen();
+  KeepScreenshot(s, name);
+  return s;
+}
+
+// Polls the screen without writing files (a busy machine still looks often enough to see short
+// states such as the splash); the last look is kept as the screenshot.
 Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown, int seconds) {
   Screen s;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   do {
-    s = TakeScreenshot(name);
+    s = GrabScreen();
     if (s.width > 0 && shown(s)) break;
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < end);
+  KeepScreenshot(s, name);
   return s;
 }
 
