@@ -1,7 +1,6 @@
 // The panel picture and the wxDC canvas on a display of the program's own: line thickness at zoom,
 // selection colours, and toolkit bitmaps of configuration bitmaps freed on a worker thread.
 
-#define KESTRO_WX_OWN_DISPLAY
 #include "support/wx_test_environment.h"
 
 #include <wx/app.h>

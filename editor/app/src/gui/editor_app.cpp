@@ -200,10 +200,14 @@ bool CEditorApp::InitInstance() {
   if (cmdInfo_.fileName.empty()) {
     NewConfiguration();
   } else {
+    // A file to open: no new configuration is settled, also not from a dialog or progress window
+    // that the load shows (their event loops run the idle handler).
+    newPending_ = false;
     wxMilliSleep(500);
     if (splash_) splash_->Close();
+    openingStartFile_ = true;
     OpenConfiguration(cmdInfo_.fileName);
-    newPending_ = false;
+    openingStartFile_ = false;
   }
 
   // 25. Download mode runs the transfer and ends without showing the main window.
@@ -247,7 +251,7 @@ void CEditorApp::OnIdle(wxIdleEvent& event) {
   event.Skip();
   // Download mode never shows the main window (its transfer dialog runs idle passes too).
   if (!mainFrame_ || downloadMode_) return;
-  if (!mainShown_ && (!splash_ || splash_->IsClosed())) {
+  if (!mainShown_ && !openingStartFile_ && (!splash_ || splash_->IsClosed())) {
     if (splash_) {
       event.RequestMore();  // shown once the splash window is really gone
       return;
