@@ -60,12 +60,15 @@ kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_c
   StoreImage.RevertBringsBackTheFirstImage StoreImage.RevertCopyIsReplacedOnlyByAFreshLoadThatAsksForIt
   StoreImage.SaveWritesAFileThatLoadsAgain StoreImage.SaveWritesNothingForAPairThatDoesNotMatch
   StoreImage.LowMemoryBelow2560FreeBytes Records.* Device.KeysAndLabels Player.* GoldenRich.* GoldenEmpty.*
-  Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.* Table/CorruptStructures.* Colour/GoldenFiles.*)
+  Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.* Table/CorruptStructures.* Colour/GoldenFiles.*
+  # The store's edits, clean-up and action editor on colour images (the grey store has its own layout).
+  Edits.* Devices.* Editor.* CleanUp.* CopyOfTv.* Windows/CleanUpGarbage.*)
 # These load colour configuration files or press the colour build's keys.
 kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemStartUp.ValidSettingsShowTheSplashAndThenTheFirstView
   SystemStartUp.WithoutSettingsTheCalibrationComesBeforeTheLoad SystemStartUp.TheStoreDecidesTheErrorScreen
   SystemErrorScreens.* SystemRevert.* SystemReload.* SystemExit.AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes
+  SystemExit.AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes
   SystemLights.TheBacklightKeyKeepsBothLightsOnWhileHeld SystemLights.AVolumeKeyLeavesADarkLcdDarkButThePenWakesIt
   SystemIdleReset.* SystemKeySequence.* SystemMouseMode.TheBoxEntersMouseModeAndTheBacklightKeyLeavesIt
   SystemDispatch.ASoftKeyReceiverGetsKeysZeroAndOne SystemDispatch.LearnResultsAlarmsAndTheBatteryGoToTheController

@@ -118,7 +118,7 @@ int DecompressUpload(const std::vector<uint8_t>& input, std::vector<uint8_t>* ou
   std::istringstream in(std::string(input.begin(), input.end()));
   LimitedBuffer buffer(out, limit);
   std::ostream os(&buffer);
-  const int r = MlzoDecompressFile(in, os);
+  const int r = MlzoDecompressFile(in, os, limit);
   if (r != kMlzoOk) out->clear();
   return r;
 }
@@ -248,7 +248,7 @@ void RunUpload(TransferStatus& status, ITransferLink& link, ITransferHost& host)
         const int r = DecompressUpload(received, &plain);
         if (r == kMlzoOk) {
           if (!platform::WriteFileAtomically(temp, plain)) status.result = kTransferNoLocalFile;
-        } else if (r == kMlzoIoError) {
+        } else if (r == kMlzoTooLarge || r == kMlzoIoError) {
           // Claims more than a remote can hold: not a configuration.
           status.result = kTransferFailed;
         }
