@@ -30,7 +30,9 @@ void ExpectShown(ScreensRun& s, int section, const std::vector<Placement>& shown
     EXPECT_EQ(tab->GetLeft(), p.x);
     EXPECT_EQ(tab->GetTop(), p.y);
     EXPECT_EQ(tab->GetImage(1)->GetWidth(), CBitmap(p.image).GetWidth());
-    if (pictures) EXPECT_TRUE(ScreenShowsImage(p.image, p.x, p.y));
+    if (pictures) {
+      EXPECT_TRUE(ScreenShowsImage(p.image, p.x, p.y));
+    }
   }
 }
 
