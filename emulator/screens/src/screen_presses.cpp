@@ -177,23 +177,7 @@ void CScreenFeatures::StopPlaying(bool allowJump) {
   }
   const bool jumpAllowed = jump && !m_ui.IsMouseMode() && !m_ui.IsSetupOpen() && mode != BuildTraits::kModeLabel &&
                            mode != BuildTraits::kModeAdd && mode != BuildTraits::kModeMove;
-  if (jumpAllowed) {
-    if (jump == kJumpNext) {
-      StepPanel(true, false);
-    } else if (jump == kJumpPrevious) {
-      StepPanel(false, false);
-    } else if (jump == kJumpMouseMode) {
-      HidePagingLabels();
-      if (system) system->SetMouseMode(true);
-    } else if (CRtDevice* device = m_ui.GetStore() ? m_ui.GetStore()->FindDevice(jumpDevice) : nullptr) {
-      ShowPanel(device, jump, false, false, 0);
-      if (!m_ui.GetReturnDevice()) m_ui.SetLastShown(device, jump);
-      if (mode == BuildTraits::kModeUse && device->NeedsProgramming()) {
-        m_ui.SetCurrentDevice(static_cast<int>(device->GetSection()), device);
-        if (!m_ui.IsBatteryLow()) StartDeviceSetup(device);
-      }
-    }
-  }
+  if (jumpAllowed) PerformJump(jumpDevice, jump);
   IModeMenu* modeMenu = m_ui.GetModeMenu();
   const bool editorInPlace = m_ui.IsInPlaceEdit() && m_ui.IsListEditorOpen();
   if (!(modeMenu && modeMenu->IsOpen()) && !editorInPlace && !m_ui.IsSetupOpen() && mode != BuildTraits::kModeAdd &&
@@ -201,6 +185,25 @@ void CScreenFeatures::StopPlaying(bool allowJump) {
     if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) menu->Open();
   }
   if (!keep) delete list;
+}
+
+void CScreenFeatures::PerformJump(uint32_t jumpDevice, uint32_t jump) {
+  if (!jump) return;
+  if (jump == kJumpNext) {
+    StepPanel(true, false);
+  } else if (jump == kJumpPrevious) {
+    StepPanel(false, false);
+  } else if (jump == kJumpMouseMode) {
+    HidePagingLabels();
+    if (CSystem* system = CSystem::Get()) system->SetMouseMode(true);
+  } else if (CRtDevice* device = m_ui.GetStore() ? m_ui.GetStore()->FindDevice(jumpDevice) : nullptr) {
+    ShowPanel(device, jump, false, false, 0);
+    if (!m_ui.GetReturnDevice()) m_ui.SetLastShown(device, jump);
+    if (m_ui.GetMode() == BuildTraits::kModeUse && device->NeedsProgramming()) {
+      m_ui.SetCurrentDevice(static_cast<int>(device->GetSection()), device);
+      if (!m_ui.IsBatteryLow()) StartDeviceSetup(device);
+    }
+  }
 }
 
 void CScreenFeatures::FollowButtonJump(CStateButton* button) {

@@ -50,6 +50,8 @@ class CScreenFeatures : public CStandInFeatures {
   bool IsPlayerRunning() override;
   void StopPlaying(bool allowJump) override;
   void PlayDeviceActions(CRtDevice* device);
+  // The jump that ends a list: the next or previous panel, mouse mode, or a panel of a device.
+  void PerformJump(uint32_t jumpDevice, uint32_t jump);
   // Performs a button's jump without playing its list.
   void FollowButtonJump(CStateButton* button);
 
