@@ -6,6 +6,7 @@
 #include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/item_list.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/action_list.h"
@@ -288,6 +289,59 @@ TEST(Presses, JumpsStepPanelsEnterMouseModeOrShowAPanel) {
   EXPECT_FALSE(ui.IsBoxOpen());
   s.Features().PerformJump(0, CScreenFeatures::kJumpMouseMode);
   EXPECT_TRUE(ui.IsBoxOpen());
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+TEST(DeviceWalks, SurveyAndFillAMenuByKindInListOrder) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CUserInterface& ui = s.Ui();
+  CItemList* list = s.Store().GetDeviceList(1);
+  // A template (flag 0x40) and a deleted device (0x80) after TV, for the walk only.
+  CRtDevice templ(5000, 1);
+  templ.SetFlags(0x40);
+  CRtDevice deleted(5100, 1);
+  deleted.SetFlags(0x80);
+  CRtDevice later(5200, 1);
+  list->AddTail(&templ);
+  list->AddTail(&deleted);
+  list->AddTail(&later);
+
+  bool hasTemplate = false, hasOrdinary = false, hasDeleted = false;
+  ui.SurveyDevices(1, &hasTemplate, &hasOrdinary, &hasDeleted);
+  EXPECT_TRUE(hasTemplate && hasOrdinary && hasDeleted);
+  ui.SurveyDevices(2, &hasTemplate, &hasOrdinary, &hasDeleted);
+  EXPECT_FALSE(hasTemplate || hasDeleted);
+  EXPECT_TRUE(hasOrdinary);
+
+  CMenuScreen picker(ui, ui.GetRoot(), 1, false, true, 7);
+  ui.FindFirstDevice(&picker, 1, true, false, true);
+  ASSERT_EQ(picker.GetItemCount(), 2);
+  EXPECT_EQ(picker.GetItem(0), &templ);
+  EXPECT_EQ(picker.GetItem(1), &deleted);
+
+  // The next visible, non-template device after TV skips the template and the deleted one.
+  EXPECT_EQ(ui.FindNextVisibleDevice(s.Store().FindDevice(kTv)), &later);
+  EXPECT_EQ(ui.FindNextVisibleDevice(&later), nullptr);
+
+  for (int i = 0; i < 3; ++i) list->RemoveAt(list->GetTailPosition());
+}
+
+TEST(DeviceWalks, RebuildingThePanelsMakesTheFirstVisibleOneCurrent) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  home->SetCurrentPanel(kMorePanel);
+  s.Ui().RebuildDevicePanels(home);
+  EXPECT_EQ(home->GetCurrentPanel(), kHomePanel);
+  EXPECT_TRUE(home->IsPanelVisible(kHomePanel));
 }
 
 }  // namespace
