@@ -160,6 +160,32 @@ TEST(MenuScreen, APickListStaysDownAndResendsItsSelectionOnScroll) {
   EXPECT_TRUE(rig.receiver.events.empty());
 }
 
+TEST(MenuScreen, MovingAnItemScrollsToKeepItInView) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  MenuRig rig(s, 10, true);
+  rig.menu->Show();
+  // The item in row 5 (counted from 0) of 7 moving down scrolls down by one first; in row 4 not.
+  rig.menu->SelectDevice(rig.devices.items[4].get());
+  rig.menu->MoveDown();
+  EXPECT_EQ(rig.menu->GetFirstVisible(), 0);
+  EXPECT_EQ(rig.menu->GetItem(5), rig.devices.items[4].get());
+  rig.menu->MoveDown();
+  EXPECT_EQ(rig.menu->GetFirstVisible(), 1);
+  EXPECT_EQ(rig.menu->GetItem(6), rig.devices.items[4].get());
+  EXPECT_EQ(rig.menu->GetItem(5), rig.devices.items[6].get());
+  // The two exchanged their rows: the moved one is in row 5 of the scrolled window.
+  EXPECT_EQ(rig.menu->GetItemButton(6)->GetTop() - rig.menu->GetListFrame()->GetTop(), 5 * 32);
+  // The topmost visible item moving up scrolls up by one first.
+  rig.menu->SelectDevice(rig.devices.items[1].get());
+  ASSERT_EQ(rig.menu->GetSelected(), rig.menu->GetItem(1));
+  rig.menu->MoveUp();
+  EXPECT_EQ(rig.menu->GetFirstVisible(), 0);
+  EXPECT_EQ(rig.menu->GetItem(0), rig.devices.items[1].get());
+  // The first item cannot move up.
+  EXPECT_FALSE(rig.menu->CanMoveUp());
+}
+
 // A receiver that deletes the menu while it takes the choice, as the ADD steps do with their
 // picker: neither the menu nor its item button may touch itself afterwards.
 class DeletingReceiver : public CEventHandler {

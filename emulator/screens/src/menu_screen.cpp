@@ -338,30 +338,22 @@ void CMenuScreen::HighlightSelected(bool on) {
 void CMenuScreen::ScrollUp(int n) {
   if (!m_open || !m_dropped) return;
   const int k = n < m_firstVisible ? n : m_firstVisible;
-  if (k <= 0) return;
-  CBitmap* previous = LcdSetTarget(m_blank, 0, 0);
-  DetachVisible();
-  LcdSetTarget(m_ui.GetPanelBuffer(), S(-m_x), S(-m_y));
-  m_firstVisible -= k;
-  AttachVisible(0, 0);
-  for (int i = 0; i < VisibleRows(); ++i) m_buttons[static_cast<size_t>(m_firstVisible + i)]->Show(true);
-  LcdSetTarget(previous, 0, 0);
-  if (CBitmap* buffer = m_ui.GetPanelBuffer()) {
-    PlayTransition(m_x, m_y, buffer, 0, 0, S(kItemWidth - 1), S(m_rows * kItemHeight - 1), kSlideUp);
-  }
-  LabelSoftKeys(true);
-  if (m_pickList && m_selected >= 0 && m_receiver) Send(m_items[static_cast<size_t>(m_selected)]->GetRecordOffset());
+  if (k > 0) MoveWindow(-k);
 }
 
 void CMenuScreen::ScrollDown(int n) {
   if (!m_open || !m_dropped) return;
   const int room = GetItemCount() - m_firstVisible - m_rows;
-  if (room <= 0) return;
   const int k = n < room ? n : room;
+  if (k > 0) MoveWindow(k);
+}
+
+void CMenuScreen::MoveWindow(int delta) {
+  // The new rows are drawn into the panel buffer and slide in from there.
   CBitmap* previous = LcdSetTarget(m_blank, 0, 0);
   DetachVisible();
   LcdSetTarget(m_ui.GetPanelBuffer(), S(-m_x), S(-m_y));
-  m_firstVisible += k;
+  m_firstVisible += delta;
   AttachVisible(0, 0);
   for (int i = 0; i < VisibleRows(); ++i) m_buttons[static_cast<size_t>(m_firstVisible + i)]->Show(true);
   LcdSetTarget(previous, 0, 0);
@@ -402,16 +394,7 @@ bool CMenuScreen::CanMoveDown() {
 void CMenuScreen::MoveUp() {
   if (!CanMoveUp()) return;
   if (m_selected == m_firstVisible) ScrollUp(1);
-  const size_t a = static_cast<size_t>(m_selected - 1);
-  const size_t b = static_cast<size_t>(m_selected);
-  CStateButton* upper = m_buttons[a];
-  CStateButton* lower = m_buttons[b];
-  const int16_t upperY = S(upper->GetTop() - m_list->GetTop());
-  const int16_t lowerY = S(lower->GetTop() - m_list->GetTop());
-  std::swap(m_buttons[a], m_buttons[b]);
-  std::swap(m_items[a], m_items[b]);
-  if (upper->GetParent()) upper->MoveTo(0, lowerY);
-  if (lower->GetParent()) lower->MoveTo(0, upperY);
+  SwapWithNext(m_selected - 1);
   m_selected -= 1;
 }
 
@@ -419,17 +402,22 @@ void CMenuScreen::MoveDown() {
   if (!CanMoveDown()) return;
   const int k = 3 + (m_selected - m_firstVisible);
   if (k > m_rowsShown) ScrollDown(k - m_rowsShown);
-  const size_t a = static_cast<size_t>(m_selected);
-  const size_t b = static_cast<size_t>(m_selected + 1);
+  SwapWithNext(m_selected);
+  m_selected += 1;
+}
+
+void CMenuScreen::SwapWithNext(int index) {
+  const size_t a = static_cast<size_t>(index);
+  const size_t b = a + 1;
   CStateButton* upper = m_buttons[a];
   CStateButton* lower = m_buttons[b];
   const int16_t upperY = S(upper->GetTop() - m_list->GetTop());
   const int16_t lowerY = S(lower->GetTop() - m_list->GetTop());
   std::swap(m_buttons[a], m_buttons[b]);
   std::swap(m_items[a], m_items[b]);
+  // Each keeps its x; the two exchange their rows.
   if (upper->GetParent()) upper->MoveTo(0, lowerY);
   if (lower->GetParent()) lower->MoveTo(0, upperY);
-  m_selected += 1;
 }
 
 // --- Events ---

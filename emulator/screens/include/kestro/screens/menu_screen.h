@@ -107,6 +107,9 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   void DetachVisible();
   void AttachVisible(int16_t originX, int16_t originY);
   void DropAnimation(int rows);
+  // Moves the visible window by `delta` items (negative: up).
+  void MoveWindow(int delta);
+  void SwapWithNext(int index);
   void RollUpAnimation();
   void Send(uint32_t value);
   void Reopen();
