@@ -48,15 +48,11 @@ struct MenuRig {
   std::unique_ptr<CMenuScreen> menu;
 };
 
-bool ContainsRun(const std::vector<int>& values, const std::vector<int>& run) {
-  return std::search(values.begin(), values.end(), run.begin(), run.end()) != values.end();
-}
-
 TEST(MenuScreen, ThreeDevicesDropAsAListOfThreeRowsInSixSteps) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
   MenuRig rig(s, 3, false);
-  s.run.host.ClearLcdChanges();
+  s.run.host.ClearDrawLog();
   const uint64_t slept = s.run.host.SleptMs();
   rig.menu->Show();
   EXPECT_TRUE(rig.menu->IsDropped());
@@ -67,12 +63,15 @@ TEST(MenuScreen, ThreeDevicesDropAsAListOfThreeRowsInSixSteps) {
   EXPECT_EQ(list->GetWidth(), 98);
   EXPECT_EQ(list->GetHeight(), 96);
   EXPECT_EQ(rig.receiver.events, (std::vector<std::string>{"menu 0", "menu 1"}));
-  // The rows grow 5, 10, 16, 21, 26 and 32 lines tall.
+  // The rows grow 5, 10, 16, 21, 26 and 32 lines tall: the bottom lines of "DMenu", row by row.
   std::vector<int> heights;
-  for (const EmuRect& r : s.run.host.LcdChanges()) {
-    if (r.left == 143 && r.top == 59) heights.push_back(r.bottom - r.top + 1);
+  for (const DrawRecord& r : s.run.host.DrawLog()) {
+    if (r.onScreen && r.image == "DMenu" && r.x == 143 && r.y == 59) heights.push_back(r.area.bottom - r.area.top + 1);
   }
-  EXPECT_TRUE(ContainsRun(heights, {5, 10, 16, 21, 26, 32}));
+  // (then the shown buttons paint their faces).
+  ASSERT_GE(heights.size(), 6u);
+  heights.resize(6);
+  EXPECT_EQ(heights, (std::vector<int>{5, 10, 16, 21, 26, 32}));
   // Item text right-aligned, 10 pixels in.
   EXPECT_EQ(rig.menu->GetItemButton(0)->GetParent(), list);
   s.Save("menu_three_dropped");
@@ -118,6 +117,7 @@ TEST(MenuScreen, AChoiceRollsTheListUpThenNamesTheDeviceByItsRecord) {
   MenuRig rig(s, 3, false);
   rig.menu->Show();
   rig.receiver.events.clear();
+  s.run.host.ClearDrawLog();
   const uint64_t slept = s.run.host.SleptMs();
   int16_t x = 0;
   int16_t y = 0;
@@ -129,6 +129,13 @@ TEST(MenuScreen, AChoiceRollsTheListUpThenNamesTheDeviceByItsRecord) {
   EXPECT_EQ(rig.menu->GetItemButton(1)->GetState(), 1);
   EXPECT_EQ(rig.menu->GetItemButton(0)->GetState(), 0);
   EXPECT_EQ(s.run.host.SleptMs() - slept, 250u);
+  // The roll-up ends with the list's area filled in colour 215.
+  const DrawRecord* lastFill = nullptr;
+  for (const DrawRecord& r : s.run.host.DrawLog()) {
+    if (r.onScreen && r.fill && r.area.left == 143 && r.area.top == 59) lastFill = &r;
+  }
+  ASSERT_NE(lastFill, nullptr);
+  EXPECT_EQ(lastFill->colour, 215);
   // The list's area ends filled with the white of the bar.
   const EmuBitmap& lcd = *s.run.host.FrameBuffer();
   EXPECT_EQ(lcd.Pixel(150, 70), lcd.Pixel(239, 150));

@@ -97,7 +97,14 @@ TEST(ModeMenu, SelectModeRedrawsTheIndicatorAndSetModeOnlyStores) {
   menu.SetMode(BuildTraits::kModeDelete);
 
   // SelectMode(0) restores the tab and draws "USE" on "ModeActive".
+  s.run.host.ClearDrawLog();
   menu.SelectMode(BuildTraits::kModeUse);
+  bool activeDrawn = false;
+  for (const DrawRecord& r : s.run.host.DrawLog()) {
+    activeDrawn = activeDrawn || (r.onScreen && r.image == "ModeActive" && r.x == 89 && r.y == 28 && r.area.right == 59 &&
+                        r.area.bottom == 24);
+  }
+  EXPECT_TRUE(activeDrawn);
   const std::vector<uint32_t> use = Region(lcd, 89, 28, 148, 52);
   EXPECT_NE(use, del);
   EXPECT_EQ(menu.GetMode(), BuildTraits::kModeUse);

@@ -77,9 +77,30 @@ TEST(NavigationScreen, ASectionChangeRunsElevenStepsWithTenPauses) {
                                              "TH2M05", "TH2M04", "TH2M03", "TH2M02", "TH"};
   EXPECT_EQ(nav.GetTransitionFrames(CNavigationScreen::kTopBar, 2, 0), reversed);
 
+  // Home to macro through the controller: one frame of each bar per step, 50 ms between steps.
+  s.run.host.ClearDrawLog();
   uint64_t slept = s.run.host.SleptMs();
-  nav.AnimateSection(0, 2);
+  const uint64_t start = s.run.host.Now();
+  s.Ui().SetSection(2);
   EXPECT_EQ(s.run.host.SleptMs() - slept, 500u);
+  std::vector<std::string> drawn;
+  std::vector<uint64_t> times;
+  for (const DrawRecord& r : s.run.host.DrawLog()) {
+    if (!r.onScreen || r.image.empty() || (r.image[0] != 'T' && r.image[0] != 'B')) continue;
+    drawn.push_back(r.image + "@" + std::to_string(r.x) + "," + std::to_string(r.y));
+    times.push_back(r.atMs - start);
+  }
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < expectedTop.size(); ++i) {
+    expected.push_back(expectedTop[i] + "@0,0");
+    expected.push_back(expectedBottom[i] + "@0,296");
+  }
+  EXPECT_EQ(drawn, expected);
+  ASSERT_EQ(times.size(), 20u);
+  for (size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], 50u * (i / 2)) << i;
+  // The eleventh step shows the macro section's tabs.
+  EXPECT_TRUE(nav.GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode, 2)->IsShown());
+  EXPECT_FALSE(nav.GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode, 0)->IsShown());
   slept = s.run.host.SleptMs();
   nav.AnimateSection(0, 0);
   EXPECT_EQ(s.run.host.SleptMs() - slept, 0u);

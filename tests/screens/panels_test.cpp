@@ -132,7 +132,18 @@ TEST(Panels, TransitionsSlideThePanelAreaFromTheBuffer) {
     s.Start("rich_60301.kvf");
     CRtDevice* home = s.Store().FindDevice(kHome);
     s.run.host.ClearLcdChanges();
+    s.run.host.ClearDrawLog();
     s.Features().ShowPanel(home, kHomePanel, true, false, c.transition);
+    // The slide ends with the whole buffer rectangle (0, 0)-(239, 218) copied to (0, 77).
+    const DrawRecord* last = nullptr;
+    for (const DrawRecord& r : s.run.host.DrawLog()) {
+      if (r.onScreen && !r.fill && r.image.empty() && r.x == 0 && r.y == 77) last = &r;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->area.left, 0);
+    EXPECT_EQ(last->area.top, 0);
+    EXPECT_EQ(last->area.right, 239);
+    EXPECT_EQ(last->area.bottom, 218);
     bool piece = false;
     bool whole = false;
     for (const EmuRect& r : s.run.host.LcdChanges()) {
