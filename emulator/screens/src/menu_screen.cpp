@@ -37,6 +37,10 @@ CMenuList::CMenuList(CWidget* parent, int16_t x, int16_t y, int16_t width, int16
   SetColors(kWhite, kWhite, kWhite, kWhite);
 }
 
+void CMenuList::Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (m_drawn) LcdFillRect(left, top, right, bottom, GetColor(0));
+}
+
 void CMenuList::SetDrawn(bool drawn) {
   const uint8_t value = drawn ? 1 : 0;
   if (value == m_drawn) return;

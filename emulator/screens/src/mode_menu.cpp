@@ -24,6 +24,8 @@ constexpr uint8_t kBlack = WidgetColours::kBlack;
 constexpr int kModeFont = 2;
 
 int16_t S(int v) { return static_cast<int16_t>(v); }
+// The slots share this many rows below the indicator.
+constexpr int kSlotSpan = 268;
 
 struct ModeName {
   int mode;
@@ -169,14 +171,39 @@ void CModeMenu::Open(int section) {
     visible = GetSlot(section, m_mode) >= 0;
   }
   const int current = GetSlot(section, m_mode);
-  // The background of the strip with a bare mode tab, for the roll-up.
+  const int currentY = current * kSlotSpan / kSlots;
+  CStateButton* currentButton = GetModeButton(m_mode);
+  CBitmap* screen = GetScreenBitmap();
+  CBitmap* buffer = m_ui.GetPanelBuffer();
+  // The strip's background with a bare mode tab, for the roll-up.
   CSystem* system = CSystem::Get();
   CBitmap* save = system ? system->GetScratchBitmap() : nullptr;
-  if (save && GetScreenBitmap()) {
+  if (save && screen) {
     CBitmap* previous = LcdSetTarget(save, 0, 0);
-    LcdBlit(0, 0, GetScreenBitmap(), kStripX, 0, 154, 295);
+    LcdBlit(0, 0, screen, kStripX, 0, S(kStripX + kStripWidth - 1), S(kStripHeight - 1));
     LcdBlit(kSlotX, kIndicatorY, m_saveImage, 0, 0, S(kButtonWidth - 1), S(kButtonHeight - 1));
     LcdSetTarget(previous, 0, 0);
+  }
+  // The head of the strip with the current mode's button, drawn into the panel buffer...
+  if (buffer && screen) {
+    CBitmap* previous = LcdSetTarget(buffer, S(-kStripX), 0);
+    LcdFillRect(kStripX, 0, S(kStripX + kStripWidth), 61, m_strip->GetColor(0));
+    if (currentButton && m_parent) {
+      currentButton->SetParent(m_parent, true);
+      currentButton->MoveTo(kIndicatorX, kIndicatorY);
+      currentButton->SelectState(visible && current >= 0 ? 1 : 0);
+      currentButton->Show(true);
+      LcdSetTarget(m_blank, 0, 0);
+      currentButton->SetParent(nullptr, false);
+    }
+    LcdSetTarget(previous, 0, 0);
+    // ...and unrolled on the display two lines at a time: the head, the button sliding down to its
+    // slot, then the strip's colour down to the bottom bar.
+    for (int i = 0; i <= 58; i += 2) LcdBlit(kStripX, S(i), buffer, 0, S(i), S(kStripWidth - 1), S(i + 1));
+    for (int i = 0; i < currentY; i += 2) LcdBlit(kStripX, S(i + kIndicatorY), buffer, 0, 26, S(kStripWidth - 1), 58);
+    for (int i = 0; i < (kSlots - 1 - current) * kSlotSpan / kSlots; i += 2) {
+      LcdBlit(kStripX, S(i + currentY + 59), buffer, 0, 0, S(kStripWidth - 1), 1);
+    }
   }
   for (int slot = 0; slot < kSlots; ++slot) {
     CStateButton* button = m_slotButtons[section][slot];
@@ -197,19 +224,47 @@ void CModeMenu::Open(int section) {
 void CModeMenu::Close() {
   if (!m_open) return;
   m_open = 0;
-  m_strip->SetDrawn(false);
-  CBitmap* previous = LcdSetTarget(m_blank, 0, 0);
+  const int c = m_section >= 0 ? GetSlot(m_section, m_mode) : -1;
+  const int currentY = c * kSlotSpan / kSlots;
   if (m_section >= 0) {
     for (int slot = kSlots - 1; slot >= 0; --slot) {
-      if (CStateButton* button = m_slotButtons[m_section][slot]) button->SetParent(nullptr, false);
+      CStateButton* button = m_slotButtons[m_section][slot];
+      if (button && slot != c) button->SetParent(nullptr, false);
     }
   }
-  m_strip->SetParent(nullptr, false);
-  LcdSetTarget(previous, 0, 0);
-  // Back to what lay under the strip, with the mode tab and the indicator on it.
+  m_strip->SetDrawn(false);
+  CBitmap* screen = GetScreenBitmap();
+  CBitmap* buffer = m_ui.GetPanelBuffer();
   CSystem* system = CSystem::Get();
   CBitmap* save = system ? system->GetScratchBitmap() : nullptr;
+  int d = kStripHeight;
+  if (save && buffer && screen) {
+    // The current mode's button into the panel buffer, then the roll-up from the bottom and the
+    // button sliding up to the indicator.
+    CBitmap* previous = LcdSetTarget(buffer, 0, 0);
+    LcdBlit(0, 0, screen, kStripX, S(currentY + kIndicatorY), S(kStripX + kStripWidth),
+            S((c + 1) * kSlotSpan / kSlots + kIndicatorY));
+    LcdSetTarget(previous, 0, 0);
+    for (int i = 0; i < (kSlots - 1 - c) * kSlotSpan / kSlots; i += 2) {
+      const int e = d - 2;
+      LcdBlit(kStripX, S(e), save, 0, S(e), S(kStripWidth - 1), S(d - 1));
+      d = e;
+    }
+    int e = d - 2;
+    for (int i = 0; i < currentY + 2; i += 2) {
+      const int f = e - 31;
+      LcdBlit(kStripX, S(f - 4), buffer, 0, 0, S(kStripWidth - 1), 30);
+      LcdBlit(kStripX, S(e), save, 0, S(e), S(kStripWidth - 1), S(f + 32));
+      e = f + 29;
+    }
+  }
+  CBitmap* previous = LcdSetTarget(m_blank, 0, 0);
+  if (m_section >= 0 && c >= 0) {
+    if (CStateButton* button = m_slotButtons[m_section][c]) button->SetParent(nullptr, false);
+  }
+  LcdSetTarget(previous, 0, 0);
   if (save) {
+    // The mode tab and the indicator on the saved background, brought back from the top.
     previous = LcdSetTarget(save, S(-kStripX), 0);
     if (auto* nav = dynamic_cast<CNavigationScreen*>(m_ui.GetNavigation())) {
       nav->DrawButtonImage(m_ui.GetSection(), CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode);
@@ -221,8 +276,13 @@ void CModeMenu::Close() {
       }
     }
     LcdSetTarget(previous, 0, 0);
-    LcdBlit(kStripX, 0, save, 0, 0, S(kStripWidth - 1), S(kStripHeight - 1));
+    // Rows above the roll-up's end (the whole strip when the roll-up did not run).
+    const int top = d < kStripHeight ? 80 : kStripHeight - 2;
+    for (int n = top; n >= 0; n -= 2) LcdBlit(kStripX, S(n), save, 0, S(n), S(kStripWidth - 1), S(n + 1));
   }
+  previous = LcdSetTarget(m_blank, 0, 0);
+  m_strip->SetParent(nullptr, false);
+  LcdSetTarget(previous, 0, 0);
 }
 
 // --- Events ---

@@ -21,10 +21,12 @@ class CStateButton;
 class CTextString;
 class CTimer;
 
-// The frame that holds the visible item buttons; its touches go to its owner.
+// The frame that holds the visible item buttons; its touches go to its owner. It fills its area
+// only while it is marked drawn, so that it can come and go without repainting.
 class CMenuList : public CFrameWidget {
  public:
   CMenuList(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height);
+  void Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
   void SetDrawn(bool drawn);
   bool IsDrawn() const { return m_drawn != 0; }
 
