@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/hardware.h"
@@ -34,6 +35,19 @@ constexpr uint32_t kTvKey9List = 453;
 std::vector<uint8_t> Writable(ScreensRun& s) {
   const std::vector<uint8_t> bytes = s.run.FixtureBytes("rich_60301.kvf");
   return RichWithSystemFlags(s.run, ReadBE32(&bytes[64]) & ~4u);
+}
+
+// The golden file with the home group's key-0 list (a delay at 342) made a single IR code: the code
+// of the "Power" button's list (its first entry at 355).
+std::vector<uint8_t> HomeKeySendsOneCode(ScreensRun& s) {
+  std::vector<uint8_t> bytes = s.run.FixtureBytes("rich_60301.kvf");
+  EXPECT_EQ(bytes[344], 4);  // delay
+  EXPECT_EQ(bytes[355], 1);  // IR code
+  bytes[344] = 1;
+  WriteBE32(&bytes[349], ReadBE32(&bytes[360]));
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
 }
 
 CStateButton* FirstButton(CWidget* widget) {
@@ -223,6 +237,23 @@ TEST(Presses, AKeyListPlaysOnAfterTheReleaseUntilItsEnd) {
   // Playing is over: the key works again.
   s.run.Press(0);
   EXPECT_TRUE(s.Ui().IsPlaying());
+}
+
+TEST(Presses, ASingleCodeIsSentWhileTheKeyIsHeldAndStopsOnRelease) {
+  ScreensRun s;
+  s.Start(HomeKeySendsOneCode(s));
+  ASSERT_EQ(s.Ui().GetSection(), 0);
+  s.run.Press(0);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  ASSERT_EQ(s.run.host.IrSends().size(), 1u);
+  // Held: it goes on sending until the release.
+  s.run.host.Advance(2000);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  const int stops = s.run.host.IrStops();
+  s.run.Release(0);
+  EXPECT_FALSE(s.Ui().IsPlaying());
+  EXPECT_GT(s.run.host.IrStops(), stops);
+  EXPECT_EQ(s.Features().GetActionList(), nullptr);
 }
 
 TEST(Presses, ADevicesOwnListSendsWithTheChannelBytesInFront) {
