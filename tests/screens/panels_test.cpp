@@ -109,6 +109,16 @@ TEST(Panels, LearnModeShowsTheHiddenPanelWithItsCounterInBracketsAndPagesRound) 
   EXPECT_EQ(Counter(s), "1/2");
   s.Features().StepPanel(false, false);
   EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  // The same through hard key 8 and its "down" label; holding it pages on every 100 ms.
+  s.run.Press(8);
+  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanel);
+  EXPECT_TRUE(ui.IsPageKeyHeld(1));
+  s.run.host.Advance(100);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  s.run.Release(8);
+  EXPECT_FALSE(ui.IsPageKeyHeld(1));
+  s.run.host.Advance(300);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
 
   // In USE the hidden panel shows no counter.
   ui.SetMode(BuildTraits::kModeUse);
