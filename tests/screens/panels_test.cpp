@@ -324,9 +324,9 @@ TEST(Presses, AButtonPressPlaysItsListToTheEnd) {
   for (int i = 0; i < 100 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
   EXPECT_FALSE(s.Ui().IsPlaying());
   EXPECT_GT(s.run.host.IrSends().size(), before);
-  // It ends with its jump to the home group's second panel.
-  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
-  EXPECT_TRUE(s.Menu(0).IsOpen());
+  // The load bound the home page's first button to the first visible device (an alias of its
+  // actions and a jump to its first panel): the press ends on the TV's panel.
+  EXPECT_EQ(s.Features().GetShownPanel(), kTvPanel);
 }
 
 TEST(Presses, TryModeRefusesAnotherDevicesList) {
