@@ -86,6 +86,10 @@ struct EmuServicesOptions {
   std::string settingsKey;            // the emulator's settings key
   int dpi = 96;                       // for font heights
   FontLocator fonts;
+  // The grey build reads its fonts and memory size from this profile file ("kestro.ini") and keeps
+  // the settings block in this file ("kestro.css") instead of the settings key.
+  std::string profilePath;
+  std::string setupPath;
 };
 
 class EmuServices : public IEmuHost {
@@ -183,6 +187,8 @@ class EmuServices : public IEmuHost {
 
  private:
   EmuBitmap* Resolve(EmuBitmap* target) const { return target ? target : screen_; }
+  // The grey build's profile file, read afresh (empty when missing).
+  std::string ProfileText() const;
   void RefreshLcd(const EmuRect& rect);
   uint32_t Colour(uint8_t value) const { return colours_[value % colours_.size()]; }
 

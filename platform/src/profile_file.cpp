@@ -1,4 +1,4 @@
-#include "kestro/app/profile_file.h"
+#include "kestro/platform/profile_file.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include "kestro/platform/atomic_file.h"
 #include "kestro/platform/settings_store.h"
 
-namespace kestro::app {
+namespace kestro::platform {
 
 namespace {
 
@@ -29,7 +29,34 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string ProfileFilePath(const std::string& fileName) {
-  return platform::FileSettingsStore::DefaultRoot() + "/" + fileName;
+  return FileSettingsStore::DefaultRoot() + "/" + fileName;
+}
+
+std::string GetProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& fallback, size_t maxChars) {
+  std::istringstream in(text);
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = Trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      inSection = EqualNoCase(Trim(t.substr(1, t.size() - 2)), section);
+      continue;
+    }
+    if (!inSection) continue;
+    const auto eq = t.find('=');
+    if (eq == std::string::npos || !EqualNoCase(Trim(t.substr(0, eq)), key)) continue;
+    std::string value = Trim(t.substr(eq + 1));
+    if (maxChars != 0 && value.size() > maxChars) value.resize(maxChars);
+    return value;
+  }
+  return fallback;
+}
+
+std::string GetProfileString(const std::string& path, const std::string& section, const std::string& key,
+                             const std::string& fallback, size_t maxChars) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes)) return fallback;
+  return GetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, fallback, maxChars);
 }
 
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
@@ -75,7 +102,7 @@ std::string SetProfileValue(const std::string& text, const std::string& section,
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
   std::vector<uint8_t> bytes;
-  platform::ReadWholeFile(path, &bytes);  // a missing file starts empty
+  ReadWholeFile(path, &bytes);  // a missing file starts empty
   const auto slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
     // The settings folder may not exist yet.
@@ -88,7 +115,7 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
     }
   }
   const std::string text = SetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, value);
-  return platform::WriteFileAtomically(path, text);
+  return WriteFileAtomically(path, text);
 }
 
-}  // namespace kestro::app
+}  // namespace kestro::platform
