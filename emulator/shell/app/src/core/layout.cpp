@@ -19,22 +19,34 @@ const std::array<HardKey, kHardKeyCount>& HardKeys() {
   return keys;
 }
 
-int HardKeyAt(int x, int y) {
-  for (const HardKey& k : HardKeys()) {
+const ShellLayout& ColourLayout() {
+  static const ShellLayout layout{kWindowClass, kSkinWidth, kSkinHeight, kLcdLeft, kLcdTop,
+                                  std::vector<HardKey>(HardKeys().begin(), HardKeys().end()),
+                                  kCmdWindowMode, ""};
+  return layout;
+}
+
+int HardKeyAt(const ShellLayout& layout, int x, int y) {
+  for (const HardKey& k : layout.keys) {
     if (x >= k.left && x < k.right && y >= k.top && y < k.bottom) return k.index;
   }
   return -1;
 }
 
-int HardKeyForVirtualKey(int vk) {
-  for (const HardKey& k : HardKeys()) {
+int HardKeyForVirtualKey(const ShellLayout& layout, int vk) {
+  for (const HardKey& k : layout.keys) {
     if (k.numPadVk == vk || k.alternativeVk == vk) return k.index;
   }
   return -1;
 }
 
-bool InLcd(int x, int y) {
-  return x >= kLcdLeft && x < kLcdLeft + kLcdWidth && y >= kLcdTop && y < kLcdTop + kLcdHeight;
+bool InLcd(const ShellLayout& layout, int x, int y) {
+  return x >= layout.lcdLeft && x < layout.lcdLeft + kLcdWidth && y >= layout.lcdTop &&
+         y < layout.lcdTop + kLcdHeight;
 }
+
+int HardKeyAt(int x, int y) { return HardKeyAt(ColourLayout(), x, y); }
+int HardKeyForVirtualKey(int vk) { return HardKeyForVirtualKey(ColourLayout(), vk); }
+bool InLcd(int x, int y) { return InLcd(ColourLayout(), x, y); }
 
 }  // namespace kestro::emushell

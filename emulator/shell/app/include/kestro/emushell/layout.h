@@ -4,6 +4,7 @@
 // program's identity (window class, company, version).
 
 #include <array>
+#include <vector>
 
 namespace kestro::emushell {
 
@@ -42,6 +43,27 @@ struct HardKey {
   int alternativeVk;      // another key that presses it
   const char* numPadLabel;  // the label beside its dialog button
 };
+
+// The most hard keys a build has.
+constexpr int kMaxHardKeys = 10;
+
+// The geometry and tables of one build's window: the colour build's (below, as constants) or the
+// grey build's (emulator/grey). The shell's input, painting and menus read them from here.
+struct ShellLayout {
+  const char* windowClass;
+  int skinWidth, skinHeight;
+  int lcdLeft, lcdTop;
+  std::vector<HardKey> keys;   // index order; the first matching row wins
+  int windowModeCommand;       // the "&Window" command id
+  const char* artPrefix;       // the build's art files are named "<prefix><file>"
+};
+const ShellLayout& ColourLayout();
+
+// The first key (in index order) whose rectangle holds the skin point; -1 for none.
+int HardKeyAt(const ShellLayout& layout, int x, int y);
+// The first key (in index order) either of whose codes is the virtual key; -1 for none.
+int HardKeyForVirtualKey(const ShellLayout& layout, int vk);
+bool InLcd(const ShellLayout& layout, int x, int y);  // skin coordinates
 
 const std::array<HardKey, kHardKeyCount>& HardKeys();
 // The first key (in index order) whose rectangle holds the skin point; -1 for none.
