@@ -5,6 +5,22 @@
 
 namespace kestro::emugrey {
 
+namespace {
+
+constexpr const char* kGreyHelpText =
+    "The KestroEmulator 'hard keys' can be used by clicking on them or by using one of the following keys "
+    "from your keyboard's numeric pad:\n\n"
+    "\t.\tvolume -\n"
+    "\t1\tleft\n"
+    "\t2\tright\n"
+    "\t3\tvolume +\n"
+    "\t6\tchannel -\n"
+    "\t7\tbacklight\n"
+    "\t9\tchannel +\n"
+    "\t*\tmute";
+
+}  // namespace
+
 const emushell::ShellLayout& GreyLayout() {
   using emushell::HardKey;
   static const emushell::ShellLayout layout{
@@ -19,7 +35,10 @@ const emushell::ShellLayout& GreyLayout() {
           HardKey{6, "mute", 1006, 335, 81, 365, 111, 0x6A, 0x6A, "*"},
           HardKey{7, "light", 1007, 0, 151, 19, 185, 0x67, 0x24, "7"},
       },
-      kGreyCmdWindowMode, "grey_"};
+      kGreyCmdWindowMode, "grey_",
+      // left, right, vol-, vol+, chan-, chan+, mute, light
+      {{3, 73}, {55, 73}, {109, 73}, {109, 55}, {109, 35}, {109, 19}, {109, 3}, {3, 3}},
+      kGreyVersionText, std::string(kGreyShellBuildDate) + "/" + kGreyShellBuildTime, kGreyHelpText, true};
   return layout;
 }
 
