@@ -23,8 +23,12 @@ using platform::SettingValue;
 namespace {
 
 const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushell/screenshots";
+std::string g_title = "ZandorEmulator";
 
 }  // namespace
+
+void SetEmulatorWindowTitle(const std::string& title) { g_title = title; }
+const std::string& EmulatorWindowTitle() { return g_title; }
 
 // ---- The display ----
 
@@ -38,7 +42,7 @@ void XDisplay::SetUp() {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
     ::close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size_.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -47,7 +51,10 @@ void XDisplay::SetUp() {
   char c;
   while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   ::close(fds[0]);
-  if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  if (!number.empty()) {
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+  }
 }
 
 void XDisplay::TearDown() {
@@ -149,7 +156,7 @@ bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds tim
 }
 
 std::vector<std::string> Emulator::Windows() {
-  std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^ZandorEmulator$"}));
+  std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^" + g_title + "$"}));
   std::vector<std::string> ids;
   for (std::string id; in >> id;) ids.push_back(id);
   std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
@@ -242,7 +249,7 @@ std::unique_ptr<Emulator> EmulatorFixture::Start(std::vector<std::string> args) 
 
 bool EmulatorFixture::Listening() {
   for (int i = 0; i < 300; ++i) {
-    if (!platform::FindIpcWindows("ZandorEmulator").empty()) return true;
+    if (!platform::FindIpcWindows(g_title).empty()) return true;
     std::this_thread::sleep_for(50ms);
   }
   return false;
@@ -250,7 +257,7 @@ bool EmulatorFixture::Listening() {
 
 int EmulatorFixture::CloseByRequest(Emulator& e) {
   EXPECT_TRUE(Listening());
-  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  EXPECT_EQ(platform::CloseIpcWindows(g_title), 1);
   return e.Wait();
 }
 
