@@ -26,6 +26,19 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
          });
 }
 
+// The settings folder may not exist yet.
+void MakeParentFolders(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;
+  std::string dir = path.substr(0, slash), cur;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    cur = dir.substr(0, pos);
+    if (!cur.empty()) ::mkdir(cur.c_str(), 0700);
+  }
+}
+
 }  // namespace
 
 std::string ProfileFilePath(const std::string& fileName) {
@@ -99,21 +112,41 @@ std::string SetProfileValue(const std::string& text, const std::string& section,
   return out;
 }
 
+std::string MergeProfileDefaults(const std::string& text, const std::string& defaults) {
+  std::string out = text;
+  std::istringstream in(defaults);
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      section = Trim(t.substr(1, t.size() - 2));
+      continue;
+    }
+    const auto eq = t.find('=');
+    if (section.empty() || eq == std::string::npos) continue;
+    const std::string key = Trim(t.substr(0, eq));
+    // A value of a single NUL stands for "missing": no real value can hold one.
+    static const std::string kMissing(1, '\0');
+    if (!key.empty() && GetProfileValue(out, section, key, kMissing) == kMissing) {
+      out = SetProfileValue(out, section, key, Trim(t.substr(eq + 1)));
+    }
+  }
+  return out;
+}
+
+bool InstallProfileDefaults(const std::string& path, const std::string& defaults) {
+  std::vector<uint8_t> bytes;
+  ReadWholeFile(path, &bytes);  // a missing file starts empty
+  MakeParentFolders(path);
+  return WriteFileAtomically(path, MergeProfileDefaults(std::string(bytes.begin(), bytes.end()), defaults));
+}
+
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
   std::vector<uint8_t> bytes;
   ReadWholeFile(path, &bytes);  // a missing file starts empty
-  const auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    // The settings folder may not exist yet.
-    std::string dir = path.substr(0, slash), cur;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-      pos = dir.find('/', pos + 1);
-      cur = dir.substr(0, pos);
-      if (!cur.empty()) ::mkdir(cur.c_str(), 0700);
-    }
-  }
+  MakeParentFolders(path);
   const std::string text = SetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, value);
   return WriteFileAtomically(path, text);
 }

@@ -1,18 +1,22 @@
 // kestro-settings: creates the settings keys of the suite's programs and reads or changes values.
 //
 //   kestro-settings install FILE...        create keys from defaults files; existing values stay
+//   kestro-settings install-profile FILE...   merge profile files (name.ini) into the settings
+//                                          folder's file of that name; existing values stay
 //   kestro-settings list KEY               print every value of a key
 //   kestro-settings get KEY NAME           print one value
 //   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex)
 //   kestro-settings root                   print the folder that holds the keys
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 #include "kestro/platform/settings_store.h"
 
 using namespace kestro::platform;
@@ -20,7 +24,7 @@ using namespace kestro::platform;
 namespace {
 
 int Usage() {
-  std::cerr << "usage: kestro-settings install FILE... | list KEY | get KEY NAME | "
+  std::cerr << "usage: kestro-settings install FILE... | install-profile FILE... | list KEY | get KEY NAME | "
                "set KEY NAME TYPE:VALUE | root\n";
   return 2;
 }
@@ -34,6 +38,23 @@ int main(int argc, char** argv) {
 
   if (cmd == "root" && argc == 2) {
     std::cout << store.root() << "\n";
+    return 0;
+  }
+  if (cmd == "install-profile" && argc >= 3) {
+    for (int i = 2; i < argc; ++i) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (!ReadWholeFile(argv[i], &bytes, &error)) {
+        std::cerr << "kestro-settings: " << error << "\n";
+        return 1;
+      }
+      const std::string name = std::filesystem::path(argv[i]).filename().string();
+      const std::string target = ProfileFilePath(name);
+      if (!InstallProfileDefaults(target, std::string(bytes.begin(), bytes.end()))) {
+        std::cerr << "kestro-settings: cannot write " << target << "\n";
+        return 1;
+      }
+    }
     return 0;
   }
   if (cmd == "install" && argc >= 3) {

@@ -23,6 +23,13 @@ std::string GetProfileString(const std::string& path, const std::string& section
 // they are) and writes the file atomically. False when the file cannot be written.
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
+// The text with every key of the defaults' sections that the text lacks added with its default
+// value; values already there stay as they are.
+std::string MergeProfileDefaults(const std::string& text, const std::string& defaults);
+// The install step: merges a defaults profile into the profile file at `path` (created when
+// missing), written atomically. False when it cannot be written.
+bool InstallProfileDefaults(const std::string& path, const std::string& defaults);
+
 // The text with key=value set in [section].
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
                             const std::string& value);
