@@ -75,6 +75,7 @@ TEST_F(GreyProgram, SkinModeShowsTheGreyDeviceAndWritesItsShapeAtTheEnd) {
     }
   }
   EXPECT_GT(matching, total * 95 / 100) << matching << " of " << total;
+  EXPECT_NE(s.At(g.x + 1, g.y + 1), transparent);  // cut to the outline
   // The LCD at (70, 94) in four greys: the stand-in's title bar and its white page.
   EXPECT_EQ(s.At(g.x + 70 + 200, g.y + 94 + 4), kDarkGrey);
   EXPECT_EQ(s.At(g.x + 70 + 120, g.y + 94 + 150), kWhite);
@@ -89,6 +90,24 @@ TEST_F(GreyProgram, SkinModeShowsTheGreyDeviceAndWritesItsShapeAtTheEnd) {
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(Shape(), SettingValue::Dword(1));
   EXPECT_TRUE(std::filesystem::exists(empty_));
+}
+
+TEST_F(GreyProgram, TransparentZeroShowsTheWholePicture) {
+  ASSERT_TRUE(store_.CreateKey(kGreyShapeKey));
+  store_.SetDword(kGreyShapeKey, "Transparent", 0);
+  auto e = Start({empty_});
+  ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
+  const Geometry g = Emulator::GeometryOf(e->MainWindow());
+  Image skin;
+  ASSERT_TRUE(emushell::LoadArtPicture(std::string("grey_") + emushell::kSkinUpFile, &skin));
+  const Rgb transparent = skin.GetPixel(0, 0);
+  // The corner outside the device's outline shows the picture's own background.
+  const Screen s = WaitForScreen("grey_rectangle", [&](const Screen& sc) {
+    return sc.At(g.x + 70 + 200, g.y + 94 + 4) == kDarkGrey && sc.At(g.x + 1, g.y + 1) == transparent;
+  });
+  EXPECT_EQ(s.At(g.x + 1, g.y + 1), transparent);
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(Shape(), SettingValue::Dword(0));
 }
 
 TEST_F(GreyProgram, WindowModeAtZoomTwoForTheDeveloper) {
