@@ -62,11 +62,11 @@ TEST(GreySettings, FontValuesAndHeights) {
   };
   for (const Case& c : cases) {
     const std::string text = std::string("[fonts]\n0=") + c.value + "\n";
-    GreyFontSpec spec;
-    EXPECT_EQ(GreyFontFromProfile(text, 0, &spec), c.font) << c.value;
+    GreyFontEntry entry;
+    EXPECT_EQ(GreyFontFromProfile(text, 0, &entry), c.font) << c.value;
     if (c.font) {
-      EXPECT_EQ(spec.face, c.face) << c.value;
-      EXPECT_EQ(spec.points, c.points) << c.value;
+      EXPECT_EQ(entry.face, c.face) << c.value;
+      EXPECT_EQ(entry.points, c.points) << c.value;
     }
   }
   EXPECT_EQ(GreyFontHeight(12, 96), -16);

@@ -196,10 +196,10 @@ EmuFont* EmuServices::CreateFont(int index) {
   std::string face;
   int points = 12;
   if (BuildTraits::kGrey) {
-    GreyFontSpec spec;
-    if (!GreyFontFromProfile(ProfileText(), index, &spec)) return nullptr;
-    face = spec.face;
-    points = spec.points;
+    GreyFontEntry entry;
+    if (!GreyFontFromProfile(ProfileText(), index, &entry)) return nullptr;
+    face = entry.face;
+    points = entry.points;
   } else {
     if (!options_.settings) return nullptr;
     auto value = options_.settings->GetString(options_.settingsKey, "Font" + std::to_string(index));

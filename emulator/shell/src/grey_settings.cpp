@@ -35,7 +35,7 @@ int GreyCountFonts(const std::string& profileText) {
   return count;
 }
 
-bool GreyFontFromProfile(const std::string& profileText, int index, GreyFontSpec* out) {
+bool GreyFontFromProfile(const std::string& profileText, int index, GreyFontEntry* out) {
   const std::string value = FontValue(profileText, index);
   const size_t comma = value.find(',');
   if (comma == std::string::npos || comma == 0) return false;

@@ -27,13 +27,13 @@ int GreyDpi(const std::string& profileText);
 // The number of keys "0", "1", ... of [fonts] before the first one that is missing or empty.
 int GreyCountFonts(const std::string& profileText);
 
-struct GreyFontSpec {
+struct GreyFontEntry {
   std::string face;
   int points = 12;
 };
 // Font `index` of [fonts]: "face,points" (further pieces ignored); a size of 0 or not a number is
 // 12 points. False (no font) when the key is missing or the value has no face or no second piece.
-bool GreyFontFromProfile(const std::string& profileText, int index, GreyFontSpec* out);
+bool GreyFontFromProfile(const std::string& profileText, int index, GreyFontEntry* out);
 // The character height of a font, negative: -(dpi x points / 72), the division truncating.
 int GreyFontHeight(int points, int dpi);
 
