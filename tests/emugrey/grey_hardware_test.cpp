@@ -51,17 +51,22 @@ TEST(GreyHardware, BuildDateIsTheFixedText) {
 TEST(GreyHardware, SendCarriesNoPrefixAndOneAtATime) {
   TestHost host;
   test::TestSystem system;
+  // One burst pair, big-endian; and the same code in the PC's byte order.
   const uint8_t code[12] = {0, 0, 0, 0x6D, 0, 1, 0, 0, 0, 5, 0, 6};
+  const uint16_t words[6] = {0, 0x6D, 1, 0, 5, 6};
+  const auto* hostOrder = reinterpret_cast<const uint8_t*>(words);
   EXPECT_TRUE(SendIR(code, false));
-  EXPECT_FALSE(SendIR(code, true));  // busy until StopIR
+  EXPECT_FALSE(SendIR(hostOrder, true));  // busy until StopIR
   StopIR();
-  EXPECT_TRUE(SendIR(code, true));
+  EXPECT_TRUE(SendIR(hostOrder, true));
   StopIR();
   ASSERT_EQ(host.IrSends().size(), 2u);
   EXPECT_EQ(host.IrSends()[0].prefix1, 0);
   EXPECT_EQ(host.IrSends()[0].prefix2, 0);
   EXPECT_FALSE(host.IrSends()[0].swap);
   EXPECT_TRUE(host.IrSends()[1].swap);
+  EXPECT_EQ(host.IrSends()[0].code.size(), 12u);
+  EXPECT_EQ(host.IrSends()[1].code.size(), 12u);
   EXPECT_EQ(host.IrStops(), 2);
 }
 
