@@ -18,7 +18,7 @@
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
-#include "kestro/app/profile_file.h"
+#include "kestro/platform/profile_file.h"
 #include "kestro/app/temp_file.h"
 #include "kestro/app/template_reader.h"
 #include "kestro/app/text_format.h"
@@ -537,7 +537,7 @@ void CEditorApp::RefreshTitle() {
 }
 
 void CEditorApp::WriteKvfSizeProfile(uint32_t kilobytes) {
-  WriteProfileString(ProfileFilePath("kestro.ini"), "kvf", "size", std::to_string(kilobytes));
+  platform::WriteProfileString(platform::ProfileFilePath("kestro.ini"), "kvf", "size", std::to_string(kilobytes));
 }
 
 }  // namespace kestro::app
