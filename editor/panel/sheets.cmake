@@ -1,7 +1,9 @@
 # The property sheets: the rules without windows (kestro_sheets_core, tested headless in
 # tests/sheets) and the sheets, pages and colour controls in wxWidgets (kestro_panel_sheets).
 kestro_library(kestro_sheets_core SOURCES
+  src/sheets_core/action_list_model.cpp
   src/sheets_core/colour_popup_model.cpp
+  src/sheets_core/dial_model.cpp
   src/sheets_core/page_rules.cpp
   src/sheets_core/page_sets.cpp
   src/sheets_core/sheet_controller.cpp
