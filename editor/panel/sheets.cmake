@@ -20,6 +20,8 @@ if(KESTRO_BUILD_GUI)
     ${CMAKE_CURRENT_BINARY_DIR}/sheets_xrc.cpp
     src/sheets/colour_controls.cpp
     src/sheets/colour_convert_dlg.cpp
+    src/sheets/dial_control.cpp
+    src/sheets/rf_page.cpp
     src/sheets/open_sheets.cpp
     src/sheets/pages.cpp
     src/sheets/icons_page.cpp

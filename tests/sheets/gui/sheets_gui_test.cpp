@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/init.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
@@ -32,6 +33,7 @@
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/sheets/colour_controls.h"
 #include "kestro/panel/sheets/colour_convert_dlg.h"
+#include "kestro/panel/sheets/dial_control.h"
 #include "kestro/panel/sheets/image_list_box.h"
 #include "kestro/panel/sheets/open_sheets.h"
 #include "kestro/panel/sheets/sheet_host.h"
@@ -884,6 +886,71 @@ TEST_F(SheetsGui, EntryPointsApplyAndRestoreOnAGoldenConfiguration) {
       }
   });
   EXPECT_EQ(OpenDeviceSheet(nullptr, doc, home, false, {}), wxID_OK);
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- RF page ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, RfPageDialsFollowTheModeAndTheMouse) {
+  SelectModel(3);  // Zandor has RF settings
+  CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+  sheet.m_rfPage.m_nChannel = 2;
+  sheet.m_rfPage.m_nId = 5;
+  CRFProp& rf = sheet.m_rfPage;
+  Run(sheet, [&]() {
+    ASSERT_EQ(Tabs(sheet)[1], "RF");
+    sheet.SetActivePage(1);
+    auto* ir = wxDynamicCast(rf.Control(1243), wxRadioButton);
+    auto* rfOn = wxDynamicCast(rf.Control(1244), wxRadioButton);
+    ASSERT_TRUE(ir && rfOn);
+    EXPECT_TRUE(rfOn->GetValue());
+    EXPECT_EQ(rf.m_idDial->GetPos(), 4) << "ID 5 on label 4";
+    EXPECT_EQ(rf.m_channelDial->GetPos(), 1);
+    EXPECT_TRUE(rf.m_idDial->IsActive());
+    EXPECT_FALSE(rf.m_bModified);
+    Screenshot(&sheet, "device_sheet_rf");
+
+    // A drag on the ID dial from the pointer to the right: position 8 (label 8), both values set.
+    const wxSize s = rf.m_idDial->GetClientSize();
+    const wxPoint c(s.x / 2 - 1, s.y / 2);
+    rf.m_idDial->MouseDown(wxPoint(c.x - 30, c.y));
+    rf.m_idDial->MouseMove(wxPoint(c.x + 10, c.y - 30));
+    rf.m_idDial->MouseUp(wxPoint(c.x + 30, c.y));
+    EXPECT_EQ(rf.m_idDial->GetPos(), 8);
+    EXPECT_EQ(rf.m_nId, 9);
+    EXPECT_EQ(rf.m_nChannel, 2);
+    EXPECT_TRUE(rf.m_bModified);
+    EXPECT_TRUE(sheet.IsApplyEnabled());
+
+    // IR: both values 0, inactive dials that ignore the mouse.
+    ir->SetValue(true);
+    rf.OnModeChange();
+    EXPECT_EQ(rf.m_nId, 0);
+    EXPECT_EQ(rf.m_nChannel, 0);
+    EXPECT_FALSE(rf.m_idDial->IsActive());
+    rf.m_channelDial->MouseDown(wxPoint(c.x, c.y + 30));
+    rf.m_channelDial->MouseUp(wxPoint(c.x + 30, c.y));
+    EXPECT_EQ(rf.m_channelDial->GetPos(), 1);
+    EXPECT_EQ(rf.m_nChannel, 0);
+    Screenshot(&sheet, "device_sheet_rf_ir");
+
+    // RF again: ID 1, channel 0 until a dial turns.
+    rfOn->SetValue(true);
+    rf.OnModeChange();
+    EXPECT_EQ(rf.m_nId, 1);
+    EXPECT_EQ(rf.m_nChannel, 0);
+    rf.m_channelDial->MouseDown(wxPoint(c.x, c.y + 30));
+    rf.m_channelDial->MouseUp(wxPoint(c.x, c.y + 30));
+    EXPECT_EQ(rf.m_channelDial->GetPos(), 3) << "the bottom is label 3";
+    EXPECT_EQ(rf.m_nChannel, 4);
+    EXPECT_EQ(rf.m_nId, 1);
+    sheet.PressOk();
+  });
 }
 
 }  // namespace

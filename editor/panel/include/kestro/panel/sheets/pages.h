@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/panel/sheets/dial_model.h"
 #include "kestro/panel/sheets/page_rules.h"
 #include "kestro/panel/sheets/property_sheet.h"
 
@@ -19,6 +20,7 @@ class CDovBitmap;
 namespace kestro::panel {
 
 class CColorStatic;
+class CDialControl;
 
 // "Colors" (274): the background and text colours of a button's four states, or of one frame.
 class CColorProp : public CPropertyPage {
@@ -153,11 +155,28 @@ class CActionProp : public CPropertyPage {
   CDovActionList* m_pList = nullptr;
 };
 
+
+// "RF" (316): IR or the RF extender, and for RF the channel (1..4, one for the configuration) and
+// the group's ID (1..16) on two dials. IR leaves both 0.
 class CRFProp : public CPropertyPage {
  public:
-  CRFProp() : CPropertyPage("IDD_PLACEHOLDER") {}
+  CRFProp();
+  CDialControl* m_channelDial = nullptr;  // 1245
+  CDialControl* m_idDial = nullptr;       // 1246
   int m_nChannel = 0;
   int m_nId = 0;
+  // A click on "IR enabled" (1243) or "RF enabled" (1244).
+  void OnModeChange();
+  // A dial was turned.
+  void OnHScroll();
+
+ protected:
+  wxWindow* CreatePageWindow(wxWindow* parent) override;
+  void OnInitDialog() override;
+
+ private:
+  void ShowState();
+  RfPageState state_;
 };
 
 class CHardkeysProp : public CPropertyPage {
