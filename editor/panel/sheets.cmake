@@ -6,6 +6,7 @@ kestro_library(kestro_sheets_core SOURCES
   src/sheets_core/dial_model.cpp
   src/sheets_core/page_rules.cpp
   src/sheets_core/page_sets.cpp
+  src/sheets_core/select_target_model.cpp
   src/sheets_core/sheet_controller.cpp
   PUBLIC_LIBS kestro_editor_core
 )
@@ -18,6 +19,10 @@ if(KESTRO_BUILD_GUI)
                  ${CMAKE_CURRENT_BINARY_DIR}/sheets_xrc.cpp @ONLY)
   kestro_library(kestro_panel_sheets SOURCES
     ${CMAKE_CURRENT_BINARY_DIR}/sheets_xrc.cpp
+    src/sheets/action_art.cpp
+    src/sheets/action_dialogs.cpp
+    src/sheets/action_list_box.cpp
+    src/sheets/action_page.cpp
     src/sheets/colour_controls.cpp
     src/sheets/colour_convert_dlg.cpp
     src/sheets/dial_control.cpp

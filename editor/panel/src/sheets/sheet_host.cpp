@@ -2,6 +2,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
@@ -37,6 +38,8 @@ SheetHost EditorSheetHost() {
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
     return app::StdText(dlg.GetPath());
   };
+  host.document = []() { return app::KVFDocument::GetCurrentDocument(); };
+  host.shiftDown = []() { return wxGetKeyState(WXK_SHIFT); };
   host.saveBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
     wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -62,6 +65,19 @@ SheetHost& Sheets() {
 }
 
 void SetSheetHost(const SheetHost& host) { Installed() = host; }
+
+const DeviceModelInfo& CurrentSheetModel() {
+  static const CDeviceModelTable table;
+  if (!Sheets().core) return table.GetModels()[0];
+  return Sheets().core->model().table().GetModels()[static_cast<size_t>(Sheets().core->CurrentModelRow())];
+}
+
+app::KVFDocument* SheetDocument() { return Sheets().document ? Sheets().document() : nullptr; }
+
+void SetSheetDeviceFont(wxWindow* w) {
+  if (!w || !Sheets().deviceFont) return;
+  if (const wxFont* font = Sheets().deviceFont(1)) w->SetFont(*font);
+}
 
 SwatchPalette CurrentSwatchPalette() {
   SwatchPalette p;

@@ -1,5 +1,6 @@
 #include "kestro/panel/sheets/action_list_model.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -249,6 +250,55 @@ int JumpComboSelection(const std::vector<JumpComboEntry>& entries, const JumpTar
   for (size_t i = 0; i < entries.size(); ++i)
     if (entries[i].target == target) return static_cast<int>(i);
   return 0;
+}
+
+// ---- The beep and timer dialogs ----
+
+namespace {
+std::optional<long> WholeNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > 1000000000L) v = 1000000000L;
+  }
+  return negative ? -v : v;
+}
+}  // namespace
+
+std::optional<int> BeepFrequencyFromText(const std::string& text) {
+  const std::optional<long> v = WholeNumber(text);
+  if (!v || *v < kBeepMinFrequency || *v > kBeepMaxFrequency) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+BeepDurationEdit BeepDurationFromText(const std::string& text) {
+  BeepDurationEdit e;
+  const long v = WholeNumber(text).value_or(0);
+  if (v > kBeepMaxDuration) {
+    e.duration = kBeepMaxDuration;
+    e.replaceText = std::to_string(kBeepMaxDuration);
+  } else {
+    e.duration = static_cast<int>(std::max(0L, v));
+  }
+  return e;
+}
+
+uint8_t TimerDayMask(const std::array<bool, 8>& days) {
+  uint8_t mask = 0;
+  for (size_t i = 0; i < 8; ++i)
+    if (days[i]) mask = static_cast<uint8_t>(mask | (1u << i));
+  return mask;
+}
+
+std::array<bool, 8> TimerDays(uint8_t mask) {
+  std::array<bool, 8> days{};
+  for (size_t i = 0; i < 8; ++i) days[i] = (mask >> i) & 1u;
+  return days;
 }
 
 }  // namespace kestro::panel

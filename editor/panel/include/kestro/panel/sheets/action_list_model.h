@@ -3,7 +3,9 @@
 // edited with its entries and selection (add, replace, delete, reorder, drop), the state of the
 // adding buttons, the delay rounding and the trailing jump target's choices.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,5 +105,27 @@ std::vector<JumpComboEntry> BuildJumpCombo(const app::KVFDocument* document, boo
                                            const CDovPanel* ownPanel, const CDovDevice* ownDevice);
 // The entry carrying `target`; "<none>" (0) when none does.
 int JumpComboSelection(const std::vector<JumpComboEntry>& entries, const JumpTarget& target);
+
+// ---- The beep and timer dialogs ----
+
+constexpr int kBeepMinFrequency = 200;
+constexpr int kBeepMaxFrequency = 10000;
+constexpr int kBeepMaxDuration = 2550;
+// The frequency slider stands at 10200 - frequency (high tones at the top).
+constexpr int BeepSliderPosition(int frequency) { return kBeepMinFrequency + kBeepMaxFrequency - frequency; }
+// The frequency field's text as a frequency: within 200..10000, else nothing (the slider stays).
+std::optional<int> BeepFrequencyFromText(const std::string& text);
+// The duration field's text: the duration, and "2550" to show when it was above.
+struct BeepDurationEdit {
+  int duration = 0;
+  std::optional<std::string> replaceText;
+};
+BeepDurationEdit BeepDurationFromText(const std::string& text);
+
+// A timer slot's time in minutes since midnight, and back.
+constexpr int TimerMinutes(int hours, int minutes) { return hours * 60 + minutes; }
+// Day flags (Mon..Sun, weekly) to the slot's mask (bits 0..7), and back.
+uint8_t TimerDayMask(const std::array<bool, 8>& days);
+std::array<bool, 8> TimerDays(uint8_t mask);
 
 }  // namespace kestro::panel

@@ -3,10 +3,13 @@
 // the sheet runs and reads on Apply and OK; the pages never touch the model.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kestro/panel/sheets/action_list_model.h"
 #include "kestro/panel/sheets/dial_model.h"
+#include "kestro/panel/sheets/select_target_model.h"
 #include "kestro/panel/sheets/page_rules.h"
 #include "kestro/panel/sheets/property_sheet.h"
 
@@ -14,13 +17,29 @@ class wxCommandEvent;
 
 namespace kestro {
 class CDovActionList;
+class CDovAlias;
+class CDovBeep;
 class CDovBitmap;
+class CDovButton;
+class CDovDevice;
+class CDovJump;
+class CDovPanel;
+class CDovTimerAction;
+namespace app {
+class CDelayDlg;
+class CJumpDlg;
+}  // namespace app
 }  // namespace kestro
 
 namespace kestro::panel {
 
+class CActionListBox;
+class CBeepDlg;
 class CColorStatic;
 class CDialControl;
+class CSelectTargetDlg;
+class CStateBitmapButton;
+class CTimerDlg;
 
 // "Colors" (274): the background and text colours of a button's four states, or of one frame.
 class CColorProp : public CPropertyPage {
@@ -146,15 +165,84 @@ class CIconsProp : public CPropertyPage {
   wxWindow* preview_ = nullptr;
 };
 
-// Pages whose own issue is still open: they keep the members the sheets set and show an empty page.
+// "Action" (157): one action list, edited in place (the opener gives a copy and applies it on OK
+// and Apply). Actions of every kind are added with one button each, edited on double-click,
+// deleted, and reordered with Ctrl+Up, Ctrl+Down or a drag. On models without jump actions the
+// list's trailing jump target is chosen in the "Jump:" list.
 class CActionProp : public CPropertyPage {
  public:
-  CActionProp() : CPropertyPage("IDD_PLACEHOLDER") {}
+  CActionProp();
+  // The owner of the list: kind 2 a button, 6 a device or macro group (5 a hard key).
   int m_nSourceKind = 0;
-  bool m_bShowKeyName = true;
-  CDovActionList* m_pList = nullptr;
+  int m_nKey = 0;
+  bool m_bShowKeyName = false;
+  bool m_bMacroGroup = false;
+  std::string m_strKeyName;
+  CDovActionList* m_pActionList = nullptr;
+  CDovDevice* m_pDevice = nullptr;
+  CDovPanel* m_pPanel = nullptr;
+  CDovButton* m_pElement = nullptr;
+
+  // Buttons 1222..1228: Alias, Delay, Set IR, Beep, Timer, Jump, Delete.
+  std::array<CStateBitmapButton*, 7> m_buttons{};
+  CActionListBox* m_list = nullptr;
+  int m_nMaxTextWidth = 0;
+
+  void OnAlias();
+  void OnDelay();
+  void OnSetIR();
+  void OnBeep() { EditBeep(nullptr, -1); }
+  void OnTimer() { EditTimer(nullptr, -1); }
+  void OnJump() { EditJump(nullptr, -1); }
+  void OnDelete();
+  void OnListSelChange();
+  void OnListDblClk();
+  void OnJumpTargetChange();
+  void UpdateButtons();
+  // With a text: widens the extent to it; without: recomputes it over all entries.
+  void UpdateExtent(const std::string* text = nullptr);
+  // A key pressed on the page: true when it was taken (Ctrl+Up, Ctrl+Down, any Ctrl key, Del).
+  bool HandleKey(int keyCode, bool ctrl);
+  void EditBeep(CDovBeep* beep, int index);
+  void EditTimer(CDovTimerAction* timer, int index);
+  void EditJump(CDovJump* jump, int index);
+
+  const ActionListModel& Model() const { return model_; }
+  TargetSource Source() const { return TargetSource{m_nSourceKind, m_pDevice, m_nKey, m_pElement}; }
+  // The dialogs the buttons open, for tests: each gets the dialog ready to run and returns its result.
+  std::function<CDovAlias*(CSelectTargetDlg& dlg)> runSelectTarget;
+  std::function<int(CBeepDlg& dlg)> runBeep;
+  std::function<int(CTimerDlg& dlg)> runTimer;
+  std::function<int(app::CJumpDlg& dlg)> runJump;
+  std::function<int(app::CDelayDlg& dlg)> runDelay;
+
+  // The beep values the next beep dialog opens with (shared by all action pages).
+  static unsigned s_nBeepFrequency;
+  static unsigned s_nBeepDuration;
+  static int s_nBeepVolume;
+
+ protected:
+  wxWindow* CreatePageWindow(wxWindow* parent) override;
+  void OnInitDialog() override;
+
+ private:
+  // The list box after a change of the model, and the page marked modified.
+  void Changed(bool modified = true);
+  int TextWidth(const std::string& text) const;
+  ActionListModel model_;
+  std::vector<JumpComboEntry> jumps_;
 };
 
+// The hard keys page is still to come: it keeps the members the sheets set and shows an empty page.
+class CHardkeysProp : public CPropertyPage {
+ public:
+  CHardkeysProp() : CPropertyPage("IDD_PLACEHOLDER") {}
+  int m_nSourceKind = 0;
+  int m_nContext = 0;
+  bool m_bMacroGroup = false;
+  int m_nModelId = 0;
+  void SelectLayout(int modelId) { m_nModelId = modelId; }
+};
 
 // "RF" (316): IR or the RF extender, and for RF the channel (1..4, one for the configuration) and
 // the group's ID (1..16) on two dials. IR leaves both 0.
@@ -179,14 +267,5 @@ class CRFProp : public CPropertyPage {
   RfPageState state_;
 };
 
-class CHardkeysProp : public CPropertyPage {
- public:
-  CHardkeysProp() : CPropertyPage("IDD_PLACEHOLDER") {}
-  int m_nSourceKind = 0;
-  int m_nContext = 0;
-  bool m_bMacroGroup = false;
-  int m_nModelId = 0;
-  void SelectLayout(int modelId) { m_nModelId = modelId; }
-};
 
 }  // namespace kestro::panel
