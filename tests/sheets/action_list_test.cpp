@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/sheets/action_list_model.h"
 #include "kestro/panel/sheets/dial_model.h"
+#include "kestro/panel/sheets/select_target_model.h"
 
 namespace kestro::panel {
 namespace {
@@ -315,6 +317,135 @@ TEST(RfPage, OpeningModeChangesAndTurns) {
   EXPECT_FALSE(s.dialsActive);
   EXPECT_EQ(s.channelPosition, 0);
   EXPECT_EQ(s.idPosition, 0);
+}
+
+// ---- Select target ----
+
+// Finds a node by its path of texts.
+const TargetNode* Find(const std::vector<TargetNode>& nodes, std::initializer_list<std::string> path) {
+  const std::vector<TargetNode>* level = &nodes;
+  const TargetNode* found = nullptr;
+  for (const std::string& step : path) {
+    found = nullptr;
+    for (const TargetNode& n : *level)
+      if (n.text == step) found = &n;
+    if (!found) return nullptr;
+    level = &found->children;
+  }
+  return found;
+}
+
+TEST(SelectTarget, TargetsThatWouldCloseACycleAreBarred) {
+  Fixture f;
+  // A second TV button "Mute" whose list runs into "Power" through the device DVD's own list.
+  auto* mute = new CDovButton(40, 20);
+  mute->SetLabel("Mute");
+  f.keys->AddChild(mute, 0, 30);
+  CDovDevice* dvd = f.doc->NewDevice(1);
+  dvd->SetName("DVD");
+  auto* dvdList = new CDovActionList;
+  dvdList->Insert(new CDovAlias(f.power));
+  dvd->SetActionList(dvdList);
+  auto* muteList = new CDovActionList;
+  muteList->Insert(new CDovAlias(dvd));
+  mute->SetActionList(muteList);
+  // A home button.
+  auto* homeButton = new CDovButton(40, 20);
+  homeButton->SetLabel("Go");
+  f.home->AddChild(homeButton, 0, 0);
+  // An empty panel gets no item.
+  auto* empty = new CDovPanel(240, 219);
+  empty->SetName("empty");
+  f.tv->AddPanel(empty, nullptr, false);
+
+  TargetTreeInput in;
+  in.document = f.doc;
+  in.hardKeyCount = 3;
+  in.source = {kSourceButton, nullptr, 0, f.power};
+  auto tree = BuildTargetTree(in);
+  std::vector<std::string> roots;
+  for (const auto& n : tree) roots.push_back(n.text);
+  EXPECT_EQ(roots, (std::vector<std::string>{"Home", "TV", "DVD"})) << "templates are left out";
+  EXPECT_FALSE(Find(tree, {"Home"})->selectable) << "home roots never";
+  EXPECT_FALSE(Find(tree, {"TV", "keys", "Power"})->selectable) << "the own button";
+  EXPECT_FALSE(Find(tree, {"TV", "keys", "Mute"})->selectable) << "leads back through DVD";
+  EXPECT_FALSE(Find(tree, {"DVD"})->selectable) << "its own list holds the source";
+  EXPECT_TRUE(Find(tree, {"TV"})->selectable);
+  EXPECT_TRUE(Find(tree, {"Home", "main", "Go"})->selectable);
+  EXPECT_FALSE(Find(tree, {"TV", "keys"})->selectable) << "panels never";
+  EXPECT_EQ(Find(tree, {"TV", "empty"}), nullptr);
+  EXPECT_EQ(Find(tree, {"TV"})->children.size(), 4u) << "three keys and one panel";
+
+  // With automatic device aliases no home button can be chosen.
+  in.autoDeviceAliases = true;
+  tree = BuildTargetTree(in);
+  EXPECT_FALSE(Find(tree, {"Home", "main", "Go"})->selectable);
+
+  // The TV's own list: its root is barred, so is a key whose list holds a device alias of it.
+  auto* keyList = new CDovActionList;
+  keyList->Insert(new CDovAlias(f.tv));
+  dvd->SetKeyActionList(1, keyList);
+  in.autoDeviceAliases = false;
+  in.source = {kSourceDevice, f.tv, -1, nullptr};
+  tree = BuildTargetTree(in);
+  EXPECT_FALSE(Find(tree, {"TV"})->selectable);
+  const TargetNode& dvdRoot = *Find(tree, {"DVD"});
+  EXPECT_FALSE(dvdRoot.children[1].selectable);
+  EXPECT_TRUE(dvdRoot.children[0].selectable);
+  // From the TV's key 2: the root and that key are barred, the other keys are not.
+  in.source = {kSourceHardKey, f.tv, 2, nullptr};
+  tree = BuildTargetTree(in);
+  const TargetNode& tvRoot = *Find(tree, {"TV"});
+  EXPECT_FALSE(tvRoot.selectable);
+  EXPECT_FALSE(tvRoot.children[2].selectable);
+  EXPECT_TRUE(tvRoot.children[1].selectable);
+
+  // The alias a node makes.
+  std::unique_ptr<CDovAlias> alias(MakeTargetAlias(tvRoot.children[1]));
+  ASSERT_TRUE(alias);
+  EXPECT_EQ(alias->GetKind(), ActionKind::KeyAlias);
+  EXPECT_EQ(alias->GetKey(), 1);
+  EXPECT_EQ(MakeTargetAlias(tvRoot), nullptr);
+}
+
+TEST(SelectTarget, MacroGroupsLoseKeysZeroAndOneWhenTheFirstKeyIsNotUsableThere) {
+  Fixture f;
+  CDovDevice* macro = f.doc->NewDevice(2);
+  macro->SetName("All");
+  TargetTreeInput in;
+  in.document = f.doc;
+  in.hardKeyCount = 5;
+  in.firstKeyInMacroGroups = false;
+  in.source = {kSourceButton, nullptr, 0, f.power};
+  auto tree = BuildTargetTree(in);
+  const TargetNode* all = Find(tree, {"All"});
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->children.size(), 3u);
+  EXPECT_EQ(all->children[0].key, 2);
+  EXPECT_EQ(Find(tree, {"TV"})->children.size(), 6u) << "devices keep every key";
+  in.firstKeyInMacroGroups = true;
+  tree = BuildTargetTree(in);
+  EXPECT_EQ(Find(tree, {"All"})->children.size(), 5u);
+}
+
+TEST(BeepAndTimer, FieldRulesAndTimes) {
+  EXPECT_EQ(BeepFrequencyFromText("150"), std::nullopt) << "leaves the slider";
+  EXPECT_EQ(BeepFrequencyFromText("10001"), std::nullopt);
+  EXPECT_EQ(BeepFrequencyFromText("200"), 200);
+  EXPECT_EQ(BeepFrequencyFromText(""), std::nullopt);
+  EXPECT_EQ(BeepSliderPosition(500), 9700);
+  EXPECT_EQ(BeepSliderPosition(10000), 200);
+  BeepDurationEdit e = BeepDurationFromText("3000");
+  EXPECT_EQ(e.duration, 2550);
+  EXPECT_EQ(e.replaceText, "2550");
+  e = BeepDurationFromText("700");
+  EXPECT_EQ(e.duration, 700);
+  EXPECT_FALSE(e.replaceText);
+  EXPECT_EQ(TimerMinutes(7, 30), 450);
+  std::array<bool, 8> days{};
+  days[0] = days[6] = days[7] = true;
+  EXPECT_EQ(TimerDayMask(days), 0xC1);
+  EXPECT_EQ(TimerDays(0xC1), days);
 }
 
 }  // namespace
