@@ -13,6 +13,7 @@
 #include <wx/init.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
@@ -24,14 +25,18 @@
 #include <thread>
 
 #include "kestro/app/editor_core.h"
+#include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/kvf_document.h"
+#include "kestro/model/dov_action_list.h"
 #include "kestro/model/dov_bitmap.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/sheets/colour_controls.h"
+#include "kestro/panel/sheets/action_dialogs.h"
+#include "kestro/panel/sheets/action_list_box.h"
 #include "kestro/panel/sheets/colour_convert_dlg.h"
 #include "kestro/panel/sheets/dial_control.h"
 #include "kestro/panel/sheets/image_list_box.h"
@@ -950,6 +955,257 @@ TEST_F(SheetsGui, RfPageDialsFollowTheModeAndTheMouse) {
     EXPECT_EQ(rf.m_nChannel, 4);
     EXPECT_EQ(rf.m_nId, 1);
     sheet.PressOk();
+  });
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- Action page and its dialogs ----
+
+namespace kestro::panel {
+namespace {
+
+// Runs `dlg` modally; `steps` act once it shows (a dialog still open afterwards is cancelled).
+template <class Dialog>
+int RunDialog(Dialog& dlg, std::function<int()> show, std::function<void()> steps) {
+  dlg.CallAfter([&dlg, steps]() {
+    steps();
+    if (dlg.IsModal()) dlg.EndModal(wxID_CANCEL);
+  });
+  return show();
+}
+
+TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
+  SelectModel(3);  // timers, no jump actions: the trailing target is chosen in the "Jump:" list
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.FirstHomeGroup()->SetName("Home");
+  auto* home = new CDovPanel(240, 219);
+  home->SetName("main");
+  doc.FirstHomeGroup()->AddPanel(home, nullptr, false);
+  CDovDevice* tv = doc.NewDevice(1);
+  tv->SetName("TV");
+  auto* keys = new CDovPanel(240, 219);
+  keys->SetName("keys");
+  tv->AddPanel(keys, nullptr, false);
+  auto* power = new CDovButton(40, 20);
+  power->SetLabel("Power");
+  keys->AddChild(power, 0, 0);
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  std::vector<std::pair<unsigned, unsigned>> tones;
+  host.playTone = [&tones](unsigned f, unsigned d, int) { tones.emplace_back(f, d); };
+  int irCalls = 0;
+  host.editIRCode = [&irCalls](wxWindow*, const CDovIRCode*) -> CDovIRCode* {
+    ++irCalls;
+    const uint8_t code[] = {0, 0, 0, 0};
+    auto* c = new CDovIRCode(code, sizeof code, "Power", false);
+    c->SetName("TV Power", 1);
+    return c;
+  };
+  SetSheetHost(host);
+  core_->settings().delay = 1250;
+
+  RefPtr<CDovActionList> list(new CDovActionList);
+  list->Insert(new CDovDelay(100));
+  CBTNProp sheet(nullptr, "Button Properties - Power");
+  CActionProp& page = sheet.m_actionPage;
+  page.m_pActionList = list.get();
+  page.m_pPanel = keys;
+  page.m_pElement = power;
+  auto texts = [&page]() {
+    std::vector<std::string> t;
+    for (const auto& e : page.Model().Entries()) t.push_back(e.text);
+    return t;
+  };
+
+  Run(sheet, [&]() {
+    ASSERT_TRUE(page.IsInitialised());
+    EXPECT_FALSE(page.m_buttons[5]->IsShown()) << "no Jump button without jump actions";
+    EXPECT_TRUE(page.Control(1231)->IsShown());
+    EXPECT_FALSE(page.Control(1233)->IsShown()) << "the key name group is hidden";
+    EXPECT_EQ(page.m_list->GetItemCount(), 1u);
+    EXPECT_EQ(page.m_list->GetSelection(), 0);
+
+    page.OnDelay();
+    page.OnSetIR();
+    EXPECT_EQ(irCalls, 1);
+
+    // The beep dialog: 150 leaves the slider and OK refuses it; 3000 shows 2550; the preview plays.
+    page.runBeep = [&](CBeepDlg& dlg) {
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        const int slider = dlg.FrequencySlider()->GetValue();
+        dlg.FrequencyField()->SetValue("150");
+        EXPECT_EQ(dlg.FrequencySlider()->GetValue(), slider);
+        EXPECT_FALSE(dlg.PressOk());
+        EXPECT_FALSE(messages_.empty());
+        dlg.FrequencyField()->SetValue("800");
+        EXPECT_EQ(dlg.FrequencySlider()->GetValue(), 9400);
+        dlg.DurationField()->SetValue("3000");
+        EXPECT_EQ(app::StdText(dlg.DurationField()->GetValue()), "2550");
+        dlg.OnPreview();
+        Screenshot(&dlg, "beep_dialog");
+        EXPECT_TRUE(dlg.PressOk());
+      });
+    };
+    page.OnBeep();
+    EXPECT_EQ(tones, (std::vector<std::pair<unsigned, unsigned>>{{800, 2550}}));
+    EXPECT_EQ(CActionProp::s_nBeepFrequency, 800u);
+
+    // Alias: the own button is barred (nothing added), the TV's own list can be chosen.
+    page.runSelectTarget = [&](CSelectTargetDlg& dlg) {
+      CDovAlias* alias = nullptr;
+      RunDialog(dlg, [&]() {
+        alias = dlg.SelectTarget(page.Source());
+        return 0;
+      }, [&]() {
+        EXPECT_TRUE(dlg.SelectPath({"TV", "keys", "Power"}));
+        Screenshot(&dlg, "select_target_dialog");
+        dlg.PressOk();
+      });
+      return alias;
+    };
+    page.OnAlias();
+    EXPECT_EQ(page.Model().Count(), 4);
+    page.runSelectTarget = [&](CSelectTargetDlg& dlg) {
+      CDovAlias* alias = nullptr;
+      RunDialog(dlg, [&]() {
+        alias = dlg.SelectTarget(page.Source());
+        return 0;
+      }, [&]() {
+        EXPECT_TRUE(dlg.SelectPath({"TV"}));
+        dlg.PressOk();
+      });
+      return alias;
+    };
+    page.OnAlias();
+
+    // Timer: 7:30 on Mondays with an alias chosen for the start.
+    page.runTimer = [&](CTimerDlg& dlg) {
+      dlg.selectTarget = [tv](CSelectTargetDlg&, bool* cleared) -> CDovAlias* {
+        *cleared = false;
+        return new CDovAlias(tv);
+      };
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        dlg.OnAction(0);
+        EXPECT_EQ(app::StdText(dlg.ActionButton(0)->GetLabel()), "[A] TV");
+        dlg.HourField(0)->SetValue("7");
+        dlg.MinuteField(0)->SetValue("30");
+        dlg.DayBox(0, 0)->SetValue(true);
+        Screenshot(&dlg, "timer_dialog");
+        EXPECT_TRUE(dlg.PressOk());
+      });
+    };
+    page.OnTimer();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"[D] 0.1 sec", "[D] 1.2 sec", "[C] TV Power",
+                                                 "[S] 800 Hz 50 % 2550 ms", "[A] TV", "[T] TimerAction"}));
+    auto* timer = static_cast<CDovTimerAction*>(list->Actions()[5]);
+    EXPECT_EQ(timer->Time(true), 450);
+    EXPECT_EQ(timer->Day(true), 1);
+    ASSERT_NE(timer->Action(true), nullptr);
+    EXPECT_EQ(timer->Action(false), nullptr);
+
+    // A timer dialog cancelled after choosing an action adds nothing (its alias dies with it).
+    page.runTimer = [&](CTimerDlg& dlg) {
+      dlg.selectTarget = [tv](CSelectTargetDlg&, bool*) -> CDovAlias* { return new CDovAlias(tv); };
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() { dlg.OnAction(1); });
+    };
+    page.OnTimer();
+    EXPECT_EQ(page.Model().Count(), 6);
+
+    // Edit the timer: Clear on the start slot removes its action on OK.
+    page.runTimer = [&](CTimerDlg& dlg) {
+      dlg.selectTarget = [](CSelectTargetDlg&, bool* cleared) -> CDovAlias* {
+        *cleared = true;
+        return nullptr;
+      };
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        EXPECT_EQ(app::StdText(dlg.HourField(0)->GetValue()), "7");
+        dlg.OnAction(0);
+        EXPECT_TRUE(dlg.PressOk());
+      });
+    };
+    page.m_list->SetSelection(5);
+    page.OnListSelChange();
+    page.OnListDblClk();
+    EXPECT_EQ(timer->Action(true), nullptr);
+    Screenshot(&sheet, "button_sheet_action");
+
+    // Delete a middle entry: the next one is selected; the last: the new last.
+    page.m_list->SetSelection(1);
+    page.OnListSelChange();
+    page.OnDelete();
+    EXPECT_EQ(page.Model().Selection(), 1);
+    EXPECT_EQ(texts()[1], "[C] TV Power");
+    page.m_list->SetSelection(4);
+    page.OnListSelChange();
+    EXPECT_TRUE(page.HandleKey(WXK_DELETE, false));
+    EXPECT_EQ(page.Model().Selection(), 3);
+    EXPECT_EQ(page.m_list->GetSelection(), 3);
+
+    // Ctrl+Up moves, a drag moves, a drag on its own place changes nothing.
+    EXPECT_TRUE(page.HandleKey(WXK_UP, true));
+    EXPECT_EQ(texts()[2], "[A] TV");
+    EXPECT_TRUE(page.HandleKey('A', true)) << "other Ctrl keys are consumed";
+    EXPECT_FALSE(page.HandleKey('A', false));
+    page.m_list->Drag(0, 3);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"[C] TV Power", "[A] TV", "[S] 800 Hz 50 % 2550 ms",
+                                                 "[D] 0.1 sec"}));
+    EXPECT_EQ(page.m_list->GetSelection(), 3);
+    std::vector<CDovAction*> order(list->Actions());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], page.Model().Entries()[i].action);
+
+    // The trailing jump: no own panel in the list; choosing one sets the list's target.
+    auto* combo = wxDynamicCast(page.Control(1231), wxChoice);
+    ASSERT_TRUE(combo);
+    std::vector<std::string> choices;
+    for (unsigned i = 0; i < combo->GetCount(); ++i) choices.push_back(app::StdText(combo->GetString(i)));
+    EXPECT_EQ(choices, (std::vector<std::string>{"<none>", "MOUSE MODE", "SCROLL UP", "SCROLL DOWN", "Home - main"}));
+    combo->SetSelection(4);
+    page.OnJumpTargetChange();
+    EXPECT_EQ(list->GetJumpTarget(), JumpTarget(home));
+    EXPECT_TRUE(page.m_bModified);
+    Screenshot(&sheet, "button_sheet_action_edited");
+    sheet.PressOk();
+  });
+}
+
+TEST_F(SheetsGui, ActionPageOnAModelWithJumpsAndAFullList) {
+  SelectModel(7);  // jump actions, no timers
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  CDovDevice* tv = doc.NewDevice(1);
+  tv->SetName("TV");
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  RefPtr<CDovActionList> list(new CDovActionList);
+  for (int i = 0; i < kMaxListActions; ++i) list->Insert(new CDovDelay(100));
+  CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+  CActionProp& page = sheet.m_actionPage;
+  page.m_pActionList = list.get();
+  page.m_pDevice = tv;
+  page.m_nKey = -1;
+  Run(sheet, [&]() {
+    EXPECT_TRUE(page.m_buttons[5]->IsShown()) << "the Jump button";
+    EXPECT_FALSE(page.Control(1231)->IsShown());
+    EXPECT_FALSE(page.m_buttons[3]->IsShown()) << "no Beep without timers";
+    EXPECT_FALSE(page.m_buttons[4]->IsShown());
+    for (int i : {0, 1, 2, 5}) EXPECT_FALSE(page.m_buttons[static_cast<size_t>(i)]->IsEnabled()) << i;
+    EXPECT_TRUE(page.m_buttons[6]->IsEnabled());
+    page.OnDelay();
+    EXPECT_EQ(list->Count(), kMaxListActions);
+    // A jump edited in place on a list with room.
+    page.OnDelete();
+    page.runJump = [](app::CJumpDlg& dlg) {
+      dlg.m_nTarget = JumpTarget::Special(JumpTarget::kBackward);
+      return static_cast<int>(wxID_OK);
+    };
+    page.OnJump();
+    EXPECT_EQ(page.Model().Entries().back().text, "[J] BACKWARD");
+    Screenshot(&sheet, "device_sheet_action_jumps");
+    sheet.PressCancel();
   });
 }
 

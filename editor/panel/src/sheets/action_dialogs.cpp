@@ -94,15 +94,18 @@ CSelectTargetDlg::CSelectTargetDlg(wxWindow* parent)
   auto* top = new wxBoxSizer(wxVERTICAL);
   tree_ = new CSelectTreeCtrl(this, kTreeId);
   top->Add(tree_, 1, wxEXPAND | wxALL, 8);
-  auto* note = new wxBoxSizer(wxHORIZONTAL);
-  note->Add(new wxStaticText(this, wxID_ANY, "Only items marked"), 0, wxALIGN_CENTRE_VERTICAL);
-  note->Add(new wxStaticBitmap(this, wxID_ANY, SelectMarkBitmap(true)), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 4);
+  auto* note = new wxBoxSizer(wxVERTICAL);
+  auto* first = new wxBoxSizer(wxHORIZONTAL);
+  first->Add(new wxStaticText(this, wxID_ANY, "Only items marked"), 0, wxALIGN_CENTRE_VERTICAL);
+  first->Add(new wxStaticBitmap(this, wxID_ANY, SelectMarkBitmap(true)), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 4);
+  first->Add(new wxStaticText(this, wxID_ANY, "can be selected (all other items are panels or would"), 0,
+             wxALIGN_CENTRE_VERTICAL);
+  note->Add(first);
   auto* rest = new wxStaticText(this, wxID_ANY,
-                                "can be selected (all other items are panels or would close a cycle when selected). "
-                                "Note that if device aliases are enabled (System Properties), no aliases to home panel "
-                                "buttons are allowed!");
-  rest->Wrap(260);
-  note->Add(rest, 1);
+                                "close a cycle when selected). Note that if device aliases are enabled (System "
+                                "Properties), no aliases to home panel buttons are allowed!");
+  rest->Wrap(420);
+  note->Add(rest, 0, wxEXPAND);
   top->Add(note, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   clear_ = new wxButton(this, kClearId, "Clear");
@@ -222,7 +225,8 @@ CBeepDlg::CBeepDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Beep") {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
 
-  auto* freq = new wxStaticBoxSizer(wxVERTICAL, this, "Frequency (Hz)");
+  auto* freq = new wxStaticBoxSizer(wxVERTICAL, this, "Frequency");
+  freq->SetMinSize(wxSize(110, -1));
   freq->Add(new wxStaticText(freq->GetStaticBox(), wxID_ANY, "High"), 0, wxALIGN_CENTRE_HORIZONTAL);
   frequencySlider_ = new wxSlider(freq->GetStaticBox(), 1247, BeepSliderPosition(500), kBeepMinFrequency,
                                   kBeepMaxFrequency, wxDefaultPosition, wxSize(-1, 140), wxSL_VERTICAL | wxSL_AUTOTICKS);
@@ -236,6 +240,7 @@ CBeepDlg::CBeepDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Beep") {
   row->Add(freq, 0, wxEXPAND | wxALL, 6);
 
   auto* vol = new wxStaticBoxSizer(wxVERTICAL, this, "Volume");
+  vol->SetMinSize(wxSize(90, -1));
   vol->Add(new wxStaticText(vol->GetStaticBox(), wxID_ANY, "Max"), 0, wxALIGN_CENTRE_HORIZONTAL);
   volumeSlider_ = new wxSlider(vol->GetStaticBox(), 1248, 50, 0, 100, wxDefaultPosition, wxSize(-1, 140),
                                wxSL_VERTICAL | wxSL_AUTOTICKS);
@@ -247,7 +252,7 @@ CBeepDlg::CBeepDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Beep") {
   row->Add(vol, 0, wxEXPAND | wxALL, 6);
 
   auto* right = new wxBoxSizer(wxVERTICAL);
-  auto* dur = new wxStaticBoxSizer(wxHORIZONTAL, this, "Duration (ms)");
+  auto* dur = new wxStaticBoxSizer(wxHORIZONTAL, this, "Duration");
   duration_ = new wxTextCtrl(dur->GetStaticBox(), kDurationFieldId, "", wxDefaultPosition, wxSize(70, -1),
                              0, wxTextValidator(wxFILTER_DIGITS));
   dur->Add(duration_, 0, wxALIGN_CENTRE_VERTICAL);

@@ -37,6 +37,14 @@ const ButtonLook kButtons[7] = {{"Alias", 514}, {"Delay", 513}, {"Set IR", 512},
 
 wxString Text(const std::string& cp1252) { return app::WxText(Cp1252ToUtf8(cp1252)); }
 
+// Shows or hides a button with the holder the layout placed it in, so that no gap is left.
+void ShowButton(wxWindow* button, bool show) {
+  if (button->IsShown() == show) return;
+  button->Show(show);
+  if (wxWindow* holder = button->GetParent(); holder && holder->GetContainingSizer() && !button->GetContainingSizer())
+    holder->Show(show);
+}
+
 }  // namespace
 
 unsigned CActionProp::s_nBeepFrequency = 500;
@@ -70,7 +78,7 @@ void CActionProp::OnInitDialog() {
     combo->Hide();
     Control(1230)->Hide();
   } else {
-    m_buttons[kJumpIndex]->Hide();
+    ShowButton(m_buttons[kJumpIndex], false);
   }
   SetSheetDeviceFont(combo);
   jumps_ = BuildJumpCombo(SheetDocument(), row.hasJumpActions, m_pPanel, m_pDevice);
@@ -146,7 +154,7 @@ void CActionProp::UpdateButtons() {
   m_buttons[kDeleteIndex]->Enable(s.deleteEnabled);
   for (int i : {0, 1, 2, kJumpIndex}) m_buttons[static_cast<size_t>(i)]->Enable(s.addEnabled);
   for (int i : {kBeepIndex, kTimerIndex}) {
-    m_buttons[static_cast<size_t>(i)]->Show(s.timerBeepShown);
+    ShowButton(m_buttons[static_cast<size_t>(i)], s.timerBeepShown);
     m_buttons[static_cast<size_t>(i)]->Enable(s.addEnabled);
   }
 }
