@@ -1051,7 +1051,7 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     };
     page.OnBeep();
     EXPECT_EQ(tones, (std::vector<std::pair<unsigned, unsigned>>{{800, 2550}}));
-    EXPECT_EQ(CActionProp::s_nBeepFrequency, 800u);
+    EXPECT_EQ(CActionProp::s_beep.frequency, 800u);
 
     // Alias: the own button is barred (nothing added), the TV's own list can be chosen.
     page.runSelectTarget = [&](CSelectTargetDlg& dlg) {

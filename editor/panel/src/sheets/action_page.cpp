@@ -22,7 +22,6 @@
 namespace kestro::panel {
 namespace {
 
-constexpr int kFirstButton = 1222;
 constexpr int kDeleteIndex = 6;
 constexpr int kJumpIndex = 5;
 constexpr int kBeepIndex = 3;
@@ -47,73 +46,66 @@ void ShowButton(wxWindow* button, bool show) {
 
 }  // namespace
 
-unsigned CActionProp::s_nBeepFrequency = 500;
-unsigned CActionProp::s_nBeepDuration = 1000;
-int CActionProp::s_nBeepVolume = 50;
+// ---- CActionListPage ----
 
-CActionProp::CActionProp() : CPropertyPage("IDD_157") {}
+CActionListPage::CActionListPage(std::string resource, const Ids& ids, BeepValues* beep)
+    : CPropertyPage(std::move(resource)), ids_(ids), beep_(beep) {}
 
-wxWindow* CActionProp::CreatePageWindow(wxWindow* parent) {
-  wxWindow* page = CPropertyPage::CreatePageWindow(parent);
-  for (int i = 0; i < 7; ++i) {
-    const int id = kFirstButton + i;
+void CActionListPage::AttachListControls(wxWindow* page) {
+  for (size_t i = 0; i < 7; ++i) {
+    const int id = ids_.buttons[i];
     auto* b = new CStateBitmapButton(page, id, kButtons[i].text);
     wxXmlResource::Get()->AttachUnknownControl(std::to_string(id), b, page);
     b->SetId(id);
-    m_buttons[static_cast<size_t>(i)] = b;
+    m_buttons[i] = b;
   }
-  m_list = new CActionListBox(page, 1229);
-  wxXmlResource::Get()->AttachUnknownControl("1229", m_list, page);
-  m_list->SetId(1229);
-  page->Layout();
-  return page;
+  m_list = new CActionListBox(page, ids_.list);
+  wxXmlResource::Get()->AttachUnknownControl(std::to_string(ids_.list), m_list, page);
+  m_list->SetId(ids_.list);
 }
 
-void CActionProp::OnInitDialog() {
-  wxWindow* page = GetWindow();
+void CActionListPage::ShowList() {
   const DeviceModelInfo& row = CurrentSheetModel();
-  auto* combo = wxDynamicCast(Control(1231), wxChoice);
+  CDovActionList* list = EditedList();
+  if (auto* combo = wxDynamicCast(Control(ids_.combo), wxChoice)) {
+    combo->Clear();
+    jumps_ = BuildJumpCombo(SheetDocument(), row.hasJumpActions, m_pPanel, m_pDevice);
+    for (const JumpComboEntry& e : jumps_) combo->Append(Text(e.text));
+    combo->SetSelection(list ? JumpComboSelection(jumps_, list->GetJumpTarget()) : 0);
+  }
+  model_.Open(list, SheetDocument());
+  m_list->Show(&model_);
+  UpdateExtent();
+  UpdateButtons();
+}
+
+void CActionListPage::InitListControls() {
+  const DeviceModelInfo& row = CurrentSheetModel();
+  auto* combo = wxDynamicCast(Control(ids_.combo), wxChoice);
   // Models with jump actions add them with the Jump button; the others keep one trailing target.
   if (row.hasJumpActions) {
     combo->Hide();
-    Control(1230)->Hide();
+    Control(ids_.comboLabel)->Hide();
   } else {
     ShowButton(m_buttons[kJumpIndex], false);
   }
   SetSheetDeviceFont(combo);
-  jumps_ = BuildJumpCombo(SheetDocument(), row.hasJumpActions, m_pPanel, m_pDevice);
-  for (const JumpComboEntry& e : jumps_) combo->Append(Text(e.text));
-  combo->SetSelection(m_pActionList ? JumpComboSelection(jumps_, m_pActionList->GetJumpTarget()) : 0);
-
   SetSheetDeviceFont(m_list);
-  model_.Open(m_pActionList, SheetDocument());
-  m_list->Show(&model_);
-  UpdateExtent();
-  UpdateButtons();
-
-  if (m_bShowKeyName) {
-    SetSheetDeviceFont(Control(1233));
-    if (auto* b = wxDynamicCast(Control(1233), wxButton)) b->SetLabel(Text(m_strKeyName));
-  } else if (wxWindow* box = Control(1234)) {
-    if (wxSizer* group = Control(1233)->GetContainingSizer()) page->GetSizer()->Show(group, false, true);
-    box->Hide();
-  }
   for (size_t i = 0; i < 7; ++i) {
     m_buttons[i]->SetIcon(ActionIcon(kButtons[i].icon), 16, 16);
     m_buttons[i]->SetTextGap(10);
   }
-  page->Layout();
-
-  auto on = [this](int index, void (CActionProp::*handler)()) {
+  wxWindow* page = GetWindow();
+  auto on = [this](int index, void (CActionListPage::*handler)()) {
     m_buttons[static_cast<size_t>(index)]->Bind(wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); });
   };
-  on(0, &CActionProp::OnAlias);
-  on(1, &CActionProp::OnDelay);
-  on(2, &CActionProp::OnSetIR);
-  on(3, &CActionProp::OnBeep);
-  on(4, &CActionProp::OnTimer);
-  on(5, &CActionProp::OnJump);
-  on(6, &CActionProp::OnDelete);
+  on(0, &CActionListPage::OnAlias);
+  on(1, &CActionListPage::OnDelay);
+  on(2, &CActionListPage::OnSetIR);
+  on(3, &CActionListPage::OnBeep);
+  on(4, &CActionListPage::OnTimer);
+  on(5, &CActionListPage::OnJump);
+  on(6, &CActionListPage::OnDelete);
   m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnListSelChange(); });
   m_list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnListDblClk(); });
   m_list->onDropped = [this](int from, int to) {
@@ -121,24 +113,23 @@ void CActionProp::OnInitDialog() {
     else m_list->Show(&model_);
   };
   combo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnJumpTargetChange(); });
-  Control(1233)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SetModified(true); });
   page->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (!HandleKey(e.GetKeyCode(), e.ControlDown())) e.Skip();
   });
 }
 
-void CActionProp::Changed(bool modified) {
+void CActionListPage::Changed(bool modified) {
   m_list->Show(&model_);
   if (modified) SetModified(true);
 }
 
-int CActionProp::TextWidth(const std::string& text) const {
+int CActionListPage::TextWidth(const std::string& text) const {
   wxClientDC dc(m_list);
   dc.SetFont(m_list->GetFont());
   return dc.GetTextExtent(Text(text)).x;
 }
 
-void CActionProp::UpdateExtent(const std::string* text) {
+void CActionListPage::UpdateExtent(const std::string* text) {
   if (text) {
     m_nMaxTextWidth = std::max(m_nMaxTextWidth, TextWidth(*text));
   } else {
@@ -149,7 +140,7 @@ void CActionProp::UpdateExtent(const std::string* text) {
   m_list->SetMinClientSize(wxSize(std::min(m_nMaxTextWidth + 30 + m_list->GetTextX(), 600), -1));
 }
 
-void CActionProp::UpdateButtons() {
+void CActionListPage::UpdateButtons() {
   const ActionButtonStates s = model_.Buttons(CurrentSheetModel().hasTimers);
   m_buttons[kDeleteIndex]->Enable(s.deleteEnabled);
   for (int i : {0, 1, 2, kJumpIndex}) m_buttons[static_cast<size_t>(i)]->Enable(s.addEnabled);
@@ -159,12 +150,12 @@ void CActionProp::UpdateButtons() {
   }
 }
 
-void CActionProp::OnListSelChange() {
+void CActionListPage::OnListSelChange() {
   model_.Select(m_list->GetSelection());
   UpdateButtons();
 }
 
-void CActionProp::OnAlias() {
+void CActionListPage::OnAlias() {
   if (!model_.CanAdd()) return;
   CSelectTargetDlg dlg(GetWindow());
   CDovAlias* alias = runSelectTarget ? runSelectTarget(dlg) : dlg.SelectTarget(Source());
@@ -177,7 +168,7 @@ void CActionProp::OnAlias() {
   }
 }
 
-void CActionProp::OnDelay() {
+void CActionListPage::OnDelay() {
   if (!model_.CanAdd() || !Sheets().core) return;
   app::EditorSettings& settings = Sheets().core->settings();
   if (Sheets().shiftDown && Sheets().shiftDown()) {
@@ -196,7 +187,7 @@ void CActionProp::OnDelay() {
   }
 }
 
-void CActionProp::OnSetIR() {
+void CActionListPage::OnSetIR() {
   if (!model_.CanAdd()) return;
   CDovIRCode* code = Sheets().editIRCode ? Sheets().editIRCode(GetWindow(), nullptr) : nullptr;
   if (!code) return;
@@ -212,14 +203,14 @@ void CActionProp::OnSetIR() {
   }
 }
 
-void CActionProp::OnDelete() {
+void CActionListPage::OnDelete() {
   if (!model_.DeleteSelected()) return;
   Changed();
-  UpdateExtent();
+  if (m_bDeleteRecomputesExtent) UpdateExtent();
   UpdateButtons();
 }
 
-bool CActionProp::HandleKey(int keyCode, bool ctrl) {
+bool CActionListPage::HandleKey(int keyCode, bool ctrl) {
   if (model_.Selection() < 0) return false;
   if (ctrl) {
     bool moved = false;
@@ -235,7 +226,7 @@ bool CActionProp::HandleKey(int keyCode, bool ctrl) {
   return false;
 }
 
-void CActionProp::OnListDblClk() {
+void CActionListPage::OnListDblClk() {
   const int index = model_.Selection();
   CDovAction* action = model_.SelectedAction();
   if (!action) return;
@@ -272,26 +263,26 @@ void CActionProp::OnListDblClk() {
   }
 }
 
-void CActionProp::EditBeep(CDovBeep* beep, int index) {
+void CActionListPage::EditBeep(CDovBeep* beep, int index) {
   if (!beep && !model_.CanAdd()) return;
   CBeepDlg dlg(GetWindow());
   dlg.m_strTitle = app::WxText(StringText(beep ? 32881 : 32880));
   if (beep) {
-    s_nBeepFrequency = beep->GetFrequency();
-    s_nBeepDuration = beep->GetDuration();
-    s_nBeepVolume = static_cast<int>(beep->GetVolume());
+    beep_->frequency = beep->GetFrequency();
+    beep_->duration = beep->GetDuration();
+    beep_->volume = static_cast<int>(beep->GetVolume());
   }
-  dlg.m_nFrequency = s_nBeepFrequency;
-  dlg.m_nDuration = s_nBeepDuration;
-  dlg.m_nVolume = s_nBeepVolume;
+  dlg.m_nFrequency = beep_->frequency;
+  dlg.m_nDuration = beep_->duration;
+  dlg.m_nVolume = beep_->volume;
   if ((runBeep ? runBeep(dlg) : dlg.DoModal()) != wxID_OK) return;
-  s_nBeepFrequency = dlg.m_nFrequency;
-  s_nBeepDuration = dlg.m_nDuration;
-  s_nBeepVolume = dlg.m_nVolume;
+  beep_->frequency = dlg.m_nFrequency;
+  beep_->duration = dlg.m_nDuration;
+  beep_->volume = dlg.m_nVolume;
   if (beep) {
-    beep->Set(s_nBeepFrequency, s_nBeepDuration, static_cast<uint32_t>(s_nBeepVolume));
+    beep->Set(beep_->frequency, beep_->duration, static_cast<uint32_t>(beep_->volume));
     model_.Refresh(index);
-  } else if (!model_.Append(new CDovBeep(s_nBeepFrequency, s_nBeepDuration, static_cast<uint32_t>(s_nBeepVolume)))) {
+  } else if (!model_.Append(new CDovBeep(beep_->frequency, beep_->duration, static_cast<uint32_t>(beep_->volume)))) {
     return;
   }
   const std::string text = model_.SelectedAction() ? model_.Entries()[static_cast<size_t>(model_.Selection())].text : "";
@@ -300,7 +291,7 @@ void CActionProp::EditBeep(CDovBeep* beep, int index) {
   UpdateButtons();
 }
 
-void CActionProp::EditTimer(CDovTimerAction* timer, int index) {
+void CActionListPage::EditTimer(CDovTimerAction* timer, int index) {
   if (!timer && !model_.CanAdd()) return;
   CTimerDlg dlg(GetWindow());
   dlg.m_strTitle = app::WxText(StringText(timer ? 32879 : 32878));
@@ -336,7 +327,7 @@ void CActionProp::EditTimer(CDovTimerAction* timer, int index) {
   UpdateButtons();
 }
 
-void CActionProp::EditJump(CDovJump* jump, int index) {
+void CActionListPage::EditJump(CDovJump* jump, int index) {
   if (!jump && !model_.CanAdd()) return;
   app::CJumpDlg dlg(GetWindow());
   if (jump) dlg.m_nInitialTarget = jump->GetTarget();
@@ -350,12 +341,42 @@ void CActionProp::EditJump(CDovJump* jump, int index) {
   Changed();
 }
 
-void CActionProp::OnJumpTargetChange() {
-  auto* combo = wxDynamicCast(Control(1231), wxChoice);
+void CActionListPage::OnJumpTargetChange() {
+  auto* combo = wxDynamicCast(Control(ids_.combo), wxChoice);
   const int i = combo ? combo->GetSelection() : -1;
-  if (!m_pActionList || i < 0 || i >= static_cast<int>(jumps_.size())) return;
-  m_pActionList->SetJumpTarget(jumps_[static_cast<size_t>(i)].target);
+  CDovActionList* list = EditedList();
+  if (!list || i < 0 || i >= static_cast<int>(jumps_.size())) return;
+  list->SetJumpTarget(jumps_[static_cast<size_t>(i)].target);
   SetModified(true);
+}
+
+// ---- CActionProp ----
+
+BeepValues CActionProp::s_beep;
+
+CActionProp::CActionProp()
+    : CActionListPage("IDD_157", Ids{{1222, 1223, 1224, 1225, 1226, 1227, 1228}, 1229, 1231, 1230}, &s_beep) {}
+
+wxWindow* CActionProp::CreatePageWindow(wxWindow* parent) {
+  wxWindow* page = CPropertyPage::CreatePageWindow(parent);
+  AttachListControls(page);
+  page->Layout();
+  return page;
+}
+
+void CActionProp::OnInitDialog() {
+  wxWindow* page = GetWindow();
+  InitListControls();
+  ShowList();
+  if (m_bShowKeyName) {
+    SetSheetDeviceFont(Control(1233));
+    if (auto* b = wxDynamicCast(Control(1233), wxButton)) b->SetLabel(Text(m_strKeyName));
+  } else if (wxWindow* box = Control(1234)) {
+    if (wxSizer* group = Control(1233)->GetContainingSizer()) page->GetSizer()->Show(group, false, true);
+    box->Hide();
+  }
+  Control(1233)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SetModified(true); });
+  page->Layout();
 }
 
 }  // namespace kestro::panel

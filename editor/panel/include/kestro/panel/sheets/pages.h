@@ -165,25 +165,33 @@ class CIconsProp : public CPropertyPage {
   wxWindow* preview_ = nullptr;
 };
 
-// "Action" (157): one action list, edited in place (the opener gives a copy and applies it on OK
-// and Apply). Actions of every kind are added with one button each, edited on double-click,
-// deleted, and reordered with Ctrl+Up, Ctrl+Down or a drag. On models without jump actions the
-// list's trailing jump target is chosen in the "Jump:" list.
-class CActionProp : public CPropertyPage {
+// The last beep values a page class opens its next beep dialog with.
+struct BeepValues {
+  unsigned frequency = 500;
+  unsigned duration = 1000;
+  int volume = 50;
+};
+
+// What the action page and the hard keys page share: one action list edited in place with a button
+// per action kind (Alias, Delay, Set IR, Beep, Timer, Jump, Delete), edits on double-click, Delete,
+// Ctrl+Up, Ctrl+Down and dragging, and on models without jump actions the list's trailing jump
+// target in the "Jump:" list.
+class CActionListPage : public CPropertyPage {
  public:
-  CActionProp();
-  // The owner of the list: kind 2 a button, 6 a device or macro group (5 a hard key).
+  // The controls' ids: the seven buttons in the order above, the list, the jump list and its label.
+  struct Ids {
+    std::array<int, 7> buttons;
+    int list;
+    int combo;
+    int comboLabel;
+  };
+  CActionListPage(std::string resource, const Ids& ids, BeepValues* beep);
+
   int m_nSourceKind = 0;
-  int m_nKey = 0;
-  bool m_bShowKeyName = false;
-  bool m_bMacroGroup = false;
-  std::string m_strKeyName;
-  CDovActionList* m_pActionList = nullptr;
   CDovDevice* m_pDevice = nullptr;
   CDovPanel* m_pPanel = nullptr;
   CDovButton* m_pElement = nullptr;
 
-  // Buttons 1222..1228: Alias, Delay, Set IR, Beep, Timer, Jump, Delete.
   std::array<CStateBitmapButton*, 7> m_buttons{};
   CActionListBox* m_list = nullptr;
   int m_nMaxTextWidth = 0;
@@ -208,7 +216,7 @@ class CActionProp : public CPropertyPage {
   void EditJump(CDovJump* jump, int index);
 
   const ActionListModel& Model() const { return model_; }
-  TargetSource Source() const { return TargetSource{m_nSourceKind, m_pDevice, m_nKey, m_pElement}; }
+  TargetSource Source() const { return TargetSource{m_nSourceKind, m_pDevice, SourceKey(), m_pElement}; }
   // The dialogs the buttons open, for tests: each gets the dialog ready to run and returns its result.
   std::function<CDovAlias*(CSelectTargetDlg& dlg)> runSelectTarget;
   std::function<int(CBeepDlg& dlg)> runBeep;
@@ -216,21 +224,46 @@ class CActionProp : public CPropertyPage {
   std::function<int(app::CJumpDlg& dlg)> runJump;
   std::function<int(app::CDelayDlg& dlg)> runDelay;
 
-  // The beep values the next beep dialog opens with (shared by all action pages).
-  static unsigned s_nBeepFrequency;
-  static unsigned s_nBeepDuration;
-  static int s_nBeepVolume;
+ protected:
+  // The list being edited and the key named in the source.
+  virtual CDovActionList* EditedList() const = 0;
+  virtual int SourceKey() const = 0;
+  // Puts the buttons and the list into the page's layout.
+  void AttachListControls(wxWindow* page);
+  // The buttons' icons, the jump list or the Jump button, and the handlers.
+  void InitListControls();
+  // Refills the jump list and the list box from the edited list.
+  void ShowList();
+  bool m_bDeleteRecomputesExtent = true;
+
+ private:
+  void Changed(bool modified = true);
+  int TextWidth(const std::string& text) const;
+  Ids ids_;
+  BeepValues* beep_;
+  ActionListModel model_;
+  std::vector<JumpComboEntry> jumps_;
+};
+
+// "Action" (157): the action list of a button, or the own list of a device or macro group. The
+// opener gives a copy and applies it on OK and Apply.
+class CActionProp : public CActionListPage {
+ public:
+  CActionProp();
+  // The owner of the list: kind 2 a button, 6 a device or macro group.
+  int m_nKey = 0;
+  bool m_bShowKeyName = false;
+  bool m_bMacroGroup = false;
+  std::string m_strKeyName;
+  CDovActionList* m_pActionList = nullptr;
+
+  static BeepValues s_beep;
 
  protected:
   wxWindow* CreatePageWindow(wxWindow* parent) override;
   void OnInitDialog() override;
-
- private:
-  // The list box after a change of the model, and the page marked modified.
-  void Changed(bool modified = true);
-  int TextWidth(const std::string& text) const;
-  ActionListModel model_;
-  std::vector<JumpComboEntry> jumps_;
+  CDovActionList* EditedList() const override { return m_pActionList; }
+  int SourceKey() const override { return m_nKey; }
 };
 
 // The hard keys page is still to come: it keeps the members the sheets set and shows an empty page.
