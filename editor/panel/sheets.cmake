@@ -4,6 +4,7 @@ kestro_library(kestro_sheets_core SOURCES
   src/sheets_core/action_list_model.cpp
   src/sheets_core/colour_popup_model.cpp
   src/sheets_core/dial_model.cpp
+  src/sheets_core/hard_key_model.cpp
   src/sheets_core/page_rules.cpp
   src/sheets_core/page_sets.cpp
   src/sheets_core/select_target_model.cpp
@@ -25,6 +26,7 @@ if(KESTRO_BUILD_GUI)
     src/sheets/action_page.cpp
     src/sheets/colour_controls.cpp
     src/sheets/colour_convert_dlg.cpp
+    src/sheets/hardkeys_page.cpp
     src/sheets/dial_control.cpp
     src/sheets/rf_page.cpp
     src/sheets/open_sheets.cpp

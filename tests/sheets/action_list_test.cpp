@@ -16,6 +16,7 @@
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/sheets/action_list_model.h"
 #include "kestro/panel/sheets/dial_model.h"
+#include "kestro/panel/sheets/hard_key_model.h"
 #include "kestro/panel/sheets/select_target_model.h"
 
 namespace kestro::panel {
@@ -446,6 +447,37 @@ TEST(BeepAndTimer, FieldRulesAndTimes) {
   days[0] = days[6] = days[7] = true;
   EXPECT_EQ(TimerDayMask(days), 0xC1);
   EXPECT_EQ(TimerDays(0xC1), days);
+}
+
+// ---- Hard keys ----
+
+TEST(HardKeys, LayoutsHideKeysBeyondTheCountAndMacroUnusableOnes) {
+  const CDeviceModelTable table;
+  const HardKeyLayout* layouts = table.GetHardKeyLayouts();
+  bool found = false;
+  const int quorin = FindHardKeyLayout(layouts, table.GetHardKeyLayoutCount(), 1, &found);
+  ASSERT_TRUE(found);
+  const HardKeyLayout& seven = layouts[quorin];
+  ASSERT_EQ(seven.keyCount, 7);
+  auto plan = PlanHardKeyButtons(seven, false);
+  ASSERT_EQ(plan.size(), 16u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(plan[static_cast<size_t>(k)].shown, k < 7) << k;
+  EXPECT_TRUE(plan[0].labelled);
+  EXPECT_FALSE(plan[2].labelled);
+  // The left and right keys are not usable in macro groups.
+  plan = PlanHardKeyButtons(seven, true);
+  EXPECT_FALSE(plan[0].shown);
+  EXPECT_FALSE(plan[1].shown);
+  EXPECT_TRUE(plan[2].shown);
+  // Hit tests in picture coordinates (right and bottom edges are outside).
+  EXPECT_EQ(HardKeyAt(PlanHardKeyButtons(seven, false), 67, 245), 0);
+  EXPECT_EQ(HardKeyAt(PlanHardKeyButtons(seven, false), 105, 260), 1);
+  EXPECT_EQ(HardKeyAt(plan, 70, 250), -1) << "hidden in a macro group";
+  EXPECT_EQ(HardKeyAt(plan, 0, 0), -1);
+  EXPECT_EQ(HardKeyImageName("IDB_ZandorBTN", 3, 'U'), "IDB_ZandorBTN03_U");
+  EXPECT_EQ(HardKeyImageName("IDB_ZandorBTN", 12, 'F'), "IDB_ZandorBTN12_F");
+  EXPECT_EQ(FindHardKeyLayout(layouts, table.GetHardKeyLayoutCount(), 0x7777, &found), 0);
+  EXPECT_FALSE(found);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 
 namespace kestro::panel {
@@ -118,6 +120,64 @@ wxBitmap SelectMarkBitmap(bool selectable) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawCircle(8, 8, 4);
   });
+}
+
+}  // namespace kestro::panel
+
+namespace kestro::panel {
+
+wxBitmap HardKeyPicture(const HardKeyLayout& layout) {
+  int width = 208, height = 320;
+  for (int k = 0; k < layout.keyCount; ++k) {
+    width = std::max(width, layout.keys[static_cast<size_t>(k)].rect.right + 4);
+    height = std::max(height, layout.keys[static_cast<size_t>(k)].rect.bottom + 20);
+  }
+  // Each picture in its own shade of the case.
+  const wxColour body = layout.pictureId == 437 ? wxColour(0x48, 0x50, 0x60)
+                        : layout.pictureId == 464 ? wxColour(0x50, 0x50, 0x50)
+                                                  : wxColour(0x60, 0x58, 0x50);
+  wxBitmap bitmap(width, height, 24);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(wxPen(wxColour(0x20, 0x20, 0x20), 2));
+  dc.SetBrush(wxBrush(body));
+  dc.DrawRoundedRectangle(1, 1, width - 2, height - 2, 18);
+  // The touch screen.
+  dc.SetPen(wxPen(wxColour(0x10, 0x10, 0x10)));
+  dc.SetBrush(wxBrush(wxColour(0x9C, 0xB4, 0x9C)));
+  dc.DrawRectangle(20, 24, 150, 196);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
+wxBitmap HardKeyImage(const std::string& name) {
+  if (name.size() < 5 || name[name.size() - 2] != '_') return wxBitmap();
+  const char state = name.back();
+  const std::string digits = name.substr(name.size() - 4, 2);
+  if (!std::isdigit(static_cast<unsigned char>(digits[0])) || !std::isdigit(static_cast<unsigned char>(digits[1])))
+    return wxBitmap();
+  const int key = std::stoi(digits);
+  const std::string prefix = name.substr(0, name.size() - 4);
+  static const CDeviceModelTable table;
+  const HardKeyLayout* layout = nullptr;
+  for (int i = 0; i < table.GetHardKeyLayoutCount(); ++i) {
+    const HardKeyLayout& l = table.GetHardKeyLayouts()[i];
+    if (l.pictureId != 0 && l.bitmapPrefix && prefix == l.bitmapPrefix) layout = &l;
+  }
+  if (!layout || key >= layout->keyCount || (state != 'U' && state != 'D' && state != 'F')) return wxBitmap();
+  const HardKeyRect& r = layout->keys[static_cast<size_t>(key)].rect;
+  const int w = std::max(4, r.right - r.left), h = std::max(4, r.bottom - r.top);
+  wxBitmap bitmap(w, h, 24);
+  wxMemoryDC dc(bitmap);
+  const wxColour face = state == 'D' ? wxColour(0x30, 0x60, 0xC0) : wxColour(0xD8, 0xD8, 0xD8);
+  dc.SetBackground(wxBrush(face));
+  dc.Clear();
+  dc.SetPen(wxPen(state == 'F' ? wxColour(0xFF, 0xC0, 0x00) : wxColour(0x30, 0x30, 0x30), state == 'F' ? 2 : 1));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(0, 0, w, h);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
 }
 
 }  // namespace kestro::panel

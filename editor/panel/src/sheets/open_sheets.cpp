@@ -33,6 +33,49 @@ class CallbackOwner : public ISheetOwner {
 
 app::EditorCore& Core() { return *Sheets().core; }
 bool Developer() { return Core().settings().developer; }
+// The hard keys page's copies of a group's key lists and labels, and what Cancel puts back.
+class KeyListsEdit {
+ public:
+  KeyListsEdit(CHardkeysProp& page, CDovDevice* group) : page_(page), group_(group) {
+    page_.m_pDevice = group;
+    page_.m_pPanel = nullptr;
+    page_.m_pElement = nullptr;
+    if (!group) return;
+    const int count = page_.Layout().keyCount;
+    for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
+      const auto i = static_cast<size_t>(k);
+      originals_[i].Reset(group->GetKeyActionList(k));
+      labels_[i] = group->GetStoredKeyLabel(k);
+      page_.m_strKeyLabels[i] = labels_[i];
+      if (k >= count) continue;
+      copies_[i].Reset(originals_[i] ? originals_[i]->Clone() : new CDovActionList);
+      page_.m_pKeyLists[i] = copies_[i].get();
+    }
+  }
+  void Apply() {
+    if (!group_) return;
+    for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
+      const auto i = static_cast<size_t>(k);
+      if (copies_[i] && (originals_[i] || copies_[i]->HasActions())) group_->SetKeyActionList(k, copies_[i]->Clone());
+      group_->SetKeyLabel(k, page_.m_strKeyLabels[i]);
+    }
+  }
+  void Restore() {
+    if (!group_) return;
+    for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
+      const auto i = static_cast<size_t>(k);
+      if (group_->GetKeyActionList(k) != originals_[i].get()) group_->SetKeyActionList(k, originals_[i].get());
+      group_->SetKeyLabel(k, labels_[i]);
+    }
+  }
+
+ private:
+  CHardkeysProp& page_;
+  CDovDevice* group_;
+  std::array<RefPtr<CDovActionList>, CDovDevice::kKeyCount> originals_, copies_;
+  std::array<std::string, CDovDevice::kKeyCount> labels_;
+};
+
 // The panel that holds `item` (through its frames), or nullptr.
 CDovPanel* PanelOf(const CDovItem* item) {
   for (CDovFrame* f = item ? item->GetParent() : nullptr; f; f = f->GetParent())
@@ -229,8 +272,10 @@ int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* gr
   sheet.m_actionPage.m_pPanel = nullptr;
   sheet.m_actionPage.m_pElement = nullptr;
   sheet.m_actionPage.m_bMacroGroup = macroGroup;
+  KeyListsEdit keys(sheet.m_hardkeysPage, group);
   auto apply = [&]() {
     if (actions || editedActions->HasActions()) group->SetActionList(editedActions->Clone());
+    keys.Apply();
     if (rf) {
       group->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
       document.m_bExtraFlag = static_cast<uint8_t>(sheet.m_rfPage.m_nChannel);
@@ -245,6 +290,7 @@ int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* gr
     if (sheet.IsAnyPageModified()) apply();
   } else {
     if (group->GetActionList() != actions.get()) group->SetActionList(actions.get());
+    keys.Restore();
     if (rf) {
       group->SetRFSetting(rfSetting);
       document.m_bExtraFlag = channel;
@@ -292,7 +338,9 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
   sheet.m_rfPage.m_nChannel = channel;
   sheet.m_rfPage.m_nId = rfSetting;
 
+  KeyListsEdit keys(sheet.m_hardkeysPage, first);
   auto apply = [&]() {
+    keys.Apply();
     if (first) first->SetIcon(0, sheet.m_homeIconPage.m_pBitmap[0]);
     document.m_bFactoryDefault = sheet.m_sysPage.m_bFactoryDefault == 1;
     document.m_bWriteProtected = sheet.m_sysPage.m_bWriteProtected == 1;
@@ -332,6 +380,7 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
     document.m_bWriteProtected = writeProtected;
     document.m_bHomeWriteProtected = homeProtected;
     document.m_strVersion = version;
+    keys.Restore();
     if (row.hasRF) {
       document.m_bExtraFlag = channel;
       if (first) first->SetRFSetting(rfSetting);

@@ -16,3 +16,17 @@ int ActionKindIconId(int kind);
 wxBitmap SelectMarkBitmap(bool selectable);
 
 }  // namespace kestro::panel
+
+#include <string>
+
+#include "kestro/model/device_model_table.h"
+
+namespace kestro::panel {
+
+// The remote's picture of a layout with a picture id (437, 464, 486).
+wxBitmap HardKeyPicture(const HardKeyLayout& layout);
+// A key image by its resource name (prefix of a pictured layout, two-digit key, "_U" normal and
+// disabled, "_D" pushed, "_F" focused), at the size of the key's rectangle; invalid for other names.
+wxBitmap HardKeyImage(const std::string& name);
+
+}  // namespace kestro::panel

@@ -9,6 +9,7 @@
 
 #include "kestro/panel/sheets/action_list_model.h"
 #include "kestro/panel/sheets/dial_model.h"
+#include "kestro/panel/sheets/hard_key_model.h"
 #include "kestro/panel/sheets/select_target_model.h"
 #include "kestro/panel/sheets/page_rules.h"
 #include "kestro/panel/sheets/property_sheet.h"
@@ -266,15 +267,41 @@ class CActionProp : public CActionListPage {
   int SourceKey() const override { return m_nKey; }
 };
 
-// The hard keys page is still to come: it keeps the members the sheets set and shows an empty page.
-class CHardkeysProp : public CPropertyPage {
+// "Hard Keys" (319): the action lists of a group's hard keys, picked on the remote's picture; the
+// current key's list is edited as on the action page. The opener gives copies of the key lists.
+class CHardkeysProp : public CActionListPage {
  public:
-  CHardkeysProp() : CPropertyPage("IDD_PLACEHOLDER") {}
-  int m_nSourceKind = 0;
-  int m_nContext = 0;
+  CHardkeysProp();
   bool m_bMacroGroup = false;
+  // The stored label of each key (empty: the model's key name applies) and each key's list.
+  std::array<std::string, 16> m_strKeyLabels{};
+  std::array<CDovActionList*, 16> m_pKeyLists{};
+  int m_nContext = 0;
   int m_nModelId = 0;
-  void SelectLayout(int modelId) { m_nModelId = modelId; }
+  int m_nLayout = 0;
+  int m_nCurrentKey = 2;
+  // The key buttons (1334..1349): bitmap buttons over the picture, or plain buttons with the key
+  // names where the layout has no picture.
+  std::array<wxWindow*, 16> m_keyButtons{};
+
+  // The layout of the model id; false (layout 0) when none has it.
+  bool SelectLayout(int modelId);
+  void SelectKey(int key);
+  void OnRenameKey();
+  const HardKeyLayout& Layout() const;
+
+  static BeepValues s_beep;
+
+ protected:
+  wxWindow* CreatePageWindow(wxWindow* parent) override;
+  void OnInitDialog() override;
+  CDovActionList* EditedList() const override;
+  int SourceKey() const override { return m_nCurrentKey; }
+
+ private:
+  void ShowKey();
+  void PlaceKeys();
+  wxWindow* keyArea_ = nullptr;
 };
 
 // "RF" (316): IR or the RF extender, and for RF the channel (1..4, one for the configuration) and
