@@ -1211,3 +1211,94 @@ TEST_F(SheetsGui, ActionPageOnAModelWithJumpsAndAFullList) {
 
 }  // namespace
 }  // namespace kestro::panel
+
+// ---- Hard keys page ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, HardKeysPageSwitchesKeysAndKeepsEveryKeysEdits) {
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  newName_ = "Lights";
+  // Three pictured layouts and one without a picture.
+  const struct {
+    int row;
+    const char* shot;
+  } models[] = {{1, "hardkeys_quorin"}, {2, "hardkeys_velmar"}, {3, "hardkeys_zandor"}, {7, "hardkeys_gantor"}};
+  for (const auto& m : models) {
+    SelectModel(m.row);
+    CDovDevice* group = doc.NewDevice(1);
+    group->SetName("TV");
+    RefPtr<CDovActionList> key2(new CDovActionList);
+    key2->Insert(new CDovDelay(500));
+    group->SetKeyActionList(2, key2.get());
+    CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+    CHardkeysProp& page = sheet.m_hardkeysPage;
+    // What the opener does: copies of the key lists.
+    std::array<RefPtr<CDovActionList>, 16> copies;
+    for (int k = 0; k < page.Layout().keyCount; ++k) {
+      CDovActionList* own = group->GetKeyActionList(k);
+      copies[static_cast<size_t>(k)].Reset(own ? own->Clone() : new CDovActionList);
+      page.m_pKeyLists[static_cast<size_t>(k)] = copies[static_cast<size_t>(k)].get();
+    }
+    page.m_pDevice = group;
+    Run(sheet, [&]() {
+      const int index = static_cast<int>(Tabs(sheet).size()) - 1;
+      ASSERT_EQ(Tabs(sheet)[static_cast<size_t>(index)], "Hard Keys");
+      sheet.SetActivePage(index);
+      EXPECT_EQ(page.m_nCurrentKey, 2) << "opens on key 2";
+      EXPECT_EQ(page.Model().Count(), 1);
+      const int count = page.Layout().keyCount;
+      for (int k = 0; k < 16; ++k) EXPECT_EQ(page.m_keyButtons[static_cast<size_t>(k)] != nullptr, k < count) << k;
+      Screenshot(&sheet, m.shot);
+      if (m.row != 3) return;
+
+      // Zandor: key 0 is labelled (name group shown, empty), key 2 is not.
+      EXPECT_FALSE(page.Control(1052)->IsShown());
+      page.OnDelay();
+      EXPECT_EQ(page.Model().Count(), 2);
+      page.SelectKey(0);
+      EXPECT_TRUE(page.Control(1052)->IsShown());
+      EXPECT_EQ(app::StdText(static_cast<wxButton*>(page.Control(1052))->GetLabel()), "");
+      page.OnRenameKey();
+      EXPECT_EQ(page.m_strKeyLabels[0], "Lights");
+      page.OnDelay();
+      page.OnDelay();
+      // A drag reorders key 0's list only.
+      page.m_list->Drag(0, 1);
+      page.SelectKey(2);
+      EXPECT_EQ(page.Model().Count(), 2) << "key 2 kept its edit";
+      EXPECT_EQ(page.m_pKeyLists[2]->Count(), 2);
+      EXPECT_EQ(page.m_pKeyLists[0]->Count(), 2);
+      EXPECT_EQ(static_cast<CDovDelay*>(page.m_pKeyLists[2]->Actions()[0])->GetDelay(), 500u);
+      EXPECT_TRUE(page.m_bModified);
+      page.SelectKey(0);
+      Screenshot(&sheet, "hardkeys_zandor_key0");
+    });
+  }
+}
+
+TEST_F(SheetsGui, HardKeysOfAMacroGroupHideKeysNotUsableThere) {
+  SelectModel(1);  // Quorin: left and right are not usable in macro groups
+  CDeviceProp sheet(nullptr, "Macro Group Properties - All", true);
+  CHardkeysProp& page = sheet.m_hardkeysPage;
+  std::array<RefPtr<CDovActionList>, 16> lists;
+  for (size_t k = 0; k < 7; ++k) {
+    lists[k].Reset(new CDovActionList);
+    page.m_pKeyLists[k] = lists[k].get();
+  }
+  Run(sheet, [&]() {
+    sheet.SetActivePage(static_cast<int>(Tabs(sheet).size()) - 1);
+    EXPECT_EQ(page.m_keyButtons[0], nullptr);
+    EXPECT_EQ(page.m_keyButtons[1], nullptr);
+    EXPECT_NE(page.m_keyButtons[2], nullptr);
+    Screenshot(&sheet, "hardkeys_macro_group");
+  });
+}
+
+}  // namespace
+}  // namespace kestro::panel

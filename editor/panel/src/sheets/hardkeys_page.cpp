@@ -106,14 +106,16 @@ void CHardkeysProp::PlaceKeys() {
       m_keyButtons[static_cast<size_t>(p.key)] = b;
     }
   } else {
-    // No picture: a column of buttons with the key names.
-    int y = 4;
+    // No picture: buttons with the key names, two to a row.
+    const int width = (area.x - 24) / 2;
+    int shown = 0;
     for (const HardKeyButtonPlan& p : plan) {
       if (!p.shown) continue;
       const char* name = layout.keys[static_cast<size_t>(p.key)].name;
-      auto* b = new wxToggleButton(keyArea_, kFirstKeyId + p.key, app::WxText(Cp1252ToUtf8(name ? name : "")),
-                                   wxPoint(10, y), wxSize(area.x - 20, -1));
-      y += b->GetSize().y + 2;
+      const wxPoint at(8 + (shown % 2) * (width + 8), 4 + (shown / 2) * 32);
+      auto* b = new wxToggleButton(keyArea_, kFirstKeyId + p.key, app::WxText(Cp1252ToUtf8(name ? name : "")), at,
+                                   wxSize(width, 28));
+      ++shown;
       m_keyButtons[static_cast<size_t>(p.key)] = b;
     }
   }
