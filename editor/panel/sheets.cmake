@@ -37,7 +37,9 @@ if(KESTRO_BUILD_GUI)
     src/sheets/sheet_host.cpp
     src/sheets/sheets.cpp
     src/sheets/state_bitmap_button.cpp
+    src/sheets/test_ir_button.cpp
     PUBLIC_LIBS kestro_sheets_core kestro_editor_ui ${wxWidgets_LIBRARIES}
+    PRIVATE_LIBS kestro_platform_sound
   )
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/sheets.xrc)
 endif()

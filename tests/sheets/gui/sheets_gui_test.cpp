@@ -45,6 +45,8 @@
 #include "kestro/panel/sheets/sheets.h"
 #include "kestro/panel/sheets/state_bitmap_button.h"
 #include "kestro/platform/settings_store.h"
+#include "kestro/platform/tone_output.h"
+#include "kestro/panel/sheets/test_ir_button.h"
 #include "kestro/resources/sample_picture.h"
 #include "support/test_support.h"
 
@@ -994,8 +996,8 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
   keys->AddChild(power, 0, 0);
   SheetHost host = Sheets();
   host.document = [&doc]() -> app::KVFDocument* { return &doc; };
-  std::vector<std::pair<unsigned, unsigned>> tones;
-  host.playTone = [&tones](unsigned f, unsigned d, int) { tones.emplace_back(f, d); };
+  platform::RecordingToneOutput tones;
+  host.playTone = [&tones](unsigned f, unsigned d, int v) { tones.PlayTone(f, d, v); };
   int irCalls = 0;
   host.editIRCode = [&irCalls](wxWindow*, const CDovIRCode*) -> CDovIRCode* {
     ++irCalls;
@@ -1050,7 +1052,7 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
       });
     };
     page.OnBeep();
-    EXPECT_EQ(tones, (std::vector<std::pair<unsigned, unsigned>>{{800, 2550}}));
+    EXPECT_EQ(tones.tones, (std::vector<platform::RecordingToneOutput::Tone>{{800, 2550, 50}}));
     EXPECT_EQ(CActionProp::s_beep.frequency, 800u);
 
     // Alias: the own button is barred (nothing added), the TV's own list can be chosen.
@@ -1138,6 +1140,8 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     page.OnDelete();
     EXPECT_EQ(page.Model().Selection(), 1);
     EXPECT_EQ(texts()[1], "[C] TV Power");
+    ASSERT_TRUE(page.m_testButton);
+    EXPECT_EQ(page.m_testButton->SelectedAction(), list->Actions()[1]) << "the test button follows the delete";
     page.m_list->SetSelection(4);
     page.OnListSelChange();
     EXPECT_TRUE(page.HandleKey(WXK_DELETE, false));
@@ -1153,6 +1157,7 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"[C] TV Power", "[A] TV", "[S] 800 Hz 50 % 2550 ms",
                                                  "[D] 0.1 sec"}));
     EXPECT_EQ(page.m_list->GetSelection(), 3);
+    EXPECT_EQ(page.m_testButton->SelectedAction(), list->Actions()[3]) << "and the drag";
     std::vector<CDovAction*> order(list->Actions());
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], page.Model().Entries()[i].action);
 

@@ -17,6 +17,7 @@
 #include "kestro/panel/sheets/pages.h"
 #include "kestro/panel/sheets/sheet_host.h"
 #include "kestro/panel/sheets/state_bitmap_button.h"
+#include "kestro/panel/sheets/test_ir_button.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::panel {
@@ -360,6 +361,10 @@ CActionProp::CActionProp()
 wxWindow* CActionProp::CreatePageWindow(wxWindow* parent) {
   wxWindow* page = CPropertyPage::CreatePageWindow(parent);
   AttachListControls(page);
+  m_testButton = new CTestIRButton(page, 1235);
+  wxXmlResource::Get()->AttachUnknownControl("1235", m_testButton, page);
+  m_testButton->SetId(1235);
+  m_testButton->Attach(m_list);
   page->Layout();
   return page;
 }

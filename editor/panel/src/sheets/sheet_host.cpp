@@ -8,6 +8,7 @@
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/platform/tone_output.h"
 
 namespace kestro::panel {
 namespace {
@@ -40,6 +41,10 @@ SheetHost EditorSheetHost() {
   };
   host.document = []() { return app::KVFDocument::GetCurrentDocument(); };
   host.shiftDown = []() { return wxGetKeyState(WXK_SHIFT); };
+  host.playTone = [](unsigned frequency, unsigned duration, int volume) {
+    static const std::unique_ptr<platform::ToneOutput> output = platform::CreateToneOutput();
+    output->PlayTone(frequency, duration, volume);
+  };
   host.saveBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
     wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

@@ -18,6 +18,7 @@ class CActionListBox : public wxVListBox {
 
   // Shows `model`'s entries and selection (the model outlives the list box).
   void Show(const ActionListModel* model);
+  const ActionListModel* Model() const { return model_; }
   // A drag dropped the entry at `from` on index `to`; the owner moves the action.
   std::function<void(int from, int to)> onDropped;
   // A drag from `from` ending on `to`, as the mouse does it.

@@ -40,6 +40,7 @@ class CColorStatic;
 class CDialControl;
 class CSelectTargetDlg;
 class CStateBitmapButton;
+class CTestIRButton;
 class CTimerDlg;
 
 // "Colors" (274): the background and text colours of a button's four states, or of one frame.
@@ -257,6 +258,8 @@ class CActionProp : public CActionListPage {
   bool m_bMacroGroup = false;
   std::string m_strKeyName;
   CDovActionList* m_pActionList = nullptr;
+  // Tests the selected entry's IR code (1235).
+  CTestIRButton* m_testButton = nullptr;
 
   static BeepValues s_beep;
 
