@@ -1030,7 +1030,20 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     EXPECT_EQ(page.m_list->GetItemCount(), 1u);
     EXPECT_EQ(page.m_list->GetSelection(), 0);
 
+    EXPECT_EQ(page.m_nSourceKind, kSourceButton);
     page.OnDelay();
+    // Delay with Shift sets the default delay, on a multiple of 100 ms, and adds nothing.
+    Sheets().shiftDown = []() { return true; };
+    page.runDelay = [](app::CDelayDlg& dlg) {
+      EXPECT_TRUE(dlg.m_bDefault);
+      EXPECT_DOUBLE_EQ(dlg.m_fDelay, 1.25);
+      dlg.m_fDelay = 1.26;
+      return static_cast<int>(wxID_OK);
+    };
+    page.OnDelay();
+    EXPECT_EQ(core_->settings().delay, 1300u);
+    EXPECT_EQ(page.Model().Count(), 2);
+    Sheets().shiftDown = nullptr;
     page.OnSetIR();
     EXPECT_EQ(irCalls, 1);
 
@@ -1167,6 +1180,17 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     std::vector<std::string> choices;
     for (unsigned i = 0; i < combo->GetCount(); ++i) choices.push_back(app::StdText(combo->GetString(i)));
     EXPECT_EQ(choices, (std::vector<std::string>{"<none>", "MOUSE MODE", "SCROLL UP", "SCROLL DOWN", "Home - main"}));
+    // A delay edited on double-click: 1.24 s become 1200 ms.
+    page.runDelay = [](app::CDelayDlg& dlg) {
+      EXPECT_FALSE(dlg.m_bDefault);
+      dlg.m_fDelay = 1.24;
+      return static_cast<int>(wxID_OK);
+    };
+    page.m_list->SetSelection(3);
+    page.OnListSelChange();
+    page.OnListDblClk();
+    EXPECT_EQ(texts()[3], "[D] 1.2 sec");
+    EXPECT_EQ(page.m_list->GetSelection(), 3);
     combo->SetSelection(4);
     page.OnJumpTargetChange();
     EXPECT_EQ(list->GetJumpTarget(), JumpTarget(home));
@@ -1192,6 +1216,8 @@ TEST_F(SheetsGui, ActionPageOnAModelWithJumpsAndAFullList) {
   page.m_pActionList = list.get();
   page.m_pDevice = tv;
   page.m_nKey = -1;
+  EXPECT_EQ(page.m_nSourceKind, kSourceDevice);
+  EXPECT_EQ(sheet.m_hardkeysPage.m_nSourceKind, kSourceHardKey);
   Run(sheet, [&]() {
     EXPECT_TRUE(page.m_buttons[5]->IsShown()) << "the Jump button";
     EXPECT_FALSE(page.Control(1231)->IsShown());
