@@ -1333,3 +1333,100 @@ TEST_F(SheetsGui, HardKeysOfAMacroGroupHideKeysNotUsableThere) {
 
 }  // namespace
 }  // namespace kestro::panel
+
+// ---- The entry points with the action and hard-key lists ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
+  SelectModel(3);
+  TestDocument doc;
+  ASSERT_EQ(doc.ReadConfiguration(test::Fixture("kvf/rich_60301.kvf"), nullptr), 0);
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  CDovDevice* tv = doc.NewDevice(1);
+  tv->SetName("TV");
+  auto* panel = new CDovPanel(240, 219);
+  tv->AddPanel(panel, nullptr, false);
+  auto* button = new CDovButton(40, 20);
+  panel->AddChild(button, 0, 0);
+  ASSERT_EQ(button->GetActionList(), nullptr);
+
+  // Apply gives the button its edited list at once; Cancel takes the button back to no list.
+  auto addDelay = [](bool ok) {
+    wxTheApp->CallAfter([ok]() {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* sheet = dynamic_cast<CBTNProp*>(w); sheet && sheet->IsModal()) {
+          sheet->SetActivePage(0);
+          EXPECT_EQ(sheet->m_actionPage.m_nKey, 0);
+          sheet->m_actionPage.OnDelay();
+          sheet->PressApply();
+          if (ok) sheet->PressOk();
+          else sheet->PressCancel();
+        }
+    });
+  };
+  int applied = 0;
+  int countAtApply = -1;
+  addDelay(false);
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, panel, 0,
+                            [&]() {
+                              if (++applied == 1 && button->GetActionList())
+                                countAtApply = button->GetActionList()->Count();
+                            }),
+            wxID_CANCEL);
+  EXPECT_EQ(countAtApply, 1);
+  EXPECT_EQ(button->GetActionList(), nullptr);
+  addDelay(true);
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, panel, 0, {}), wxID_OK);
+  ASSERT_NE(button->GetActionList(), nullptr);
+  EXPECT_EQ(button->GetActionList()->Count(), 1);
+  EXPECT_TRUE(button->IsActive());
+
+  // The device sheet: the own list and key 2's list, applied together on OK; key 0 renamed.
+  newName_ = "Lights";
+  wxTheApp->CallAfter([]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CDeviceProp*>(w); sheet && sheet->IsModal()) {
+        sheet->SetActivePage(0);
+        sheet->m_actionPage.OnDelay();
+        sheet->SetActivePage(sheet->GetPageCount() - 1);
+        sheet->m_hardkeysPage.OnDelay();
+        sheet->m_hardkeysPage.OnDelay();
+        sheet->m_hardkeysPage.SelectKey(0);
+        sheet->m_hardkeysPage.OnRenameKey();
+        sheet->PressOk();
+      }
+  });
+  EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false, {}), wxID_OK);
+  ASSERT_NE(tv->GetActionList(), nullptr);
+  EXPECT_EQ(tv->GetActionList()->Count(), 1);
+  ASSERT_NE(tv->GetKeyActionList(2), nullptr);
+  EXPECT_EQ(tv->GetKeyActionList(2)->Count(), 2);
+  EXPECT_EQ(tv->GetKeyActionList(0), nullptr) << "an untouched empty key keeps no list";
+  EXPECT_EQ(tv->GetStoredKeyLabel(0), "Lights");
+
+  // Cancel after Apply puts the device's lists and labels back.
+  CDovActionList* key2 = tv->GetKeyActionList(2);
+  newName_ = "Dark";
+  wxTheApp->CallAfter([]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CDeviceProp*>(w); sheet && sheet->IsModal()) {
+        sheet->SetActivePage(sheet->GetPageCount() - 1);
+        sheet->m_hardkeysPage.OnDelete();
+        sheet->m_hardkeysPage.SelectKey(0);
+        sheet->m_hardkeysPage.OnRenameKey();
+        sheet->PressApply();
+        sheet->PressCancel();
+      }
+  });
+  EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false, {}), wxID_CANCEL);
+  EXPECT_EQ(tv->GetKeyActionList(2), key2);
+  EXPECT_EQ(key2->Count(), 2);
+  EXPECT_EQ(tv->GetStoredKeyLabel(0), "Lights");
+}
+
+}  // namespace
+}  // namespace kestro::panel

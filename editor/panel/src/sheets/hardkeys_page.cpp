@@ -135,6 +135,25 @@ void CHardkeysProp::OnInitDialog() {
     b->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRenameKey(); });
   }
   SelectKey(kFirstShownHardKey);
+  // After every paint the next pointer move over the page gives the current key the focus, so that
+  // it shows its focus image.
+  focusPending_ = true;
+  for (wxWindow* w : {GetWindow(), keyArea_}) {
+    w->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+      focusPending_ = true;
+      e.Skip();
+    });
+    w->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      PointerMoved();
+      e.Skip();
+    });
+  }
+}
+
+void CHardkeysProp::PointerMoved() {
+  if (!focusPending_) return;
+  focusPending_ = false;
+  if (wxWindow* b = m_keyButtons[static_cast<size_t>(m_nCurrentKey)]) b->SetFocus();
 }
 
 void CHardkeysProp::SelectKey(int key) {

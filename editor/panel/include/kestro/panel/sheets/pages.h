@@ -291,6 +291,8 @@ class CHardkeysProp : public CActionListPage {
   bool SelectLayout(int modelId);
   void SelectKey(int key);
   void OnRenameKey();
+  // The pointer moved over the page: after a paint, the current key takes the focus.
+  void PointerMoved();
   const HardKeyLayout& Layout() const;
 
   static BeepValues s_beep;
@@ -305,6 +307,7 @@ class CHardkeysProp : public CActionListPage {
   void ShowKey();
   void PlaceKeys();
   wxWindow* keyArea_ = nullptr;
+  bool focusPending_ = false;
 };
 
 // "RF" (316): IR or the RF extender, and for RF the channel (1..4, one for the configuration) and
