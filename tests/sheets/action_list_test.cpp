@@ -401,6 +401,15 @@ TEST(SelectTarget, TargetsThatWouldCloseACycleAreBarred) {
   EXPECT_FALSE(tvRoot.children[2].selectable);
   EXPECT_TRUE(tvRoot.children[1].selectable);
 
+  // The last chosen button opens its group and panel; the last chosen device its group.
+  in.lastButton = mute;
+  in.lastDevice = dvd;
+  tree = BuildTargetTree(in);
+  EXPECT_TRUE(Find(tree, {"TV"})->expanded);
+  EXPECT_TRUE(Find(tree, {"TV", "keys"})->expanded);
+  EXPECT_TRUE(Find(tree, {"DVD"})->expanded);
+  EXPECT_FALSE(Find(tree, {"Home"})->expanded);
+
   // The alias a node makes.
   std::unique_ptr<CDovAlias> alias(MakeTargetAlias(tvRoot.children[1]));
   ASSERT_TRUE(alias);

@@ -1430,3 +1430,30 @@ TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
 
 }  // namespace
 }  // namespace kestro::panel
+
+// ---- The select-target tree's click area ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, SelectTreeTakesClicksOnItemTextsOnly) {
+  wxDialog dlg(nullptr, wxID_ANY, "tree");
+  auto* tree = new CSelectTreeCtrl(&dlg, CSelectTargetDlg::kTreeId);
+  const wxTreeItemId root = tree->AddRoot("");
+  const wxTreeItemId item = tree->AppendItem(root, "Power");
+  dlg.SetSize(320, 200);
+  tree->SetSize(dlg.GetClientSize());
+  dlg.Show();
+  wxRect r;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!tree->GetBoundingRect(item, r, true) && std::chrono::steady_clock::now() < end) wxYield();
+  ASSERT_TRUE(tree->GetBoundingRect(item, r, true));
+  const int y = r.y + r.height / 2;
+  EXPECT_EQ(tree->ItemAtText(wxPoint(r.x + 2, y)), item);
+  EXPECT_FALSE(tree->ItemAtText(wxPoint(r.x + 250, y)).IsOk()) << "right of the text";
+  Screenshot(&dlg, "select_tree");
+  dlg.Hide();
+}
+
+}  // namespace
+}  // namespace kestro::panel
