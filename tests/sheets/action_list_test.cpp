@@ -401,6 +401,13 @@ TEST(SelectTarget, TargetsThatWouldCloseACycleAreBarred) {
   EXPECT_FALSE(tvRoot.children[2].selectable);
   EXPECT_TRUE(tvRoot.children[1].selectable);
 
+  // The alias a node makes.
+  std::unique_ptr<CDovAlias> alias(MakeTargetAlias(tvRoot.children[1]));
+  ASSERT_TRUE(alias);
+  EXPECT_EQ(alias->GetKind(), ActionKind::KeyAlias);
+  EXPECT_EQ(alias->GetKey(), 1);
+  EXPECT_EQ(MakeTargetAlias(tvRoot), nullptr);
+
   // The last chosen button opens its group and panel; the last chosen device its group.
   in.lastButton = mute;
   in.lastDevice = dvd;
@@ -409,13 +416,6 @@ TEST(SelectTarget, TargetsThatWouldCloseACycleAreBarred) {
   EXPECT_TRUE(Find(tree, {"TV", "keys"})->expanded);
   EXPECT_TRUE(Find(tree, {"DVD"})->expanded);
   EXPECT_FALSE(Find(tree, {"Home"})->expanded);
-
-  // The alias a node makes.
-  std::unique_ptr<CDovAlias> alias(MakeTargetAlias(tvRoot.children[1]));
-  ASSERT_TRUE(alias);
-  EXPECT_EQ(alias->GetKind(), ActionKind::KeyAlias);
-  EXPECT_EQ(alias->GetKey(), 1);
-  EXPECT_EQ(MakeTargetAlias(tvRoot), nullptr);
 }
 
 TEST(SelectTarget, MacroGroupsLoseKeysZeroAndOneWhenTheFirstKeyIsNotUsableThere) {
