@@ -1000,7 +1000,11 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
   host.playTone = [&tones](unsigned f, unsigned d, int v) { tones.PlayTone(f, d, v); };
   int irCalls = 0;
   host.editIRCode = [&irCalls](wxWindow*, const CDovIRCode*) -> CDovIRCode* {
-    ++irCalls;
+    if (++irCalls == 2) {
+      // Pair counts far beyond the code's room: not a valid code.
+      const uint8_t bad[] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+      return new CDovIRCode(bad, sizeof bad, "Bad", false);
+    }
     const uint8_t code[] = {0, 0, 0, 0};
     auto* c = new CDovIRCode(code, sizeof code, "Power", false);
     c->SetName("TV Power", 1);
@@ -1046,6 +1050,10 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     Sheets().shiftDown = nullptr;
     page.OnSetIR();
     EXPECT_EQ(irCalls, 1);
+    const int withCode = page.Model().Count();
+    page.OnSetIR();
+    EXPECT_EQ(irCalls, 2);
+    EXPECT_EQ(page.Model().Count(), withCode) << "an invalid code is dropped";
 
     // The beep dialog: 150 leaves the slider and OK refuses it; 3000 shows 2550; the preview plays.
     page.runBeep = [&](CBeepDlg& dlg) {
