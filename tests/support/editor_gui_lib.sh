@@ -2,7 +2,7 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
-# press, wait_window, wait_gone, wait_exit.
+# press, wait_window, wait_main, wait_gone, wait_exit.
 
 if [ -z "${DISPLAY:-}" ]; then
   if command -v xvfb-run >/dev/null 2>&1 && [ -z "${KESTRO_XVFB:-}" ]; then
@@ -58,4 +58,21 @@ wait_exit() {
   while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
   wait "$pid"; local rc=$?; pid=; return $rc
+}
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
+# template files installed: its macro-template warning comes while the file is read and is answered
+# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+wait_main() {
+  local deadline=$((SECONDS + $2)) id message geometry
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      press "$message" Return
+    done
+    sleep 0.2
+  done
+  return 1
 }

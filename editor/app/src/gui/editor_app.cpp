@@ -65,6 +65,10 @@ CEditorApp::TemplateFactory CEditorApp::s_panelTemplateFactory;
 
 void CEditorApp::SetPanelTemplateFactory(TemplateFactory factory) { s_panelTemplateFactory = std::move(factory); }
 
+CEditorApp::PanelEditorEntry CEditorApp::s_panelEditor;
+
+void CEditorApp::SetPanelEditorEntry(PanelEditorEntry entry) { s_panelEditor = std::move(entry); }
+
 CEditorApp::CEditorApp()
     : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<KVFTemplateReader>()) {
   SetAppName("KestroEdit");

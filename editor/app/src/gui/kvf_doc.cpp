@@ -413,7 +413,10 @@ void CKVFView::OnSelChanged(wxTreeEvent& event) {
 void CKVFView::Activate(TreeItem item) {
   const TreeActivation a = controller_->ActivationFor(item);
   // The property sheets come with their own part.
-  if (a.kind == TreeActivation::OpenPanel) controller_->OnOpenPanel();
+  if (a.kind != TreeActivation::OpenPanel) return;
+  if (PanelOpener()) controller_->OnOpenPanel();
+  else if (CEditorApp::PanelEditor().open)
+    CEditorApp::PanelEditor().open(static_cast<CDovPanel*>(adapter_->GetItemData(item)));
 }
 
 void CKVFView::OnItemActivated(wxTreeEvent& event) {
@@ -605,6 +608,16 @@ void CKVFView::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void CKVFView::OnTreeMenu(wxCommandEvent& event) {
+  const CEditorApp::PanelEditorEntry& panels = CEditorApp::PanelEditor();
+  // Open Panel (32799 in the tree's menu, 32854) and Add Panel go to the panel editor.
+  if ((event.GetId() == MenuId(kCmdOpenPanelContext) || event.GetId() == MenuId(32854)) && panels.open) {
+    if (CDovPanel* panel = controller_ ? controller_->selectedPanel() : nullptr) panels.open(panel);
+    return;
+  }
+  if (event.GetId() == kCmdAddPanel && panels.add) {
+    panels.add();
+    return;
+  }
   // The commands of the tree's menus go to the view first, then on to the windows around it.
   if (!ProcessEvent(event)) event.Skip();
 }

@@ -59,6 +59,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
+  Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
   // The active view enables the editing commands; without one they are off.
@@ -177,6 +178,11 @@ constexpr char kNoUrl[] = "No URL specified";
 
 }  // namespace
 
+IPanelGridSource* CMainFrame::ActivePanelGrids() const {
+  CCaptionMDIChildWnd* active = area_ ? area_->GetActiveChild() : nullptr;
+  return active ? dynamic_cast<IPanelGridSource*>(active->GetView()) : nullptr;
+}
+
 void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
   CEditorApp& app = wxGetApp();
   CKVFDoc* doc = app.GetConfiguration();
@@ -185,6 +191,14 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id >= kCmdSnapModeFirst && id <= kCmdSnapModeFirst + 4) {
     settings.snapMode = id - kCmdSnapModeFirst;
+    return;
+  }
+  if (id >= kCmdSetDefaultGridFirst && id <= kCmdSetDefaultGridFirst + 9) {
+    // The active panel view's current grid becomes that default grid.
+    if (IPanelGridSource* source = ActivePanelGrids()) {
+      const int n = id - kCmdSetDefaultGridFirst;
+      source->GetGridLines(n, &settings.grids.h[n], &settings.grids.v[n]);
+    }
     return;
   }
   switch (id) {
@@ -227,8 +241,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     return;
   }
   if (id >= kCmdSetDefaultGridFirst && id <= kCmdSetDefaultGridFirst + 9) {
-    // Copies the grid of an active panel view; panel views come with the panel editor.
-    event.Enable(false);
+    event.Enable(ActivePanelGrids() != nullptr);
     return;
   }
   switch (id) {

@@ -46,6 +46,15 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // Registers the panel document template; the panel editor installs it before the program starts.
   using TemplateFactory = std::function<wxDocTemplate*(wxDocManager*)>;
   static void SetPanelTemplateFactory(TemplateFactory factory);
+  // The panel editor's entry points: open a panel in its window (a double click or Enter on a panel
+  // item, Open Panel) and add a new panel (Add Panel, 32797). Empty until the panel editor installs
+  // them.
+  struct PanelEditorEntry {
+    std::function<void(CDovPanel*)> open;
+    std::function<void()> add;
+  };
+  static void SetPanelEditorEntry(PanelEditorEntry entry);
+  static const PanelEditorEntry& PanelEditor() { return s_panelEditor; }
 
   // ---- wxApp ----
   bool OnInit() override;
@@ -168,6 +177,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   wxWeakRef<CSplashDlg> splash_;
   wxWeakRef<wxWindow> activateFrame_;
   static TemplateFactory s_panelTemplateFactory;
+  static PanelEditorEntry s_panelEditor;
 };
 
 }  // namespace kestro::app

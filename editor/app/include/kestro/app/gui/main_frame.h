@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "kestro/app/gui/mdi_area.h"
+#include "kestro/app/panel_grid_source.h"
 
 class wxDropFilesEvent;
 class wxMenuEvent;
@@ -65,6 +66,8 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   void OnMenuOpen(wxMenuEvent& event);
   void OnIdleStatus(wxIdleEvent& event);
   void OnActiveChildChanged(CCaptionMDIChildWnd* child);
+  // The grids of the active panel view, when a panel frame is active.
+  IPanelGridSource* ActivePanelGrids() const;
 
   CMDIClientWnd* area_ = nullptr;
   wxFileHistory* fileHistory_ = nullptr;
