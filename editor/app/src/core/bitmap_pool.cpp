@@ -166,3 +166,14 @@ unsigned PreviewMessage(const CDovBitmap* bitmap) {
 }
 
 }  // namespace kestro::app
+
+namespace kestro::app {
+const char* BitmapMessageText(unsigned id) {
+  switch (id) {
+    case 112: return "No bitmap";
+    case 57382: return "Cannot load bitmap";
+    case 57401: return "Cannot load bitmap: out of memory";
+    default: return "";
+  }
+}
+}  // namespace kestro::app

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kestro/model/dov_bitmap.h"
 #include "kestro/model/ref_counted.h"
 
 namespace kestro {
-class CDovBitmap;
 class CDovItem;
 class CDovPanel;
 }  // namespace kestro
@@ -105,4 +105,10 @@ bool IsBitmapPath(const std::string& path);
 // that ran out of memory (error 3), 57382 for any other failed load; 0 when the bitmap can be drawn.
 unsigned PreviewMessage(const CDovBitmap* bitmap);
 
+}  // namespace kestro::app
+
+namespace kestro::app {
+// The texts of the picker's messages: 112 "No bitmap", 57382 "Cannot load bitmap", 57401 "Cannot
+// load bitmap: out of memory"; "" for other ids.
+const char* BitmapMessageText(unsigned id);
 }  // namespace kestro::app
