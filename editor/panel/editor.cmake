@@ -9,6 +9,7 @@ kestro_library(kestro_panel_core SOURCES
   src/core/auto_grid.cpp
   src/core/element_snapshot.cpp
   src/core/panel_editor.cpp
+  src/core/panel_drop.cpp
   src/core/panel_grids.cpp
   PUBLIC_LIBS kestro_editor_core kestro_model kestro_strings
 )
