@@ -18,6 +18,7 @@ if(KESTRO_BUILD_GUI)
   kestro_library(kestro_panel_editor SOURCES
     src/gui/auto_grid_dlg.cpp
     src/gui/dc_canvas.cpp
+    src/gui/panel_drag.cpp
     src/gui/panel_hooks.cpp
     src/gui/panel_view.cpp
     PUBLIC_LIBS kestro_panel_core kestro_editor_ui

@@ -5,6 +5,8 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+
 #include "kestro/app/drag_state.h"
 #include "kestro/app/gui/drag_button.h"
 #include "kestro/app/gui/editor_app.h"
@@ -50,6 +52,8 @@ CGalleryWnd::CGalleryWnd(wxWindow* parent)
   list_->Bind(wxEVT_KEY_DOWN, &CGalleryWnd::OnListKey, this);
   Bind(wxEVT_CLOSE_WINDOW, &CGalleryWnd::OnClose, this);
   Layout(wxGetApp().IsReady() ? wxGetApp().Model().GetScreenHeight() : 320);
+  // First shown at the screen's top right, clear of the main window's tree.
+  Move(std::max(0, wxGetDisplaySize().x - GetSize().x), 0);
 }
 
 void CGalleryWnd::Layout(int panelHeight) {

@@ -18,6 +18,7 @@
 #include "kestro/app/panel_grid_source.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/model/undo_buffer.h"
+#include "kestro/panel/gui/panel_drag.h"
 #include "kestro/panel/panel_editor.h"
 
 namespace kestro::panel {
@@ -131,7 +132,11 @@ class CTGXView : public wxView,
   int GetZoomedHeight() const;
   // How many times the panel picture was rebuilt (a repaint without a change rebuilds nothing).
   int PictureBuilds() const { return picture_.BuildCount(); }
-  void FrameGone() { frame_ = nullptr; canvas_ = nullptr; }
+  void FrameGone() {
+    dropTarget_.reset();
+    frame_ = nullptr;
+    canvas_ = nullptr;
+  }
 
   // ---- Commands ----
   void OnZoom(int zoom);
@@ -184,6 +189,7 @@ class CTGXView : public wxView,
   CTGXChild* frame_ = nullptr;
   wxScrolledWindow* canvas_ = nullptr;
   std::unique_ptr<PanelEditor> editor_;
+  std::unique_ptr<PanelDropTarget> dropTarget_;  // the canvas takes element drops
   PanelPicture picture_;
   bool dirty_ = true;
   std::string lastStatus_;
