@@ -136,8 +136,8 @@ void CBitmapFileDialog::PreviewPath(const std::string& path) {
   previewWnd_->Refresh();
 }
 
-void CBitmapFileDialog::OnSelection(wxFileCtrlEvent& event) {
-  PreviewPath(event.GetFile().empty() ? std::string() : StdText(files_->GetPath()));
+void CBitmapFileDialog::OnSelection(wxFileCtrlEvent&) {
+  PreviewPath(files_->GetFilename().empty() ? std::string() : StdText(files_->GetPath()));
 }
 
 void CBitmapFileDialog::OnFolderOrFilter(wxFileCtrlEvent&) {
@@ -181,10 +181,10 @@ CBitmapPickerDlg::CBitmapPickerDlg(wxWindow* parent, CBitmapPool& pool, const KV
     : wxDialog(parent, wxID_ANY, "Bitmap picker"), pool_(pool), picker_(pool), replace_(std::move(replace)) {
   list_ = new CBitmapListBox(this, 1316);
   auto* description = new wxStaticBoxSizer(wxVERTICAL, this, "Description");
-  description->Add(new wxStaticText(description->GetStaticBox(), wxID_ANY,
-                                    "Double-click a bitmap to replace that bitmap by a new bitmap into the kvf-file.",
-                                    wxDefaultPosition, wxSize(200, -1)),
-                   0, wxEXPAND | wxALL, 4);
+  auto* text = new wxStaticText(description->GetStaticBox(), wxID_ANY,
+                                "Double-click a bitmap to replace that bitmap by a new bitmap into the kvf-file.");
+  text->Wrap(180);
+  description->Add(text, 0, wxEXPAND | wxALL, 4);
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxEXPAND | wxBOTTOM, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 12);
