@@ -46,6 +46,16 @@ wait_pixel() {
   done
   return 1
 }
+# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2, up to 10 seconds.
+wait_count() {
+  local deadline=$((SECONDS + 10))
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"
+    [ "$(count "$1" "$2" "$3")" -gt "$4" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # The geometry of window $1 as "x y w h".
 geometry() {
   xdotool getwindowgeometry "$1" 2>/dev/null |
@@ -100,9 +110,8 @@ before=$(pixel panel $tx $ty)
 xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1; sleep 0.2
 xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
 xdotool mousemove $((tx - 5)) $((ty - 5)); sleep 0.1
-xdotool mousemove $tx $ty; sleep 0.5
-shot drag-window
-[ "$(count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)))" -gt 50 ] || fail "no red drag window over the view"
+xdotool mousemove $tx $ty
+wait_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no red drag window over the view"
 xdotool mouseup 1
 wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the view ($before stayed)"
 [ -n "$(xdotool search --onlyvisible --name 'rich_60301.kvf \[modified\]$' 2>/dev/null)" ] ||
@@ -111,7 +120,9 @@ wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the
 # A second view ("[more]", the next panel item), moved right by its caption; the copy is Ctrl-dragged
 # into it.
 xdotool mousemove 100 300 click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key Down Down Down; sleep 0.3; xdotool key Return; sleep 1
+xdotool key Home; sleep 0.2; xdotool key Down Down Down; sleep 0.3; xdotool key Return
+# It opens 20 pixels right of and below the first; its caption covers the first view's top.
+wait_pixel second-view $((cx + 40)) $((cy + 8)) != "255,255,255" || fail "no second view opened"
 xdotool mousemove $((cx + 100)) $((top + 30)) mousedown 1; sleep 0.1
 xdotool mousemove $((cx + 200)) $((top + 30)); sleep 0.1
 xdotool mousemove $((cx + 400)) $((top + 30)); sleep 0.2
@@ -121,8 +132,8 @@ wait_pixel two-views $ux $uy = "255,255,255" || fail "the second view is not whe
 xdotool keydown ctrl
 xdotool mousemove $tx $ty mousedown 1; sleep 0.2
 xdotool mousemove $((tx + 60)) $((ty - 10)); sleep 0.1
-xdotool mousemove $ux $uy; sleep 0.5
-shot view-drag
+xdotool mousemove $ux $uy
+wait_count view-drag '#FF0000' 200x120+$((ux - 100))+$((uy - 60)) 50 || fail "no red drag window over the second view"
 xdotool mouseup 1
 xdotool keyup ctrl
 wait_pixel view-to-view $ux $uy = "$button" || fail "the Ctrl-dragged copy is not in the second view"
@@ -143,9 +154,10 @@ if open=$(wait_window '^Open$' 10); then
   sleep 0.5
   read -r ox oy ow oh <<<"$(geometry "$open")"
   # The file list: ".." then the one picture.
-  xdotool mousemove $((ox + 50)) $((oy + 77)) click 1; sleep 0.5
+  xdotool mousemove $((ox + 50)) $((oy + 77)) click 1
+  # The preview shows the picture (its right half black).
+  wait_count file-dialog '#000000' "${ow}x${oh}+$ox+$oy" 1000 || fail "no preview of the picked picture"
   alive "after picking a file"
-  shot file-dialog
   convert "$out/file-dialog.png" -crop "${ow}x${oh}+$ox+$oy" +repage "$out/file-dialog-window.png"
   [ "$(count file-dialog '#FF0000' "${ow}x${oh}+$ox+$oy")" -lt 20 ] || fail "the preview shows a message for a good picture"
   press "$open" Return
