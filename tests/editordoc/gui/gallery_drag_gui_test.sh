@@ -138,6 +138,19 @@ xdotool mouseup 1
 xdotool keyup ctrl
 wait_pixel view-to-view $ux $uy = "$button" || fail "the Ctrl-dragged copy is not in the second view"
 
+# Alt-drag a small gallery button (its third row) onto the first copy: the copy takes its look and
+# size (framed in blue until the pointer is over a button, red there).
+[ "$(pixel view-to-view $((tx + 50)) $((ty + 15)))" = "$button" ] || fail "the first copy is not where it was dropped"
+xdotool keydown alt
+xdotool mousemove $((px + 25)) $((py + 98)) mousedown 1; sleep 0.2
+xdotool mousemove $((px - 200)) $((py + 150)); sleep 0.1
+wait_count look-drag '#0000FF' 200x120+$((px - 300))+$((py + 90)) 50 || fail "no blue drag window in mode 1"
+xdotool mousemove $((tx - 5)) $((ty - 5)); sleep 0.1
+xdotool mousemove $tx $ty
+wait_count look-over '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no red drag window over the target button"
+xdotool mouseup 1
+xdotool keyup alt
+wait_pixel look-dropped $((tx + 50)) $((ty + 15)) = "255,255,255" || fail "the copy did not take the small button's size"
 alive "after the drags"
 # Ctrl+G again hides the gallery (with the focus in its list).
 press "$gallery" ctrl+g
