@@ -72,8 +72,9 @@ XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings in
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 mkdir -p "$work/files" "$work/pictures"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-# The file dialog opens in the working folder: one picture in it.
+# The file dialog opens in the working folder: a picture and a damaged one (cut after 40 bytes).
 cp "$fixtures/images/ok240x50.bmp" "$work/pictures/a.bmp"
+head -c 40 "$fixtures/images/ok240x50.bmp" >"$work/pictures/cut.bmp"
 (cd "$work/pictures" && XDG_CONFIG_HOME=$cfg exec "$prefix/bin/KestroEdit" "$work/files/rich_60301.kvf") >"$work/editor.log" 2>&1 &
 pid=$!
 
@@ -166,7 +167,9 @@ xdotool mousemove $((bx + 10)) $((by + 8)) click --repeat 2 --delay 80 1
 if open=$(wait_window '^Open$' 10); then
   sleep 0.5
   read -r ox oy ow oh <<<"$(geometry "$open")"
-  # The file list: ".." then the one picture.
+  # The file list: "..", a.bmp, cut.bmp. The damaged file previews as a red message.
+  xdotool mousemove $((ox + 50)) $((oy + 100)) click 1
+  wait_count file-dialog-damaged '#FF0000' "${ow}x${oh}+$ox+$oy" 20 || fail "no message for a damaged picture"
   xdotool mousemove $((ox + 50)) $((oy + 77)) click 1
   # The preview shows the picture (its right half black).
   wait_count file-dialog '#000000' "${ow}x${oh}+$ox+$oy" 1000 || fail "no preview of the picked picture"
