@@ -131,6 +131,11 @@ class DragLoop : public wxEvtHandler {
   void Finish(bool drop) {
     if (done_) return;
     done_ = true;
+    // A drop may show a message box: the mouse and the screen are given back first.
+    timer_.Stop();
+    if (source_->HasCapture()) source_->ReleaseMouse();
+    source_->SetCursor(wxNullCursor);
+    g_window->Hide();
     if (target_ && g_targets.count(target_)) {
       IDragDropTarget* t = g_targets[target_];
       if (drop && CurrentDrag().dropAllowed) dropped_ = t->OnDrop(target_->ScreenToClient(wxGetMousePosition()));
