@@ -104,6 +104,24 @@ px=$((gx + 154)); py=$((gy + 7))
 button=$(pixel gallery $((px + 40)) $((py + 20)))
 [ "$button" != "255,255,255" ] || fail "the gallery preview shows no button"
 
+# Esc during a drag cancels it: the drag window goes and the release drops nothing.
+tx=$((cx + 150)); ty=$((cy + 170))
+xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1; sleep 0.2
+xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
+xdotool mousemove $tx $ty
+wait_count esc-before '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no drag window before Esc"
+xdotool key Escape
+deadline=$((SECONDS + 10))
+while [ $SECONDS -lt $deadline ]; do
+  shot esc-after
+  [ "$(count esc-after '#FF0000' 200x120+$((tx - 100))+$((ty - 60)))" -eq 0 ] && break
+  sleep 0.1
+done
+[ "$(count esc-after '#FF0000' 200x120+$((tx - 100))+$((ty - 60)))" -eq 0 ] || fail "Esc left the drag window"
+xdotool mouseup 1; sleep 0.3
+shot esc-released
+[ "$(pixel esc-released $tx $ty)" = "255,255,255" ] || fail "a cancelled drag dropped something"
+
 # Drag that button onto the view's free area: the drag window follows the pointer, framed in red
 # over the view; the drop leaves a copy there.
 tx=$((cx + 150)); ty=$((cy + 170))

@@ -5,10 +5,13 @@
 #include <wx/evtloop.h>
 #include <wx/popupwin.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <map>
+#include <vector>
 
 #include "kestro/app/drag_state.h"
 #include "kestro/app/gui/editor_app.h"
@@ -65,6 +68,11 @@ class DragLoop : public wxEvtHandler {
     source_->Bind(wxEVT_KEY_DOWN, &DragLoop::OnKey, this);
     source_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &DragLoop::OnCaptureLost, this);
     Bind(wxEVT_TIMER, &DragLoop::OnTimer, this);
+    // Esc reaches whichever window has the keyboard: every top-level window hooks it.
+    for (wxWindow* w : wxTopLevelWindows) {
+      w->Bind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
+      hooked_.push_back(w);
+    }
     if (!source_->HasCapture()) source_->CaptureMouse();
     timer_.Start(15);
     Track(wxGetMousePosition());
@@ -76,6 +84,8 @@ class DragLoop : public wxEvtHandler {
     source_->Unbind(wxEVT_LEFT_UP, &DragLoop::OnLeftUp, this);
     source_->Unbind(wxEVT_KEY_DOWN, &DragLoop::OnKey, this);
     source_->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &DragLoop::OnCaptureLost, this);
+    for (wxWindow* w : hooked_)
+      if (w) w->Unbind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
     return dropped_;
   }
 
@@ -152,6 +162,10 @@ class DragLoop : public wxEvtHandler {
   void OnKey(wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) Finish(false);
   }
+  void OnCharHook(wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) Finish(false);
+    else e.Skip();
+  }
   void OnCaptureLost(wxMouseCaptureLostEvent&) { Finish(false); }
   void OnTimer(wxTimerEvent&) {
     // Esc and a release the window's events may miss (the keyboard focus is elsewhere).
@@ -169,6 +183,7 @@ class DragLoop : public wxEvtHandler {
   wxTimer timer_;
   wxGUIEventLoop loop_;
   wxWindow* target_ = nullptr;
+  std::vector<wxWeakRef<wxWindow>> hooked_;
   bool done_ = false, dropped_ = false, placed_ = false, allowed_set_ = false;
 };
 
