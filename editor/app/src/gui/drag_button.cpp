@@ -66,24 +66,25 @@ class DragLoop : public wxEvtHandler {
     source_->Bind(wxEVT_MOTION, &DragLoop::OnMotion, this);
     source_->Bind(wxEVT_LEFT_UP, &DragLoop::OnLeftUp, this);
     source_->Bind(wxEVT_KEY_DOWN, &DragLoop::OnKey, this);
-    source_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &DragLoop::OnCaptureLost, this);
     Bind(wxEVT_TIMER, &DragLoop::OnTimer, this);
-    // Esc reaches whichever window has the keyboard: every top-level window hooks it.
+    // Esc reaches whichever window has the keyboard: every top-level window hooks it, and the drag
+    // window takes it when the keyboard follows the pointer.
+    g_window->Bind(wxEVT_KEY_DOWN, &DragLoop::OnKey, this);
+    g_window->Bind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
     for (wxWindow* w : wxTopLevelWindows) {
       w->Bind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
       hooked_.push_back(w);
     }
-    if (!source_->HasCapture()) source_->CaptureMouse();
+    // The pressed button keeps the pointer with the source (the window system's implicit grab);
+    // a toolkit capture on top would also hold back the keyboard, and Esc with it.
     timer_.Start(15);
     Track(wxGetMousePosition());
     if (!done_) loop_.Run();
     timer_.Stop();
-    if (source_->HasCapture()) source_->ReleaseMouse();
     source_->SetCursor(wxNullCursor);
     source_->Unbind(wxEVT_MOTION, &DragLoop::OnMotion, this);
     source_->Unbind(wxEVT_LEFT_UP, &DragLoop::OnLeftUp, this);
     source_->Unbind(wxEVT_KEY_DOWN, &DragLoop::OnKey, this);
-    source_->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &DragLoop::OnCaptureLost, this);
     for (wxWindow* w : hooked_)
       if (w) w->Unbind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
     return dropped_;
@@ -141,9 +142,8 @@ class DragLoop : public wxEvtHandler {
   void Finish(bool drop) {
     if (done_) return;
     done_ = true;
-    // A drop may show a message box: the mouse and the screen are given back first.
+    // A drop may show a message box: the pointer's look and the screen are given back first.
     timer_.Stop();
-    if (source_->HasCapture()) source_->ReleaseMouse();
     source_->SetCursor(wxNullCursor);
     g_window->Hide();
     if (target_ && g_targets.count(target_)) {
@@ -166,7 +166,6 @@ class DragLoop : public wxEvtHandler {
     if (e.GetKeyCode() == WXK_ESCAPE) Finish(false);
     else e.Skip();
   }
-  void OnCaptureLost(wxMouseCaptureLostEvent&) { Finish(false); }
   void OnTimer(wxTimerEvent&) {
     // Esc and a release the window's events may miss (the keyboard focus is elsewhere).
     if (wxGetKeyState(WXK_ESCAPE)) {
