@@ -8,6 +8,7 @@ kestro_library(kestro_panel_core SOURCES
   src/core/add_panel.cpp
   src/core/auto_grid.cpp
   src/core/element_snapshot.cpp
+  src/core/panel_commands.cpp
   src/core/panel_editor.cpp
   src/core/panel_drop.cpp
   src/core/panel_grids.cpp

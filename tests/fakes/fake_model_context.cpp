@@ -2,6 +2,18 @@
 
 namespace kestro::test {
 
+KVFDateTime FixedTime() {
+  KVFDateTime t;
+  t.year = 2024;
+  t.month = 5;
+  t.day = 6;
+  t.hour = 7;
+  t.minute = 8;
+  t.second = 9;
+  return t;
+}
+
+
 // Grey models: the brightness quartered into levels 0 (black) to 3 (white). Colour models: the
 // nearest entry of the 6 x 6 x 6 cube (red fastest). Good enough for tests of the model's logic; the
 // editor's real palette answers are tested where they are built.

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "kestro/model/kvf_format.h"
 #include "kestro/model/model_context.h"
 
 namespace kestro::test {
+
+// The date and time the KVF fixtures were written (2024-05-06 07:08:09): the clock of tests that
+// compare written files with them.
+KVFDateTime FixedTime();
 
 class FakeModelContext : public IModelContext {
  public:
@@ -25,6 +30,9 @@ class FakeModelContext : public IModelContext {
   void SetModelRow(int row) { row_ = row; }
   void SetReadingModelRow(int row) { readingRow_ = row; }
   void SetDeveloper(bool on) { developer_ = on; }
+  // The conversion dialog shows its sample.
+  bool ShowsGreyPreview() const override { return greyPreview; }
+  bool greyPreview = false;
   void SetMemoryLimit(uint32_t bytes) { memoryLimit_ = bytes; }
 
  private:

@@ -2,9 +2,14 @@
 // and, a second time, made into a fresh image that passes the CRC test (marker, format id, size and
 // CRC-16 filled in), so that the readers run on whatever records it holds. Every device, panel,
 // frame, button, list, alias and timer reachable from the image is read, lists are played for a
-// while on the virtual clock, and the accepted image is validated again.
+// while on the virtual clock, and the accepted image is validated again. Then random sequences of
+// edits (texts, names, lists, timers, device copies, new groups, new orders) run on the loaded
+// image, followed by a code set applied to a device and the memory clean-up: the stored pair must
+// match the image after every edit, and an image that the clean-up accepted loads again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "kestro/common/bytes.h"
@@ -97,14 +102,53 @@ void ExerciseStore(CKVFStore& store) {
   store.ReadChannelSettings(store.GetHomeDevice(), &channel, &extender);
 }
 
-void Load(const std::vector<uint8_t>& file) {
+// The stored pair must describe the image after every edit.
+void CheckPair(CKVFStore& store) {
+  auto [size, sum] = kestro::test::StoredPair();
+  if (size > store.GetMemorySize() || store.Checksum(0, size) != sum) std::abort();
+}
+
+void Edit(uint32_t seed) {
+  kestro::test::RuntimeFixture& fw = Runtime();
+  CKVFStore& store = fw.Store();
+  std::mt19937 random(seed);
+  for (int round = 0; round < 4; ++round) {
+    store.BeginEdit(false);
+    if (!store.IsEditOpen()) return;
+    kestro::test::RandomEdits(store, random, 6);
+    store.EndEdit(true, (random() & 1) != 0);
+    CheckPair(store);
+  }
+  CItemList* devices = store.GetDeviceList(1);
+  if (devices && !devices->IsEmpty()) {
+    kestro::test::FakeCodeDatabase database;
+    database.type = static_cast<uint8_t>(seed & 7);
+    database.keys = {{static_cast<uint8_t>(seed >> 8), true}};
+    fw.controller.database = &database;
+    store.ApplyCodeSet(static_cast<CRtDevice*>(devices->GetAt(devices->GetHeadPosition())));
+    fw.controller.database = nullptr;
+    CheckPair(store);
+  }
+  store.CleanUp(nullptr, nullptr);
+  auto [size, sum] = kestro::test::StoredPair();
+  if (size != 0xFFFFFFFFu) {
+    CheckPair(store);
+    // The compacted image is read again from scratch.
+    if (fw.Load() == 0) ExerciseStore(fw.Store());
+  }
+}
+
+void Load(const std::vector<uint8_t>& file, uint32_t seed) {
   kestro::test::RuntimeFixture& fw = Runtime();
   fw.WriteConfig(file);
   RequestConfigurationFileLoad();
   if (fw.Load() == 0) {
     ExerciseStore(fw.Store());
     // The accepted image in memory is validated against its pair.
-    if (fw.Load() == 0) ExerciseStore(fw.Store());
+    if (fw.Load() == 0) {
+      ExerciseStore(fw.Store());
+      Edit(seed);
+    }
   }
   fw.DropStore();
 }
@@ -114,7 +158,9 @@ void Load(const std::vector<uint8_t>& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMemoryKb * 1024 + 16) return 0;
   std::vector<uint8_t> file(data, data + size);
-  Load(file);
+  uint32_t seed = 0;
+  for (size_t i = 0; i < size; ++i) seed = seed * 31 + data[i];
+  Load(file, seed);
 
   // The same bytes as a fresh colour image that passes the CRC test.
   if (file.size() < 64) file.resize(64, 0);
@@ -127,6 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestro::WriteBE32(&file[36], 0x60301);
   kestro::WriteBE32(&file[40], static_cast<uint32_t>(file.size()));
   kestro::AppendBE16(file, kestro::Crc16(file.data(), file.size()));
-  Load(file);
+  Load(file, seed);
   return 0;
 }

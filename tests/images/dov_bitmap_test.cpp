@@ -53,6 +53,30 @@ RefPtr<CDovBitmap> Read(const std::vector<uint8_t>& bytes) {
   return RefPtr<CDovBitmap>(new CDovBitmap(bytes.data(), bytes.size()));
 }
 
+// While the conversion dialog shows its sample, any .bmp load gives the built-in sample picture,
+// its grey levels in the conversion colours on a colour model.
+TEST(DovBitmapLoad, SamplePictureWhileTheConversionPreviews) {
+  for (int row : {kGrey219, kColour219}) {
+    test::FakeModelHost host(row);
+    host.context.greyPreview = true;
+    auto sample = Load(FixturePath("white16.bmp"));
+    EXPECT_EQ(sample->GetLoadError(), 0);
+    EXPECT_EQ(sample->GetWidth(), 105);
+    EXPECT_EQ(sample->GetHeight(), 38);
+    const Image* image = sample->GetImage();
+    ASSERT_NE(image, nullptr);
+    // (50, 5) lies on the body, grey level 2; (10, 10) on the dark screen, level 0.
+    const Rgb body = row == kColour219 ? DevicePalette()[172] : GreyLevelColours()[2];
+    EXPECT_EQ(image->GetPixel(50, 5), body);
+    EXPECT_EQ(image->GetPixel(10, 10), GreyLevelColours()[0]);
+    host.context.greyPreview = false;
+    EXPECT_EQ(Load(FixturePath("white16.bmp"))->GetWidth(), 16);
+  }
+  test::FakeModelHost host(kColour219);
+  host.context.greyPreview = true;
+  EXPECT_EQ(Load("/nonexistent/sample.bmp")->GetWidth(), 105) << "the path is not read at all";
+}
+
 TEST(DovBitmapLoad, GreyModel) {
   test::FakeModelHost host(kGrey219);
   auto white = Load(FixturePath("white16.bmp"));

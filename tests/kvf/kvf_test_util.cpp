@@ -37,16 +37,6 @@ void KvfHost::Open(std::vector<CDovDevice*> home, std::vector<CDovDevice*> devic
   scope.macros = std::move(macros);
 }
 
-KVFDateTime FixedTime() {
-  KVFDateTime t;
-  t.year = 2024;
-  t.month = 5;
-  t.day = 6;
-  t.hour = 7;
-  t.minute = 8;
-  t.second = 9;
-  return t;
-}
 
 Groups::~Groups() { Clear(); }
 

@@ -72,8 +72,6 @@ class KvfHost {
   RecordingNotifier notifier;
 };
 
-KVFDateTime FixedTime();
-
 // Owns groups made by a test or read from a file.
 struct Groups {
   Groups() = default;

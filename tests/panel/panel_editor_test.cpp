@@ -64,6 +64,27 @@ TEST(PanelHitZones, CursorsAndBitmapElementsOnlyMove) {
   EXPECT_EQ(f.panel->GetChild(0)->GetWidth(), 48);
 }
 
+TEST(PanelBitmaps, SizeIsTheSmallestOverTheStatesOrTheBackground) {
+  PanelFixture f;
+  auto wide = MakeBitmap(30, 20), tall = MakeBitmap(20, 30), back = MakeBitmap(40, 45);
+  auto* b = new CDovButton(48, 36);
+  RefPtr<CDovButton> hold(b);
+  int w = 0, h = 0;
+  EXPECT_FALSE(panel::PanelEditor::GetBitmapSize(b, &w, &h));
+  b->SetBitmap(false, true, wide.get());
+  b->SetBitmap(true, false, tall.get());
+  ASSERT_TRUE(panel::PanelEditor::GetBitmapSize(b, &w, &h));
+  EXPECT_EQ(w, 20);
+  EXPECT_EQ(h, 20);
+  auto* frame = new CDovFrame(100, 100);
+  RefPtr<CDovFrame> holdFrame(frame);
+  frame->SetBackground(back.get());
+  ASSERT_TRUE(panel::PanelEditor::GetBitmapSize(frame, &w, &h));
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 45);
+  EXPECT_TRUE(panel::PanelEditor::HasBitmap(frame));
+}
+
 TEST(PanelMouse, RightEdgeDragAtZoomTwoWaitsForTheThresholdThenWidens) {
   PanelFixture f;
   f.AddButton(10, 10);  // 48 x 36

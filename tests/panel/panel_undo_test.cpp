@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kestro/model/undo_buffer.h"
-#include "kestro/panel/undo_clipboard.h"
+#include "kestro/app/clipboard.h"
 #include "panel_fixture.h"
 
 namespace kestro::test {
@@ -32,7 +32,7 @@ class UndoFixture : public PanelFixture, public IUndoPanelView {
     editor->AfterUndo();
   }
 
-  panel::ClipboardForUndo clipboard;
+  app::UndoClipboardAdapter clipboard;
   CUndoBuffer undo;
 };
 

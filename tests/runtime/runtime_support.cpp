@@ -1,10 +1,13 @@
 #include "runtime/runtime_support.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/runtime/actions.h"
+#include "kestro/runtime/rt_device.h"
 
 namespace kestro::test {
 
@@ -229,6 +232,105 @@ std::string HexOf(const uint8_t* data, size_t size) {
     out += b;
   }
   return out;
+}
+
+std::string Narrow(const CTextString* text) {
+  if (!text || text->IsWide() || !text->GetNarrowText()) return "<none>";
+  return std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength()));
+}
+
+std::pair<uint32_t, uint32_t> StoredPair() {
+  uint32_t size = 0, sum = 0;
+  GetImageChecksum(&size, &sum);
+  return {size, sum};
+}
+
+namespace {
+
+std::vector<CRtDevice*> AllDevices(CKVFStore& store, int section = -1) {
+  std::vector<CRtDevice*> devices;
+  for (int s = 0; s < 3; ++s) {
+    CItemList* list = store.GetDeviceList(s);
+    if (!list || (section >= 0 && s != section)) continue;
+    for (ListPosition pos = list->GetHeadPosition(); pos;) devices.push_back(static_cast<CRtDevice*>(list->GetNext(pos)));
+  }
+  return devices;
+}
+
+CTextString* RandomName(std::mt19937& random) {
+  CTextString base(random() % 4 == 0 ? "" : random() % 2 ? "TV" : "Amplifier and receiver");
+  return CopyTextString(&base);
+}
+
+}  // namespace
+
+void RandomEdits(CKVFStore& store, std::mt19937& random, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::vector<CRtDevice*> devices = AllDevices(store);
+    CRtDevice* device = devices.empty() ? nullptr : devices[random() % devices.size()];
+    switch (random() % 8) {
+      case 0: {
+        CTextString* text = RandomName(random);
+        store.WriteText(text);
+        DeleteTextString(text);
+        break;
+      }
+      case 1:
+        if (device) {
+          DeleteTextString(device->GetName());
+          device->SetName(RandomName(random));
+          store.SetDeviceName(device);
+        }
+        break;
+      case 2:
+        if (device) {
+          int key = static_cast<int>(random() % 10);
+          std::unique_ptr<CActionList> list(store.ReadKeyActions(device->GetRecordOffset(), key, true));
+          if (!list) break;
+          list->AddAction(new CDelayAction(random() % 5000), false);
+          if (random() % 3 == 0) {
+            auto* timer = new CTimerAction(0);
+            timer->SetSelectedAction(new CDelayAction(100));
+            list->AddAction(timer, false);
+          }
+          if (store.WriteActionList(list.get())) {
+            device->SetKeyActions(key, list->GetRecordOffset());
+            store.SetKeyActions(device, key);
+          }
+        }
+        break;
+      case 3:
+        if (device) {
+          bool timer = false;
+          store.CopyDevice(device, (random() & 1) != 0, &timer);
+        }
+        break;
+      case 4:
+        store.CreateGroup((random() & 1) != 0);
+        break;
+      case 5: {
+        std::vector<CRtDevice*> section = AllDevices(store, static_cast<int>(random() % 3));
+        std::vector<CRtDevice*> order(section.rbegin(), section.rend());
+        if (order.size() > 1 && random() % 2) order.erase(order.begin());
+        if (!order.empty()) store.ReorderDevices(order);
+        break;
+      }
+      case 6:
+        if (device) store.SetDeviceHidden(device, device->IsVisible());
+        break;
+      default:
+        if (device) {
+          std::unique_ptr<CActionList> list(store.ReadDeviceActions(device->GetRecordOffset()));
+          if (!list) break;
+          list->AddAction(new CBeepAction(random()), false);
+          if (store.WriteActionList(list.get())) {
+            device->SetActionsOffset(list->GetRecordOffset());
+            store.SetDeviceActions(device);
+          }
+        }
+        break;
+    }
+  }
 }
 
 }  // namespace kestro::test

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ namespace kestro::test {
 class FakeCodeDatabase : public firmware::IRuntimeCodeDatabase {
  public:
   uint8_t GetDeviceType() const override { return type; }
+  uint16_t GetBrand() const override { return brand; }
+  uint16_t GetCodeSet() const override { return codeSet; }
   bool MakeCodeReference(uint8_t key, firmware::CodeReference& reference) override {
     asked.push_back(key);
     reference = {0x8000, 0, 0, 0, reference[4], reference[5], reference[6], reference[7]};
@@ -33,6 +37,7 @@ class FakeCodeDatabase : public firmware::IRuntimeCodeDatabase {
     return true;
   }
   uint8_t type = 1;
+  uint16_t brand = 0;
   uint16_t codeSet = 0;
   std::map<uint8_t, bool> keys;  // keys the current code set holds
   std::vector<uint8_t> asked;
@@ -47,7 +52,25 @@ class FakeController : public firmware::IRuntimeController {
   }
   int GetMode() override { return mode; }
   firmware::IRuntimeCodeDatabase* GetCodeDatabase() override { return database; }
+  void SetKeyLabel(int key, const firmware::CTextString* text, firmware::CDeviceFont*, firmware::CEventHandler* handler,
+                   uint32_t value) override {
+    SoftKey& k = softKeys[key];
+    k.label = text && text->GetNarrowText() ? std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength())) : "";
+    k.handler = handler;
+    k.value = value;
+  }
+  void SaveAllKeyLabels(bool save) override { labelCalls.push_back("all " + std::to_string(save)); }
+  void SaveKeyLabels(bool save, bool key0, bool key1) override {
+    labelCalls.push_back("keys " + std::to_string(save) + std::to_string(key0) + std::to_string(key1));
+  }
 
+  struct SoftKey {
+    std::string label;
+    firmware::CEventHandler* handler = nullptr;
+    uint32_t value = 0;
+  };
+  std::map<int, SoftKey> softKeys;
+  std::vector<std::string> labelCalls;
   uint32_t currentDevice = 0;
   int mode = 0;
   FakeCodeDatabase* database = nullptr;
@@ -66,12 +89,14 @@ class RuntimeSystem : public firmware::CSystemBase, public firmware::IRuntimeSys
   int GetFontCount() override { return static_cast<int>(fonts.size()); }
   void ShowPleaseWait(bool show, bool low) override { waits.push_back(std::string(show ? "show" : "hide") + (low ? " low" : "")); }
   void PlayErrorBeep() override { ++errorBeeps; }
+  void PlayTouchSound() override { ++touchSounds; }
 
   firmware::CKVFStore* store = nullptr;
   FakeController* controller = nullptr;
   std::vector<firmware::CDeviceFont*> fonts;
   std::vector<std::string> waits;
   int errorBeeps = 0;
+  int touchSounds = 0;
 };
 
 // The firmware on the test host, with a configuration file "config.kvf" in a temporary folder and
@@ -165,5 +190,14 @@ class ImageBuilder {
 
 // Hex of a byte range, "0a 1b ...".
 std::string HexOf(const uint8_t* data, size_t size);
+
+std::string Narrow(const firmware::CTextString* text);
+
+// The hardware layer's pair (size, sum).
+std::pair<uint32_t, uint32_t> StoredPair();
+
+// `count` edits of random kinds on the devices of the store: texts, names, hidden flags, key and
+// device lists with delays and timers, device copies, new groups, new orders. An edit must be open.
+void RandomEdits(firmware::CKVFStore& store, std::mt19937& random, int count);
 
 }  // namespace kestro::test

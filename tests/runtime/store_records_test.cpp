@@ -29,11 +29,6 @@ ImageBuilder::Device Dev(uint32_t firstPanel = 0, uint8_t flags = 0, uint32_t na
   return d;
 }
 
-std::string Narrow(const CTextString* text) {
-  if (!text || text->IsWide() || !text->GetNarrowText()) return "<none>";
-  return std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength()));
-}
-
 std::u16string Wide(const CTextString* text) {
   std::u16string s;
   if (text && text->IsWide()) {
@@ -422,6 +417,12 @@ TEST_P(Activity, OfAButton) {
   CWidget* built = fw.root->GetFirstChild();
   EXPECT_EQ(built != nullptr, GetParam().builtSkipping);
   if (built) DeleteButtonWidget(static_cast<CStateButton*>(built));
+  // Without the skip flag the button is always built, in the state IsButtonActive gives.
+  EXPECT_EQ(fw.Store().ReadButton(button, fw.root, 0, 0, false), GetParam().active);
+  built = fw.root->GetFirstChild();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(static_cast<CStateButton*>(built)->GetState(), GetParam().active ? 1 : 0);
+  DeleteButtonWidget(static_cast<CStateButton*>(built));
   EXPECT_EQ(fw.Store().GetErrorCode(), 0);
 }
 

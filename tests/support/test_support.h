@@ -47,4 +47,18 @@ std::string Fixture(const std::string& relative);
 int RunProgram(const std::vector<std::string>& argv, const std::string& input, std::string* output);
 bool HaveProgram(const std::string& name);
 
+// A full disk, as this process sees it: while it lives, writes to regular files past `bytes` fail
+// (EFBIG, with SIGXFSZ ignored). Pipes and terminals are not affected.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(uint64_t bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  uint64_t old_soft_ = 0;
+  void (*old_handler_)(int) = nullptr;
+};
+
 }  // namespace kestro::test

@@ -1,21 +1,12 @@
 #pragma once
-// Starts wxWidgets once for a GoogleTest program of GUI tests, when there is a display. Include it
-// in exactly one source of the program; tests that need windows begin with NEED_DISPLAY().
-// A program that defines KESTRO_WX_OWN_DISPLAY before including it runs on an X server of its own
-// (Xvfb -displayfd: no races with other tests over a display number), when Xvfb is installed.
+// Starts wxWidgets once for a GoogleTest program of GUI tests on a display of the program's own
+// (support/own_display.h; the DISPLAY it was given when Xvfb is missing). Include it in exactly one
+// source of the program; tests that need windows begin with NEED_DISPLAY().
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
-#include <cstdlib>
-#ifdef KESTRO_WX_OWN_DISPLAY
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
-#endif
+#include "support/own_display.h"
 
 namespace kestro::test {
 
@@ -24,10 +15,7 @@ inline bool g_wx = false;
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-#ifdef KESTRO_WX_OWN_DISPLAY
-    StartOwnDisplay();
-#endif
-    if (!std::getenv("DISPLAY")) return;
+    if (!UseOwnDisplay()) return;
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};

@@ -15,6 +15,7 @@
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/firmware/widgets/spinner.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/splash_animation.h"
 #include "system/system_support.h"
 
@@ -423,7 +424,73 @@ TEST(SystemReload, TheMemoryCleanUpScreenRunsAtTheNextTapAndReloads) {
   EXPECT_TRUE(LcdTimesOutAfter(run, 10));
 }
 
+TEST(SystemReload, TheMemoryCleanUpScreenCompactsTheImageThenLoadsIt) {
+  FirmwareRun run;
+  run.UseFixture("rich_60301.kvf");
+  run.StoreSettings(Hex(kSettingsHex));
+  run.Start();
+  run.FinishSplash();
+  CSystem& system = run.System();
+  // Garbage: the first device's name written anew, twice.
+  CKVFStore* store = system.GetStore();
+  CRtDevice* device = static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+  store->BeginEdit(false);
+  ASSERT_TRUE(store->SetDeviceName(device));
+  ASSERT_TRUE(store->SetDeviceName(device));
+  store->EndEdit(true, false);
+  uint32_t size = store->GetUsedMemory();
+  uint32_t nameBytes = 1 + static_cast<uint32_t>(device->GetName()->GetLength());
+
+  system.RequestCleanUp();
+  run.host.Tap(100, 100);
+  EXPECT_FALSE(system.IsCleanUpRequested());
+  ASSERT_NE(system.GetStore(), nullptr);
+  EXPECT_EQ(system.GetStore()->GetErrorCode(), 0) << "the compacted image loads";
+  EXPECT_LE(system.GetStore()->GetUsedMemory(), size - 2 * nameBytes) << "two name texts went";
+  EXPECT_TRUE(system.GetStore()->IsModified());
+  EXPECT_NE(system.GetController(), nullptr);
+}
+
 // --- Exit ---
+
+TEST(SystemExit, AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes) {
+  std::string path;
+  std::vector<uint8_t> saved;
+  {
+    FirmwareRun run;
+    run.UseFixture("rich_60301.kvf");
+    run.StoreSettings(Hex(kSettingsHex));
+    run.Start();
+    run.FinishSplash();
+    CKVFStore* store = run.System().GetStore();
+    ASSERT_FALSE(store->IsModified());
+    // A renamed device, as the controller's label mode writes it.
+    CRtDevice* device = static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+    CTextString name("Telly");
+    DeleteTextString(device->GetName());
+    device->SetName(CopyTextString(&name));
+    store->BeginEdit(true);
+    ASSERT_TRUE(store->SetDeviceName(device));
+    store->EndEdit(false, true);
+    EXPECT_TRUE(store->IsModified());
+    run.host.SetAnswer(true);
+    run.host.Exit();
+    ASSERT_EQ(run.host.Questions().size(), 1u);
+    EXPECT_EQ(run.host.Questions()[0], "Save changes to " + run.ConfigPath() + "?\n");
+    saved = ReadFileBytes(run.ConfigPath());
+  }
+  FirmwareRun again;
+  again.WriteConfig(saved);
+  again.StoreSettings(Hex(kSettingsHex));
+  again.Start();
+  again.FinishSplash();
+  CKVFStore* store = again.System().GetStore();
+  ASSERT_EQ(store->GetErrorCode(), 0) << "the saved file loads";
+  EXPECT_TRUE(store->IsModified());
+  CRtDevice* device = static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+  ASSERT_NE(device->GetName(), nullptr);
+  EXPECT_EQ(std::string(device->GetName()->GetNarrowText(), static_cast<size_t>(device->GetName()->GetLength())), "Telly");
+}
 
 TEST(SystemExit, AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes) {
   for (bool yes : {false, true}) {

@@ -106,13 +106,16 @@ void CDovActionList::RemapJumps(const PanelMap& map) {
     auto it = map.find(t.GetPanel());
     return it == map.end() ? t : JumpTarget(it->second);
   };
-  for (CDovAction* a : actions_) {
-    if (a->GetKind() == ActionKind::Jump) {
-      auto* jump = static_cast<CDovJump*>(a);
-      jump->SetTarget(remap(jump->GetTarget()));
+  const int remapped = ModelContext().RemappedJumps();
+  if (remapped & 1) {
+    for (CDovAction* a : actions_) {
+      if (a->GetKind() == ActionKind::Jump) {
+        auto* jump = static_cast<CDovJump*>(a);
+        jump->SetTarget(remap(jump->GetTarget()));
+      }
     }
   }
-  jumpTarget_ = remap(jumpTarget_);
+  if (remapped & 2) jumpTarget_ = remap(jumpTarget_);
 }
 
 bool CDovActionList::ContainsAliasOf(const CDovButton* button) const {
@@ -189,7 +192,9 @@ CDovActionList* CDovActionList::Clone() const {
   }
   // Models with jump actions carry a list's jump target as a final jump action. A full copy keeps it
   // as its own target instead of losing it.
-  if (ModelContext().SupportsJumpActions() && !jumpTarget_.IsNone() && copy->CanAdd()) {
+  const IModelContext& context = ModelContext();
+  if (context.SupportsJumpActions() && context.CopiesCarryJumpTargetAsAction() && !jumpTarget_.IsNone() &&
+      copy->CanAdd()) {
     copy->Insert(new CDovJump(jumpTarget_));
   } else {
     copy->jumpTarget_ = jumpTarget_;

@@ -9,6 +9,7 @@
 #include "kestro/common/device_image.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/model_context.h"
+#include "kestro/resources/sample_picture.h"
 
 namespace kestro {
 namespace {
@@ -66,7 +67,19 @@ CDovBitmap::CDovBitmap(const std::string& bmpPath) : m_path(bmpPath) {
     options.mode = BmpColourMode::Colour;
   }
   Image image;
-  BitmapError error = LoadBitmapFile(bmpPath, options, &image);
+  BitmapError error;
+  if (ctx.ShowsGreyPreview()) {
+    // The conversion dialog's sample, shown in the colours the grey levels become.
+    if (ctx.IsColour()) {
+      options.mode = BmpColourMode::GreyAsColours;
+      for (int level = 0; level < 4; ++level)
+        options.levelColours[static_cast<size_t>(level)] = DevicePalette()[LevelIndex(ctx, level)];
+    }
+    const std::vector<uint8_t> sample = SamplePictureBmp();
+    error = LoadBitmapData(sample.data(), sample.size(), options, &image);
+  } else {
+    error = LoadBitmapFile(bmpPath, options, &image);
+  }
   if (error == kBitmapOk) {
     std::vector<uint8_t> record = ctx.IsColour()
                                       ? GdiToColourDeviceBitmap(image, false, &error)

@@ -36,19 +36,21 @@ CDovDevice::~CDovDevice() {
 }
 
 void CDovDevice::Rebuild() {
-  std::string prefix, suffix;
-  if (readOnly_) prefix += "*";
-  if (separator_) prefix += "-";
-  if (needsProgramming_) prefix += "+";
-  if (template_) {
-    prefix += "(";
-    suffix = ")";
+  if (!ModelContext().DecorateGroupName(*this, &displayName_)) {
+    std::string prefix, suffix;
+    if (readOnly_) prefix += "*";
+    if (separator_) prefix += "-";
+    if (needsProgramming_) prefix += "+";
+    if (template_) {
+      prefix += "(";
+      suffix = ")";
+    }
+    if (timerGroup_) {
+      prefix += "<";
+      suffix = ">" + suffix;
+    }
+    displayName_ = prefix + name_ + suffix;
   }
-  if (timerGroup_) {
-    prefix += "<";
-    suffix = ">" + suffix;
-  }
-  displayName_ = prefix + name_ + suffix;
   for (CDovPanel* p : panels_) p->SetName(p->GetName());
 }
 
@@ -144,9 +146,7 @@ void CDovDevice::SetKeyActionList(int i, CDovActionList* list) {
 std::string CDovDevice::GetKeyLabel(int i) const {
   if (i < 0 || i >= kKeyCount) return std::string();
   if (!keyLabels_[i].empty()) return keyLabels_[i];
-  const HardKeyLayout& layout = ModelContext().CurrentHardKeyLayout();
-  if (i >= layout.keyCount || !layout.keys[i].name) return std::string();
-  return layout.keys[i].name;
+  return ModelContext().HardKeyName(i);
 }
 
 const std::string& CDovDevice::GetStoredKeyLabel(int i) const {

@@ -5,6 +5,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/model/dov_action.h"
+#include "kestro/model/model_context.h"
 
 namespace kestro {
 namespace {
@@ -57,9 +58,8 @@ void CDovIRCode::Init(const std::string& name, bool bigEndian) {
     for (size_t i = 0; i < 4 + pairWords; ++i) WriteBE16(code_.data() + 2 * i, native(i));
   }
 
-  if (!name.empty()) {
-    names_[0] = names_[1] = name;
-  } else {
+  names_[0] = names_[1] = name;
+  if (name.empty() || ModelContext().IRNamesFollowFormat()) {
     const int d0 = Word(4), d1 = Word(5), d2 = Word(6);
     switch (GetFormat()) {
       case kFormatRC5:

@@ -22,6 +22,14 @@ const HardKeyLayout& IModelContext::CurrentHardKeyLayout() const {
   return layouts[0];
 }
 
+std::string IModelContext::HardKeyName(int key) const {
+  const HardKeyLayout& layout = CurrentHardKeyLayout();
+  if (key < 0 || key >= layout.keyCount || key >= static_cast<int>(layout.keys.size()) || !layout.keys[key].name) {
+    return std::string();
+  }
+  return layout.keys[key].name;
+}
+
 bool IConfigurationScope::ContainsGroup(const CDovDevice* group) const {
   if (!group) return false;
   for (const auto& section : {HomeGroups(), Devices(), MacroGroups()}) {

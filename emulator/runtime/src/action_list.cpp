@@ -102,6 +102,7 @@ void CActionList::BuildShared() {
 
 void CActionList::FreeShared() {
   if (!s.player) return;
+  FreeEditor();
   if (s.holdPending) KeepAwake(true);
   delete s.stepTimer;
   delete s.repeatTimer;
@@ -113,6 +114,8 @@ void CActionList::FreeShared() {
 }
 
 CActionList::~CActionList() {
+  // The editor never shows a list that is gone.
+  if (this == GetEditedList()) CloseEditor();
   // A list being played (or interrupted by an alias) stops the player before it goes.
   if (this != s.player && s.playing) {
     bool involved = s.playing == this;
@@ -132,6 +135,7 @@ CActionList::~CActionList() {
 
 CActionList* CActionList::GetPlayer() { return s.player; }
 CEndMarkerAction* CActionList::GetEndMarker() { return s.endMarker; }
+CTimer* CActionList::GetRepeatTimer() { return s.repeatTimer; }
 CActionList* CActionList::GetPlaying() { return s.playing; }
 int CActionList::GetDepth() { return s.depth; }
 bool CActionList::IsPlaying() { return s.playing != nullptr; }
@@ -192,6 +196,7 @@ bool CActionList::AddAction(CAction* action, bool checkCycle) {
   }
   m_actions.AddTail(action);
   ++m_count;
+  if (this == GetEditedList() && m_timerEntryMode == 0) ShowAppended();
   return true;
 }
 
@@ -242,7 +247,8 @@ void CActionList::SetName(const CTextString* name) {
 // --- The player ---
 
 bool CActionList::HandleEvent(CFirmwareEvent* event) {
-  if (this != s.player || !event || event->GetKind() != BuildTraits::kKindTimer) return false;
+  if (!event) return false;
+  if (this != s.player || event->GetKind() != BuildTraits::kKindTimer) return HandleEditorEvent(event);
   if (s.holdPending) {
     // The keep-awake hold after a send ends with the next timer event, whatever it is.
     s.holdPending = 0;
@@ -256,6 +262,7 @@ bool CActionList::HandleEvent(CFirmwareEvent* event) {
 
 void CActionList::OnTimer(uint32_t id) {
   if (id == kStepTimerId) Step();
+  if (id == kRepeatTimerId) OnRepeatTimer();
 }
 
 bool CActionList::Play(bool pressStart) {
@@ -266,6 +273,7 @@ bool CActionList::Play(bool pressStart) {
     s.stepTimer->Start(0);
     KeepAwake(true);
   }
+  MarkPlayedRow(this, true);
   StartList(this, 0);
   return true;
 }
@@ -288,6 +296,8 @@ void CActionList::Step() {
   s.stepTimer->Start(0);
   if (!list) return;
   CAction* action = list->NextAction();
+  // The editor marks the top-level step about to be performed (the end of the list too).
+  if (s.depth == 0) MarkPlayedRow(list, false);
   if (s.irSending) {
     StopIR();
     s.irSending = 0;
@@ -381,8 +391,8 @@ void CActionList::PlayIRCode(CActionList* list, CIRCodeAction* action) {
 }
 
 void CActionList::Stop(bool keepEditorMark) {
-  (void)keepEditorMark;  // the action editor's row mark
   if (!s.player || !s.playing) return;
+  EndPlayMark(keepEditorMark);
   s.stepTimer->Start(0);
   s.playing = nullptr;
   s.singleHeld = 0;

@@ -89,6 +89,9 @@ CKVFStore::CKVFStore() : m_workBuffer(kWorkBufferBytes, 0) {
 }
 
 CKVFStore::~CKVFStore() {
+  // An edit never ended leaves the invalid pair (the image is refused next time), but the
+  // interrupts it switched off come back on.
+  if (m_editOpen) CloseEdit();
   DeleteDeviceLists();
   for (CTextString*& t : m_defaultKeyNames) {
     delete t;
@@ -254,6 +257,7 @@ int CKVFStore::Validate(CEventHandler* listener) {
       EmuTrace("updating aliases... ");
       m_validating = true;
       UpdateAliases();
+      if (m_editOpen) EndEdit(true, false);
       m_validating = false;
       EmuTrace("done\n");
     }
@@ -330,12 +334,6 @@ const CTextString* CKVFStore::GetDefaultKeyName(int key) const {
 
 const CTextString* CKVFStore::GetSuffixText(int index) const {
   return index >= 0 && index < 9 ? m_suffixes[index] : nullptr;
-}
-
-bool CKVFStore::UpdateAliases() {
-  // Binding the automatic home page rewrites button records inside an edit transaction; the
-  // store's edit operations provide it. Until then the page is shown as stored.
-  return m_error == kErrorNone;
 }
 
 // --- Save and revert ---

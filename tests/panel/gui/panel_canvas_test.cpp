@@ -1,7 +1,6 @@
 // The panel picture and the wxDC canvas on a display of the program's own: line thickness at zoom,
 // selection colours, and toolkit bitmaps of configuration bitmaps freed on a worker thread.
 
-#define KESTRO_WX_OWN_DISPLAY
 #include "support/wx_test_environment.h"
 
 #include <wx/app.h>
@@ -54,6 +53,20 @@ TEST(PanelPicture, LinesAndTheSelectionFrameAreZoomPixelsThick) {
   const wxImage again = picture.Zoomed().ConvertToImage();
   EXPECT_EQ(again.GetRed(180, 148), 0);
   EXPECT_EQ(again.GetBlue(180, 148), 0);
+  EXPECT_EQ(picture.BuildCount(), 2);
+}
+
+TEST(PanelPicture, ARepaintWithoutAChangeDrawsNothing) {
+  NEED_DISPLAY();
+  PanelFixture f;
+  f.AddButton(10, 10);
+  panel::PanelPicture picture;
+  auto build = [&] { picture.Build(f.panel, 219, 1, f.editor->Overlay(), Grey, NoFont); };
+  picture.Ensure(build);
+  picture.Ensure(build);  // uncovered, scrolled: no change
+  EXPECT_EQ(picture.BuildCount(), 1);
+  picture.Invalidate();  // the view's Redraw after a change
+  picture.Ensure(build);
   EXPECT_EQ(picture.BuildCount(), 2);
 }
 

@@ -138,6 +138,13 @@ else
   fail "no Auto Grid dialog"
 fi
 
+# With the panel frame active, Settings > Set Default Grid > Grid 1 copies the view's grid (Auto Grid: vertical lines every 20,
+# horizontal ones every 10) into default grid 1, saved with the settings at exit.
+xdotool mousemove $((cx + 200)) $((cy + 200)) click 1; sleep 0.3
+# F10 opens the menu bar at File; Settings comes after File and Edit.
+for k in F10 Right Right Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
+shot set-default-grid; xdotool key Return; sleep 0.5
+
 # Dragging the panel frame far to the left stops it at the split bar's edge.
 xdotool mousemove $((cx + 60)) $((top + 12)) mousedown 1; sleep 0.2
 xdotool mousemove $((cx + 30)) $((top + 12)); sleep 0.1
@@ -146,12 +153,45 @@ xdotool mouseup 1; sleep 0.5
 shot dragged-left
 [ "$(pixel dragged-left 100 $((top + 400)))" = "255,255,255" ] || fail "the panel frame covers the tree"
 
+# The frame's close button (right end of its caption) closes the panel; the tree opens it again.
+xdotool mousemove $((206 + 252 - 14)) $((top + 13)) click 1
+shot_changed closed 10 dragged-left || fail "the close button did nothing"
+[ "$(pixel closed $((cx + 120)) $((cy + 150)))" = "160,160,160" ] || fail "the panel frame is still shown"
+xdotool mousemove 100 $((top + 400)) click 1; sleep 0.3
+xdotool key Return
+shot_changed reopened 10 closed || fail "the panel did not open again"
+[ "$(pixel reopened $((cx + 120)) $((cy + 150)))" = "160,160,160" ] && fail "the panel frame did not come back"
+
+# Add Panel from the home group's context menu (its first item): a new blank panel opens in a
+# second frame, 20 pixels down and right of the first.
+xdotool mousemove 68 $((top + 36)) click 3; sleep 0.5
+xdotool key Down; sleep 0.2; xdotool key Return
+shot_changed added-panel 10 reopened || fail "Add Panel did nothing"
+[ "$(pixel added-panel 300 $((top + 258)))" = "160,160,160" ] && fail "no frame for the added panel"
+# Undo in the new panel's view takes the panel away again, and its frame with it.
+xdotool mousemove 300 $((top + 258)) click 1; sleep 0.3
+xdotool key ctrl+z
+shot_changed panel-undone 10 added-panel || fail "Undo of Add Panel changed nothing"
+[ "$(pixel panel-undone 300 $((top + 258)))" = "160,160,160" ] || fail "the added panel's frame stayed after Undo"
+
 echo "screenshots in $out"
+# File > Exit from the tree (in the panel view Alt+F is Move to Front). The configuration was
+# changed: the save question is answered No.
 quit() {
-  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
-  wait_exit 15 || true
+  xdotool windowfocus --sync "$1"; xdotool mousemove 100 $((top + 400)) click 1; sleep 0.3
+  xdotool key alt+f; sleep 0.5; xdotool key x
+  if question=$(wait_window '^KestroEdit$' 10); then
+    sleep 0.5
+    shot save-question
+    # "No" is the left of the three buttons along the bottom.
+    eval "$(xdotool getwindowgeometry --shell "$question")"
+    xdotool windowfocus --sync "$question"; xdotool mousemove $((X + WIDTH / 6)) $((Y + HEIGHT - 16)) click 1
+  fi
+  wait_exit 15 || fail "exit status $? after File > Exit"
 }
 quit "$main"
+grids=$(XDG_CONFIG_HOME=$cfg "$settings" get "$key" GridV1)
+case "$grids" in *0014283c50*) ;; *) fail "default grid 1 is not the view's grid: $grids" ;; esac
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
 echo "0 passed, 1 failed"
 exit 1

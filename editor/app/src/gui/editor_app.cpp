@@ -19,6 +19,7 @@
 #include "kestro/app/gui/gallery_wnd.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/profile_file.h"
 #include "kestro/app/temp_file.h"
@@ -68,9 +69,9 @@ CEditorApp::TemplateFactory CEditorApp::s_panelTemplateFactory;
 
 void CEditorApp::SetPanelTemplateFactory(TemplateFactory factory) { s_panelTemplateFactory = std::move(factory); }
 
-CEditorApp::PanelEditorEntry CEditorApp::s_panelEditor;
+CEditorApp::CoreInstaller CEditorApp::s_coreInstaller;
 
-void CEditorApp::SetPanelEditorEntry(PanelEditorEntry entry) { s_panelEditor = std::move(entry); }
+void CEditorApp::SetCoreInstaller(CoreInstaller installer) { s_coreInstaller = std::move(installer); }
 
 CEditorApp::CEditorApp()
     : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<KVFTemplateReader>()) {
@@ -127,6 +128,7 @@ bool CEditorApp::InitInstance() {
   services.probe = probe_.get();
   services.templateRoot = DataDir() + "/templates";
   core_ = std::make_unique<AppModelContext>(services);
+  if (s_coreInstaller) s_coreInstaller(*core_);
   SetModelHost(core_.get(), this);
   SetEditorHost(this);
   docHost_ = std::make_unique<CDocumentHost>(*this);
@@ -205,15 +207,23 @@ bool CEditorApp::InitInstance() {
   if (cmdInfo_.fileName.empty()) {
     NewConfiguration();
   } else {
+    // A file to open: no new configuration is settled, also not from a dialog or progress window
+    // that the load shows (their event loops run the idle handler).
+    newPending_ = false;
     wxMilliSleep(500);
     if (splash_) splash_->Close();
+    openingStartFile_ = true;
     OpenConfiguration(cmdInfo_.fileName);
-    newPending_ = false;
+    openingStartFile_ = false;
   }
 
   // 25. Download mode runs the transfer and ends without showing the main window.
   if (downloadMode_) {
-    std::cerr << "KestroEdit: downloading to the remote is not available in this version\n";
+    if (GetConfiguration()) {
+      CTransferDlg dlg(nullptr);
+      dlg.SetUpload(false);
+      dlg.ShowModal();
+    }
     return FailStartUp(false);
   }
 
@@ -246,8 +256,9 @@ int CEditorApp::ExitInstance() {
 
 void CEditorApp::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  if (!mainFrame_) return;
-  if (!mainShown_ && (!splash_ || splash_->IsClosed())) {
+  // Download mode never shows the main window (its transfer dialog runs idle passes too).
+  if (!mainFrame_ || downloadMode_) return;
+  if (!mainShown_ && !openingStartFile_ && (!splash_ || splash_->IsClosed())) {
     if (splash_) {
       event.RequestMore();  // shown once the splash window is really gone
       return;

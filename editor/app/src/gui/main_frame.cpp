@@ -51,7 +51,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   // The configuration's commands: the tree view's file commands and the settings it toggles.
   const int configuration[] = {kCmdSave,        kCmdSaveAs,           kCmdExport,        kCmdHomePage,
                                kCmdDeviceHomePage, kCmdDisplayGrid,  kCmdSnapToGrid,    kCmdAbsoluteLocation,
-                               kCmdResetAllGrids};
+                               kCmdResetAllGrids, kCmdRunEmulator,   kCmdDownload,      kCmdUpload};
   for (int id : configuration) {
     Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, id);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
@@ -108,6 +108,12 @@ void CMainFrame::BuildMenus(bool developer) {
   settings->Append(kCmdImportGrids, "Import &Grids...");
   settings->Append(kCmdExportGrids, "&Export Grids...");
 
+  auto* tools = new wxMenu;
+  tools->Append(kCmdDownload, "&Download to RC device\tCtrl+D");
+  tools->Append(kCmdUpload, "&Upload from RC device\tCtrl+U");
+  tools->AppendSeparator();
+  tools->Append(kCmdRunEmulator, "&Run Emulator\tCtrl+R");
+
   auto* window = new wxMenu;
   window->Append(kCmdWindowCascade, "&Cascade");
   window->Append(kCmdWindowTile, "&Tile");
@@ -128,6 +134,7 @@ void CMainFrame::BuildMenus(bool developer) {
   bar->Append(file, developer ? "F&ile" : "&File");
   bar->Append(edit, "&Edit");
   bar->Append(settings, "&Settings");
+  bar->Append(tools, "&Tools");
   bar->Append(window, "&Window");
   bar->Append(help, "&Help");
   SetMenuBar(bar);
@@ -144,6 +151,9 @@ void CMainFrame::BuildToolBar() {
               "Create a new configuration");
   tb->AddTool(kCmdOpen, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
               "Open a configuration");
+  tb->AddSeparator();
+  tb->AddTool(kCmdRunEmulator, "Run Emulator", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size),
+              "Run Emulator");
   tb->AddSeparator();
   tb->AddTool(kCmdHelp, "Help", wxArtProvider::GetBitmap(wxART_HELP, wxART_TOOLBAR, size), "KestroEdit Help");
   tb->Realize();
@@ -202,7 +212,7 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     // The active panel view's current grid becomes that default grid.
     if (IPanelGridSource* source = ActivePanelGrids()) {
       const int n = id - kCmdSetDefaultGridFirst;
-      source->GetGridLines(n, &settings.grids.h[n], &settings.grids.v[n]);
+      source->GetCurrentGridLines(&settings.grids.h[n], &settings.grids.v[n]);
     }
     return;
   }
@@ -216,6 +226,13 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     case kCmdExport:
       if (view) view->OnExportConfiguration();
       break;
+    case kCmdRunEmulator:
+      if (view) view->OnRunEmulator();
+      break;
+    case kCmdDownload:
+      if (view) view->OnDownload();
+      break;
+    case kCmdUpload: CKVFDoc::Upload(); break;
     case kCmdHomePage:
     case kCmdDeviceHomePage: {
       const std::string url = Str(id == kCmdHomePage ? kMakerHomePage : kDeviceHomePage);
@@ -252,11 +269,18 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   switch (id) {
     case kCmdSave:
     case kCmdSaveAs:
-    case kCmdExport: {
+    case kCmdExport:
+    case kCmdDownload: {
       CKVFDoc* doc = app.GetConfiguration();
       event.Enable(doc && doc->CanSave());
       break;
     }
+    case kCmdRunEmulator: {
+      CKVFDoc* doc = app.GetConfiguration();
+      event.Enable(doc && doc->HasContent());
+      break;
+    }
+    case kCmdUpload: event.Enable(true); break;
     case kCmdDeviceHomePage: event.Enable(Str(kDeviceHomePage) != kNoUrl); break;
     case kCmdDisplayGrid: event.Check(settings.gridDisplay); break;
     case kCmdGallery:

@@ -32,8 +32,13 @@ WxBitmapCache::~WxBitmapCache() {
     --g_liveBitmaps;
   };
   // Toolkit objects are the GUI thread's: from elsewhere the deletion is posted to it. Without an
-  // application (shut down) nothing draws any more and the bitmap goes at once.
-  if (wxThread::IsMain() || !wxTheApp) drop();
+  // application the toolkit has shut down (a bitmap released while static objects are destroyed at
+  // exit): its bitmap is left alone rather than freed into a toolkit that is gone.
+  if (!wxTheApp) {
+    --g_liveBitmaps;
+    return;
+  }
+  if (wxThread::IsMain()) drop();
   else wxTheApp->CallAfter(drop);
 }
 

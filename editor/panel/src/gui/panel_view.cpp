@@ -13,6 +13,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/app/panel_opener.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/panel/add_panel.h"
@@ -32,6 +33,8 @@ using app::WxText;
 namespace {
 
 app::CEditorApp& App() { return wxGetApp(); }
+// The application's one undo buffer.
+CUndoBuffer& GetUndoBuffer() { return wxGetApp().UndoBuffer(); }
 int CommandOf(int menuId) { return menuId < 0x8000 ? menuId + 0x8000 : menuId; }
 
 // Every command id the view handles.
@@ -298,7 +301,7 @@ bool CTGXDoc::OnNewDocument() {
   if (!tree) return false;
   NewPanelRequest r;
   for (int s = 0; s < app::KVFDocument::kSections; ++s) r.sections[s] = kvf->Section(s);
-  r.group = tree->Controller().selectedGroup();
+  r.group = group_ ? group_ : tree->Controller().selectedGroup();
   r.selected = tree->Controller().selectedPanel();
   r.blank = wxGetKeyState(WXK_SHIFT);
   r.screenHeight = app.Model().GetScreenHeight();
@@ -335,8 +338,15 @@ CTGXChild::~CTGXChild() {
 
 void CTGXChild::ClosePanelDocument() {
   if (!view_) return;
+  // The panel is being destroyed: the view lets go of it at once. The frame and its document close
+  // a moment later, as the class library may be walking its list of documents right now.
   if (CTGXDoc* doc = view_->GetTGXDoc()) doc->SetPanel(nullptr);
-  Close(true);
+  if (PanelEditor* editor = view_->Editor()) {
+    editor->DropSelectionQuietly();
+    editor->SetPanel(nullptr);
+  }
+  view_->Redraw();
+  CallAfter([this] { Close(true); });
 }
 
 wxSize CTGXChild::MaxFrameSize() const {
@@ -439,6 +449,13 @@ bool CTGXView::OnClose(bool deleteWindow) {
   return true;
 }
 
+void CTGXView::FrameGone() {
+  dropTarget_.reset();
+  if (canvas_) static_cast<PanelCanvas*>(canvas_)->Detach();
+  frame_ = nullptr;
+  canvas_ = nullptr;
+}
+
 int CTGXView::GetZoomedHeight() const { return ScreenHeight() * (editor_ ? editor_->Zoom() : 1); }
 
 void CTGXView::UpdateScrollSizes() {
@@ -447,10 +464,7 @@ void CTGXView::UpdateScrollSizes() {
 
 void CTGXView::Paint(wxDC& dc) {
   if (!editor_) return;
-  if (dirty_) {
-    picture_.Build(GetPanel(), ScreenHeight(), editor_->Zoom(), editor_->Overlay());
-    dirty_ = false;
-  }
+  picture_.Ensure([this] { picture_.Build(GetPanel(), ScreenHeight(), editor_->Zoom(), editor_->Overlay()); });
   dc.DrawBitmap(picture_.Zoomed(), 0, 0, false);
   UpdateStatus();
 }
@@ -524,47 +538,12 @@ void CTGXView::ExecuteCommand(int id) {
 }
 
 bool CTGXView::IsCommandEnabled(int id) const {
-  if (!editor_) return false;
-  const PanelEditor& ed = *editor_;
-  const bool grid = ed.EditGrid();
-  switch (id) {
-    case kCmdAddFrame:
-    case kCmdAddButton: return !grid;
-    case kCmdMoveToFront: return ed.CanMoveToFront();
-    case kCmdMoveToBack: return ed.CanMoveToBack();
-    case kCmdNextSibling:
-    case kCmdPrevSibling: return ed.CanSelectSibling();
-    case kCmdFirstChild: return ed.CanSelectFirstChild();
-    case kCmdParent: return ed.CanSelectParent();
-    case kCmdRename:
-    case kCmdProperties:
-    case kCmdCopy:
-    case kCmdCut: return ed.CanEditSelection();
-    case kCmdSnapToGrid: return !grid;
-    case kCmdEditGrid:
-    case kCmdAutoGrid: return ed.ShowGrid();
-    case kCmdMoveUpList:
-    case kCmdMoveDownList: return ed.CanMoveList();
-    case kCmdDelete: return ed.CanDelete();
-    case kCmdPaste: return ed.CanPaste();
-    case kCmdUndo: return !grid && GetUndoBuffer().CanUndo();
-    default: return true;
-  }
+  return editor_ && panel::IsCommandEnabled(*editor_, id, GetUndoBuffer().CanUndo());
 }
 
 std::optional<bool> CTGXView::IsCommandChecked(int id) const {
   if (!editor_) return std::nullopt;
-  const PanelEditor& ed = *editor_;
-  if (id > kCmdZoomBase && id <= kCmdZoomBase + 4) return ed.Zoom() == id - kCmdZoomBase;
-  if (id >= kCmdSelectGridFirst && id < kCmdSelectGridFirst + 10) return ed.Grids().Current() == id - kCmdSelectGridFirst;
-  if (id >= kCmdSnapTopLeft && id < kCmdSnapTopLeft + 4) return ed.SnapMode() == id - kCmdSnapTopLeft;
-  switch (id) {
-    case kCmdSnapCenter: return ed.SnapMode() == 4;
-    case kCmdDisplayGrid: return ed.ShowGrid();
-    case kCmdSnapToGrid: return ed.Snap();
-    case kCmdEditGrid: return ed.EditGrid();
-    default: return std::nullopt;
-  }
+  return panel::IsCommandChecked(*editor_, id);
 }
 
 void CTGXView::ShowContextMenu(const wxPoint& clientPoint) {
@@ -668,13 +647,16 @@ void CTGXView::OnProperties() {
     const Point base = PanelEditor::PanelPosition(frame);
     editor_->UpdateSelection(frame, slot, base.x + frame->GetChildX(slot), base.y + frame->GetChildY(slot),
                              e->GetWidth(), e->GetHeight());
-  };
-  if (hook(request)) {
-    request.apply();
+    // An applied change is a change of the configuration, also when OK follows with nothing new.
     MarkModified();
-  } else {
-    keep.Restore();
-    editor_->UpdateSelection(frame, slot, rect.x, rect.y, e->GetWidth(), e->GetHeight());
+  };
+  switch (hook(request)) {
+    case PropertiesResult::OkModified: request.apply(); break;
+    case PropertiesResult::Ok: break;
+    case PropertiesResult::Cancelled:
+      keep.Restore();
+      editor_->UpdateSelection(frame, slot, rect.x, rect.y, e->GetWidth(), e->GetHeight());
+      break;
   }
   App().SetFrameToActivate(frame_);
 }
@@ -698,7 +680,7 @@ bool CTGXView::IsColourModel() const { return App().Model().IsColorModel(); }
 bool CTGXView::IsAbsLoc() const { return App().Settings().absLoc; }
 
 void CTGXView::Redraw() {
-  dirty_ = true;
+  picture_.Invalidate();
   if (canvas_) canvas_->Refresh(false);
 }
 
@@ -765,8 +747,8 @@ void CTGXView::RenameSelected(const std::string& name) {
 
 // ---- IPanelGridSource ----
 
-void CTGXView::GetGridLines(int n, app::GridList* h, app::GridList* v) {
-  if (editor_) editor_->Grids().GetGridLines(n, h, v);
+void CTGXView::GetCurrentGridLines(app::GridList* h, app::GridList* v) {
+  if (editor_) editor_->Grids().GetGridLines(editor_->Grids().Current(), h, v);
 }
 
 // ---- Entry points ----
@@ -787,11 +769,12 @@ void OpenPanelWindow(CDovPanel* panel) {
   if (CTGXView* view = doc->GetView()) view->OnInitialUpdate();
 }
 
-void AddPanelWindow() {
+void AddPanelWindow(CDovDevice* group) {
   wxDocTemplate* t = App().TGXTemplate();
   if (!t) return;
   auto* doc = dynamic_cast<CTGXDoc*>(t->CreateDocument("", wxDOC_SILENT | wxDOC_NEW));
   if (!doc) return;
+  doc->SetTargetGroup(group);
   if (!doc->OnNewDocument()) {
     doc->DeleteAllViews();
     return;
@@ -804,12 +787,29 @@ wxDocTemplate* CreatePanelTemplate(wxDocManager* manager) {
                            wxCLASSINFO(CTGXView), wxTEMPLATE_INVISIBLE);
 }
 
+namespace {
+
+// The configuration tree's way to the panel windows.
+class PanelWindows : public app::IPanelOpener {
+ public:
+  void AddPanel(CDovDevice* group) override { AddPanelWindow(group); }
+  void OpenPanel(CDovPanel* panel) override { OpenPanelWindow(panel); }
+  void ClosePanel(CDovPanel* panel) override {
+    if (auto* frame = panel ? dynamic_cast<CTGXChild*>(panel->GetFrameWnd()) : nullptr) frame->Close(true);
+  }
+  void UpdatePanelTitle(CDovPanel* panel) override {
+    auto* frame = panel ? dynamic_cast<CTGXChild*>(panel->GetFrameWnd()) : nullptr;
+    CTGXView* view = frame ? dynamic_cast<CTGXView*>(frame->GetView()) : nullptr;
+    if (CTGXDoc* doc = view ? view->GetTGXDoc() : nullptr) doc->SetTitle(WxText(panel->GetCaption()));
+  }
+};
+
+}  // namespace
+
 void RegisterPanelEditor() {
   app::CEditorApp::SetPanelTemplateFactory(CreatePanelTemplate);
-  app::CEditorApp::PanelEditorEntry entry;
-  entry.open = OpenPanelWindow;
-  entry.add = AddPanelWindow;
-  app::CEditorApp::SetPanelEditorEntry(entry);
+  static PanelWindows windows;
+  app::SetPanelOpener(&windows);
 }
 
 }  // namespace kestro::panel

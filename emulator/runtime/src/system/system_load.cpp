@@ -20,7 +20,9 @@ using namespace system_parts;
 
 namespace {
 
-StoreCleanUpRoutine g_cleanUp = nullptr;
+void CompactStore(CKVFStore& store, CSlider* progress, CFrameWidget* marker) { store.CleanUp(progress, marker); }
+
+StoreCleanUpRoutine g_cleanUp = CompactStore;
 
 constexpr int16_t kErrorLineY[CSystem::kErrorLines] = {30, 70, 140, 170};
 constexpr int kErrorLineFont[CSystem::kErrorLines] = {4, 4, 1, 1};
@@ -39,7 +41,7 @@ CFrameWidget* WhiteFrame(CWidget* parent, int16_t x, int16_t y, int16_t w, int16
 
 }  // namespace
 
-void SetStoreCleanUpRoutine(StoreCleanUpRoutine routine) { g_cleanUp = routine; }
+void SetStoreCleanUpRoutine(StoreCleanUpRoutine routine) { g_cleanUp = routine ? routine : CompactStore; }
 
 // --- Loading ---
 

@@ -1,34 +1,8 @@
 #pragma once
-// The functions that every form of the link library exports (C++ linkage, one call at a time, each
-// synchronous on the caller's thread). Results of the int functions: 0 done, 1 no remote answered on
-// any port, 2 the remote answered wrongly or the transfer failed, 3 the local file cannot be opened.
-// Include KVFUtil.h or KestroUtil.h rather than this file.
+// The functions that the editor's and the emulator's forms of the link library export: the link
+// functions of every form, and SendChStart. Include KVFUtil.h or KestroUtil.h rather than this file.
 
-#include "kestro/link/link_types.h"
+#include "kestro/link/link_functions.h"
 
-// "q kvf": whether the remote's configuration was changed there, its size and its date and time.
-int GetKVFInfo(bool* modified, unsigned long* size, int* year, int* month, int* day, int* hour,
-               int* minute, int* second);
-// "cap <item>": the two capability words of an item (the editor asks for "kvf"). The item must be
-// short and free of control characters, else the result is 2 and no port is touched.
-int GetCapabilities(char* item, unsigned long* capability1, unsigned long* capability2);
-// "possible <item>": the capability word that a configuration of the item may carry.
-int GetCapCapabilities(char* item, unsigned long* capable);
-// Sends a configuration file to the remote.
-int DownloadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes));
-// Receives the remote's configuration into a file (at most 8 MiB; more gives 2).
-int UploadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes));
-// Has the remote learn an IR code into `code`, which must hold the form's receive capacity (1032
-// bytes in KVFUtil, 1248 in KestroUtil). 0 when a code with at least one burst pair arrived.
-int LearnIR(void* code, int value);
-// Sends an IR code record (8-byte header and up to 256 burst pairs) for the remote to send until
-// SendIRStop. The port stays open.
-int SendIRStart(void* code);
 // As SendIRStart, with two leading bytes (channel and RF extender id) before the record.
 int SendChStart(void* buffer);
-// Stops a started send and closes the port: 0 when the command was written, else 1.
-int SendIRStop();
-// Sets *statuses to the library's array of ten port states of the last search; returns the port count.
-int ConnectError(TConnect** statuses);
-// Reboots the remote and waits for its prompt: the port slot, or -1.
-int RebootKestro(bool unused);

@@ -54,6 +54,7 @@ class EditorCore : public IModelContext {
     if (greyConversionDialog) greyConversionDialog();
   }
   void ClearGreyPreview() override { palette_.greyPreview = false; }
+  bool ShowsGreyPreview() const override { return palette_.greyPreview; }
 
  private:
   EditorSettings settings_;

@@ -162,6 +162,10 @@ class CDovAlias : public CDovAction {
   explicit CDovAlias(CDovDevice* device);
 
   CDovButton* GetButton() const { return GetKind() == ActionKind::ButtonAlias ? button_ : nullptr; }
+  // Completes a button alias made without a target (ignored for the other kinds).
+  void SetButton(CDovButton* button) {
+    if (GetKind() == ActionKind::ButtonAlias) button_ = button;
+  }
   CDovDevice* GetDevice() const { return GetKind() == ActionKind::ButtonAlias ? nullptr : device_; }
   int32_t GetKey() const { return key_; }
   // Kind 2: the panel that holds the target button (climbing its parents); otherwise nullptr.

@@ -22,7 +22,9 @@ class CDovDevice {
   CDovDevice() = default;
   // `section` (0 home groups, 1 devices, 2 macro groups) does not change the object.
   explicit CDovDevice(int section);
-  ~CDovDevice();
+  // Virtual: the library's generator derives its sections from it, and documents delete them as
+  // groups.
+  virtual ~CDovDevice();
   CDovDevice(const CDovDevice&) = delete;
   CDovDevice& operator=(const CDovDevice&) = delete;
 

@@ -170,6 +170,12 @@ class CKVFCodec {
   std::vector<uint32_t> m_timerStack;           // timer records being decoded
 };
 
+// Removes from the lists that the groups hold (their own, their hard keys', their buttons' at any
+// depth, and the timers in them) every alias, jump action and list jump target whose button, group
+// or panel none of the groups holds. The reader runs it after every read; a holder that drops
+// groups runs it before they are deleted, so that nothing keeps pointing at them.
+void DropReferencesOutside(const std::vector<CDovDevice*>& groups);
+
 class CKVFCodecA01 : public CKVFCodec {
  public:
   explicit CKVFCodecA01(CKVFData& data);

@@ -128,6 +128,13 @@ class CKVFData {
   int ReadFile(const std::string& path);
   int GetResult() const { return m_nResult; }
 
+  // At most `limit` groups of section s are kept by a read; the further groups of its chain are
+  // still decoded (a bad record among them fails the read) but then dropped with every reference
+  // to them. No limit by default.
+  void SetSectionLimit(int s, size_t limit) {
+    if (s >= 0 && s < kSections) m_sectionLimit[s] = limit;
+  }
+
   // The groups read for section s (0..2); other values give nullptr.
   void ResetSection(int s);
   CDovDevice* GetNextGroup(int s);
@@ -164,6 +171,7 @@ class CKVFData {
   std::vector<std::unique_ptr<KVFRecord>> m_aRecords[kRecordLists];
   std::vector<CDovDevice*> m_aGroups[kSections];
   size_t m_sectionPos[kSections] = {0, 0, 0};
+  size_t m_sectionLimit[kSections] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
   // Record links of the write in progress: object -> the record made for it.
   std::unordered_map<const void*, KVFRecord*> m_links;
   std::unordered_map<std::string, KVFRecord*> m_strings;

@@ -26,7 +26,9 @@ class IModelContext {
   // Row of the model whose file is being read, or -1 outside a read.
   virtual int ReadingModelRow() const = 0;
 
-  const DeviceModelInfo& CurrentModel() const { return ModelTable().GetModels()[CurrentModelRow()]; }
+  // The row of the current model. A host fixed to one device (the library form of the model)
+  // answers with its own description instead of a table row.
+  virtual const DeviceModelInfo& CurrentModel() const { return ModelTable().GetModels()[CurrentModelRow()]; }
   // The row of the file being read when it names a real model (model id not 0), else nullptr.
   const DeviceModelInfo* KnownReadingModel() const;
   // The hard-key layout of the current model id; the first layout when no layout has that id.
@@ -75,6 +77,30 @@ class IModelContext {
   virtual void OfferGreyConversion() {}
   // Clears the conversion dialog's sample flag (after every read's model checks).
   virtual void ClearGreyPreview() {}
+
+  // ---- Naming (defaults: the editor's rules) ----
+  // The name of hard key i when a group stores no label of its own: the key's name in the current
+  // model's hard-key layout; empty outside the layout.
+  virtual std::string HardKeyName(int key) const;
+  // The decorated name of a group from its plain name and flags; false leaves it to the editor's
+  // rule ("*" read-only, "-" separator, "+" needs programming, "(...)" template, "<...>" timer).
+  virtual bool DecorateGroupName(const CDovDevice& group, std::string* decorated) const {
+    (void)group;
+    (void)decorated;
+    return false;
+  }
+  // Whether IR codes of a known preset format (RC5, RC5x, RC6, RC6A, RCA) always take their names
+  // from the format word, whatever name they are given (else only when given no name).
+  virtual bool IRNamesFollowFormat() const { return false; }
+  // Whether a copy of a full action list carries the list's jump target as a final jump action on
+  // models with jump actions (else the copy keeps it as its own target).
+  virtual bool CopiesCarryJumpTargetAsAction() const { return true; }
+  // What RemapJumps moves to the copied panels: bit 0 the targets of jump actions, bit 1 the list's
+  // own jump target.
+  virtual int RemappedJumps() const { return 3; }
+  // The conversion dialog shows its sample: a .bmp load then takes the built-in sample picture
+  // (kestro/resources/sample_picture.h) in place of its path.
+  virtual bool ShowsGreyPreview() const { return false; }
 };
 
 // What the open configuration contains: the document's three section lists.

@@ -5,7 +5,6 @@
 #include <functional>
 
 namespace kestro {
-class CUndoBuffer;
 class CDovFrame;
 class CDovItem;
 class CDovPanel;
@@ -17,18 +16,25 @@ namespace kestro::panel {
 
 class CTGXView;
 
-// The properties sheet of a selected button or frame. The panel view keeps the element's values and
-// puts them back when the sheet is not left with OK; the sheet only edits the element.
+// The properties sheet of a selected button or frame. The sheet fills its pages from the element
+// and, on each Apply, copies its values into the element (position, size unless `sizeLocked`,
+// colours, bitmaps, label, font, a button's action list, and its ID only in developer mode) and then
+// calls `apply`, which settles the size on the element's bitmaps, moves the view's selection with it,
+// redraws and updates `sizeLocked` for the size page. The view keeps the element's values and puts
+// them back when the sheet is not left with OK.
 struct PropertiesRequest {
   CDovItem* element = nullptr;  // the selected button or frame
   CDovPanel* panel = nullptr;
   wxWindow* parent = nullptr;   // the view: the sheet's parent and owner
   bool sizeLocked = false;      // the element has a bitmap: its size cannot be edited
-  // Copies the sheet's values into the element and redraws (the sheet's Apply).
   std::function<void()> apply;
 };
-// Runs the sheet modally; true for OK with a page modified (the view then applies once more).
-using PropertiesHook = std::function<bool(PropertiesRequest& request)>;
+// How the sheet was left: Cancel or closed (the view puts the element back), OK with no page
+// modified (what Apply did stays), OK with a page modified (the view applies once more and marks the
+// configuration modified).
+enum class PropertiesResult { Cancelled, Ok, OkModified };
+// Runs the sheet modally.
+using PropertiesHook = std::function<PropertiesResult(PropertiesRequest& request)>;
 void SetPropertiesHook(PropertiesHook hook);
 const PropertiesHook& GetPropertiesHook();
 
@@ -37,11 +43,5 @@ const PropertiesHook& GetPropertiesHook();
 using DragStartHook = std::function<void(CTGXView* view, CDovFrame* frame, int slot, int x, int y)>;
 void SetDragStartHook(DragStartHook hook);
 const DragStartHook& GetDragStartHook();
-
-// The application's one undo buffer. Without a hook the panel editor keeps one of its own, working
-// on the application's clipboard.
-using UndoBufferHook = std::function<CUndoBuffer*()>;
-void SetUndoBufferHook(UndoBufferHook hook);
-CUndoBuffer& GetUndoBuffer();
 
 }  // namespace kestro::panel

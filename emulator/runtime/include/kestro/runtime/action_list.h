@@ -21,8 +21,10 @@ class CAction;
 class CEndMarkerAction;
 class CIRCodeAction;
 class CKVFStore;
+class CStateButton;
 class CTextString;
 class CTimer;
+class CWidget;
 
 class CActionList : public CEventHandler {
  public:
@@ -58,6 +60,8 @@ class CActionList : public CEventHandler {
   static int GetDepth();
   static CActionList* GetPlayer();
   static CEndMarkerAction* GetEndMarker();
+  // The shared player's repeat timer (id 2), which the action editor runs.
+  static CTimer* GetRepeatTimer();
 
   bool HasActions(bool countJump) const;
   // IR code actions, aliases followed; -1 as soon as another kind is met at any level.
@@ -97,9 +101,67 @@ class CActionList : public CEventHandler {
   uint32_t GetOwnerId() const { return m_ownerId; }
   uint32_t GetOwnerField() const { return m_ownerField; }
   uint32_t GetRecordOffset() const { return m_recordOffset; }
+  // The store moves a list that outgrew its record.
+  void SetRecordOffset(uint32_t offset) { m_recordOffset = offset; }
   uint32_t GetDeviceContext() const { return m_deviceContext; }
   uint16_t GetTimerEntryMode() const { return m_timerEntryMode; }
   void SetTimerEntryMode(uint16_t mode) { m_timerEntryMode = mode; }
+
+  // --- The action editor ---
+  //
+  // One panel of the firmware lists the actions of one list (the edited list) in rows, lets the
+  // user select a row, move the action up and down, delete it, add delays of 500 ms and step a
+  // delay by 100 ms, and set the two entries of a timer (days and minute); it changes the objects
+  // in memory only. Its widgets are made once and freed by FreeShared. The controller opens it,
+  // editable or read-only, under a parent; while a list plays it marks the action being performed.
+  // Ids of its buttons: 1 up, 2 down (soft keys 7 and 8), 3 Up, 4 Down, 5 "Delay", 6 "Delete",
+  // 7 "+", 8 "-", 9 to 16 the day buttons "MON" to "WKL".
+  static constexpr int kEditorRows = 6;
+  static constexpr int kRowTextCapacity = 41;
+  static constexpr uint32_t kEditorRepeatTimerId = 2;
+
+  // Opens (or, with refresh, redraws) the editor on the list under the parent at (0, 77); first
+  // row -1 shows the last page. Nothing when it is open already and refresh is false.
+  static void ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow);
+  static void CloseEditor();
+  // Updates the scroll keys (the flag: scrolling is allowed).
+  static void RefreshEditor(bool canScroll);
+  static bool IsEditorOpen();
+  static CActionList* GetEditedList();
+  // A list shown as a timer entry: the other entry (START or STOP) becomes the shown one.
+  static void SwitchTimerEntry();
+  static bool HasSelectedWidget();
+  static void RefreshMinuteSpinner();
+  // For a list shown as a timer entry: whether the shown entry has an action; removing it.
+  bool TimerEntryHasActions() const;
+  bool ClearTimerEntryActions();
+  // Toggles a day bit (0 Monday .. 6 Sunday, 7 weekly) of the shown entry; the bit's new state.
+  bool ToggleEntryDay(int day);
+  void SetEntryMinutes(int minutes);
+
+  // Editing steps on the selected row (what the editor's buttons do).
+  static void DeleteSelectedAction();
+  static void MoveSelectedActionUp();
+  static void MoveSelectedActionDown();
+  static void StepSelectedDelay(bool up);
+  static void UpdateEditButtons();
+  // Selects row r (-1 or out of the view: none); a second touch on the selected row deselects.
+  static void SelectRow(int row, bool touchSound);
+  // Scrolls one row; with keepSelection the selection stays on its action.
+  static bool ScrollRows(bool down, bool keepSelection);
+  // The text of a row slot for an action (null: the jump target), at most 40 characters.
+  static void SetRowText(int slot, const CAction* action);
+
+  // What the editor shows (for the controller and tests).
+  static int GetTopRow();
+  static int GetSelectedRow();
+  static CAction* GetSelectedAction();
+  static const char* GetRowText(int row);
+  static bool IsRowShown(int row);
+  static CWidget* GetEditorRoot();
+  // The editor's buttons by id (1 to 16; 1 and 2 are soft keys and have none).
+  static CStateButton* GetEditorButton(int id);
+  static CWidget* GetRowFrame(int row);
 
   // Appends the text of an IR code ("RC5 ", "RC5X ", "RC6 ", "RCA ", "UDB " with words of the
   // code, or the code's name) to a zero-terminated buffer while it stays below capacity - 1.
@@ -107,6 +169,15 @@ class CActionList : public CEventHandler {
 
  private:
   static void BuildShared();
+  // The editor's part of a player step at depth 0, of Play and of Stop.
+  static void MarkPlayedRow(CActionList* list, bool start);
+  static void EndPlayMark(bool keep);
+  // The editor's events (buttons, rows, spinner, selection, keys) and its repeat timer.
+  bool HandleEditorEvent(CFirmwareEvent* event);
+  static void OnRepeatTimer();
+  // The editor shows the list's last page with the action just appended selected.
+  void ShowAppended();
+  static void FreeEditor();
   static void StartList(CActionList* list, uint32_t device);
   static void Step();
   static void PlayIRCode(CActionList* list, CIRCodeAction* action);

@@ -106,6 +106,7 @@ class CIRCodeAction : public CAction {
   size_t GetCodeSize() const { return m_code.size(); }
   CTextString* GetName() const { return m_name; }
   uint32_t GetRecordOffset() const { return m_recordOffset; }
+  void SetRecordOffset(uint32_t offset) { m_recordOffset = offset; }
   uint16_t GetBrand() const { return m_word6; }
   uint16_t GetCodeSet() const { return m_word8; }
   uint8_t GetDbDeviceType() const { return static_cast<uint8_t>(m_dbKey >> 8); }

@@ -12,6 +12,8 @@ class CCodeDatabaseAdapter : public IRuntimeCodeDatabase {
   explicit CCodeDatabaseAdapter(codedb::CCodeDatabase& database) : database_(database) {}
 
   uint8_t GetDeviceType() const override { return database_.GetDeviceType(); }
+  uint16_t GetBrand() const override { return database_.GetBrand(); }
+  uint16_t GetCodeSet() const override { return database_.GetCodeSetNumber(); }
   bool MakeCodeReference(uint8_t key, CodeReference& reference) override {
     return database_.MakeCodeReference(key, reference);
   }

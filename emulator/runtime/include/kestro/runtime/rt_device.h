@@ -29,6 +29,8 @@ class CRtDevice {
   void Reset(uint32_t recordOffset, uint32_t section);
 
   uint32_t GetRecordOffset() const { return m_recordOffset; }
+  // The memory clean-up moves records.
+  void SetRecordOffset(uint32_t offset) { m_recordOffset = offset; }
   CTextString* GetName() const { return m_name; }
   // Takes the name (owned unless the device's name is borrowed); an earlier one is not freed.
   void SetName(CTextString* name) { m_name = name; }

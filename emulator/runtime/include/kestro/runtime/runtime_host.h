@@ -10,7 +10,9 @@
 namespace kestro::firmware {
 
 class CDeviceFont;
+class CEventHandler;
 class CKVFStore;
+class CTextString;
 
 // An IR code record that names a code of the code database (words in host order):
 // 0x8000, 0, 2, 0, device type, code set, key, 0.
@@ -21,6 +23,9 @@ class IRuntimeCodeDatabase {
  public:
   virtual ~IRuntimeCodeDatabase() = default;
   virtual uint8_t GetDeviceType() const = 0;
+  // The brand and code set chosen in the wizard.
+  virtual uint16_t GetBrand() const = 0;
+  virtual uint16_t GetCodeSet() const = 0;
   // True with the full reference when the current code set holds the key.
   virtual bool MakeCodeReference(uint8_t key, CodeReference& reference) = 0;
 };
@@ -39,6 +44,21 @@ class IRuntimeController {
   virtual int GetMode() = 0;
   // The wizard's code database; null outside its modes.
   virtual IRuntimeCodeDatabase* GetCodeDatabase() = 0;
+  // The code database's reference of the key in the current code set; false without a database
+  // or when the code set lacks the key.
+  virtual bool MakeDatabaseCode(uint8_t key, CodeReference& reference) {
+    IRuntimeCodeDatabase* database = GetCodeDatabase();
+    return database && database->MakeCodeReference(key, reference);
+  }
+  // The soft keys (0, 1, 7, 8) as the action editor uses them: a label (null: none) with a font
+  // (null: the key's own) whose presses go to the handler with the value (null handler: the
+  // navigation screen); parking and restoring all labels, or those of keys 0 and 1. The
+  // controller's own; a controller without soft keys ignores them.
+  virtual void SetKeyLabel(int key, const CTextString* text, CDeviceFont* font, CEventHandler* handler, uint32_t value) {
+    (void)key, (void)text, (void)font, (void)handler, (void)value;
+  }
+  virtual void SaveAllKeyLabels(bool save) { (void)save; }
+  virtual void SaveKeyLabels(bool save, bool key0, bool key1) { (void)save, (void)key0, (void)key1; }
 };
 
 class IRuntimeSystem {
@@ -52,6 +72,8 @@ class IRuntimeSystem {
   // The busy box ("Please wait..."), placed low or in the middle.
   virtual void ShowPleaseWait(bool show, bool low) = 0;
   virtual void PlayErrorBeep() = 0;
+  // The click of on-screen buttons.
+  virtual void PlayTouchSound() = 0;
 };
 
 // The System object when it offers these services; null otherwise.

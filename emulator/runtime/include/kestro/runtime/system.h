@@ -35,7 +35,7 @@ void CreateSystem();
 void DestroySystem();
 
 // The compaction of the configuration image behind the memory clean-up screen, with the progress
-// bar and its marker; none until one is installed (the image is then kept as it is).
+// bar and its marker: the store's CleanUp unless another is installed (null: CleanUp again).
 using StoreCleanUpRoutine = void (*)(CKVFStore& store, CSlider* progress, CFrameWidget* marker);
 void SetStoreCleanUpRoutine(StoreCleanUpRoutine routine);
 

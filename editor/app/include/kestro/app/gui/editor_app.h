@@ -48,15 +48,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // Registers the panel document template; the panel editor installs it before the program starts.
   using TemplateFactory = std::function<wxDocTemplate*(wxDocManager*)>;
   static void SetPanelTemplateFactory(TemplateFactory factory);
-  // The panel editor's entry points: open a panel in its window (a double click or Enter on a panel
-  // item, Open Panel) and add a new panel (Add Panel, 32797). Empty until the panel editor installs
-  // them.
-  struct PanelEditorEntry {
-    std::function<void(CDovPanel*)> open;
-    std::function<void()> add;
-  };
-  static void SetPanelEditorEntry(PanelEditorEntry entry);
-  static const PanelEditorEntry& PanelEditor() { return s_panelEditor; }
+  // Runs once the application state exists (the program installs its dialogs' hooks there).
+  using CoreInstaller = std::function<void(EditorCore&)>;
+  static void SetCoreInstaller(CoreInstaller installer);
 
   // ---- wxApp ----
   bool OnInit() override;
@@ -168,6 +162,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   bool downloadMode_ = false;
   bool paletteDevice_ = false;
   bool mainShown_ = false;
+  // The file named on the command line is being opened: the main window waits, so that the load's
+  // questions and progress window are not covered by it.
+  bool openingStartFile_ = false;
   bool exited_ = false;
   bool updateFiles_ = false;
   std::vector<std::string> updateNames_, updatePaths_;
@@ -186,7 +183,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   wxWeakRef<CSplashDlg> splash_;
   wxWeakRef<wxWindow> activateFrame_;
   static TemplateFactory s_panelTemplateFactory;
-  static PanelEditorEntry s_panelEditor;
+  static CoreInstaller s_coreInstaller;
 };
 
 }  // namespace kestro::app

@@ -44,6 +44,9 @@ enum EditorCommand {
   kCmdSnapModeFirst = MenuId(32961),  // to 32965: top left, top right, bottom left, bottom right, centre
   kCmdSetDefaultGridFirst = MenuId(32938),  // to 32947
   kCmdResetAllGrids = MenuId(32948),
+  kCmdRunEmulator = MenuId(32800),
+  kCmdDownload = MenuId(32814),
+  kCmdUpload = MenuId(32850),
 };
 
 class CMainFrame : public CCaptionMDIFrameWnd {

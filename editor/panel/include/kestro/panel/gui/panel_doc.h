@@ -19,40 +19,13 @@
 #include "kestro/model/dov_item.h"
 #include "kestro/model/undo_buffer.h"
 #include "kestro/panel/gui/panel_drag.h"
+#include "kestro/panel/panel_commands.h"
 #include "kestro/panel/panel_editor.h"
 
 namespace kestro::panel {
 
 class CTGXView;
 
-// Command ids of the panel view (menu ids: MenuId() of kestro/app/gui/main_frame.h).
-enum PanelCommand : int {
-  kCmdZoomBase = 32771,  // + zoom 1..4
-  kCmdAddFrame = 32782,
-  kCmdAddButton = 32783,
-  kCmdMoveToFront = 32784,
-  kCmdMoveToBack = 32785,
-  kCmdNextSibling = 32786,
-  kCmdFirstChild = 32787,
-  kCmdPrevSibling = 32788,
-  kCmdRename = 32804,
-  kCmdDisplayGrid = 32805,
-  kCmdSnapToGrid = 32806,
-  kCmdMoveUpList = 32831,
-  kCmdMoveDownList = 32832,
-  kCmdDelete = 32840,
-  kCmdProperties = 32887,
-  kCmdParent = 32899,
-  kCmdEditGrid = 32926,
-  kCmdSelectGridFirst = 32928,  // to 32937
-  kCmdAutoGrid = 32955,
-  kCmdSnapCenter = 32956,
-  kCmdSnapTopLeft = 32957,  // 32957 TL, 32958 TR, 32959 BL, 32960 BR
-  kCmdCopy = 57634,
-  kCmdCut = 57635,
-  kCmdPaste = 57637,
-  kCmdUndo = 57643,
-};
 
 // The cached picture of a panel: the 1:1 image with the overlay, and its magnification.
 class PanelPicture {
@@ -63,12 +36,23 @@ class PanelPicture {
   void Build(CDovPanel* panel, int screenHeight, int zoom, const std::vector<PanelEditor::OverlayRect>& overlay,
              const std::function<uint32_t(uint32_t)>& colour, const std::function<const wxFont*(int)>& font);
   const wxBitmap& Actual() const { return panel_; }
+  // After a change: the next Ensure rebuilds. Ensure rebuilds only when something changed, so a
+  // repaint without a change copies the kept picture and draws nothing.
+  void Invalidate() { dirty_ = true; }
+  bool IsDirty() const { return dirty_; }
+  template <class BuildFn>
+  void Ensure(BuildFn build) {
+    if (!dirty_) return;
+    build();
+    dirty_ = false;
+  }
   const wxBitmap& Zoomed() const { return zoomed_; }
   int BuildCount() const { return builds_; }
 
  private:
   wxBitmap panel_, zoomed_;
   int builds_ = 0;
+  bool dirty_ = true;
 };
 
 // The panel document: names the edited panel, owns nothing and stores nothing in files.
@@ -78,14 +62,17 @@ class CTGXDoc : public wxDocument {
   void SetPanel(CDovPanel* panel) { panel_ = panel; }
   void SetTitle(const wxString& title);
   bool DeleteContents() override;
-  // Add Panel: a new panel in the group selected in the tree, after its selected panel.
+  // Add Panel: a new panel in the target group (else the group selected in the tree), after the
+  // tree's selected panel.
   bool OnNewDocument() override;
+  void SetTargetGroup(CDovDevice* group) { group_ = group; }
   bool OnSaveModified() override { return true; }
   bool IsModified() const override { return false; }
   CTGXView* GetView() const;
 
  private:
   CDovPanel* panel_ = nullptr;
+  CDovDevice* group_ = nullptr;
   wxDECLARE_DYNAMIC_CLASS(CTGXDoc);
 };
 
@@ -132,11 +119,8 @@ class CTGXView : public wxView,
   int GetZoomedHeight() const;
   // How many times the panel picture was rebuilt (a repaint without a change rebuilds nothing).
   int PictureBuilds() const { return picture_.BuildCount(); }
-  void FrameGone() {
-    dropTarget_.reset();
-    frame_ = nullptr;
-    canvas_ = nullptr;
-  }
+  // The frame is going: the view and its window forget each other.
+  void FrameGone();
 
   // ---- Commands ----
   void OnZoom(int zoom);
@@ -178,7 +162,7 @@ class CTGXView : public wxView,
   void RenameSelected(const std::string& name) override;
 
   // ---- IPanelGridSource ----
-  void GetGridLines(int n, app::GridList* horizontal, app::GridList* vertical) override;
+  void GetCurrentGridLines(app::GridList* horizontal, app::GridList* vertical) override;
 
  private:
   friend class PanelCanvas;
@@ -191,7 +175,6 @@ class CTGXView : public wxView,
   std::unique_ptr<PanelEditor> editor_;
   std::unique_ptr<PanelDropTarget> dropTarget_;  // the canvas takes element drops
   PanelPicture picture_;
-  bool dirty_ = true;
   std::string lastStatus_;
   bool m_bRenaming = false;
   wxDECLARE_DYNAMIC_CLASS(CTGXView);
@@ -199,11 +182,11 @@ class CTGXView : public wxView,
 
 // Opens the panel in its window: a frame it already has is restored and brought to the top.
 void OpenPanelWindow(CDovPanel* panel);
-// Add Panel (32797).
-void AddPanelWindow();
+// Add Panel (32797): a new panel in the group, in its own window.
+void AddPanelWindow(CDovDevice* group);
 // The panel template of the program (registered through CEditorApp::SetPanelTemplateFactory).
 wxDocTemplate* CreatePanelTemplate(wxDocManager* manager);
-// Installs the template factory and the editor's entry points to the panel windows.
+// Installs the template factory and the tree's opener of the panel windows (app::SetPanelOpener).
 void RegisterPanelEditor();
 
 }  // namespace kestro::panel

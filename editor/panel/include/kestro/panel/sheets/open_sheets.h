@@ -1,0 +1,46 @@
+#pragma once
+// Opening the property sheets on the configuration's objects. Each call fills the sheet's pages
+// from the object, runs the sheet modally with Apply writing the pages' values into the object at
+// once, and after OK applies once more when a page reports a change (and marks the configuration
+// modified), or after Cancel puts back every value it started from. `applied` runs after each
+// write (redraw, selection); it may be empty. The result is wxID_OK or wxID_CANCEL.
+
+#include <wx/window.h>
+
+#include <functional>
+
+namespace kestro {
+class CDovButton;
+class CDovDevice;
+class CDovFrame;
+namespace app {
+class EditorCore;
+class KVFDocument;
+}
+}  // namespace kestro
+
+namespace kestro::panel {
+
+using SheetApplied = std::function<void()>;
+
+// A frame, or a panel (`parentFrame` null): "Frame Properties - %1". `slot` is the frame's slot in
+// `parentFrame` (its position is edited there).
+int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* frame, CDovFrame* parentFrame,
+                   int slot, const SheetApplied& applied);
+
+// A button in slot `slot` of `parentFrame`: "Button Properties - %1".
+int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* button, CDovFrame* parentFrame,
+                    int slot, const SheetApplied& applied);
+
+// A device, or a macro group: "Device Properties - %1" or "Macro Group Properties - %1". The action
+// and hard-keys pages are placeholders for now; the RF values are edited on models with RF.
+int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* group, bool macroGroup,
+                    const SheetApplied& applied);
+
+// The configuration's system properties on its first home group: "RC device System Properties".
+int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApplied& applied);
+
+// Installs the colour-conversion dialog as the editor's greyConversionDialog.
+void InstallColourConversionDialog(app::EditorCore& core);
+
+}  // namespace kestro::panel

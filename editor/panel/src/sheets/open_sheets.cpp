@@ -1,0 +1,321 @@
+#include "kestro/panel/sheets/open_sheets.h"
+
+#include <array>
+
+#include "kestro/app/editor_core.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/app/kvf_document.h"
+#include "kestro/app/text_format.h"
+#include "kestro/common/cp1252.h"
+#include "kestro/model/dov_bitmap.h"
+#include "kestro/model/dov_button.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
+#include "kestro/model/ref_counted.h"
+#include "kestro/panel/sheets/colour_convert_dlg.h"
+#include "kestro/panel/sheets/sheet_host.h"
+#include "kestro/panel/sheets/sheets.h"
+#include "kestro/resources/string_table.h"
+
+namespace kestro::panel {
+namespace {
+
+// Calls `fn` when the sheet's Apply asks its owner.
+class CallbackOwner : public ISheetOwner {
+ public:
+  explicit CallbackOwner(std::function<void()> fn) : fn_(std::move(fn)) {}
+  void OnSheetApply() override { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
+app::EditorCore& Core() { return *Sheets().core; }
+bool Developer() { return Core().settings().developer; }
+const DeviceModelInfo& Row() { return Core().model().table().GetModels()[Core().CurrentModelRow()]; }
+
+wxString Caption(unsigned withName, unsigned without, const std::string& label) {
+  if (label.empty() && without) return app::WxText(StringText(without));
+  return app::WxText(app::ReplaceAll(StringText(withName), "%1", Cp1252ToUtf8(label)));
+}
+
+int Index(uint32_t colour) { return Core().ColorToIndex(colour); }
+uint32_t Colour(int index) { return Core().GetPaletteColor(index); }
+
+void MarkModified(app::KVFDocument* document) {
+  if (document) document->MarkModified(true);
+}
+
+// The position and size part of the general page, for an element in its parent frame.
+void FillGeneral(CGeneralProp& page, CDovItem* element, CDovFrame* parentFrame, int slot) {
+  page.m_nWidth = element->GetWidth();
+  page.m_nHeight = element->GetHeight();
+  if (parentFrame && slot >= 0) {
+    page.m_nX = parentFrame->GetChildX(slot);
+    page.m_nY = parentFrame->GetChildY(slot);
+  }
+}
+
+void ApplyGeneral(CGeneralProp& page, CDovItem* element, CDovFrame* parentFrame, int slot, bool hasBitmap) {
+  if (parentFrame && slot >= 0) parentFrame->SetChildPos(slot, page.m_nX, page.m_nY);
+  if (!hasBitmap) element->SetSize(page.m_nWidth, page.m_nHeight);
+}
+
+}  // namespace
+
+int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* frame, CDovFrame* parentFrame, int slot,
+                   const SheetApplied& applied) {
+  CPNLProp sheet(parent, Caption(57359, 57355, frame->GetLabel()));
+  // The values to put back after Cancel.
+  const int32_t x = parentFrame && slot >= 0 ? parentFrame->GetChildX(slot) : 0;
+  const int32_t y = parentFrame && slot >= 0 ? parentFrame->GetChildY(slot) : 0;
+  const int32_t width = frame->GetWidth(), height = frame->GetHeight();
+  std::array<uint32_t, 4> colours{};
+  for (int i = 0; i < 4; ++i) colours[static_cast<size_t>(i)] = frame->GetColour(i);
+  const RefPtr<CDovBitmap> background(frame->GetBackground());
+  const std::string label = frame->GetLabel();
+  const int32_t font = frame->GetFont();
+
+  CGeneralProp& general = sheet.m_generalPage;
+  general.m_strName = label;
+  general.m_nFont = font;
+  general.m_bHideId = true;
+  FillGeneral(general, frame, parentFrame, slot);
+  general.m_bSizeEnabled = frame->GetBackground() == nullptr;
+  sheet.m_iconsPage.m_pBitmap[0] = frame->GetBackground();
+  sheet.m_colorPage.m_bFrameMode = true;
+  sheet.m_colorPage.m_nFrameBackIndex = Index(colours[0]);
+  sheet.m_colorPage.m_nFrameTextIndex = Index(colours[3]);
+
+  auto apply = [&]() {
+    const uint32_t fill = Colour(sheet.m_colorPage.m_nFrameBackIndex);
+    for (int i = 0; i < 3; ++i) frame->SetColour(i, fill);
+    frame->SetColour(3, Colour(sheet.m_colorPage.m_nFrameTextIndex));
+    frame->SetBackground(sheet.m_iconsPage.m_pBitmap[0]);
+    ApplyGeneral(general, frame, parentFrame, slot, frame->GetBackground() != nullptr);
+    general.m_bSizeEnabled = frame->GetBackground() == nullptr;
+    frame->SetLabel(general.m_strName);
+    frame->SetFont(general.m_nFont);
+    sheet.SetTitle(Caption(57359, 57355, frame->GetLabel()));
+    if (applied) applied();
+  };
+  CallbackOwner owner(apply);
+  sheet.m_pOwnerView = &owner;
+  const int result = sheet.DoModal();
+  if (result == wxID_OK) {
+    if (sheet.IsAnyPageModified()) {
+      apply();
+      MarkModified(document);
+    }
+  } else {
+    if (parentFrame && slot >= 0) parentFrame->SetChildPos(slot, x, y);
+    for (int i = 0; i < 4; ++i) frame->SetColour(i, colours[static_cast<size_t>(i)]);
+    if (frame->GetBackground() != background.get()) frame->SetBackground(background.get());
+    frame->SetSize(width, height);
+    frame->SetLabel(label);
+    frame->SetFont(font);
+    if (applied) applied();
+  }
+  return result;
+}
+
+int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* button, CDovFrame* parentFrame, int slot,
+                    const SheetApplied& applied) {
+  CBTNProp sheet(parent, Caption(57361, 57356, button->GetLabel()));
+  const int32_t x = parentFrame && slot >= 0 ? parentFrame->GetChildX(slot) : 0;
+  const int32_t y = parentFrame && slot >= 0 ? parentFrame->GetChildY(slot) : 0;
+  const int32_t width = button->GetWidth(), height = button->GetHeight();
+  uint32_t colours[2][2][4];
+  std::array<RefPtr<CDovBitmap>, 4> bitmaps;
+  for (int a = 0; a < 2; ++a)
+    for (int s = 0; s < 2; ++s) {
+      for (int k = 0; k < 4; ++k) colours[a][s][k] = button->GetColour(a, s, k);
+      bitmaps[static_cast<size_t>(2 * a + s)].Reset(button->GetBitmap(a, s));
+    }
+  const std::string label = button->GetLabel(), id = button->GetId();
+  const int32_t font = button->GetFont();
+  auto hasBitmap = [button]() {
+    for (int k = 0; k < 4; ++k)
+      if (button->GetBitmap(k >> 1, k & 1)) return true;
+    return false;
+  };
+
+  CGeneralProp& general = sheet.m_generalPage;
+  general.m_strName = label;
+  general.m_strId = id;
+  general.m_nFont = font;
+  FillGeneral(general, button, parentFrame, slot);
+  general.m_bSizeEnabled = !hasBitmap();
+  for (int a = 0; a < 2; ++a)
+    for (int s = 0; s < 2; ++s) {
+      sheet.m_colorPage.m_nBackIndex[a][s] = Index(colours[a][s][0]);
+      sheet.m_colorPage.m_nTextIndex[a][s] = Index(colours[a][s][3]);
+      sheet.m_iconsPage.m_pBitmap[static_cast<size_t>(2 * a + s)] = button->GetBitmap(a, s);
+    }
+
+  auto apply = [&]() {
+    if (parentFrame && slot >= 0) parentFrame->SetChildPos(slot, general.m_nX, general.m_nY);
+    if (!hasBitmap()) button->SetSize(general.m_nWidth, general.m_nHeight);
+    for (int a = 0; a < 2; ++a)
+      for (int s = 0; s < 2; ++s) {
+        const uint32_t fill = Colour(sheet.m_colorPage.m_nBackIndex[a][s]);
+        for (int k = 0; k < 3; ++k) button->SetColour(a, s, k, fill);
+        button->SetColour(a, s, 3, Colour(sheet.m_colorPage.m_nTextIndex[a][s]));
+      }
+    for (int k = 0; k < 4; ++k) button->SetBitmap(k >> 1, k & 1, sheet.m_iconsPage.m_pBitmap[static_cast<size_t>(k)]);
+    general.m_bSizeEnabled = !hasBitmap();
+    button->SetLabel(general.m_strName);
+    if (Developer()) button->SetId(general.m_strId);
+    button->SetFont(general.m_nFont);
+    sheet.SetTitle(Caption(57361, 57356, button->GetLabel()));
+    if (applied) applied();
+  };
+  CallbackOwner owner(apply);
+  sheet.m_pOwner = &owner;
+  const int result = sheet.DoModal();
+  if (result == wxID_OK) {
+    if (sheet.IsAnyPageModified()) {
+      apply();
+      MarkModified(document);
+    }
+  } else {
+    if (parentFrame && slot >= 0) parentFrame->SetChildPos(slot, x, y);
+    for (int a = 0; a < 2; ++a)
+      for (int s = 0; s < 2; ++s) {
+        for (int k = 0; k < 4; ++k) button->SetColour(a, s, k, colours[a][s][k]);
+        CDovBitmap* kept = bitmaps[static_cast<size_t>(2 * a + s)].get();
+        if (button->GetBitmap(a, s) != kept) button->SetBitmap(a, s, kept);
+      }
+    button->SetSize(width, height);
+    button->SetLabel(label);
+    button->SetId(id);
+    button->SetFont(font);
+    if (applied) applied();
+  }
+  return result;
+}
+
+int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* group, bool macroGroup,
+                    const SheetApplied& applied) {
+  CDeviceProp sheet(parent, Caption(macroGroup ? 57390 : 57347, 0, group->GetName()), macroGroup);
+  const bool rf = Row().hasRF;
+  const uint8_t rfSetting = group->GetRFSetting(), channel = document.m_bExtraFlag;
+  sheet.m_rfPage.m_nId = rfSetting;
+  sheet.m_rfPage.m_nChannel = channel;
+  auto apply = [&]() {
+    if (rf) {
+      group->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
+      document.m_bExtraFlag = static_cast<uint8_t>(sheet.m_rfPage.m_nChannel);
+    }
+    document.MarkModified(true);
+    if (applied) applied();
+  };
+  CallbackOwner owner(apply);
+  sheet.m_pOwner = &owner;
+  const int result = sheet.DoModal();
+  if (result == wxID_OK) {
+    if (sheet.IsAnyPageModified()) apply();
+  } else if (rf) {
+    group->SetRFSetting(rfSetting);
+    document.m_bExtraFlag = channel;
+  }
+  return result;
+}
+
+int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApplied& applied) {
+  const wxString caption = app::WxText(StringText(57391));
+  CSystemProp sheet(parent, caption);
+  const DeviceModelInfo& row = Row();
+  const std::vector<CDovDevice*>& home = document.Section(0);
+  CDovDevice* first = document.FirstHomeGroup();
+  auto homeGroup = [&](size_t i) { return i < home.size() ? home[i] : nullptr; };
+
+  sheet.m_homeIconPage.m_nRequiredWidth = 40;
+  sheet.m_homeIconPage.m_nRequiredHeight = 24;
+  if (row.hasScrollArrows) {
+    sheet.m_scrollPage.m_nRequiredWidth = 39;
+    sheet.m_scrollPage.m_nRequiredHeight = 24;
+  }
+  // Icons 0 and 1 of the first three home groups, kept for Cancel.
+  std::array<std::array<RefPtr<CDovBitmap>, 2>, 3> icons;
+  for (size_t g = 0; g < 3; ++g)
+    if (CDovDevice* d = homeGroup(g))
+      for (int i = 0; i < 2; ++i) icons[g][static_cast<size_t>(i)].Reset(d->GetIcon(i));
+  if (first) {
+    sheet.m_homeIconPage.m_pBitmap[0] = first->GetIcon(0);
+    sheet.m_homeIconPage.m_pBitmap[1] = first->GetIcon(1);
+  }
+  if (row.hasScrollArrows)
+    for (size_t g = 1; g < 3; ++g)
+      if (CDovDevice* d = homeGroup(g))
+        for (int i = 0; i < 2; ++i) sheet.m_scrollPage.m_pBitmap[2 * (g - 1) + static_cast<size_t>(i)] = d->GetIcon(i);
+
+  const bool factory = document.m_bFactoryDefault, writeProtected = document.m_bWriteProtected,
+             homeProtected = document.m_bHomeWriteProtected;
+  const std::string version = document.m_strVersion;
+  sheet.m_sysPage.m_bFactoryDefault = factory;
+  sheet.m_sysPage.m_bWriteProtected = writeProtected;
+  sheet.m_sysPage.m_bHomeWriteProtected = homeProtected;
+  sheet.m_sysPage.m_strVersion = version;
+  const uint8_t channel = document.m_bExtraFlag, rfSetting = first ? first->GetRFSetting() : 0;
+  sheet.m_rfPage.m_nChannel = channel;
+  sheet.m_rfPage.m_nId = rfSetting;
+
+  auto apply = [&]() {
+    if (first) first->SetIcon(0, sheet.m_homeIconPage.m_pBitmap[0]);
+    document.m_bFactoryDefault = sheet.m_sysPage.m_bFactoryDefault == 1;
+    document.m_bWriteProtected = sheet.m_sysPage.m_bWriteProtected == 1;
+    document.m_bHomeWriteProtected = sheet.m_sysPage.m_bHomeWriteProtected == 1;
+    if (row.hasRF) {
+      document.m_bExtraFlag = static_cast<uint8_t>(sheet.m_rfPage.m_nChannel);
+      if (first) first->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
+    }
+    document.m_strVersion = sheet.m_sysPage.m_strVersion;
+    if (row.hasScrollArrows) {
+      for (size_t g = 1; g < 3; ++g) {
+        CDovDevice* d = homeGroup(g);
+        if (!d) {
+          while (home.size() <= g)
+            if (!document.NewDevice(0)) break;
+          d = homeGroup(g);
+        }
+        if (!d) continue;
+        d->SetIcon(0, sheet.m_scrollPage.m_pBitmap[2 * (g - 1)]);
+        d->SetIcon(1, sheet.m_scrollPage.m_pBitmap[2 * (g - 1) + 1]);
+      }
+    }
+    document.MarkModified(true);
+    if (applied) applied();
+  };
+  CallbackOwner owner(apply);
+  sheet.m_pOwnerView = &owner;
+  const int result = sheet.DoModal();
+  if (result == wxID_OK) {
+    if (sheet.IsAnyPageModified()) apply();
+  } else {
+    for (size_t g = 0; g < 3; ++g)
+      if (CDovDevice* d = homeGroup(g))
+        for (int i = 0; i < 2; ++i)
+          if (d->GetIcon(i) != icons[g][static_cast<size_t>(i)].get()) d->SetIcon(i, icons[g][static_cast<size_t>(i)].get());
+    document.m_bFactoryDefault = factory;
+    document.m_bWriteProtected = writeProtected;
+    document.m_bHomeWriteProtected = homeProtected;
+    document.m_strVersion = version;
+    if (row.hasRF) {
+      document.m_bExtraFlag = channel;
+      if (first) first->SetRFSetting(rfSetting);
+    }
+    if (applied) applied();
+  }
+  return result;
+}
+
+void InstallColourConversionDialog(app::EditorCore& core) {
+  core.greyConversionDialog = [&core]() {
+    CColorConvertDlg dlg(nullptr);
+    if (dlg.DoModal() == wxID_OK)
+      for (size_t i = 0; i < 4; ++i) core.palette().greyColours[i] = core.GetPaletteColor(dlg.m_nIndex[i]);
+  };
+}
+
+}  // namespace kestro::panel

@@ -1,0 +1,78 @@
+#include "kestro/panel/sheets/sheet_host.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "kestro/app/gui/doc_dialogs.h"
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/wx_util.h"
+
+namespace kestro::panel {
+namespace {
+
+constexpr const char* kBitmapFilter = "Windows Bitmap Files (*.bmp)|*.bmp";
+
+SheetHost EditorSheetHost() {
+  SheetHost host;
+  if (wxTheApp && wxGetApp().IsReady()) host.core = &wxGetApp().Core();
+  host.deviceFont = [](int n) { return wxGetApp().GetDeviceFont(n); };
+  host.hasHomePanel = []() {
+    const app::CKVFDoc* doc = wxGetApp().GetConfiguration();
+    return doc && doc->HasHomePanel();
+  };
+  host.message = [](wxWindow* parent, const std::string& text, long icon) {
+    wxMessageBox(app::WxText(text), "KestroEdit", wxOK | icon, parent);
+  };
+  host.editName = [](wxWindow* parent, std::string* name) {
+    app::CNameEntryDlg dlg(parent);
+    dlg.m_strEditName = *name;
+    if (dlg.ShowModal() != wxID_OK) return false;
+    *name = dlg.m_strEditName;
+    return true;
+  };
+  host.openBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
+    wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return app::StdText(dlg.GetPath());
+  };
+  host.saveBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
+    wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    std::string path = app::StdText(dlg.GetPath());
+    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".bmp";
+    return path;
+  };
+  return host;
+}
+
+SheetHost& Installed() {
+  static SheetHost host;
+  return host;
+}
+
+}  // namespace
+
+SheetHost& Sheets() {
+  SheetHost& host = Installed();
+  if (!host.core) host = EditorSheetHost();
+  return host;
+}
+
+void SetSheetHost(const SheetHost& host) { Installed() = host; }
+
+SwatchPalette CurrentSwatchPalette() {
+  SwatchPalette p;
+  app::EditorCore* core = Sheets().core;
+  if (!core) return p;
+  const int size = core->GetPaletteSize();
+  for (int i = 0; i < size; ++i) p.colours.push_back(core->GetPaletteColor(i));
+  p.colourModel = core->model().IsColorModel();
+  p.loadingGrey = core->model().IsLoadModelGrey();
+  p.greyColours = core->palette().greyColours;
+  return p;
+}
+
+}  // namespace kestro::panel

@@ -1,0 +1,108 @@
+// The exported document functions and host services of the 44-export library (the link functions
+// are in link/src/link.cpp, built into the same library).
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kestro/link/KestroUtil44.h"
+#include "kestro/model/binary_stream.h"
+#include "kestro/model/kvf_format.h"
+#include "kestro/platform/atomic_file.h"
+#include "kestro/template/generator.h"
+#include "kestro/template/library_data.h"
+#include "kestro/template/library_doc.h"
+#include "kestro/template/library_host.h"
+
+using kestro::CKVFLibraryData;
+using kestro::CKVFLibraryDoc;
+using kestro::CMemoryStream;
+using kestro::LibraryHost;
+
+// Only these functions leave the library (the rest is built hidden).
+#define KESTRO_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+// The whole file, or false when it cannot be opened or read.
+bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
+  return path && kestro::platform::ReadWholeFile(path, bytes);
+}
+
+}  // namespace
+
+KESTRO_EXPORT CKVFLibraryDoc* LoadKVF(const char* path) {
+  try {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, &bytes)) return nullptr;
+    auto document = std::make_unique<CKVFLibraryDoc>();
+    LibraryHost host(document.get());
+    CMemoryStream archive(bytes.data(), bytes.size());
+    document->Serialize(archive, false);
+    if (!document->IsLoaded()) return nullptr;  // the message has been shown
+    return document.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+KESTRO_EXPORT bool SaveKVF(CKVFLibraryDoc* document, const char* path) {
+  if (!document || !path) return false;
+  try {
+    LibraryHost host(document);
+    CMemoryStream archive;
+    if (document->Serialize(archive, true) != kestro::kKVFOk) return false;  // the message has been shown
+    // A temporary file beside the target, renamed over it only when it is complete: on any failure
+    // the target stays as it was.
+    return kestro::platform::WriteFileAtomically(path, archive.Bytes());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+KESTRO_EXPORT bool AppendKVF(CKVFLibraryDoc* document, const char* path) {
+  if (!document) return false;
+  try {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, &bytes)) return false;
+    LibraryHost host(document);
+    CKVFLibraryData data;
+    CMemoryStream archive(bytes.data(), bytes.size());
+    if (data.Read(archive) != kestro::kKVFOk) return false;
+    document->Append(data);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+KESTRO_EXPORT void DeleteKVF(CKVFLibraryDoc* document) {
+  if (!document) return;
+  LibraryHost host(document);
+  document->DeleteContents();
+  delete document;
+}
+
+KESTRO_EXPORT int GenerateKVF(const char* output, const char* deviceList, const char* templatePrefix) {
+  try {
+    std::vector<uint8_t> list;
+    if (!ReadFile(deviceList, &list)) return 3;
+    std::vector<uint8_t> bytes;
+    const int result = kestro::GenerateConfiguration(std::string(list.begin(), list.end()),
+                                                     templatePrefix ? templatePrefix : "", &bytes);
+    if (result == kestro::kKVFTooLarge) return result;  // the size message has been shown
+    if (result != kestro::kKVFOk) return kestro::kKVFFailed;
+    // A temporary file beside the output, renamed over it only when complete.
+    if (!output || !kestro::platform::WriteFileAtomically(output, bytes)) return kestro::kKVFFailed;
+    return kestro::kKVFOk;
+  } catch (const std::bad_alloc&) {
+    return kestro::kKVFFailed;
+  }
+}
+
+KESTRO_EXPORT void SetHostStringTable(int (*provider)(unsigned id, char* buffer, int size)) {
+  kestro::SetHostStringTable(provider);
+}
+
+KESTRO_EXPORT void SetHostMessageBox(void (*show)(const char* text)) { kestro::SetHostMessageBox(show); }

@@ -1,0 +1,321 @@
+// The 44-export library as an outside program uses it: loaded with dlopen (afresh for each test),
+// its functions bound by their decorated names. The files it is given are made with the library's
+// model linked into this test; what it saves is read back the same way.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "kestro/common/bytes.h"
+#include "kestro/link/KestroUtil44.h"
+#include "kestro/model/dov_action.h"
+#include "kestro/model/dov_action_list.h"
+#include "kestro/model/dov_device.h"
+#include "library_test_util.h"
+#include "support/test_support.h"
+
+namespace kestro::librarytest {
+namespace {
+
+const char kLibrary[] = KESTROUTIL44_LIBRARY;
+
+struct Library44 {
+  void* handle = nullptr;
+  decltype(&::LoadKVF) LoadKVF = nullptr;
+  decltype(&::SaveKVF) SaveKVF = nullptr;
+  decltype(&::AppendKVF) AppendKVF = nullptr;
+  decltype(&::DeleteKVF) DeleteKVF = nullptr;
+  decltype(&::GenerateKVF) GenerateKVF = nullptr;
+  decltype(&::SetHostStringTable) SetHostStringTable = nullptr;
+  decltype(&::SetHostMessageBox) SetHostMessageBox = nullptr;
+
+  Library44() {
+    handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      ADD_FAILURE() << ::dlerror();
+      return;
+    }
+    Bind(LoadKVF, "_Z7LoadKVFPKc");
+    Bind(SaveKVF, "_Z7SaveKVFPN6kestro14CKVFLibraryDocEPKc");
+    Bind(AppendKVF, "_Z9AppendKVFPN6kestro14CKVFLibraryDocEPKc");
+    Bind(DeleteKVF, "_Z9DeleteKVFPN6kestro14CKVFLibraryDocE");
+    Bind(GenerateKVF, "_Z11GenerateKVFPKcS0_S0_");
+    Bind(SetHostStringTable, "_Z18SetHostStringTablePFijPciE");
+    Bind(SetHostMessageBox, "_Z17SetHostMessageBoxPFvPKcE");
+  }
+  ~Library44() {
+    if (handle) ::dlclose(handle);
+  }
+  Library44(const Library44&) = delete;
+  Library44& operator=(const Library44&) = delete;
+
+  template <class F>
+  void Bind(F& f, const char* name) {
+    f = reinterpret_cast<F>(::dlsym(handle, name));
+    EXPECT_NE(f, nullptr) << name;
+  }
+};
+
+std::vector<std::string> g_shown;
+void Show(const char* text) { g_shown.push_back(text); }
+
+class Library44Exports : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    g_shown.clear();
+    ASSERT_TRUE(lib_.handle);
+    lib_.SetHostMessageBox(Show);
+  }
+
+  // Writes a file of the given groups (list, group) with the library model of this test.
+  std::string File(const std::string& name, const std::vector<std::pair<int, CDovDevice*>>& groups) {
+    CKVFLibraryDoc doc;
+    LibraryHost host(&doc);
+    for (const auto& [list, group] : groups) doc.AddItem(list, group);
+    const std::string path = dir_.File(name);
+    test::WriteFileBytes(path, Write(doc));
+    return path;
+  }
+
+  // Reads a file the library saved.
+  void ReadBack(const std::string& path) {
+    back_.DeleteContents();
+    ASSERT_EQ(Read(back_, test::ReadFileBytes(path)), kKVFOk);
+  }
+
+  Library44 lib_;
+  test::TempDir dir_;
+  CKVFLibraryDoc back_;
+};
+
+TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
+  EXPECT_EQ(::dlsym(lib_.handle, "_Z11SendChStartPv"), nullptr);
+  EXPECT_EQ(::dlsym(lib_.handle, "_Z15CompressCapablev"), nullptr);
+  for (const char* name : {"_Z10GetKVFInfoPbPmPiS1_S1_S1_S1_S1_", "_Z15GetCapabilitiesPcPmS0_",
+                           "_Z18GetCapCapabilitiesPcPm", "_Z11DownloadKVFPKcPFbimE", "_Z9UploadKVFPKcPFbimE",
+                           "_Z7LearnIRPvi", "_Z11SendIRStartPv", "_Z10SendIRStopv", "_Z12ConnectErrorPP8TConnect",
+                           "_Z12RebootKestrob"}) {
+    EXPECT_NE(::dlsym(lib_.handle, name), nullptr) << name;
+  }
+  if (!test::HaveProgram("nm")) GTEST_SKIP() << "nm not installed";
+  std::string out;
+  ASSERT_EQ(test::RunProgram({"nm", "-DC", "--defined-only", kLibrary}, "", &out), 0);
+  // Each line: address, type, demangled name.
+  const std::set<std::string> functions = {
+      "GetKVFInfo(bool*, unsigned long*, int*, int*, int*, int*, int*, int*)",
+      "GetCapabilities(char*, unsigned long*, unsigned long*)",
+      "GetCapCapabilities(char*, unsigned long*)",
+      "DownloadKVF(char const*, bool (*)(int, unsigned long))",
+      "UploadKVF(char const*, bool (*)(int, unsigned long))",
+      "LearnIR(void*, int)",
+      "SendIRStart(void*)",
+      "SendIRStop()",
+      "ConnectError(TConnect**)",
+      "RebootKestro(bool)",
+      "LoadKVF(char const*)",
+      "SaveKVF(kestro::CKVFLibraryDoc*, char const*)",
+      "AppendKVF(kestro::CKVFLibraryDoc*, char const*)",
+      "DeleteKVF(kestro::CKVFLibraryDoc*)",
+      "GenerateKVF(char const*, char const*, char const*)",
+      "SetHostStringTable(int (*)(unsigned int, char*, int))",
+      "SetHostMessageBox(void (*)(char const*))",
+  };
+  std::set<std::string> found, maps;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_GT(line.size(), 19u) << line;
+    const char type = line[17];
+    const std::string name = line.substr(19);
+    if (type == 'B') {
+      maps.insert(name.substr(0, name.find('[')));
+      continue;
+    }
+    // The classes' inline members are weak where the compiler kept them out of line.
+    ASSERT_TRUE(type == 'T' || (type == 'W' && name.rfind("kestro::CKVF", 0) == 0)) << line;
+    if (name.rfind("kestro::CKVF", 0) == 0) {
+      EXPECT_TRUE(name.rfind("kestro::CKVFDevice::", 0) == 0 || name.rfind("kestro::CKVFButton::", 0) == 0 ||
+                  name.rfind("kestro::CKVFPanel::", 0) == 0 || name.rfind("kestro::CKVFPage::", 0) == 0)
+          << line;
+    } else {
+      found.insert(name);
+    }
+  }
+  EXPECT_EQ(found, functions);
+  EXPECT_EQ(maps, (std::set<std::string>{"kestro::CKVFDevice::buttonMap", "kestro::CKVFDevice::pageMap",
+                                         "kestro::CKVFDevice::bitmapMap", "kestro::CKVFDevice::aliasMap",
+                                         "kestro::CKVFDevice::pageJumpMap"}));
+}
+
+TEST_F(Library44Exports, LoadFailures) {
+  EXPECT_EQ(lib_.LoadKVF(dir_.File("missing.kvf").c_str()), nullptr);
+  EXPECT_EQ(lib_.LoadKVF(dir_.path().c_str()), nullptr);
+  EXPECT_TRUE(g_shown.empty());
+
+  test::WriteFileBytes(dir_.File("text.kvf"), std::vector<uint8_t>(100, 'x'));
+  EXPECT_EQ(lib_.LoadKVF(dir_.File("text.kvf").c_str()), nullptr);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"File is not a valid RC device configuration"});
+
+  // The host's texts: one that lacks the id gives an empty text; a text is never a format.
+  lib_.SetHostStringTable([](unsigned, char*, int) { return 0; });
+  EXPECT_EQ(lib_.LoadKVF(dir_.File("text.kvf").c_str()), nullptr);
+  lib_.SetHostStringTable([](unsigned id, char* buffer, int size) {
+    return std::snprintf(buffer, static_cast<size_t>(size), "%u: %%s %%n %%s", id);
+  });
+  EXPECT_EQ(lib_.LoadKVF(dir_.File("text.kvf").c_str()), nullptr);
+  EXPECT_EQ(g_shown, (std::vector<std::string>{"File is not a valid RC device configuration", "",
+                                               "57370: %s %n %s"}));
+}
+
+TEST_F(Library44Exports, JumpActionsLoadOnlyInTheCurrentBuild) {
+  const std::string path = test::Fixture("library/jump9.kvf");
+  CKVFLibraryDoc* doc = lib_.LoadKVF(path.c_str());
+  if (kLibraryEarlierBuild) {
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(g_shown, std::vector<std::string>{"File is not a valid RC device configuration"});
+    return;
+  }
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(g_shown.empty());
+  // Saved again, the jump action that ends a list without a target is the list's kind-3 entry.
+  ASSERT_TRUE(lib_.SaveKVF(doc, dir_.File("saved.kvf").c_str()));
+  lib_.DeleteKVF(doc);
+  const std::vector<uint8_t> saved = test::ReadFileBytes(dir_.File("saved.kvf"));
+  ASSERT_EQ(saved.size(), 150u);
+  EXPECT_EQ(saved[74], 3);
+  EXPECT_EQ(ReadBE32(saved.data() + 79), 0xFFFFFFFFu);
+}
+
+TEST_F(Library44Exports, LoadKeepsTheFirstHomeGroup) {
+  const std::string path =
+      File("three.kvf", {{0, MakeGroup("A", 1)}, {0, MakeGroup("B", 1)}, {0, MakeGroup("C", 1)}, {1, MakeGroup("TV", 1)}});
+  CKVFLibraryDoc* doc = lib_.LoadKVF(path.c_str());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(lib_.SaveKVF(doc, dir_.File("saved.kvf").c_str()));
+  lib_.DeleteKVF(doc);
+  ReadBack(dir_.File("saved.kvf"));
+  const std::vector<std::string> kept =
+      kLibraryEarlierBuild ? std::vector<std::string>{"A", "B", "C"} : std::vector<std::string>{"A"};
+  EXPECT_EQ(GroupNames(back_.HomeGroups()), kept);
+  EXPECT_EQ(GroupNames(back_.Devices()), std::vector<std::string>{"TV"});
+  EXPECT_TRUE(g_shown.empty());
+}
+
+TEST_F(Library44Exports, AppendAddsHomePanelsInOrderAndFreesEverything) {
+  const std::string base = File("base.kvf", {{0, MakeGroup("Home", 0)}, {1, MakeGroup("TV", 1)}});
+  const std::string more = File("more.kvf", {{0, MakeGroup("X", 3)}, {0, MakeGroup("Y", 3)}, {1, MakeGroup("VCR", 1)},
+                                             {2, MakeGroup("Macro", 0)}});
+  CKVFLibraryDoc* doc = lib_.LoadKVF(base.c_str());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(lib_.AppendKVF(doc, dir_.File("missing.kvf").c_str()));
+  ASSERT_TRUE(lib_.AppendKVF(doc, more.c_str()));
+  ASSERT_TRUE(lib_.SaveKVF(doc, dir_.File("saved.kvf").c_str()));
+  lib_.DeleteKVF(doc);  // the sanitizer build checks that the appended groups are freed
+  ReadBack(dir_.File("saved.kvf"));
+  ASSERT_EQ(GroupNames(back_.HomeGroups()), std::vector<std::string>{"Home"});
+  EXPECT_EQ(PanelNames(*back_.HomeGroups()[0]), (std::vector<std::string>{"X1", "X2", "X3", "Y1", "Y2", "Y3"}));
+  EXPECT_EQ(GroupNames(back_.Devices()), (std::vector<std::string>{"TV", "VCR"}));
+  EXPECT_EQ(GroupNames(back_.MacroGroups()), std::vector<std::string>{"Macro"});
+  EXPECT_TRUE(g_shown.empty());
+}
+
+TEST_F(Library44Exports, SavingTheFirstOfTwoDocumentsWritesItsGroups) {
+  CKVFLibraryDoc* first = lib_.LoadKVF(File("a.kvf", {{1, MakeGroup("A", 1)}}).c_str());
+  CKVFLibraryDoc* second = lib_.LoadKVF(File("b.kvf", {{1, MakeGroup("B", 1)}}).c_str());
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(lib_.SaveKVF(first, dir_.File("saved.kvf").c_str()));
+  ReadBack(dir_.File("saved.kvf"));
+  EXPECT_EQ(GroupNames(back_.Devices()), std::vector<std::string>{"A"});
+  lib_.DeleteKVF(second);
+  lib_.DeleteKVF(first);
+}
+
+TEST_F(Library44Exports, GenerateWritesTheConfigurationOrLeavesTheOldFile) {
+  const std::string folder = test::Fixture("library/generator");
+  const std::string list = folder + "/golden.lst", prefix = folder + "/gen";
+  const std::string output = dir_.File("out.kvf");
+  EXPECT_EQ(lib_.GenerateKVF(output.c_str(), dir_.File("missing.lst").c_str(), prefix.c_str()), 3);
+  EXPECT_NE(::access(output.c_str(), F_OK), 0);
+
+  const std::vector<uint8_t> old = {1, 2, 3};
+  test::WriteFileBytes(output, old);
+  const std::string unwritable = dir_.File("no-such-folder/out.kvf");
+  EXPECT_EQ(lib_.GenerateKVF(unwritable.c_str(), list.c_str(), prefix.c_str()), 6);
+  ASSERT_EQ(lib_.GenerateKVF(output.c_str(), list.c_str(), prefix.c_str()), 0);
+  const std::vector<uint8_t> golden = test::ReadFileBytes(folder + "/golden.kvf");
+  const std::vector<uint8_t> written = test::ReadFileBytes(output);
+  ASSERT_EQ(written.size(), golden.size());
+  // Equal but for the date and time of writing.
+  EXPECT_TRUE(std::equal(written.begin(), written.begin() + 20, golden.begin()));
+  EXPECT_TRUE(std::equal(written.begin() + 28, written.end() - 2, golden.begin() + 28));
+
+  CKVFLibraryDoc* doc = lib_.LoadKVF(output.c_str());
+  ASSERT_NE(doc, nullptr);
+  lib_.DeleteKVF(doc);
+  EXPECT_TRUE(g_shown.empty());
+}
+
+// A device whose key lists hold `codes` distinct IR codes of 1032 bytes each (1038-byte records).
+CDovDevice* DeviceOfCodes(int codes) {
+  CDovDevice* device = MakeGroup("Big", 0);
+  for (int key = 0; codes > 0 && key < 8; ++key) {
+    auto* list = new CDovActionList();
+    for (int i = 0; i < CDovActionList::kMaxActions && codes > 0; ++i, --codes) {
+      std::vector<uint8_t> code(CDovIRCode::kCodeBytes, 0);
+      WriteBE16(code.data() + 2, 38);
+      WriteBE16(code.data() + 6, 256);
+      WriteBE16(code.data() + 8, static_cast<uint16_t>(key));
+      WriteBE16(code.data() + 10, static_cast<uint16_t>(i));
+      list->Insert(new CDovIRCode(code.data(), "c", true));
+    }
+    device->SetKeyActionList(key, list);
+  }
+  return device;
+}
+
+TEST_F(Library44Exports, FailedSavesLeaveTheTargetAsItWas) {
+  // 1400 codes make a configuration of about 1.45 MB, above the library's 1404 KB.
+  Settings().memoryLimit = 4u << 20;
+  const std::string big = File("big.kvf", {{1, DeviceOfCodes(1400)}});
+  const std::vector<uint8_t> old = {1, 2, 3};
+  test::WriteFileBytes(dir_.File("target.kvf"), old);
+  CKVFLibraryDoc* doc = lib_.LoadKVF(big.c_str());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(lib_.SaveKVF(doc, dir_.File("target.kvf").c_str()));
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("target.kvf")), old);
+  const size_t size = test::ReadFileBytes(big).size();
+  const long excess = static_cast<long>(size) - 1404 * 1024;
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0], "Error saving RC device configuration: file is " + std::to_string(excess) + " bytes (" +
+                            std::to_string(excess * 100 / (1404 * 1024)) + "%) too large to fit in RC device");
+  lib_.DeleteKVF(doc);
+
+  // A target that cannot be replaced (a folder): false, no message, the folder and its file stay,
+  // and no temporary file is left behind.
+  g_shown.clear();
+  doc = lib_.LoadKVF(File("small.kvf", {{1, MakeGroup("A", 1)}}).c_str());
+  ASSERT_NE(doc, nullptr);
+  const std::string folder = dir_.File("folder.kvf");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  test::WriteFileBytes(folder + "/inside", old);
+  EXPECT_FALSE(lib_.SaveKVF(doc, folder.c_str()));
+  EXPECT_EQ(test::ReadFileBytes(folder + "/inside"), old);
+  EXPECT_TRUE(g_shown.empty());
+  lib_.DeleteKVF(doc);
+  int entries = 0;
+  if (DIR* d = ::opendir(dir_.path().c_str())) {
+    while (const dirent* e = ::readdir(d)) entries += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  EXPECT_EQ(entries, 4);  // big.kvf, target.kvf, small.kvf, folder.kvf
+}
+
+}  // namespace
+}  // namespace kestro::librarytest

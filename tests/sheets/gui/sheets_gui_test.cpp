@@ -1,0 +1,892 @@
+// The property sheets on a display of their own (a private Xvfb per test program, and ctest runs
+// each case in its own program): the sheet protocol, the page sets, the colour page and swatches,
+// the conversion dialog over a real read of a grey golden file, the general, icons and
+// configuration pages. Each sheet leaves a screenshot in <build>/screenshots/sheets.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/init.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "kestro/app/editor_core.h"
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/app/kvf_document.h"
+#include "kestro/model/dov_bitmap.h"
+#include "kestro/model/dov_button.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
+#include "kestro/panel/sheets/colour_controls.h"
+#include "kestro/panel/sheets/colour_convert_dlg.h"
+#include "kestro/panel/sheets/image_list_box.h"
+#include "kestro/panel/sheets/open_sheets.h"
+#include "kestro/panel/sheets/sheet_host.h"
+#include "kestro/panel/sheets/sheets.h"
+#include "kestro/panel/sheets/state_bitmap_button.h"
+#include "kestro/platform/settings_store.h"
+#include "kestro/resources/sample_picture.h"
+#include "support/test_support.h"
+#include "support/own_display.h"
+
+wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
+
+namespace kestro::panel {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool g_wx = false;
+
+class DisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    display_ = std::make_unique<test::OwnDisplay>();
+    if (!display_->ok()) return;
+    display_->Export();
+    static int argc = 1;
+    static char name[] = "sheets_gui_tests";
+    static char* argv[] = {name, nullptr};
+    g_wx = wxEntryStart(argc, argv);
+  }
+  void TearDown() override {
+    if (g_wx) wxEntryCleanup();
+    display_.reset();
+  }
+
+ private:
+  std::unique_ptr<test::OwnDisplay> display_;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// The reader's questions as the running editor asks them: the conversion dialog on the GUI thread.
+class TestCore : public app::EditorCore {
+ public:
+  using EditorCore::EditorCore;
+  bool MatchModelToFile(uint32_t) override { return model().SetLoadModel(loadModelId); }
+  void OfferGreyConversion() override {
+    app::CallOnGuiThread([this]() { EditorCore::OfferGreyConversion(); });
+  }
+  int32_t loadModelId = 2;
+};
+
+class TestDocument : public app::KVFDocument {
+ public:
+  bool IsModifiedFlag() const override { return modified; }
+  void SetModifiedFlag(bool on) override { modified = on; }
+  std::string GetTitleText() const override { return ""; }
+  void SetTitleText(const std::string&) override {}
+  void UpdateViews(int, void*) override {}
+  bool modified = false;
+};
+
+class Notifier : public IModelNotifier {
+ public:
+  void ShowMessage(unsigned, const std::string&, Icon) override {}
+};
+
+const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/sheets";
+
+// Lets the window reach the screen and paint, then keeps a picture of it.
+void Screenshot(wxWindow* window, const std::string& name) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
+  // Give the X server a moment to map and paint what changed last (a picture only, no check).
+  for (int i = 0; i < 10; ++i) {
+    window->Refresh();
+    window->Update();
+    wxYield();
+    std::this_thread::sleep_for(20ms);
+  }
+  std::filesystem::create_directories(kShots);
+  const wxRect r = window->GetScreenRect();
+  std::string out;
+  test::RunProgram({"import", "-window", "root", "-crop",
+                    std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                        std::to_string(r.y),
+                    kShots + "/" + name + ".png"},
+                   "", &out);
+}
+
+class SheetsGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_wx) GTEST_SKIP() << "no display";
+    core_ = std::make_unique<TestCore>(app::CurrentModel::Services{&store_, "k", nullptr, nullptr, nullptr, ""});
+    SelectModel(3);  // Zandor: colour, RF, usable height 219
+    core_->settings().fonts = {{"Sans", 8, true}, {"Serif", 10, false}, {"Mono", 12, true}};
+    SetModelHost(core_.get(), &notifier_);
+    SheetHost host;
+    host.core = core_.get();
+    host.deviceFont = [](int) -> const wxFont* { return nullptr; };
+    host.hasHomePanel = [this]() { return homePanel_; };
+    host.message = [this](wxWindow*, const std::string& text, long) { messages_.push_back(text); };
+    host.editName = [this](wxWindow*, std::string* name) {
+      if (!newName_) return false;
+      *name = *newName_;
+      return true;
+    };
+    host.openBitmapFile = [this](wxWindow*) -> std::optional<std::string> {
+      if (openPaths_.empty()) return std::nullopt;
+      std::string p = openPaths_.front();
+      openPaths_.pop_front();
+      return p;
+    };
+    host.saveBitmapFile = [this](wxWindow*) -> std::optional<std::string> { return savePath_; };
+    SetSheetHost(host);
+    CPNLProp::s_nLastPage = CSystemProp::s_nLastPage = CBTNProp::s_nLastPage = CDeviceProp::s_nLastPage = 0;
+  }
+  void TearDown() override {
+    SetModelHost(nullptr, nullptr);
+    SetSheetHost(SheetHost{});
+  }
+
+  void SelectModel(int row) {
+    core_->model().SelectModel(core_->model().table().GetModels()[row].modelId);
+    ASSERT_EQ(core_->CurrentModelRow(), row);
+  }
+
+  // Runs the sheet; `steps` act once it shows and end it (a sheet still open afterwards is cancelled).
+  int Run(CPropertySheet& sheet, std::function<void()> steps) {
+    sheet.CallAfter([&sheet, steps]() {
+      steps();
+      if (sheet.IsModal()) sheet.PressCancel();
+    });
+    return sheet.DoModal();
+  }
+
+  std::vector<std::string> Tabs(CPropertySheet& sheet) {
+    std::vector<std::string> tabs;
+    for (size_t i = 0; i < sheet.Notebook()->GetPageCount(); ++i)
+      tabs.push_back(app::StdText(sheet.Notebook()->GetPageText(i)));
+    return tabs;
+  }
+
+  // A .bmp made by ImageMagick: `type` "Palette" (8-bit) or "TrueColor" (24-bit).
+  std::string MakeBmp(const std::string& name, int w, int h, const std::string& type = "Palette") {
+    const std::string path = dir_.File(name);
+    std::string out;
+    test::RunProgram({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:#336699", "-fill",
+                      "#CC0000", "-draw", "rectangle 0,0 " + std::to_string(w / 2) + "," + std::to_string(h / 2),
+                      "-type", type, "BMP3:" + path},
+                     "", &out);
+    return path;
+  }
+
+  platform::MemorySettingsStore store_;
+  std::unique_ptr<TestCore> core_;
+  Notifier notifier_;
+  test::TempDir dir_;
+  bool homePanel_ = true;
+  std::vector<std::string> messages_;
+  std::optional<std::string> newName_;
+  std::deque<std::string> openPaths_;
+  std::optional<std::string> savePath_;
+};
+
+class RecordingOwner : public ISheetOwner {
+ public:
+  void OnSheetApply() override { ++applies; }
+  int applies = 0;
+};
+
+TEST_F(SheetsGui, BasePagesInitialiseOnFirstShowAndApplyFollowsTheModifiedFlag) {
+  CPNLProp sheet(nullptr, "Frame Properties");
+  RecordingOwner owner;
+  sheet.m_pOwnerView = &owner;
+  sheet.m_generalPage.m_nWidth = 50;
+  sheet.m_generalPage.m_nHeight = 20;
+  sheet.m_colorPage.m_bFrameMode = true;
+  CDovBitmap* bitmap = new CDovBitmap(MakeBmp("icon.bmp", 30, 20));
+  bitmap->AddRef();
+  sheet.m_iconsPage.m_pBitmap[0] = bitmap;
+  bool iconsInitAtStart = true, applyAtStart = true, applyAfterEdit = false, keptOnRangeError = false;
+  bool applyAfterApply = true;
+  const int result = Run(sheet, [&]() {
+    iconsInitAtStart = sheet.m_iconsPage.IsInitialised();
+    applyAtStart = sheet.IsApplyEnabled();
+    Screenshot(&sheet, "panel_sheet_properties");
+    auto* height = static_cast<wxTextCtrl*>(sheet.m_generalPage.Control(1220));
+    height->SetValue("220");  // above the usable height 219
+    applyAfterEdit = sheet.IsApplyEnabled();
+    keptOnRangeError = !sheet.SetActivePage(2) && sheet.GetActiveIndex() == 0;
+    height->SetValue("30");
+    sheet.PressApply();
+    applyAfterApply = sheet.IsApplyEnabled();
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    Screenshot(&sheet, "panel_sheet_colors");
+    sheet.PressCancel();
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_FALSE(iconsInitAtStart);
+  EXPECT_FALSE(applyAtStart);
+  EXPECT_TRUE(applyAfterEdit);
+  EXPECT_TRUE(keptOnRangeError);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Please enter an integer between 1 and 219."}));
+  EXPECT_EQ(sheet.m_generalPage.m_nHeight, 30);
+  EXPECT_EQ(owner.applies, 1);
+  EXPECT_FALSE(applyAfterApply);
+  EXPECT_FALSE(sheet.m_iconsPage.IsInitialised());
+  EXPECT_EQ(sheet.m_iconsPage.m_pBitmap[0], bitmap) << "an icons page never shown releases nothing";
+  EXPECT_EQ(bitmap->GetRefCount(), 1);
+  EXPECT_EQ(CPNLProp::s_nLastPage, 2) << "the sheet remembers its last page";
+  bitmap->Release();
+}
+
+// The IR-code definition sheet's base fits itself to its first page.
+TEST_F(SheetsGui, ResizableSheetFitsItsFirstPage) {
+  CResizableSheet sheet(57607, nullptr, 0);
+  CSysProp first;
+  CGeneralProp second;
+  sheet.AddPage(&first, "Configuration");
+  sheet.AddPage(&second, "Properties");
+  wxSize page, client;
+  EXPECT_EQ(Run(sheet, [&]() {
+              page = first.GetWindow()->GetBestSize();
+              client = sheet.Notebook()->GetCurrentPage()->GetClientSize();
+              Screenshot(&sheet, "resizable_sheet");
+              sheet.PressOk();
+            }),
+            wxID_OK);
+  EXPECT_EQ(sheet.GetTitle(), "Properties");
+  EXPECT_GE(client.x, page.x);
+  EXPECT_GE(client.y, page.y);
+}
+
+TEST_F(SheetsGui, RememberedPageAndItsLimit) {
+  CBTNProp::s_nLastPage = 3;
+  {
+    CBTNProp sheet(nullptr, "Button Properties");
+    int start = -1;
+    Run(sheet, [&]() {
+      start = sheet.GetActiveIndex();
+      Screenshot(&sheet, "button_sheet_colors");
+      sheet.SetActivePage(2);
+      Screenshot(&sheet, "button_sheet_icons");
+      sheet.SetActivePage(1);
+      Screenshot(&sheet, "button_sheet_properties");
+      sheet.PressOk();
+    });
+    EXPECT_EQ(start, 3);
+  }
+  EXPECT_EQ(CBTNProp::s_nLastPage, 1);
+  EXPECT_EQ(CDeviceProp::s_nLastPage, 0) << "device sheets keep their own index";
+  CDeviceProp::s_nLastPage = 3;  // beyond the two pages of a model without RF
+  SelectModel(1);
+  CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+  int start = -1;
+  Run(sheet, [&]() {
+    start = sheet.GetActiveIndex();
+    sheet.PressCancel();
+  });
+  EXPECT_EQ(start, 0);
+}
+
+TEST_F(SheetsGui, PageSetsAndApplyWithNothingChanged) {
+  SelectModel(3);
+  {
+    CSystemProp sheet(nullptr, "RC device System Properties");
+    EXPECT_EQ(Run(sheet, [&]() {
+                EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"RC device System Properties", "RF", "Hard Keys"}));
+                Screenshot(&sheet, "system_sheet_zandor");
+                sheet.PressOk();
+              }),
+              wxID_OK);
+  }
+  SelectModel(9);
+  {
+    CSystemProp sheet(nullptr, "RC device System Properties");
+    Run(sheet, [&]() {
+      EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"RC device System Properties", "Home Icon",
+                                                        "Scroll arrows icon", "Hard Keys"}));
+      sheet.SetActivePage(2);
+      Screenshot(&sheet, "system_sheet_scroll_arrows");
+    });
+  }
+  SelectModel(1);
+  {
+    CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+    Run(sheet, [&]() { EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"Action", "Hard Keys"})); });
+  }
+  SelectModel(7);
+  core_->settings().developer = true;
+  CDeviceProp sheet(nullptr, "Macro Group Properties - All", true);
+  RecordingOwner owner;
+  sheet.m_pOwner = &owner;
+  EXPECT_EQ(Run(sheet, [&]() {
+              EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"Action", "RF", "Icons", "Hard Keys"}));
+              Screenshot(&sheet, "device_sheet_gantor");
+              sheet.m_hardkeysPage.SetModified(true);
+              sheet.PressApply();
+              sheet.PressApply();  // nothing changed: the owner is still asked
+              sheet.PressOk();
+            }),
+            wxID_OK);
+  EXPECT_EQ(owner.applies, 2);
+  EXPECT_FALSE(sheet.IsAnyPageModified()) << "Apply cleared the flags";
+  EXPECT_TRUE(sheet.m_hardkeysPage.m_bMacroGroup);
+  EXPECT_EQ(sheet.m_hardkeysPage.m_nModelId, 7);
+}
+
+TEST_F(SheetsGui, ColourPageFrameModeAndTheSwatchPopup) {
+  CPNLProp::s_nLastPage = 2;
+  CPNLProp sheet(nullptr, "Frame Properties - Top");
+  sheet.m_colorPage.m_bFrameMode = true;
+  sheet.m_colorPage.m_nFrameBackIndex = 30;
+  sheet.m_colorPage.m_nFrameTextIndex = 215;
+  std::vector<std::pair<int, int>> events;  // message, control id
+  Run(sheet, [&]() {
+    CColorProp& page = sheet.m_colorPage;
+    wxWindow* one = page.Swatch(1004);
+    EXPECT_TRUE(one->IsShown());
+    for (int id : {1005, 1006, 1007}) EXPECT_FALSE(page.Swatch(id)->IsShownOnScreen()) << id;
+    EXPECT_FALSE(page.Control(1289)->IsShown());
+    EXPECT_EQ(page.Control(1288)->GetLabel(), "");
+    const wxRect group = page.Control(1288)->GetScreenRect(), swatch = one->GetScreenRect();
+    EXPECT_NEAR(swatch.x + swatch.width / 2, group.x + group.width / 2, 4) << "centred in its group";
+    EXPECT_EQ(page.Swatch(1004)->GetBackIndex(), 30);
+    EXPECT_EQ(page.Swatch(1004)->GetTextIndex(), 215);
+    Screenshot(&sheet, "panel_sheet_frame_colors");
+    page.GetWindow()->Bind(EVT_CPM, [&](wxCommandEvent& e) {
+      events.emplace_back(e.GetInt(), e.GetId());
+      e.Skip();
+    });
+    // Escape restores the initial colour.
+    page.Swatch(1004)->LeftClick(wxPoint(3, 3));
+    CColorPopup* popup = CColorPopup::Current();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Model().Columns(), 12);
+    EXPECT_TRUE(popup->Model().HasMore());
+    popup->Key(WXK_RIGHT);
+    Screenshot(popup, "swatch_popup");
+    popup->Key(WXK_ESCAPE);
+    EXPECT_EQ(page.Swatch(1004)->GetBackIndex(), 30);
+    EXPECT_FALSE(page.m_bModified);
+    // The same colour chosen again still marks the page modified.
+    page.Swatch(1004)->LeftClick(wxPoint(3, 3));
+    popup = CColorPopup::Current();
+    ASSERT_NE(popup, nullptr);
+    popup->Finish(CPM_CHOSEN);
+    EXPECT_TRUE(page.m_bModified);
+    EXPECT_TRUE(sheet.IsApplyEnabled());
+    // "More..." opens the full palette.
+    page.Swatch(1004)->RightClick(wxPoint(3, 3));
+    popup = CColorPopup::Current();
+    ASSERT_NE(popup, nullptr);
+    popup->Key(WXK_DOWN);  // nothing highlighted: the "More..." box
+    EXPECT_EQ(popup->Model().Highlighted(), kCellMore);
+    popup->Key(WXK_RETURN);
+    popup = CColorPopup::Current();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Model().Columns(), 16);
+    EXPECT_EQ(popup->Model().Rows(), 14);
+    EXPECT_FALSE(popup->Model().HasMore());
+    Screenshot(popup, "swatch_popup_full");
+    popup->Key(WXK_RIGHT);  // from the chosen colour 215? none highlighted: the first cell
+    popup->Key(WXK_RETURN);
+    sheet.PressOk();
+  });
+  using Events = std::vector<std::pair<int, int>>;
+  const Events expected{
+      {CPM_PREVIEW, 1004}, {CPM_CLOSED, 1004}, {CPM_CANCELLED, 1004}, {CPM_CLOSED, 1004}, {CPM_CHOSEN, 1004}};
+  ASSERT_GE(events.size(), expected.size());
+  EXPECT_EQ(Events(events.begin(), events.begin() + 5), expected);
+  EXPECT_EQ(sheet.m_colorPage.m_nFrameBackIndex, 30);
+  EXPECT_NE(sheet.m_colorPage.m_nFrameTextIndex, 215) << "the text colour chosen from the full palette";
+}
+
+TEST_F(SheetsGui, GreyModelSwatchesOfferFourGreysWithoutMore) {
+  SelectModel(1);
+  CBTNProp sheet(nullptr, "Button Properties");
+  sheet.m_colorPage.m_nBackIndex[1][1] = 2;
+  Run(sheet, [&]() {
+    sheet.SetActivePage(3);
+    CColorStatic* s = sheet.m_colorPage.Swatch(1007);
+    EXPECT_EQ(s->GetBackIndex(), 2);
+    s->LeftClick(wxPoint(2, 2));
+    CColorPopup* popup = CColorPopup::Current();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Model().Columns(), 4);
+    EXPECT_EQ(popup->Model().Rows(), 1);
+    EXPECT_FALSE(popup->Model().HasMore());
+    popup->Key(WXK_LEFT);  // nothing highlighted: the last cell
+    popup->Key(WXK_RETURN);
+    EXPECT_EQ(s->GetBackIndex(), 3);
+    Screenshot(&sheet, "button_sheet_grey_colors");
+    sheet.PressOk();
+  });
+  EXPECT_EQ(sheet.m_colorPage.m_nBackIndex[1][1], 3);
+}
+
+TEST_F(SheetsGui, GeneralPageRangesFontsAndName) {
+  CBTNProp::s_nLastPage = 1;
+  CBTNProp sheet(nullptr, "Button Properties - Play");
+  CGeneralProp& page = sheet.m_generalPage;
+  page.m_strName = "Pl\xE4y";  // Windows-1252
+  page.m_nWidth = 40;
+  page.m_nHeight = 20;
+  page.m_nFont = 2;  // "Serif 10" is not available
+  struct Case {
+    int id;
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {{1220, "220", false}, {1219, "241", false}, {1217, "239", true},
+                        {1217, "-239", true}, {1218, "-218", true}, {1218, "-219", false}};
+  std::vector<bool> results;
+  std::string fontRow, shownName, idShown;
+  Run(sheet, [&]() {
+    fontRow = app::StdText(static_cast<wxChoice*>(page.Control(1221))->GetStringSelection());
+    shownName = app::StdText(static_cast<wxButton*>(page.Control(1026))->GetLabelText());
+    idShown = page.Control(1216)->IsShown() ? "shown" : "hidden";
+    for (const Case& c : cases) {
+      for (int id : {1217, 1218, 1219, 1220})
+        static_cast<wxTextCtrl*>(page.Control(id))->ChangeValue(id == 1219 ? "40" : id == 1220 ? "20" : "0");
+      static_cast<wxTextCtrl*>(page.Control(c.id))->ChangeValue(c.text);
+      results.push_back(sheet.SetActivePage(0));
+      sheet.SetActivePage(1);
+    }
+    static_cast<wxTextCtrl*>(page.Control(1218))->ChangeValue("0");
+    newName_ = std::string("St\xF6p");
+    page.OnName();
+    Screenshot(&sheet, "button_sheet_general");
+    sheet.PressOk();
+  });
+  for (size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(results[i], cases[i].accepted) << cases[i].id << " " << cases[i].text;
+  EXPECT_EQ(fontRow, "<none>");
+  EXPECT_EQ(page.m_nFont, 2) << "kept until a row is chosen";
+  EXPECT_EQ(shownName, "Pl\xC3\xA4y");
+  EXPECT_EQ(idShown, "hidden") << "outside developer mode";
+  EXPECT_EQ(page.m_strName, "St\xF6p");
+  EXPECT_TRUE(page.m_bModified);
+  EXPECT_EQ(messages_.size(), 3u);
+}
+
+TEST_F(SheetsGui, GeneralPageIdGroupSizeFieldsAndACancelledName) {
+  core_->settings().developer = true;
+  struct Case {
+    bool hideId, sizeEnabled;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    CBTNProp::s_nLastPage = 1;
+    CBTNProp sheet(nullptr, "Button Properties");
+    CGeneralProp& page = sheet.m_generalPage;
+    page.m_nWidth = page.m_nHeight = 10;
+    page.m_strName = "Keep";
+    page.m_bHideId = c.hideId;
+    page.m_bSizeEnabled = c.sizeEnabled;
+    bool idShown = false, widthEnabled = true, heightEnabled = true, widthEnabledAgain = true;
+    Run(sheet, [&]() {
+      idShown = page.Control(1216)->IsShown();
+      widthEnabled = page.Control(1219)->IsEnabled();
+      heightEnabled = page.Control(1220)->IsEnabled();
+      page.OnName();  // the name entry is cancelled
+      sheet.SetActivePage(0);
+      page.Control(1219)->Enable();
+      sheet.SetActivePage(1);
+      widthEnabledAgain = page.Control(1219)->IsEnabled();
+      sheet.PressOk();
+    });
+    EXPECT_EQ(idShown, !c.hideId) << "developer mode shows the ID of a button only";
+    EXPECT_EQ(widthEnabled, c.sizeEnabled);
+    EXPECT_EQ(heightEnabled, c.sizeEnabled);
+    EXPECT_EQ(widthEnabledAgain, c.sizeEnabled) << "every time the page is shown";
+    EXPECT_EQ(page.m_strName, "Keep");
+    EXPECT_FALSE(page.m_bModified);
+  }
+}
+
+TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
+  SelectModel(9);  // home icon and scroll arrows, grey, usable height 219
+  if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
+  CDovBitmap* kept = new CDovBitmap(MakeBmp("kept.bmp", 40, 24));
+  kept->AddRef();
+  for (bool ok : {true, false}) {
+    CSystemProp sheet(nullptr, "RC device System Properties");
+    CIconsProp& page = sheet.m_homeIconPage;
+    page.m_nRequiredWidth = 40;
+    page.m_nRequiredHeight = 24;
+    page.m_pBitmap[0] = kept;
+    messages_.clear();
+    Run(sheet, [&]() {
+      sheet.SetActivePage(1);
+      EXPECT_EQ(kept->GetRefCount(), 2);
+      EXPECT_EQ(page.SlotCount(), 1);
+      EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("deep.bmp", 40, 24, "TrueColor")));
+      EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("wide.bmp", 241, 24)));
+      EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("tall.bmp", 40, 30)));
+      EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("narrow.bmp", 39, 24)));
+      EXPECT_EQ(page.m_pBitmap[0], kept);
+      openPaths_.push_back(MakeBmp("right.bmp", 40, 24));
+      page.LoadSlot(0);
+      EXPECT_NE(page.m_pBitmap[0], kept);
+      EXPECT_EQ(kept->GetRefCount(), 1) << "the page released the one it replaced";
+      savePath_ = dir_.File("saved.bmp");
+      page.SaveSlot(0);
+      Screenshot(&sheet, "system_sheet_home_icon");
+      if (ok) sheet.PressOk();
+      else sheet.PressCancel();
+    });
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Cannot load bitmap: not 1, 4 or 8 bits per pixel",
+                                                   "Bitmap is too large (must be at most 240 x 219 pixels)",
+                                                   "Bitmap has wrong dimensions (must be 40 x 24 pixels)",
+                                                   "Bitmap has wrong dimensions (must be 40 x 24 pixels)"}));
+    if (ok) {
+      ASSERT_NE(page.m_pBitmap[0], nullptr);
+      EXPECT_EQ(page.m_pBitmap[0]->GetRefCount(), 1) << "the page's own reference until it goes";
+    } else {
+      EXPECT_EQ(page.m_pBitmap[0], nullptr) << "Cancel empties the slots";
+    }
+    std::string size;
+    test::RunProgram({"identify", "-format", "%w %h", dir_.File("saved.bmp")}, "", &size);
+    EXPECT_EQ(size, "40 24");
+  }
+  EXPECT_EQ(kept->GetRefCount(), 1);
+  kept->Release();
+  // A failed save leaves no file.
+  CBTNProp sheet(nullptr, "Button Properties");
+  Run(sheet, [&]() {
+    sheet.SetActivePage(2);
+    CIconsProp& page = sheet.m_iconsPage;
+    EXPECT_EQ(page.SlotCount(), 4);
+    ASSERT_TRUE(page.LoadSlotFrom(3, MakeBmp("big.bmp", 240, 219)));
+    messages_.clear();
+    EXPECT_FALSE(page.SaveSlotTo(3, dir_.File("missing/folder/out.bmp")));
+    EXPECT_EQ(messages_.size(), 1u);
+    Screenshot(&sheet, "button_sheet_icons_reduced");
+    EXPECT_TRUE(page.IsReduced(3));
+    EXPECT_TRUE(page.Control(1132)->IsShown()) << "the reduced view's label";
+    // Holding the button on the reduced icon shows it at full size until the button is released.
+    page.ShowFullSize(3);
+    EXPECT_TRUE(page.HasPreview());
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    page.SlotWindow(3)->GetEventHandler()->ProcessEvent(up);
+    EXPECT_FALSE(page.HasPreview());
+    page.ShowFullSize(0);  // an empty slot
+    EXPECT_FALSE(page.HasPreview());
+    sheet.PressCancel();
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing/folder/out.bmp")));
+}
+
+TEST_F(SheetsGui, ConfigurationPageOutsideDeveloperMode) {
+  struct Case {
+    bool developer, homePanel;
+  };
+  std::vector<int> y1065s;
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    core_->settings().developer = c.developer;
+    homePanel_ = c.homePanel;
+    CSystemProp sheet(nullptr, "RC device System Properties");
+    CSysProp& page = sheet.m_sysPage;
+    page.m_bFactoryDefault = 1;
+    page.m_bWriteProtected = 1;
+    page.m_bHomeWriteProtected = 1;
+    page.m_strVersion = "1.0";
+    int y1065 = 0;
+    bool factoryShown = false, homeEnabled = false;
+    Run(sheet, [&]() {
+      factoryShown = page.Control(1063)->IsShown();
+      homeEnabled = page.Control(1066)->IsEnabled();
+      y1065 = page.Control(1065)->GetPosition().y;
+      auto* version = static_cast<wxTextCtrl*>(page.Control(1099));
+      version->SetValue(std::string(32, 'v'));
+      version->AppendText("vv");  // beyond the 32 characters: refused
+      Screenshot(&sheet, c.developer ? "system_sheet_developer" : "system_sheet_configuration");
+      sheet.PressOk();
+    });
+    EXPECT_EQ(factoryShown, c.developer);
+    EXPECT_EQ(homeEnabled, c.homePanel);
+    EXPECT_EQ(page.m_bFactoryDefault, c.developer ? 1 : 0);
+    EXPECT_EQ(page.m_bHomeWriteProtected, c.homePanel ? 1 : 0);
+    EXPECT_EQ(page.m_bWriteProtected, 1);
+    EXPECT_EQ(page.m_strVersion.size(), 32u) << "at most 32 characters";
+    EXPECT_TRUE(page.m_bModified);
+    y1065s.push_back(y1065);
+  }
+  EXPECT_EQ(y1065s[0], y1065s[1] - 12) << "moved up by 12 pixels outside developer mode";
+}
+
+TEST_F(SheetsGui, StateBitmapButtonDrawsItsIconBesideItsText) {
+  wxDialog dlg(nullptr, wxID_ANY, "Icon button");
+  auto* button = new CStateBitmapButton(&dlg, 1001, "&Learn", wxPoint(10, 10), wxSize(120, 28));
+  wxBitmap icon(16, 16);
+  {
+    wxMemoryDC dc(icon);
+    dc.SetBackground(*wxRED_BRUSH);
+    dc.Clear();
+  }
+  wxIcon i;
+  i.CopyFromBitmap(icon);
+  EXPECT_TRUE(button->SetIcon(i, 16, 16));
+  EXPECT_FALSE(button->SetIcon(wxIcon(), 16, 16));
+  EXPECT_EQ(button->SetTextGap(10), 8);
+  const StateButtonLayout layout = button->Layout(false);
+  EXPECT_EQ(layout.image, (ButtonPoint{4, 6}));
+  EXPECT_EQ(layout.text.x, 4 + 16 + 10);
+  button->SetCornerMark(0x0000FF);
+  dlg.SetClientSize(140, 50);
+  dlg.Show();
+  Screenshot(&dlg, "state_bitmap_button");
+  button->Disable();
+  Screenshot(&dlg, "state_bitmap_button_disabled");
+}
+
+// The picker's popup has no "More..." box: an empty cell at the end of the last row counts as
+// empty, so Enter there still chooses a colour and closes the picker.
+TEST_F(SheetsGui, ColourPickerChoosesAndClosesFromTheLastRow) {
+  wxDialog dlg(nullptr, wxID_ANY, "Picker");
+  auto* picker = new CColorPicker(&dlg, 1200);
+  picker->SetSize(10, 10, 90, 24);
+  uint32_t member = core_->GetPaletteColor(175);
+  picker->SetValidator(ColourValidator(&member));
+  picker->GetValidator()->TransferToWindow();
+  std::vector<int> events;
+  dlg.Bind(EVT_CPM, [&](wxCommandEvent& e) { events.push_back(e.GetInt()); });
+  dlg.Show();
+  picker->Open();
+  CColorPopup* popup = CColorPopup::Current();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->Model().HasMore());
+  EXPECT_EQ(popup->Model().Chosen(), 175);
+  popup->MouseMove(wxPoint(popup->Model().CellRect(175).left + 4, popup->Model().CellRect(175).top + 4));
+  EXPECT_EQ(popup->Model().Highlighted(), 175);
+  popup->Key(WXK_DOWN);  // row 3 has no colour in column 11
+  EXPECT_EQ(popup->Model().Highlighted(), 0);
+  Screenshot(popup, "picker_popup");
+  popup->Key(WXK_RETURN);
+  EXPECT_EQ(CColorPopup::Current(), nullptr);
+  EXPECT_EQ(events, (std::vector<int>{CPM_OPENED, CPM_PREVIEW, CPM_PREVIEW, CPM_CLOSED, CPM_CHOSEN}));
+  picker->GetValidator()->TransferFromWindow();
+  EXPECT_EQ(member, core_->GetPaletteColor(0));
+  // Releasing the button outside the popup cancels it.
+  picker->Open();
+  popup = CColorPopup::Current();
+  ASSERT_NE(popup, nullptr);
+  popup->Key(WXK_RIGHT);
+  popup->LeftUp(wxPoint(popup->Model().WindowRect().right + 50, popup->Model().WindowRect().bottom + 50));
+  EXPECT_EQ(events.back(), CPM_CANCELLED);
+  EXPECT_EQ(picker->GetValue(), core_->GetPaletteColor(0));
+}
+
+TEST_F(SheetsGui, ImageListBoxRowsAndImages) {
+  wxDialog dlg(nullptr, wxID_ANY, "Functions");
+  auto* box = new CImageListBox(&dlg, 1003, wxPoint(5, 5), wxSize(200, 120));
+  wxImageList icons(16, 16);
+  for (const wxColour& c : {*wxGREEN, *wxRED}) {
+    wxBitmap b(16, 16);
+    {
+      wxMemoryDC dc(b);
+      dc.SetBackground(wxBrush(c));
+      dc.Clear();
+    }
+    icons.Add(b);
+  }
+  EXPECT_FALSE(box->SetImageList(nullptr));
+  EXPECT_TRUE(box->SetImageList(&icons));
+  EXPECT_EQ(box->SetItemCount(0), 1);
+  EXPECT_EQ(box->SetItemCount(3), 3);
+  box->ResetContent();
+  EXPECT_EQ(box->InsertItem(-1, "Power", 0), 0);
+  EXPECT_EQ(box->InsertItem(-1, "Mute", 1), 1);
+  EXPECT_EQ(box->InsertItem(0, "Non applicable", 1), 0);
+  box->SetItemData(2, 77);
+  EXPECT_EQ(box->GetCount(), 3);
+  EXPECT_EQ(box->GetString(1), "Power");
+  EXPECT_EQ(box->GetImage(0), 1);
+  EXPECT_EQ(box->GetImage(1), 0);
+  EXPECT_EQ(box->GetItemData(2), 77);
+  box->SetSelection(1);
+  dlg.SetClientSize(210, 130);
+  dlg.Show();
+  Screenshot(&dlg, "image_list_box");
+  box->ResetContent();
+  EXPECT_EQ(box->GetCount(), 0);
+  EXPECT_EQ(box->GetImage(0), -1);
+}
+
+// The reading worker waits while the GUI thread asks the conversion question.
+TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
+  SelectModel(3);
+  core_->model().setOfferConversion(true);
+  InstallColourConversionDialog(*core_);
+  // Whatever a file of that name holds, the preview shows the built-in sample.
+  test::ScopedEnv cwd("KESTRO_UNUSED", "");
+  const auto oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  MakeBmp("sample.bmp", 20, 20);
+  bool rightClickOpened = true, collapsedAgain = false, previewInColour = false;
+  int collapsed = 0, expanded = 0;
+  uint32_t chosen = 0;
+  std::function<void()> poll = [&]() {
+    CColorConvertDlg* dlg = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
+    if (!dlg) {
+      wxTheApp->CallAfter(poll);
+      return;
+    }
+    collapsed = dlg->GetClientSize().y;
+    dlg->Swatch(0)->RightClick(wxPoint(2, 2));
+    rightClickOpened = CColorPopup::Current() != nullptr;
+    dlg->PressModify();
+    expanded = dlg->GetClientSize().y;
+    dlg->Swatch(2)->LeftClick(wxPoint(2, 2));
+    if (CColorPopup* popup = CColorPopup::Current()) {
+      popup->Key(WXK_RIGHT);  // the initial grey is no palette colour: "More..."
+      popup->Key(WXK_RIGHT);  // the first cell
+      popup->Key(WXK_RIGHT);  // the second cell, palette index 5
+      popup->Key(WXK_RETURN);
+    }
+    chosen = core_->palette().greyColours[2];
+    Screenshot(dlg, "colour_conversion");
+    // The sample's body (grey level 2) is drawn in the colour chosen for level 2.
+    wxBitmap canvas(dlg->GetClientSize());
+    wxMemoryDC dc(canvas);
+    dlg->DrawPreview(dc);
+    const wxPoint c = dlg->PreviewCentre();
+    wxColour pixel;
+    dc.GetPixel(c.x - kSamplePictureWidth / 2 + 50, c.y - kSamplePictureHeight / 2 + 5, &pixel);
+    previewInColour = app::FromWx(pixel) == chosen;
+    dlg->PressModify();
+    collapsedAgain = dlg->GetClientSize().y == collapsed;
+    dlg->PressSkip();
+  };
+  wxTheApp->CallAfter(poll);
+  TestDocument doc;
+  std::atomic<int> result{-1};
+  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (result < 0 && std::chrono::steady_clock::now() < end) wxYield();
+  reader.join();
+  std::filesystem::current_path(oldCwd);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(rightClickOpened) << "a right click does nothing";
+  EXPECT_GT(expanded, collapsed);
+  EXPECT_TRUE(collapsedAgain);
+  EXPECT_EQ(chosen, core_->GetPaletteColor(5));
+  EXPECT_EQ(core_->palette().greyColours[2], chosen) << "Skip keeps the chosen colour";
+  EXPECT_TRUE(previewInColour);
+  EXPECT_FALSE(core_->palette().greyPreview) << "the reader clears the sample flag";
+  // The sample's size, whatever sample.bmp holds.
+  core_->palette().greyPreview = true;
+  RefPtr<CDovBitmap> sample(new CDovBitmap("sample.bmp"));
+  core_->palette().greyPreview = false;
+  EXPECT_EQ(sample->GetWidth(), 105);
+  EXPECT_EQ(sample->GetHeight(), 38);
+}
+
+// The entry points on a golden configuration: Apply writes at once, Cancel restores.
+TEST_F(SheetsGui, EntryPointsApplyAndRestoreOnAGoldenConfiguration) {
+  SelectModel(3);
+  TestDocument doc;
+  ASSERT_EQ(doc.ReadConfiguration(test::Fixture("kvf/rich_60301.kvf"), nullptr), 0);
+  CDovDevice* home = doc.FirstHomeGroup();
+  ASSERT_NE(home, nullptr);
+  ASSERT_FALSE(home->Panels().empty());
+  CDovPanel* panel = home->Panels().front();
+  // The first button of the panel, at any depth.
+  CDovButton* button = nullptr;
+  CDovFrame* holder = nullptr;
+  int slot = -1;
+  std::function<void(CDovFrame*)> find = [&](CDovFrame* f) {
+    for (int s = 0; s < 255 && !button; ++s)
+      if (CDovItem* e = f->GetChild(s)) {
+        if (auto* b = dynamic_cast<CDovButton*>(e)) {
+          button = b;
+          holder = f;
+          slot = s;
+        } else if (auto* sub = dynamic_cast<CDovFrame*>(e)) {
+          find(sub);
+        }
+      }
+  };
+  find(panel);
+  ASSERT_NE(button, nullptr);
+  const uint32_t fill = button->GetColour(true, false, 0);
+  const std::string label = button->GetLabel();
+  int applied = 0;
+  // Cancel after Apply puts the colours back.
+  CBTNProp::s_nLastPage = 3;
+  auto steps = [&](bool ok) {
+    wxTheApp->CallAfter([&, ok]() {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* sheet = dynamic_cast<CBTNProp*>(w); sheet && sheet->IsModal()) {
+          sheet->m_colorPage.m_nBackIndex[1][0] = 7;
+          sheet->m_colorPage.SetModified(true);
+          sheet->PressApply();
+          Screenshot(sheet, ok ? "button_sheet_golden" : "button_sheet_golden_cancel");
+          if (ok) sheet->PressOk();
+          else sheet->PressCancel();
+        }
+    });
+  };
+  steps(false);
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, holder, slot, [&]() { ++applied; }), wxID_CANCEL);
+  EXPECT_EQ(button->GetColour(true, false, 0), fill);
+  EXPECT_EQ(button->GetLabel(), label);
+  EXPECT_EQ(applied, 2) << "once for Apply, once for the restore";
+  EXPECT_FALSE(doc.modified);
+  steps(true);
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, holder, slot, {}), wxID_OK);
+  EXPECT_EQ(button->GetColour(true, false, 0), core_->GetPaletteColor(7));
+  EXPECT_EQ(button->GetColour(true, false, 1), core_->GetPaletteColor(7));
+  EXPECT_FALSE(doc.modified) << "OK after Apply: no page reports a change";
+
+  // The system sheet: the version and flags go back on Cancel.
+  const std::string version = doc.m_strVersion;
+  wxTheApp->CallAfter([&]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CSystemProp*>(w); sheet && sheet->IsModal()) {
+        static_cast<wxTextCtrl*>(sheet->m_sysPage.Control(1099))->SetValue("changed");
+        sheet->PressApply();
+        Screenshot(sheet, "system_sheet_golden");
+        sheet->PressCancel();
+      }
+  });
+  std::string versionAfterApply;
+  EXPECT_EQ(OpenSystemSheet(nullptr, doc,
+                            [&]() {
+                              if (versionAfterApply.empty()) versionAfterApply = doc.m_strVersion;
+                            }),
+            wxID_CANCEL);
+  EXPECT_EQ(versionAfterApply, "changed");
+  EXPECT_EQ(doc.m_strVersion, version);
+
+  // The frame sheet on the panel itself.
+  wxTheApp->CallAfter([&]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CPNLProp*>(w); sheet && sheet->IsModal()) {
+        Screenshot(sheet, "panel_sheet_golden");
+        sheet->PressOk();
+      }
+  });
+  EXPECT_EQ(OpenFrameSheet(nullptr, &doc, panel, nullptr, -1, {}), wxID_OK);
+
+  wxTheApp->CallAfter([&]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CDeviceProp*>(w); sheet && sheet->IsModal()) {
+        Screenshot(sheet, "device_sheet_golden");
+        sheet->PressOk();
+      }
+  });
+  EXPECT_EQ(OpenDeviceSheet(nullptr, doc, home, false, {}), wxID_OK);
+}
+
+}  // namespace
+}  // namespace kestro::panel
