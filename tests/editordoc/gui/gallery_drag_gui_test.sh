@@ -204,6 +204,8 @@ if open=$(wait_window '^Open$' 10); then
   # OK: the button at the top of the right-hand column.
   xdotool mousemove $((bx + bw - 60)) $((by + 24)) click 1
   wait_gone '^Bitmap picker$' 10 || fail "OK did not close the picker"
+  # The replacement went through the configuration: its open panels close, to be reopened with it.
+  wait_pixel replaced $ux $uy = "160,160,160" || fail "the panel views stayed open after the replacement"
 else
   fail "a double click in the picker opened no file dialog"
 fi
