@@ -29,12 +29,29 @@ using app::WxText;
 namespace {
 
 IIRLink* g_link = nullptr;
+IRDialogHooks g_hooks;
+
+void ShowMessage(wxWindow* parent, const std::string& text, long icon) {
+  if (g_hooks.message)
+    g_hooks.message(parent, text, icon);
+  else
+    wxMessageBox(WxText(text), "KestroEdit", wxOK | icon, parent);
+}
+
+void ShowPortStates(wxWindow* parent) {
+  if (g_hooks.connectError)
+    g_hooks.connectError(parent);
+  else
+    app::ShowConnectError(parent);
+}
 
 class BoxNotifier : public IIRCodeNotifier {
  public:
-  void Warning(const std::string& text) override {
-    wxMessageBox(WxText(text), "KestroEdit", wxOK | wxICON_WARNING);
-  }
+  explicit BoxNotifier(wxWindow* parent) : parent_(parent) {}
+  void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
+
+ private:
+  wxWindow* parent_;
 };
 
 // The two function icons: 0 a usable function (a filled green disc), 1 "Non applicable" or a
@@ -56,9 +73,12 @@ wxBitmap FunctionIcon(bool usable) {
 }  // namespace
 
 void SetIRLink(IIRLink* link) { g_link = link; }
+void SetIRDialogHooks(IRDialogHooks hooks) { g_hooks = std::move(hooks); }
+void ShowIRMessage(wxWindow* parent, const std::string& text, long icon) { ShowMessage(parent, text, icon); }
 IIRLink& IRLink() { return g_link ? *g_link : KvfLink(); }
 
 std::unique_ptr<CIRCodeDatabase> OpenModelDatabase(IIRCodeNotifier& notifier) {
+  if (g_hooks.openDatabase) return g_hooks.openDatabase(notifier);
   app::IEditorHost& host = app::EditorHost();
   const std::string valueName = host.CurrentModel().irDatabaseValueName;
   const std::string dataDir =
@@ -103,7 +123,7 @@ void CCodeTestButton::Press() {
   const CDovAction* action = Action();
   if (!action || action->GetKind() != ActionKind::IRCode) return;
   const auto* code = static_cast<const CDovIRCode*>(action);
-  if (sender_.Press(IRLink(), code->GetCode()) == CodeSender::kConnectError) app::ShowConnectError(this);
+  if (sender_.Press(IRLink(), code->GetCode()) == CodeSender::kConnectError) ShowPortStates(this);
 }
 
 void CCodeTestButton::Release() { sender_.Release(IRLink()); }
@@ -189,10 +209,10 @@ void CAddIRDlg::Build() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (TryOK()) EndModal(wxID_OK);
   }, wxID_OK);
-  InitDialog();
+  SetUpDialog();
 }
 
-void CAddIRDlg::InitDialog() {
+void CAddIRDlg::SetUpDialog() {
   app::IEditorHost& host = app::EditorHost();
   // 1-2. The code view's font and the function icons.
   codeFont_ = wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
@@ -225,7 +245,7 @@ void CAddIRDlg::InitDialog() {
   if (const wxFont* font = host.GetDeviceFont(1)) label_->SetFont(*font);
   SyncCode();
   // 7-8. The database.
-  BoxNotifier notifier;
+  BoxNotifier notifier(this);
   model_.Open(OpenModelDatabase(notifier));
   SyncLists();
 }
@@ -269,7 +289,7 @@ void CAddIRDlg::ShowCodeText() {
 }
 
 void CAddIRDlg::Message(unsigned id, long icon) {
-  wxMessageBox(IRString(id), "KestroEdit", wxOK | icon, this);
+  ShowMessage(this, IRString(id), icon);
 }
 
 void CAddIRDlg::OnSelectDeviceType() {
@@ -345,7 +365,7 @@ void CAddIRDlg::OnLearnIR() {
   const auto outcome = model_.TakeLearned(job->Result(), job->Buffer());
   SyncLists();
   switch (outcome) {
-    case CAddIRModel::kLearnConnectError: app::ShowConnectError(this); break;
+    case CAddIRModel::kLearnConnectError: ShowPortStates(this); break;
     case CAddIRModel::kLearnTimeout: Message(kStrLearnTimeout, wxICON_WARNING); break;
     case CAddIRModel::kLearnTaken:
       Message(kStrLearnDone, wxICON_INFORMATION);

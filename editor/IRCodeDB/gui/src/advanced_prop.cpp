@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "kestro/ircodedb/gui/add_ir_dlg.h"
 #include "kestro/ircodedb/ir_strings.h"
 
 namespace kestro::ircodedb {
@@ -80,7 +81,7 @@ bool CAddRCCode::OnKillActive() {
   v.customer = ReadNumber(Control(kCustomer));
   const RcCheck check = CheckRcCode(v);
   if (check.message != 0) {
-    wxMessageBox(IRString(check.message), "KestroEdit", wxOK | wxICON_WARNING, GetWindow());
+    ShowIRMessage(GetWindow(), IRString(check.message), wxICON_WARNING);
     const int focus[] = {0, kSystem, kCommand, kData, kCustomer};
     if (check.focus != RcCheck::kNoField) {
       if (auto* field = dynamic_cast<wxTextCtrl*>(Control(focus[check.focus]))) {

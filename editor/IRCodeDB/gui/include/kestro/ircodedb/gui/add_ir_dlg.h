@@ -29,6 +29,18 @@ namespace kestro::ircodedb {
 void SetIRLink(IIRLink* link);
 IIRLink& IRLink();
 
+// What the dialogs show beside themselves, replaceable for tests: message boxes (text and wx icon
+// style), the connection-error dialog and the opening of the current model's database.
+struct IRDialogHooks {
+  std::function<void(wxWindow* parent, const std::string& text, long icon)> message;
+  std::function<void(wxWindow* parent)> connectError;
+  std::function<std::unique_ptr<CIRCodeDatabase>(IIRCodeNotifier&)> openDatabase;
+};
+// Empty members keep the editor's own behaviour.
+void SetIRDialogHooks(IRDialogHooks hooks);
+// A message box of the IR dialogs (through the hook when one is set).
+void ShowIRMessage(wxWindow* parent, const std::string& text, long icon);
+
 // Sends its code while the mouse holds it down; stops on release or when the capture is lost.
 class CCodeTestButton : public wxButton {
  public:
@@ -104,7 +116,7 @@ class CAddIRDlg : public wxDialog {
 
  private:
   void Build();
-  void InitDialog();
+  void SetUpDialog();
   void SyncLists();
   void SyncCode();
   void ShowCodeText();
