@@ -29,6 +29,29 @@ std::string Csv(const test::jet::Table& t) {
   return out;
 }
 
+// The description as check.mjs reads it (the fixture's texts need no escaping).
+std::string Json(const std::vector<test::jet::Table>& tables) {
+  const char* typeNames[] = {"", "", "", "integer", "long", "", "", "", "", "", "text", "ole", "memo"};
+  std::string out = "[";
+  for (size_t t = 0; t < tables.size(); ++t) {
+    out += (t ? "," : "") + std::string("{\"name\":\"") + tables[t].name + "\",\"columns\":[";
+    for (size_t c = 0; c < tables[t].columns.size(); ++c)
+      out += (c ? "," : "") + std::string("{\"name\":\"") + tables[t].columns[c].name + "\",\"type\":\"" +
+             typeNames[static_cast<int>(tables[t].columns[c].type)] + "\"}";
+    out += "],\"rows\":[";
+    for (size_t r = 0; r < tables[t].rows.size(); ++r) {
+      out += r ? ",[" : "[";
+      for (size_t c = 0; c < tables[t].rows[r].size(); ++c) {
+        const auto& cell = tables[t].rows[r][c];
+        out += (c ? "," : "") + (cell ? "\"" + *cell + "\"" : std::string("null"));
+      }
+      out += "]";
+    }
+    out += "]}";
+  }
+  return out + "]";
+}
+
 class Notes : public IIRCodeNotifier {
  public:
   void Warning(const std::string& text) override { warnings.push_back(text); }
@@ -56,6 +79,18 @@ TEST_F(JetFixtureTest, MdbToolsReadTheDescription) {
     ASSERT_EQ(test::RunProgram({"mdb-export", path_, t.name}, "", &out), 0) << t.name;
     EXPECT_EQ(out, Csv(t)) << t.name;
   }
+}
+
+// A second, independent reader (npm's mdb-reader, pinned in jet/reader/package.json; installed by
+// scripts/install-deps).
+TEST_F(JetFixtureTest, MdbReaderReadsTheDescription) {
+  const std::string reader = std::string(KESTRO_SOURCE_DIR) + "/tests/ircodedb/jet/reader";
+  if (!test::HaveProgram("node") || !std::ifstream(reader + "/node_modules/mdb-reader/package.json"))
+    GTEST_SKIP() << "mdb-reader is not installed";
+  const std::string description = dir_.File("rcir.json");
+  std::ofstream(description) << Json(RcirFixture());
+  std::string out;
+  EXPECT_EQ(test::RunProgram({"node", reader + "/check.mjs", path_, description}, "", &out), 0) << out;
 }
 
 TEST_F(JetFixtureTest, TheDatabaseReadsTheFileThroughLibmdb) {
