@@ -52,6 +52,8 @@ TEST(LearnTest, ResultReachesOnlyAnAttachedUncancelledJob) {
   ASSERT_TRUE(link.WaitLearns(1));
   EXPECT_TRUE(LearnJob::LinkBusy());
   first->Detach(true);  // the user cancelled
+  std::weak_ptr<LearnJob> firstAlive = first;
+  first.reset();  // and closed the dialog: the worker keeps the job
 
   // A second learning waits in its worker for the first LearnIR.
   auto second = std::make_shared<LearnJob>(link);
@@ -64,7 +66,7 @@ TEST(LearnTest, ResultReachesOnlyAnAttachedUncancelledJob) {
   EXPECT_EQ(sender.Press(link, code), CodeSender::kBusy);
   link.Release();
   ASSERT_TRUE(link.WaitLearns(2));
-  EXPECT_EQ(first->Result(), -1);  // dropped
+  ASSERT_TRUE(WaitFor([&] { return firstAlive.expired(); }));  // freed once its worker ended
   link.Release();
   ASSERT_TRUE(WaitFor([&] { return done.load() == 10; }));
   EXPECT_EQ(second->Result(), 0);

@@ -232,7 +232,8 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     view->SetValue("5000 0000 0000 0001 000c");
     EXPECT_FALSE(dlg.TryOK());
     EXPECT_EQ(messages_, std::vector<std::string>{"Data does not define a valid IR code"});
-    view->SetValue("5000 0000 0000 0001 0005 000c");
+    view->SetValue("5000 0000 0000 0001 0005 000C");
+    EXPECT_EQ(view->GetValue(), "5000 0000 0000 0001 0005 000c");
     EXPECT_TRUE(dlg.TryOK());
     EXPECT_EQ(dlg.GetCodeName(), "Old");
     dlg.OnViewIR();
@@ -285,6 +286,19 @@ TEST_F(AddIRGui, LearningAndTestPress) {
     test->Release();
     EXPECT_EQ(link_.starts, 1);
     EXPECT_EQ(link_.stops, 1);
+    // The action page's button sends only an IR code action.
+    CTestIRButton pageButton(&dlg, wxID_ANY, "Test");
+    CDovDelay delay(100);
+    const CDovAction* selected = &delay;
+    pageButton.SetSelection([&selected] { return selected; });
+    pageButton.Press();
+    EXPECT_FALSE(pageButton.IsSending());
+    selected = dlg.Model().Code();
+    pageButton.Press();
+    EXPECT_TRUE(pageButton.IsSending());
+    pageButton.Release();
+    EXPECT_EQ(link_.starts, 2);
+    EXPECT_EQ(link_.stops, 2);
     link_.learnResult = 1;
     dlg.OnLearnIR();
     EXPECT_EQ(messages_.back(), "ports");

@@ -204,7 +204,18 @@ void CAddIRDlg::Build() {
   learn_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLearnIR(); });
   advanced_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdvanced(); });
   code_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-    if (!writingCode_) codeViewChanged_ = true;
+    if (writingCode_) return;
+    codeViewChanged_ = true;
+    // The view holds lower case only, as it writes the words.
+    const wxString text = code_->GetValue();
+    const wxString lower = text.Lower();
+    if (lower != text) {
+      const long at = code_->GetInsertionPoint();
+      writingCode_ = true;
+      code_->ChangeValue(lower);
+      code_->SetInsertionPoint(at);
+      writingCode_ = false;
+    }
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (TryOK()) EndModal(wxID_OK);
