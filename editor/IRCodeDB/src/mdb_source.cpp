@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kestro/common/cp1252.h"
 #include "kestro/ircodedb/jet_database.h"
 
 namespace kestro::ircodedb {
@@ -73,7 +74,8 @@ class MdbSource : public IJetSource {
           if (lengths[c] <= 0)
             cells[c].reset();
           else
-            cells[c] = std::string(buffers[c].data(), strnlen(buffers[c].data(), len));
+            // libmdb gives UTF-8; the editor's texts are Windows-1252.
+            cells[c] = Utf8ToCp1252(std::string(buffers[c].data(), strnlen(buffers[c].data(), len)));
         }
         if (!row(cells)) break;
       }

@@ -165,7 +165,7 @@ TEST_F(AddIRGui, PackedModelPicksAFunctionAndShowsItsCode) {
               ASSERT_EQ(functions->GetCount(), 5);
               functions->SetSelection(0);
               dlg.OnFunctionChange();
-              EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabel(), "UDB - TV - POWER");
+              EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabelText(), "UDB - TV - POWER");
               EXPECT_TRUE(Find<wxButton>(dlg, CAddIRDlg::kTestIR)->IsEnabled());
               Screenshot(&dlg, "add_ir_packed");
               dlg.OnViewIR();
@@ -223,7 +223,7 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     EXPECT_EQ(Find<wxChoice>(dlg, CAddIRDlg::kCodeSets)->GetStringSelection(), "A-1");
     auto* functions = Find<panel::CImageListBox>(dlg, CAddIRDlg::kFunctions);
     EXPECT_EQ(functions->GetSelection(), 0);
-    EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabel(), "Old");
+    EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabelText(), "Old");
     Screenshot(&dlg, "add_ir_jet");
     // A typed code that does not parse keeps the dialog open.
     dlg.OnViewIR();

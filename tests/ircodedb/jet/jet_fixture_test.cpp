@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "kestro/common/cp1252.h"
 #include "kestro/ircodedb/jet_database.h"
 #include "rcir_fixture.h"
 #include "support/test_support.h"
@@ -22,7 +23,7 @@ std::string Csv(const test::jet::Table& t) {
       if (!row[i]) continue;
       const bool text = t.columns[i].type == test::jet::ColumnType::Text ||
                         t.columns[i].type == test::jet::ColumnType::Memo;
-      out += text ? "\"" + *row[i] + "\"" : *row[i];
+      out += text ? "\"" + Cp1252ToUtf8(*row[i]) + "\"" : *row[i];
     }
     out += "\n";
   }
@@ -43,7 +44,7 @@ std::string Json(const std::vector<test::jet::Table>& tables) {
       out += r ? ",[" : "[";
       for (size_t c = 0; c < tables[t].rows[r].size(); ++c) {
         const auto& cell = tables[t].rows[r][c];
-        out += (c ? "," : "") + (cell ? "\"" + *cell + "\"" : std::string("null"));
+        out += (c ? "," : "") + (cell ? "\"" + Cp1252ToUtf8(*cell) + "\"" : std::string("null"));
       }
       out += "]";
     }
@@ -108,6 +109,8 @@ TEST_F(JetFixtureTest, TheDatabaseReadsTheFileThroughLibmdb) {
   EXPECT_EQ(list[1], CIRCodeItem(11, "A-200", 1));
   ASSERT_EQ(db.GetCodeSets(2, 7, list), 1);
   EXPECT_EQ(list[0], CIRCodeItem(12, "", 1));  // NULL model
+  ASSERT_EQ(db.GetBrands(2, list), 1);
+  EXPECT_EQ(list[0], CIRCodeItem(7, "Z\xE9ta", 1));  // Windows-1252, as the editor keeps texts
   ASSERT_EQ(db.GetFunctions(1, 10, list), 2);
   EXPECT_EQ(list[1], CIRCodeItem(2, "Mute", 1));
 

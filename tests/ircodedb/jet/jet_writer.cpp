@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "kestro/common/cp1252.h"
+
 namespace kestro::test::jet {
 
 namespace {
@@ -19,12 +21,13 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-// UCS-2 little-endian of an ASCII text.
+// UCS-2 little-endian of a Windows-1252 text.
 std::vector<uint8_t> Ucs2(const std::string& s) {
   std::vector<uint8_t> out;
   for (unsigned char c : s) {
-    out.push_back(c);
-    out.push_back(0);
+    const char32_t u = Cp1252ToUnicode(c);
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
   }
   return out;
 }

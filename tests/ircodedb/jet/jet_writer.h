@@ -18,7 +18,7 @@ struct Column {
   ColumnType type;
 };
 
-// A cell: its text (a decimal number for the integer types), or NULL.
+// A cell: its text (a decimal number for the integer types; Windows-1252), or NULL.
 using Cell = std::optional<std::string>;
 
 struct Table {

@@ -12,7 +12,7 @@ std::vector<Table> RcirFixture() {
   return {
       {"Device Types", {{"DeviceTypeID", T::Long}, {"Name", T::Text}},
        {{n(2), s("VCR")}, {n(1), s("TV")}, {n(3), s("Amplifier")}}},
-      {"Manufacturers", {{"ID", T::Long}, {"Name", T::Text}}, {{n(5), s("Acme")}, {n(7), s("Zeta")}}},
+      {"Manufacturers", {{"ID", T::Long}, {"Name", T::Text}}, {{n(5), s("Acme")}, {n(7), s("Z\xE9ta")}}},
       {"Devices",
        {{"DeviceID", T::Long}, {"DeviceTypeID", T::Long}, {"ManufacturerID", T::Long}, {"Model", T::Text}},
        {{n(10), n(1), n(5), s("A-100")},

@@ -15,6 +15,7 @@
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/common/cp1252.h"
 #include "kestro/ircodedb/gui/advanced_prop.h"
 #include "kestro/ircodedb/ir_strings.h"
 #include "kestro/ircodedb/jet_database.h"
@@ -25,6 +26,12 @@ namespace kestro::ircodedb {
 
 using app::StdText;
 using app::WxText;
+
+namespace {
+// Names and labels are Windows-1252 bytes, as the configuration keeps them.
+wxString Shown(const std::string& cp1252) { return WxText(Cp1252ToUtf8(cp1252)); }
+std::string Taken(const wxString& text) { return Utf8ToCp1252(StdText(text)); }
+}  // namespace
 
 namespace {
 
@@ -263,7 +270,7 @@ void CAddIRDlg::SetUpDialog() {
 
 void CAddIRDlg::FillChoice(wxChoice* choice, const IRListState& list) {
   choice->Clear();
-  for (const auto& item : list.items) choice->Append(WxText(item.name));
+  for (const auto& item : list.items) choice->Append(Shown(item.name));
   choice->SetSelection(list.selected >= 0 ? list.selected : wxNOT_FOUND);
   choice->Enable(list.enabled);
 }
@@ -276,7 +283,7 @@ void CAddIRDlg::SyncLists() {
   functions_->ResetContent();
   functions_->SetItemCount(static_cast<int>(f.items.size()));
   for (size_t i = 0; i < f.items.size(); ++i) {
-    const int row = functions_->InsertItem(-1, WxText(f.items[i].name), f.icons[i]);
+    const int row = functions_->InsertItem(-1, Shown(f.items[i].name), f.icons[i]);
     functions_->SetItemData(row, f.items[i].id);
   }
   functions_->SetSelection(f.selected);
@@ -285,7 +292,7 @@ void CAddIRDlg::SyncLists() {
 
 void CAddIRDlg::SyncCode() {
   const CDovIRCode* code = model_.Code();
-  label_->SetLabel(code ? WxText(model_.GetCodeName()) : wxString());
+  label_->SetLabelText(code ? Shown(model_.GetCodeName()) : wxString());
   test_->SetCode(code);
   test_->Enable(code != nullptr);
   if (CAddIRModel::s_bShowCode) ShowCodeText();
@@ -353,12 +360,12 @@ void CAddIRDlg::OnLabel() {
 
 bool CAddIRDlg::TryOK() {
   if (codeViewChanged_) {
-    if (!model_.ApplyCodeText(StdText(code_->GetValue()), StdText(label_->GetLabel()))) {
+    if (!model_.ApplyCodeText(StdText(code_->GetValue()), Taken(label_->GetLabelText()))) {
       Message(kStrBadCodeText, wxICON_WARNING);
       return false;
     }
     codeViewChanged_ = false;
-    label_->SetLabel(WxText(model_.GetCodeName()));
+    label_->SetLabelText(Shown(model_.GetCodeName()));
     test_->SetCode(model_.Code());
     test_->Enable(true);
   }
