@@ -224,11 +224,16 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     auto* functions = Find<panel::CImageListBox>(dlg, CAddIRDlg::kFunctions);
     EXPECT_EQ(functions->GetSelection(), 0);
     EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabelText(), "Old");
+    // Collapsed: the code view is not shown.
+    EXPECT_FALSE(Find<wxWindow>(dlg, CAddIRDlg::kCodeView)->IsShownOnScreen());
+    const int collapsed = dlg.GetSize().y;
     Screenshot(&dlg, "add_ir_jet");
     // A typed code that does not parse keeps the dialog open.
     dlg.OnViewIR();
     auto* view = Find<wxTextCtrl>(dlg, CAddIRDlg::kCodeView);
     EXPECT_EQ(view->GetValue(), "5000 0000 0000 0001 000c 0022");
+    EXPECT_TRUE(view->IsShownOnScreen());
+    EXPECT_GT(dlg.GetSize().y, collapsed);
     view->SetValue("5000 0000 0000 0001 000c");
     EXPECT_FALSE(dlg.TryOK());
     EXPECT_EQ(messages_, std::vector<std::string>{"Data does not define a valid IR code"});

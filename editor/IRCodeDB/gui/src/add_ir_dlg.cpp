@@ -192,14 +192,15 @@ void CAddIRDlg::Build() {
   sizer->Add(okCancel, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 
   auto* codeBox = new wxStaticBoxSizer(wxVERTICAL, this, "IR code :");
+  codeSizer_ = codeBox;
   codeGroup_ = codeBox->GetStaticBox();
   codeGroup_->SetId(kCodeGroup);
   code_ = new wxTextCtrl(codeGroup_, kCodeView, "", wxDefaultPosition, wxSize(-1, 110),
                          wxTE_MULTILINE | wxVSCROLL);
   codeBox->Add(code_, 1, wxEXPAND | wxALL, 4);
   sizer->Add(codeBox, 0, wxEXPAND | wxALL, 8);
-  SetSizerAndFit(sizer);
-  SetSize(wxSize(std::max(GetSize().x, 420), GetSize().y));
+  // No size hints from the layout: the dialog collapses over the code view.
+  SetSizer(sizer);
 
   types_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectDeviceType(); });
   brands_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectBrand(); });
@@ -243,20 +244,19 @@ void CAddIRDlg::SetUpDialog() {
     advanced_->Hide();
     Layout();
   }
-  // 4. Full and collapsed sizes.
-  Layout();
-  full_ = GetSize();
-  collapsedHeight_ = codeGroup_->GetPosition().y + (GetSize().y - GetClientSize().y);
+  // 4. The full size (the collapsed one ends at the top of the code view's group).
+  full_ = GetSizer()->ComputeFittingWindowSize(this);
+  full_.x = std::max(full_.x, 420);
   // 5. The code view.
   writingCode_ = true;
   code_->Clear();
   writingCode_ = false;
   if (CAddIRModel::s_bShowCode) {
     view_->SetLabel(IRString(kStrHideIR));
-    SetSize(full_);
+    ShowCodeView(true);
     ShowCodeText();
   } else {
-    SetSize(wxSize(full_.x, collapsedHeight_));
+    ShowCodeView(false);
     view_->SetLabel(IRString(kStrViewIR));
   }
   // 6. The label button.
@@ -298,6 +298,15 @@ void CAddIRDlg::SyncCode() {
   if (CAddIRModel::s_bShowCode) ShowCodeText();
 }
 
+void CAddIRDlg::ShowCodeView(bool shown) {
+  // Collapsed, the dialog ends at the top of the code view's group: the group leaves the layout
+  // (a window cannot be sized over the minimum of what it shows).
+  GetSizer()->Show(codeSizer_, shown);
+  const int height = shown ? full_.y : GetSizer()->ComputeFittingWindowSize(this).y;
+  SetSize(wxSize(full_.x, height));
+  Layout();
+}
+
 void CAddIRDlg::ShowCodeText() {
   code_->SetFont(codeFont_);
   writingCode_ = true;
@@ -337,11 +346,11 @@ void CAddIRDlg::OnViewIR() {
   code_->Clear();
   writingCode_ = false;
   if (CAddIRModel::s_bShowCode) {
-    SetSize(wxSize(full_.x, collapsedHeight_));
+    ShowCodeView(false);
     view_->SetLabel(IRString(kStrViewIR));
   } else {
     view_->SetLabel(IRString(kStrHideIR));
-    SetSize(full_);
+    ShowCodeView(true);
     ShowCodeText();
   }
   CAddIRModel::s_bShowCode = !CAddIRModel::s_bShowCode;

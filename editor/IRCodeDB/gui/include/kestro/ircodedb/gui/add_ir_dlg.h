@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 #include <wx/font.h>
 #include <wx/imaglist.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -120,6 +121,7 @@ class CAddIRDlg : public wxDialog {
   void SyncLists();
   void SyncCode();
   void ShowCodeText();
+  void ShowCodeView(bool shown);
   void Message(unsigned id, long icon);
   void FillChoice(wxChoice* choice, const IRListState& list);
 
@@ -127,7 +129,6 @@ class CAddIRDlg : public wxDialog {
   wxFont codeFont_;
   wxImageList images_;
   wxSize full_;
-  int collapsedHeight_ = 0;
   bool codeViewChanged_ = false;
   bool writingCode_ = false;
   wxChoice* types_ = nullptr;
@@ -141,6 +142,7 @@ class CAddIRDlg : public wxDialog {
   wxButton* advanced_ = nullptr;
   wxTextCtrl* code_ = nullptr;
   wxWindow* codeGroup_ = nullptr;
+  wxSizer* codeSizer_ = nullptr;
 };
 
 // The database of the current model, as the dialog opens it: a packed file for a location value
