@@ -272,6 +272,28 @@ TEST_F(AddIRGui, AdvancedSheetMakesAPreset) {
     dlg.OnAdvanced();
     EXPECT_EQ(dlg.GetCodeName(), "RC5 5 12");
     EXPECT_EQ(CAddIRModel::s_Brand.id, 0);
+
+    // The RC-MM page; every opening starts with the values 0.
+    wxTheApp->CallAfter([] {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* sheet = dynamic_cast<CAdvancedProp*>(w);
+        if (!sheet || !sheet->IsModal()) continue;
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(sheet->m_page.Control(CAddRCCode::kSystem))->GetValue(), "0");
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CAddRCMM& page = sheet->m_rcmmPage;
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCMM::kMode))->SetValue("2");
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCMM::kAddress))->SetValue("1");
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCMM::kData))->SetValue("180");
+        Screenshot(sheet, "advanced_sheet_rcmm");
+        sheet->PressOk();
+      }
+    });
+    dlg.OnAdvanced();
+    EXPECT_EQ(dlg.GetCodeName(), "RC-MM 2 1 180");
+    ASSERT_NE(dlg.Model().Code(), nullptr);
+    EXPECT_EQ(dlg.Model().CodeText(),
+              "0000 0073 0008 0000 000f 000a 0006 0016 0006 0010 0006 0016 0006 001c 0006 0010 0006 000a "
+              "0006 007a");
   });
 }
 
