@@ -30,7 +30,7 @@ target_compile_options(kestro_editor_ui PUBLIC ${KESTRO_WX_CXX_FLAGS})
 add_executable(KestroEdit src/program/main.cpp)
 target_compile_options(KestroEdit PRIVATE ${KESTRO_WARNINGS})
 # The panel editor registers its document template and the panel windows.
-target_link_libraries(KestroEdit PRIVATE kestro_editor_ui kestro_panel_editor kestro_panel_sheets)
+target_link_libraries(KestroEdit PRIVATE kestro_editor_ui kestro_panel_editor kestro_panel_sheets kestro_ircodedb_ui)
 # The link library is installed beside the program's folder, in lib/.
 set_target_properties(KestroEdit PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS KestroEdit RUNTIME DESTINATION bin)

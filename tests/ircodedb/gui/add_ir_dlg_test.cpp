@@ -315,17 +315,14 @@ TEST_F(AddIRGui, LearningAndTestPress) {
     test->Release();
     EXPECT_EQ(link_.starts, 1);
     EXPECT_EQ(link_.stops, 1);
-    // The action page's button sends only an IR code action.
-    CTestIRButton pageButton(&dlg, wxID_ANY, "Test");
+    // The action page's test sends only an IR code action.
     CDovDelay delay(100);
-    const CDovAction* selected = &delay;
-    pageButton.SetSelection([&selected] { return selected; });
-    pageButton.Press();
-    EXPECT_FALSE(pageButton.IsSending());
-    selected = dlg.Model().Code();
-    pageButton.Press();
-    EXPECT_TRUE(pageButton.IsSending());
-    pageButton.Release();
+    PressActionTest(&dlg, &delay);
+    EXPECT_FALSE(IsActionTestSending());
+    PressActionTest(&dlg, dlg.Model().Code());
+    EXPECT_TRUE(IsActionTestSending());
+    ReleaseActionTest();
+    EXPECT_FALSE(IsActionTestSending());
     EXPECT_EQ(link_.starts, 2);
     EXPECT_EQ(link_.stops, 2);
     link_.learnResult = 1;

@@ -135,8 +135,22 @@ void CCodeTestButton::Press() {
 
 void CCodeTestButton::Release() { sender_.Release(IRLink()); }
 
-CTestIRButton::CTestIRButton(wxWindow* parent, wxWindowID id, const wxString& label)
-    : CCodeTestButton(parent, id, label) {}
+namespace {
+CodeSender& ActionTestSender() {
+  static CodeSender sender;
+  return sender;
+}
+}  // namespace
+
+void PressActionTest(wxWindow* parent, const CDovAction* action) {
+  if (!action || action->GetKind() != ActionKind::IRCode) return;
+  const auto* code = static_cast<const CDovIRCode*>(action);
+  if (ActionTestSender().Press(IRLink(), code->GetCode()) == CodeSender::kConnectError) ShowPortStates(parent);
+}
+
+void ReleaseActionTest() { ActionTestSender().Release(IRLink()); }
+
+bool IsActionTestSending() { return ActionTestSender().Sending(); }
 
 // ---- CAddIRDlg ----
 

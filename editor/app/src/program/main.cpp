@@ -3,16 +3,22 @@
 #include <wx/defs.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "kestro/app/gui/bitmap_dialogs.h"
 #include "kestro/app/gui/drag_button.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
+#include "kestro/ircodedb/gui/add_ir_dlg.h"
+#include "kestro/model/dov_action.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/gui/dc_canvas.h"
 #include "kestro/panel/gui/panel_doc.h"
 #include "kestro/panel/panel_hooks.h"
 #include "kestro/panel/sheets/open_sheets.h"
+#include "kestro/panel/sheets/sheet_host.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
@@ -51,6 +57,27 @@ kestro::panel::PropertiesResult RunElementSheet(kestro::panel::PropertiesRequest
   return result == wxID_OK ? PropertiesResult::Ok : PropertiesResult::Cancelled;
 }
 
+// What the sheets' pages reach outside the sheets library: the IR code dialog, the "Test IR" sends
+// and the bitmap file dialog with its preview.
+void ExtendSheetHost(kestro::panel::SheetHost& host) {
+  host.editIRCode = [](wxWindow* parent, const kestro::CDovIRCode* edited) -> kestro::CDovIRCode* {
+    std::unique_ptr<kestro::ircodedb::CAddIRDlg> dlg =
+        edited ? std::make_unique<kestro::ircodedb::CAddIRDlg>(*edited, parent)
+               : std::make_unique<kestro::ircodedb::CAddIRDlg>(parent);
+    if (dlg->DoModal() != wxID_OK) return nullptr;
+    return dlg->GetCode().release();
+  };
+  host.testIRPress = [](wxWindow* parent, const kestro::CDovAction* action) {
+    kestro::ircodedb::PressActionTest(parent, action);
+  };
+  host.testIRRelease = []() { kestro::ircodedb::ReleaseActionTest(); };
+  host.openBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
+    kestro::app::CBitmapFileDialog dlg(parent, "bmp", "", "Windows Bitmap Files (*.bmp)|*.bmp");
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return dlg.GetPath();
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +87,7 @@ int main(int argc, char** argv) {
   // The panel editor: its document template and the tree's way into the panel windows.
   kestro::panel::RegisterPanelEditor();
   kestro::panel::SetPropertiesHook(RunElementSheet);
+  kestro::panel::SetSheetHostExtension(ExtendSheetHost);
   // The gallery, the drag window and the bitmap dialogs draw with the panel editor's canvas.
   kestro::app::SetCanvasFactory([](wxDC& dc) -> std::unique_ptr<kestro::ICanvas> {
     return std::make_unique<kestro::panel::WxDCCanvas>(

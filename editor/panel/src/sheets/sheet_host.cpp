@@ -61,15 +61,25 @@ SheetHost& Installed() {
   return host;
 }
 
+std::function<void(SheetHost&)>& Extension() {
+  static std::function<void(SheetHost&)> extend;
+  return extend;
+}
+
 }  // namespace
 
 SheetHost& Sheets() {
   SheetHost& host = Installed();
-  if (!host.core) host = EditorSheetHost();
+  if (!host.core) {
+    host = EditorSheetHost();
+    if (Extension()) Extension()(host);
+  }
   return host;
 }
 
 void SetSheetHost(const SheetHost& host) { Installed() = host; }
+
+void SetSheetHostExtension(std::function<void(SheetHost&)> extend) { Extension() = std::move(extend); }
 
 const DeviceModelInfo& CurrentSheetModel() {
   static const CDeviceModelTable table;

@@ -14,6 +14,7 @@
 #include "kestro/panel/sheets/page_rules.h"
 
 namespace kestro {
+class CDovAction;
 class CDovIRCode;
 namespace app {
 class KVFDocument;
@@ -45,11 +46,18 @@ struct SheetHost {
   std::function<void(unsigned frequency, unsigned duration, int volume)> playTone;
   // Shift is held down (the Delay button then edits the default delay).
   std::function<bool()> shiftDown;
+  // The action page's "Test IR" button: pressed on an action (an IR code is sent until the release),
+  // released.
+  std::function<void(wxWindow* parent, const CDovAction* action)> testIRPress;
+  std::function<void()> testIRRelease;
 };
 
 // The installed host; the first call without one installs the running editor's.
 SheetHost& Sheets();
 void SetSheetHost(const SheetHost& host);
+// What the program adds to the running editor's host (the IR code dialog, test sends); applied each
+// time that host is made.
+void SetSheetHostExtension(std::function<void(SheetHost&)> extend);
 
 // The current model's row (the first row without an editor state).
 const DeviceModelInfo& CurrentSheetModel();

@@ -1,7 +1,7 @@
 #pragma once
 // The action page's "Test IR" button: attached to the page's action list, it knows the action of
 // the selected entry (none without a selection), whatever deletes, edits and reorders did before.
-// Sending the code while the button is held belongs to the IR code dialog's side.
+// Held down, it sends the selected IR code through the sheet host (`testIRPress`, `testIRRelease`).
 
 #include <wx/button.h>
 
@@ -21,8 +21,17 @@ class CTestIRButton : public wxButton {
   // The selected entry's action, or nullptr.
   CDovAction* SelectedAction() const;
 
+  // What a press and a release do, for the handlers and for tests.
+  void Press();
+  void Release();
+
  private:
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
   CActionListBox* list_ = nullptr;
+  bool pressed_ = false;
 };
 
 }  // namespace kestro::panel

@@ -1,7 +1,7 @@
 #pragma once
 // The IR code dialog and its buttons: CAddIRDlg (a database code, a learned, preset or typed code,
-// its label), CCodeTestButton (sends the dialog's code while held), CTestIRButton (sends the IR
-// code action selected in an action list while held) and CAdvancedProp (the preset sheet).
+// its label), CCodeTestButton (sends the dialog's code while held), the test sends of the action
+// page's "Test IR" button (PressActionTest, ReleaseActionTest) and CAdvancedProp (the preset sheet).
 // The dialog reaches the editor only through IEditorHost.
 
 #include <wx/button.h>
@@ -68,19 +68,11 @@ class CCodeTestButton : public wxButton {
   CodeSender sender_;
 };
 
-// The action-list page's test button: sends the IR code action its owner reports as selected.
-class CTestIRButton : public CCodeTestButton {
- public:
-  CTestIRButton(wxWindow* parent, wxWindowID id, const wxString& label);
-  // The selected entry's action (the list's item data), or nullptr without a selection.
-  void SetSelection(std::function<const CDovAction*()> selected) { selected_ = std::move(selected); }
-
- protected:
-  const CDovAction* Action() const override { return selected_ ? selected_() : nullptr; }
-
- private:
-  std::function<const CDovAction*()> selected_;
-};
+// The action page's "Test IR" button: starts sending `action` when it is an IR code (the port list
+// shows when no remote answers), and stops it. One send at a time for the program.
+void PressActionTest(wxWindow* parent, const CDovAction* action);
+void ReleaseActionTest();
+bool IsActionTestSending();
 
 class CAddIRDlg : public wxDialog {
  public:
