@@ -55,7 +55,7 @@ kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_tes
   WidgetKeyboard.PlainFieldSizesItsBox)
 # The runtime cases build their images with ImageBuilder in the build's own layout; these expect
 # colour bytes, offsets or behaviour: hex dumps and offsets of colour records, the colour golden
-# details, the busy text and alias update on every validation, the colour clean-up window.
+# details, the busy text and alias update on every validation, the colour clean-up window's progress.
 kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_codedb_gen COLOUR_ONLY
   StoreImage.AcceptsAFreshImage StoreImage.ByteChangedOutsideAnEditFailsTheNextValidation
   StoreImage.AcceptedImageChecks StoreImage.MemoryIsKeptUntilAFileLoadIsRequested
@@ -64,8 +64,7 @@ kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_c
   StoreImage.LowMemoryBelow2560FreeBytes Records.PanelWidgets Records.Devices Device.KeysAndLabels
   GoldenRich.* GoldenEmpty.* Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.*
   Table/CorruptStructures.* Edits.FieldSettersWriteReferencesAndNewTexts CopyOfTv.*
-  Editor.PlayingMarksTheStepAndRestsOnTheJumpRow CleanUp.ImageWithoutGarbageOverTwoWindowsStaysAsItIs
-  Windows/CleanUpGarbage.*)
+  Editor.PlayingMarksTheStepAndRestsOnTheJumpRow CleanUp.ImageWithoutGarbageOverTwoWindowsStaysAsItIs)
 # These load colour configuration files or press the colour build's keys.
 kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemStartUp.ValidSettingsShowTheSplashAndThenTheFirstView
