@@ -14,6 +14,8 @@
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/widgets/plain_panel.h"
+#include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/rt_device.h"
 #include "runtime/runtime_support.h"
 
@@ -263,6 +265,68 @@ TEST_F(GreyStore, DeviceTypesComeFromTheOwnListAndKeysZeroToSix) {
   ASSERT_NE(ids, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(ids, ids + count), (std::vector<uint8_t>{4, 3})) << "key 7 is not asked";
   delete[] ids;
+}
+
+// The hand-worked image's TV edited: the label of key 1 (+56), the hidden bit of its flags (+64);
+// key 7 has no label field.
+TEST_F(GreyStore, LabelAndHiddenFlagOfTheShortDeviceRecord) {
+  fw.WriteConfig(GreyFile());
+  ASSERT_EQ(fw.Load(), 0);
+  CKVFStore& s = fw.Store();
+  CRtDevice* tv = s.FindDevice(144);
+  ASSERT_NE(tv, nullptr);
+  s.BeginEdit(false);
+  CTextString up("up!");
+  DeleteTextString(tv->GetKeyLabel(1));
+  tv->SetKeyLabel(1, CopyTextString(&up));
+  EXPECT_TRUE(s.SetKeyLabel(tv, 1));
+  EXPECT_EQ(ReadBE32(s.GetImage() + 144 + 56), 228u) << "the new text is appended at the stored size";
+  EXPECT_EQ(HexOf(s.GetImage() + 228, 4), "03 75 70 21");
+  EXPECT_FALSE(s.SetKeyLabel(tv, 7));
+  EXPECT_TRUE(s.SetDeviceHidden(tv, true));
+  EXPECT_EQ(s.GetImage()[144 + 64], 0x90);
+  s.EndEdit(true, false);
+  auto [size, sum] = StoredPair();
+  EXPECT_EQ(size, 232u);
+  EXPECT_EQ(sum, s.Checksum(0, size));
+
+  ASSERT_EQ(fw.Load(), 0) << "the edited image is accepted against its pair";
+  EXPECT_FALSE(fw.Store().FindDevice(144)->IsVisible());
+  CTextString* label = fw.Store().ReadKeyLabel(144, 1);
+  EXPECT_EQ(Narrow(label), "up!");
+  DeleteTextString(label);
+}
+
+// A grey look is one byte: fill, light, dark and text in the bit pairs 7-6, 5-4, 3-2, 1-0.
+TEST_F(GreyStore, ButtonLooksArePackedGreyLevels) {
+  ImageBuilder b;
+  b.System(0, 0);
+  uint32_t button = b.Button(40, 20, b.List({{4, 0, 100}}), b.Text("Go"));
+  const uint8_t looks[4] = {0x1B, 0xE4, 0x6C, 0xC9};  // state 0 unselected, selected, state 1 the same
+  for (int i = 0; i < 4; ++i) b.Put8(button + 34 + static_cast<uint32_t>(i), looks[i]);
+  uint32_t panel = b.Panel(b.Text("p"), false, {{0, 0, button, 1}});
+  ImageBuilder::Device d;
+  d.firstPanel = panel;
+  uint32_t home = b.AddDevice(d);
+  b.Chain(0, home);
+  fw.WriteConfig(b.Finish());
+  ASSERT_EQ(fw.Load(), 0);
+  bool any = false;
+  std::unique_ptr<CPlainPanel> page(fw.Store().ReadPanel(home, panel, false, &any));
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(any);
+  auto* face = static_cast<CStateButton*>(page->GetFirstChild());
+  ASSERT_TRUE(face && face->IsButton());
+  EXPECT_EQ(face->GetState(), 1);
+  const int expected[2][2][4] = {{{0, 1, 2, 3}, {3, 2, 1, 0}}, {{1, 2, 3, 0}, {3, 0, 2, 1}}};
+  for (int state = 0; state < 2; ++state) {
+    face->SelectState(state);
+    for (int slot = 0; slot < 2; ++slot) {
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(face->GetColor(slot, k), expected[state][slot][k]) << state << slot << k;
+      }
+    }
+  }
 }
 
 }  // namespace
