@@ -64,7 +64,7 @@ kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_c
   StoreImage.LowMemoryBelow2560FreeBytes Records.PanelWidgets Records.Devices Device.KeysAndLabels
   GoldenRich.* GoldenEmpty.* Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.*
   Table/CorruptStructures.* Edits.FieldSettersWriteReferencesAndNewTexts
-  Editor.PlayingMarksTheStepAndRestsOnTheJumpRow CleanUp.ImageWithoutGarbageOverTwoWindowsStaysAsItIs)
+  CleanUp.ImageWithoutGarbageOverTwoWindowsStaysAsItIs)
 # These load colour configuration files or press the colour build's keys.
 kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemStartUp.ValidSettingsShowTheSplashAndThenTheFirstView

@@ -267,7 +267,10 @@ TEST_F(Editor, PlayingMarksTheStepAndRestsOnTheJumpRow) {
   fw.host.Advance(5000);
   EXPECT_FALSE(CActionList::IsPlaying());
   EXPECT_EQ(Rows().back(), "GO: Scroll Up");
-  EXPECT_EQ(static_cast<CFrameWidget*>(CActionList::GetRowFrame(2))->GetColor(0), 243) << "the mark rests on the jump row";
+  // The marked row: palette colour 243 in colour; black with white text in grey.
+  auto* marked = static_cast<CFrameWidget*>(CActionList::GetRowFrame(2));
+  EXPECT_EQ(marked->GetColor(0), BuildTraits::kGrey ? 0 : 243) << "the mark rests on the jump row";
+  EXPECT_EQ(marked->GetColor(3), BuildTraits::kGrey ? 3 : 0);
 }
 
 TEST_F(Editor, Picture) {

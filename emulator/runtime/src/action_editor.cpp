@@ -22,8 +22,12 @@ namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kOpenColour = 243;
-constexpr uint8_t kClosedColour = 215;
+// Row looks: fill and borders of a selected (or played) row and of an unselected one, and their
+// text. The grey build draws in grey levels: black with white text, and white with black text.
+constexpr uint8_t kOpenColour = BuildTraits::kGrey ? 0 : 243;
+constexpr uint8_t kClosedColour = BuildTraits::kGrey ? 3 : 215;
+constexpr uint8_t kOpenText = BuildTraits::kGrey ? 3 : 0;
+constexpr uint8_t kClosedText = 0;
 constexpr int16_t kRowTop = 58;
 constexpr int16_t kRowStep = 21;
 constexpr int16_t kEditorY = 77;
@@ -163,7 +167,7 @@ void Build() {
     e.rows[i]->SetFont(Font(1));
     e.rowTexts[i] = CTextString(e.rowChars[i]);
     for (CFrameWidget* w : {e.icons[i], e.rows[i]}) {
-      w->SetColors(kClosedColour, kClosedColour, kClosedColour, 0);
+      w->SetColors(kClosedColour, kClosedColour, kClosedColour, kClosedText);
       w->SetId(static_cast<uint32_t>(i));
       w->SetOwner(player);
     }
@@ -244,9 +248,10 @@ CTimerAction* EntryTimer() {
 void LookRow(int row, bool open) {
   if (row < 0 || row >= CActionList::kEditorRows) return;
   uint8_t c = open ? kOpenColour : kClosedColour;
+  uint8_t text = open ? kOpenText : kClosedText;
   e.icons[row]->SetImage(open ? e.openIcon : e.closedIcon);
-  e.icons[row]->SetColors(c, c, c, 0);
-  e.rows[row]->SetColors(c, c, c, 0);
+  e.icons[row]->SetColors(c, c, c, text);
+  e.rows[row]->SetColors(c, c, c, text);
 }
 
 void AppendRow(int slot, const char* piece) {
