@@ -284,7 +284,9 @@ TEST_F(Editor, Picture) {
   std::vector<std::string> rows = Rows();
   EXPECT_EQ(rows[3], "IR: POWER");
   EXPECT_EQ(rows[4], "Beep");
-  std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/runtime/action_editor.png";
+  // Each build's program writes a picture of its own (the two run side by side).
+  std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/runtime/action_editor" +
+                     (BuildTraits::kGrey ? "_grey" : "") + ".png";
   EXPECT_TRUE(WritePng(*fw.host.FrameBuffer(), path, 2));
 }
 
