@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "fakes/fake_model_context.h"
+#include "firmware/support/png_writer.h"
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
@@ -253,6 +254,32 @@ INSTANTIATE_TEST_SUITE_P(Grey, GoldenFiles, ::testing::Values("empty_60001.kvf",
 #else
 INSTANTIATE_TEST_SUITE_P(Colour, GoldenFiles, ::testing::Values("empty_60301.kvf", "rich_60301.kvf", "full_60301.kvf"));
 #endif
+
+// The rich file's first home page drawn on the LCD: every button and frame leaves its mark, and the
+// picture is kept in the build folder (golden_page.png, grey: golden_page_grey.png).
+TEST(GoldenPage, RichHomePageIsDrawn) {
+  RuntimeFixture runtime(fw::BuildTraits::kMaxMemoryKb);
+  runtime.WriteConfig(
+      ReadFileBytes(Fixture(fw::BuildTraits::kGrey ? "kvf/rich_60001.kvf" : "kvf/rich_60301.kvf")));
+  ASSERT_EQ(runtime.Load(), 0);
+  fw::CKVFStore& s = runtime.Store();
+  auto* home = static_cast<fw::CRtDevice*>(s.GetDeviceList(0)->GetAt(s.GetDeviceList(0)->GetHeadPosition()));
+  bool active = false;
+  fw::CPlainPanel* page = s.ReadPanel(home->GetRecordOffset(), home->GetFirstPanel(false), false, &active);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(active);
+  const std::vector<uint32_t> blank(runtime.host.FrameBuffer()->Pixels());
+  runtime.root->Show(true);
+  page->SetParent(runtime.root, true);
+  page->Show(true);
+  page->Invalidate();
+  EXPECT_NE(runtime.host.FrameBuffer()->Pixels(), blank) << "the page reached the LCD";
+  std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/runtime/golden_page" +
+                     (fw::BuildTraits::kGrey ? "_grey" : "") + ".png";
+  EXPECT_TRUE(WritePng(*runtime.host.FrameBuffer(), path, 2));
+  page->SetParent(nullptr, true);
+  fw::DeleteWidgetTree(page, true);
+}
 
 // The rich configuration's details that the editor's model does not carry.
 TEST(GoldenRich, HeaderSystemRecordAndTemplate) {
