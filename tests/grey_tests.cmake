@@ -61,16 +61,19 @@ kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_tes
   # Colour built-in images and fonts the grey store does not hold.
   WidgetFrames.FramedButtonDrawsItsOwnImageAndFrameImage WidgetFrames.TextButtonDrawsItsLabelsInFontThree
   WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit)
-# These load colour configuration files (colour model numbers and record layouts).
+# The runtime cases build their images with ImageBuilder in the build's own layout; these expect
+# colour bytes, offsets or behaviour: hex dumps and offsets of colour records, the colour golden
+# details, the busy text and alias update on every validation, the colour clean-up window's progress.
 kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_codedb_gen COLOUR_ONLY
   StoreImage.AcceptsAFreshImage StoreImage.ByteChangedOutsideAnEditFailsTheNextValidation
   StoreImage.AcceptedImageChecks StoreImage.MemoryIsKeptUntilAFileLoadIsRequested
   StoreImage.RevertBringsBackTheFirstImage StoreImage.RevertCopyIsReplacedOnlyByAFreshLoadThatAsksForIt
   StoreImage.SaveWritesAFileThatLoadsAgain StoreImage.SaveWritesNothingForAPairThatDoesNotMatch
-  StoreImage.LowMemoryBelow2560FreeBytes StoreImage.TooLargeFileIsNotRead StoreImage.AccessIsBoundedByTheMemory Records.* Device.KeysAndLabels Player.* GoldenRich.* GoldenEmpty.*
-  Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.* Table/CorruptStructures.* Colour/GoldenFiles.*
-  # The store's edits, clean-up and action editor on colour images (the grey store has its own layout).
-  Edits.* Devices.* Editor.* CleanUp.* CopyOfTv.* Windows/CleanUpGarbage.*)
+  StoreImage.LowMemoryBelow2560FreeBytes StoreImage.TooLargeFileIsNotRead
+  StoreImage.AccessIsBoundedByTheMemory Records.PanelWidgets Records.Devices Device.KeysAndLabels
+  GoldenRich.* GoldenEmpty.* Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.*
+  Table/CorruptStructures.* Edits.FieldSettersWriteReferencesAndNewTexts
+  CleanUp.ImageWithoutGarbageOverTwoWindowsStaysAsItIs)
 # These load colour configuration files or press the colour build's keys.
 kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemStartUp.ValidSettingsShowTheSplashAndThenTheFirstView

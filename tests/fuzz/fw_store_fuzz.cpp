@@ -6,6 +6,8 @@
 // edits (texts, names, lists, timers, device copies, new groups, new orders) run on the loaded
 // image, followed by a code set applied to a device and the memory clean-up: the stored pair must
 // match the image after every edit, and an image that the clean-up accepted loads again.
+// Built once per firmware build (fuzz_fw_store colour, fuzz_fw_store_grey grey): the fresh image
+// takes the build's format id and its records are read with the build's layout.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -162,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) seed = seed * 31 + data[i];
   Load(file, seed);
 
-  // The same bytes as a fresh colour image that passes the CRC test.
+  // The same bytes as a fresh image of the build's format that passes the CRC test.
   if (file.size() < 64) file.resize(64, 0);
   if (file.size() > kMemoryKb * 1024 - 2) file.resize(kMemoryKb * 1024 - 2);
   if (file.size() & 1) file.pop_back();
@@ -170,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file[33] = 'V';
   file[34] = 'F';
   file[35] = 0;
-  kestro::WriteBE32(&file[36], 0x60301);
+  kestro::WriteBE32(&file[36], kStoreLayout.formatId);
   kestro::WriteBE32(&file[40], static_cast<uint32_t>(file.size()));
   kestro::AppendBE16(file, kestro::Crc16(file.data(), file.size()));
   Load(file, seed);

@@ -38,10 +38,23 @@ class Editor : public EditFixture {
     CTextString title("Macro");
     list->SetName(&title);
   }
+  // Scrolling: soft keys 7 (up, id 1) and 8 (down, id 2) in colour; in grey the editor's own
+  // scroll buttons, in the editor's parent at (4,0) and (4,296) while there is more to see.
   CWidget* Sender(int id) {
+    if (id <= 2 && BuildTraits::kGrey) return CActionList::GetEditorButton(id);
     if (id == 1) return softKey7.get();
     if (id == 2) return softKey8.get();
     return CActionList::GetEditorButton(id);
+  }
+  bool ScrollOffered(int id) {
+    if (BuildTraits::kGrey) {
+      CWidget* button = CActionList::GetEditorButton(id);
+      return button && button->GetParent() == fw.root && button->IsShown() && button->GetLeft() == 4 &&
+             button->GetTop() == (id == 1 ? 0 : 296);
+    }
+    const FakeController::SoftKey& key = fw.controller.softKeys[id == 1 ? 7 : 8];
+    return key.label == (id == 1 ? "up" : "down") && key.handler == list.get() &&
+           key.value == static_cast<uint32_t>(id);
   }
   // A press (and release) of a control: the editor's own buttons tell the player, the soft keys
   // the edited list.
@@ -81,10 +94,8 @@ TEST_F(Editor, ReadOnlyListScrollsByTheSoftKeysAndTakesNoTaps) {
   CActionList::ShowEditor(list.get(), fw.root, false, false, 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Delay - 0.1 sec", "Delay - 0.2 sec", "Delay - 0.3 sec",
                                               "Delay - 0.4 sec", "Delay - 0.5 sec", "Delay - 0.6 sec"}));
-  EXPECT_EQ(fw.controller.softKeys[8].label, "down");
-  EXPECT_EQ(fw.controller.softKeys[8].handler, list.get());
-  EXPECT_EQ(fw.controller.softKeys[8].value, 2u);
-  EXPECT_EQ(fw.controller.softKeys[7].label, "");
+  EXPECT_TRUE(ScrollOffered(2));
+  EXPECT_FALSE(ScrollOffered(1));
   for (CWidget* w : {CActionList::GetEditorButton(3), CActionList::GetEditorButton(5)}) EXPECT_FALSE(w->IsShown());
 
   TapRow(0);
@@ -94,30 +105,33 @@ TEST_F(Editor, ReadOnlyListScrollsByTheSoftKeysAndTakesNoTaps) {
   EXPECT_EQ(CActionList::GetTopRow(), 2);
   EXPECT_EQ(Rows().front(), "Delay - 0.3 sec");
   EXPECT_EQ(Rows().back(), "Delay - 0.8 sec");
-  EXPECT_EQ(fw.controller.softKeys[7].label, "up");
+  EXPECT_TRUE(ScrollOffered(1));
   Press(2);
   EXPECT_EQ(Rows().back(), "GO: Scroll Down");
-  EXPECT_EQ(fw.controller.softKeys[8].label, "") << "nothing more below";
-  EXPECT_EQ(fw.controller.softKeys[8].handler, nullptr);
+  EXPECT_FALSE(ScrollOffered(2)) << "nothing more below";
   Press(2);
   EXPECT_EQ(CActionList::GetTopRow(), 3);
 }
 
-TEST_F(Editor, HeldScrollKeyRepeatsEvery100Ms) {
+// Colour: every 100 ms; grey: every 200 ms.
+TEST_F(Editor, HeldScrollKeyRepeats) {
+  const uint64_t period = BuildTraits::kGrey ? 200 : 100;
   std::initializer_list<uint32_t> many = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   MakeList(many);
   CActionList::ShowEditor(list.get(), fw.root, true, false, 0);
   Press(2, false);
   EXPECT_EQ(CActionList::GetTopRow(), 1);
-  fw.host.Advance(99);
+  fw.host.Advance(period - 1);
   EXPECT_EQ(CActionList::GetTopRow(), 1);
   fw.host.Advance(1);
   EXPECT_EQ(CActionList::GetTopRow(), 2);
-  fw.host.Advance(200);
+  fw.host.Advance(2 * period);
   EXPECT_EQ(CActionList::GetTopRow(), 4);
   Release(2);
   fw.host.Advance(1000);
   EXPECT_EQ(CActionList::GetTopRow(), 4);
+  CActionList::CloseEditor();
+  EXPECT_FALSE(ScrollOffered(1) || ScrollOffered(2)) << "closing takes the scrolling away";
 }
 
 TEST_F(Editor, SelectionMovesDeletesAndAddsDelays) {
@@ -267,7 +281,10 @@ TEST_F(Editor, PlayingMarksTheStepAndRestsOnTheJumpRow) {
   fw.host.Advance(5000);
   EXPECT_FALSE(CActionList::IsPlaying());
   EXPECT_EQ(Rows().back(), "GO: Scroll Up");
-  EXPECT_EQ(static_cast<CFrameWidget*>(CActionList::GetRowFrame(2))->GetColor(0), 243) << "the mark rests on the jump row";
+  // The marked row: palette colour 243 in colour; black with white text in grey.
+  auto* marked = static_cast<CFrameWidget*>(CActionList::GetRowFrame(2));
+  EXPECT_EQ(marked->GetColor(0), BuildTraits::kGrey ? 0 : 243) << "the mark rests on the jump row";
+  EXPECT_EQ(marked->GetColor(3), BuildTraits::kGrey ? 3 : 0);
 }
 
 TEST_F(Editor, Picture) {
@@ -281,7 +298,9 @@ TEST_F(Editor, Picture) {
   std::vector<std::string> rows = Rows();
   EXPECT_EQ(rows[3], "IR: POWER");
   EXPECT_EQ(rows[4], "Beep");
-  std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/runtime/action_editor.png";
+  // Each build's program writes a picture of its own (the two run side by side).
+  std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/runtime/action_editor" +
+                     (BuildTraits::kGrey ? "_grey" : "") + ".png";
   EXPECT_TRUE(WritePng(*fw.host.FrameBuffer(), path, 2));
 }
 

@@ -1,4 +1,4 @@
-// The golden configuration files of format 0x60301 load into the store and read into the devices,
+// The golden configuration files of the build's format (0x60301 colour, 0x60001 grey) load into the store and read into the devices,
 // panels, frames, buttons, lists and timers they describe. A canonical text of the runtime objects
 // is compared with the same text derived from the editor's model of the same file.
 
@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "fakes/fake_model_context.h"
+#include "firmware/support/png_writer.h"
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
@@ -47,6 +48,14 @@ class ModelDump {
 
  private:
   static std::string Icon(const CDovBitmap* b) { return b ? Size(b->GetWidth(), b->GetHeight()) : "-"; }
+  // Colours as the build's firmware stores them: palette indices, or grey levels.
+  static uint32_t Colour(const CDovButton* b, bool active, bool selected, int k) {
+    return fw::BuildTraits::kGrey ? b->GetColourForGreyFormat(active, selected, k)
+                                  : b->GetColourForColourFormat(active, selected, k);
+  }
+  static uint32_t Colour(const CDovFrame* f, int k) {
+    return fw::BuildTraits::kGrey ? f->GetColourForGreyFormat(k) : f->GetColourForColourFormat(k);
+  }
 
   void Device(int section, CDovDevice* d) {
     out_ << "device " << section << " " << Quote(d->GetName()) << " skipped=" << d->IsTemplate()
@@ -78,10 +87,8 @@ class ModelDump {
         out_ << "button font=" << b->GetFont() << " label=" << Quote(b->GetLabel()) << " looks=";
         for (bool active : {false, true}) {
           for (bool selected : {false, true}) {
-            out_ << "[" << b->GetColourForColourFormat(active, selected, 0) << ","
-                 << b->GetColourForColourFormat(active, selected, 1) << ","
-                 << b->GetColourForColourFormat(active, selected, 2) << ","
-                 << b->GetColourForColourFormat(active, selected, 3) << "]";
+            out_ << "[" << Colour(b, active, selected, 0) << "," << Colour(b, active, selected, 1) << ","
+                 << Colour(b, active, selected, 2) << "," << Colour(b, active, selected, 3) << "]";
             if (const CDovBitmap* image = b->GetBitmap(active, selected)) out_ << "(" << Icon(image) << ")";
           }
         }
@@ -89,8 +96,7 @@ class ModelDump {
       } else {
         auto* f = static_cast<const CDovFrame*>(c);
         out_ << "frame font=" << f->GetFont() << " text=" << Quote(f->GetLabel())
-             << " colours=" << f->GetColourForColourFormat(0) << "," << f->GetColourForColourFormat(1) << ","
-             << f->GetColourForColourFormat(2) << "," << f->GetColourForColourFormat(3)
+             << " colours=" << Colour(f, 0) << "," << Colour(f, 1) << "," << Colour(f, 2) << "," << Colour(f, 3)
              << " image=" << Icon(f->GetBackground()) << "\n";
         Children(f, indent + "  ");
       }
@@ -165,7 +171,8 @@ class ModelDump {
 };
 
 std::string DumpFromModel(const std::vector<uint8_t>& file) {
-  FakeModelHost host(3);  // the colour model of format 0x60301
+  // A model of the build's format: a colour one for 0x60301, a grey one for 0x60001.
+  FakeModelHost host(fw::BuildTraits::kGrey ? 1 : 3);
   CKVFData data;
   CMemoryStream stream(file.data(), file.size());
   EXPECT_EQ(data.Read(stream), kKVFOk);
@@ -186,7 +193,7 @@ class GoldenFiles : public ::testing::TestWithParam<const char*> {};
 TEST_P(GoldenFiles, ReadIntoWhatTheEditorSees) {
   std::vector<uint8_t> file = ReadFileBytes(Fixture(std::string("kvf/") + GetParam()));
   ASSERT_FALSE(file.empty());
-  RuntimeFixture runtime(8192);
+  RuntimeFixture runtime(fw::BuildTraits::kMaxMemoryKb);
   runtime.WriteConfig(file);
   ASSERT_EQ(runtime.Load(), 0);
   std::string actual = DumpStore(runtime.Store());
@@ -197,8 +204,10 @@ TEST_P(GoldenFiles, ReadIntoWhatTheEditorSees) {
   } else {
     // The automatic home page was bound to the devices at the load: the editor sees that once the
     // image is saved.
-    EXPECT_NE(actual.find("label=\"TV\" looks=[215,0,86,172][86,86,86,0][172,215,0,0][172,0,215,215] "
-                          "list=[alias device \"TV\"] jump \"TV\"/\"tv\""),
+    const char* looks = fw::BuildTraits::kGrey ? "[3,0,1,2][1,1,1,0][2,3,0,0][2,0,3,3]"
+                                               : "[215,0,86,172][86,86,86,0][172,215,0,0][172,0,215,215]";
+    EXPECT_NE(actual.find(std::string("label=\"TV\" looks=") + looks +
+                          " list=[alias device \"TV\"] jump \"TV\"/\"tv\""),
               std::string::npos)
         << actual;
   }
@@ -209,7 +218,7 @@ TEST_P(GoldenFiles, ReadIntoWhatTheEditorSees) {
 
 // Edits on the device, saved, are what the editor reads from the file, and the file loads again.
 TEST_P(GoldenFiles, EditedAndSavedReadIntoWhatTheEditorSees) {
-  RuntimeFixture runtime(8192);
+  RuntimeFixture runtime(fw::BuildTraits::kMaxMemoryKb);
   runtime.WriteConfig(ReadFileBytes(Fixture(std::string("kvf/") + GetParam())));
   ASSERT_EQ(runtime.Load(), 0);
   fw::CKVFStore& store = runtime.Store();
@@ -225,16 +234,56 @@ TEST_P(GoldenFiles, EditedAndSavedReadIntoWhatTheEditorSees) {
   std::vector<uint8_t> saved = ReadFileBytes(runtime.ConfigPath());
   EXPECT_EQ(edited, DumpFromModel(saved));
   fw::RequestConfigurationFileLoad();
+  runtime.host.ClearTraces();
   ASSERT_EQ(runtime.Load(), 0) << "the saved file";
-  EXPECT_EQ(DumpStore(runtime.Store()), edited);
+  if (fw::BuildTraits::kGrey && runtime.Store().HasAliases()) {
+    // The grey build binds the automatic home page to the devices only at this fresh load; the
+    // accepted image the edits left kept the page as it was.
+    std::string bound = DumpStore(runtime.Store());
+    EXPECT_TRUE(runtime.host.HasTrace("updating aliases... "));
+    ASSERT_EQ(runtime.Load(), 0);
+    EXPECT_EQ(DumpStore(runtime.Store()), bound) << "the binding is stored in the image";
+  } else {
+    EXPECT_EQ(DumpStore(runtime.Store()), edited);
+  }
   EXPECT_TRUE(runtime.Store().IsModified());
 }
 
+#if KESTRO_FIRMWARE_GREY
+INSTANTIATE_TEST_SUITE_P(Grey, GoldenFiles, ::testing::Values("empty_60001.kvf", "rich_60001.kvf", "full_60001.kvf"));
+#else
 INSTANTIATE_TEST_SUITE_P(Colour, GoldenFiles, ::testing::Values("empty_60301.kvf", "rich_60301.kvf", "full_60301.kvf"));
+#endif
+
+// The rich file's first home page drawn on the LCD: every button and frame leaves its mark, and the
+// picture is kept in the build folder (golden_page.png, grey: golden_page_grey.png).
+TEST(GoldenPage, RichHomePageIsDrawn) {
+  RuntimeFixture runtime(fw::BuildTraits::kMaxMemoryKb);
+  runtime.WriteConfig(
+      ReadFileBytes(Fixture(fw::BuildTraits::kGrey ? "kvf/rich_60001.kvf" : "kvf/rich_60301.kvf")));
+  ASSERT_EQ(runtime.Load(), 0);
+  fw::CKVFStore& s = runtime.Store();
+  auto* home = static_cast<fw::CRtDevice*>(s.GetDeviceList(0)->GetAt(s.GetDeviceList(0)->GetHeadPosition()));
+  bool active = false;
+  fw::CPlainPanel* page = s.ReadPanel(home->GetRecordOffset(), home->GetFirstPanel(false), false, &active);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(active);
+  const std::vector<uint32_t> blank(runtime.host.FrameBuffer()->Pixels());
+  runtime.root->Show(true);
+  page->SetParent(runtime.root, true);
+  page->Show(true);
+  page->Invalidate();
+  EXPECT_NE(runtime.host.FrameBuffer()->Pixels(), blank) << "the page reached the LCD";
+  std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/runtime/golden_page" +
+                     (fw::BuildTraits::kGrey ? "_grey" : "") + ".png";
+  EXPECT_TRUE(WritePng(*runtime.host.FrameBuffer(), path, 2));
+  page->SetParent(nullptr, true);
+  fw::DeleteWidgetTree(page, true);
+}
 
 // The rich configuration's details that the editor's model does not carry.
 TEST(GoldenRich, HeaderSystemRecordAndTemplate) {
-  RuntimeFixture runtime(8192);
+  RuntimeFixture runtime(fw::BuildTraits::kMaxMemoryKb);
   runtime.WriteConfig(ReadFileBytes(Fixture("kvf/rich_60301.kvf")));
   ASSERT_EQ(runtime.Load(), 0);
   fw::CKVFStore& s = runtime.Store();
@@ -252,7 +301,7 @@ TEST(GoldenRich, HeaderSystemRecordAndTemplate) {
 }
 
 TEST(GoldenEmpty, AcceptedOnceButNotWithoutAHomeGroup) {
-  RuntimeFixture runtime(8192);
+  RuntimeFixture runtime(fw::BuildTraits::kMaxMemoryKb);
   runtime.WriteConfig(ReadFileBytes(Fixture("kvf/empty_60301.kvf")));
   ASSERT_EQ(runtime.Load(), 0) << "a fresh image needs no home group";
   EXPECT_EQ(runtime.Load(), 6) << "an accepted image without a home group is refused";

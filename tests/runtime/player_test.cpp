@@ -1,5 +1,6 @@
-// The action-list player on the virtual clock: what is sent (code, channel and extender bytes) and
-// when, when sends stop, aliases with their device contexts, delays, beeps, holds, TRY mode.
+// The action-list player on the virtual clock: what is sent (code, and in the colour build the
+// channel and extender bytes) and when, when sends stop, aliases with their device contexts,
+// delays, beeps, holds, TRY mode.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,15 @@ class Player : public ::testing::Test {
     lists.emplace_back(fw.Store().ReadActionList(list));
     return lists.back().get();
   }
+  // A send's (time, prefix1, prefix2) as the build makes it: the grey build has no RF/IR and no
+  // channel byte, so both stay 0.
+  static std::tuple<uint64_t, int, int> Send(uint64_t at, int channel, int extender) {
+    return BuildTraits::kGrey ? std::make_tuple(at, 0, 0) : std::make_tuple(at, channel, extender);
+  }
+  // The trace of a send: "[channel extender][code]" in colour, "[code]" in grey.
+  static std::string Trace(const std::string& channel, const std::string& code) {
+    return BuildTraits::kGrey ? "[" + code + "]\n" : "[" + channel + "][" + code + "]\n";
+  }
   // (time, prefix1, prefix2) of every send.
   std::vector<std::tuple<uint64_t, int, int>> Sends() const {
     std::vector<std::tuple<uint64_t, int, int>> out;
@@ -83,7 +93,7 @@ TEST_F(Player, SingleCodeHeldByThePenUntilStop) {
   EXPECT_EQ(HexOf(fw.host.IrSends()[0].code.data(), fw.host.IrSends()[0].code.size()),
             "00 00 00 73 00 01 00 01 00 10 00 20 00 30 00 40");
   EXPECT_FALSE(fw.host.IrSends()[0].swap);
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 None][C]\n"));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 None", "C")));
   fw.host.Advance(10000);
   EXPECT_EQ(fw.host.IrStops(), 0) << "sent for as long as the list is not stopped";
   EXPECT_TRUE(CActionList::IsPlaying());
@@ -131,7 +141,7 @@ TEST_F(Player, SingleCodeFromAKeyOrATimerEndsAfter250Ms) {
   uint64_t start = fw.host.Now();
   ASSERT_TRUE(alias->GetTargetList()->Play(false));
   fw.host.Advance(250);
-  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{{0, 2, 0}, {start, 2, 0}}))
+  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{Send(0, 2, 0), Send(start, 2, 0)}))
       << "played as a list of its own, the controller's current device is the context";
   EXPECT_FALSE(CActionList::IsPlaying());
 }
@@ -152,13 +162,14 @@ TEST_F(Player, AliasesPlayWithTheirDeviceContext) {
   fw.host.Advance(2000);
   // A at 0 and B after 250 + 101 with the TV's extender; C 10 ms after the TV's list ended (its
   // last send stopped at 601), with the home group's.
-  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{{0, 2, 5}, {351, 2, 5}, {611, 2, 0}}));
+  EXPECT_EQ(Sends(),
+            (std::vector<std::tuple<uint64_t, int, int>>{Send(0, 2, 5), Send(351, 2, 5), Send(611, 2, 0)}));
   EXPECT_EQ(fw.host.IrStops(), 3);
   EXPECT_FALSE(CActionList::IsPlaying());
   EXPECT_EQ(CActionList::GetDepth(), -1);
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 ID5][RC5 0 12]\n"));
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 ID5][RC5X 1 2 3]\n"));
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 None][C]\n"));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 ID5", "RC5 0 12")));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 ID5", "RC5X 1 2 3")));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 None", "C")));
 }
 
 TEST_F(Player, AliasToAnEmptyListReturnsAfter10Ms) {
@@ -172,7 +183,7 @@ TEST_F(Player, AliasToAnEmptyListReturnsAfter10Ms) {
   fw.host.Advance(9);
   EXPECT_TRUE(fw.host.IrSends().empty());
   fw.host.Advance(1);
-  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{{10, 2, 0}}));
+  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{Send(10, 2, 0)}));
 }
 
 TEST_F(Player, DelaysBeepsAndTimersWait) {
@@ -195,7 +206,7 @@ TEST_F(Player, DelaysBeepsAndTimersWait) {
   fw.host.Advance(249);
   EXPECT_EQ(fw.host.IrSends().size(), 1u);
   fw.host.Advance(1);  // 1302
-  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{{501, 2, 0}, {1302, 2, 0}}));
+  EXPECT_EQ(Sends(), (std::vector<std::tuple<uint64_t, int, int>>{Send(501, 2, 0), Send(1302, 2, 0)}));
 }
 
 TEST_F(Player, OneListAtATime) {
@@ -224,7 +235,7 @@ TEST_F(Player, TryModeSendsTheTriedCodeSet) {
   database.codeSet = 7;
   database.keys[3] = true;
   fw.controller.database = &database;
-  fw.controller.mode = 10;
+  fw.controller.mode = BuildTraits::kModeTry;
 
   CActionList* l = Read(list);
   l->SetTryMode(true);
@@ -235,7 +246,7 @@ TEST_F(Player, TryModeSendsTheTriedCodeSet) {
   const uint16_t expected[8] = {0x8000, 0, 2, 0, 1, 7, 3, 0};
   ASSERT_EQ(sent.code.size(), 16u);
   EXPECT_EQ(std::memcmp(sent.code.data(), expected, 16), 0);
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 None][UDB 1 7 3]\n"));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 None", "UDB 1 7 3")));
   fw.host.Advance(250);
   EXPECT_EQ(fw.host.IrSends().size(), 2u) << "codes of other kinds go out as stored";
 
@@ -258,7 +269,7 @@ TEST_F(Player, TryModeSendsTheTriedCodeSet) {
   EXPECT_FALSE(fw.host.IrSends().back().swap);
   EXPECT_EQ(HexOf(fw.host.IrSends().back().code.data(), fw.host.IrSends().back().code.size()),
             "80 00 00 00 00 02 00 00 00 01 00 02 00 03 00 00");
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 None][UDB 1 2 3]\n"));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 None", "UDB 1 2 3")));
 }
 
 TEST_F(Player, TryModeWithTheCodeDatabase) {
@@ -275,7 +286,7 @@ TEST_F(Player, TryModeWithTheCodeDatabase) {
   uint32_t list = b.List({{1, 0, held}, {1, 0, missing}});
   Devices(0);
   Load();
-  fw.controller.mode = 10;
+  fw.controller.mode = BuildTraits::kModeTry;
   struct Wizard : FakeController {
     IRuntimeCodeDatabase* db = nullptr;
     IRuntimeCodeDatabase* GetCodeDatabase() override { return db; }
@@ -302,7 +313,7 @@ TEST_F(Player, TryModeWithTheCodeDatabase) {
   const uint16_t expected[8] = {0x8000, 0, 2, 0, 3, 0x0302, 13, 0};
   ASSERT_EQ(sent.code.size(), 16u);
   EXPECT_EQ(std::memcmp(sent.code.data(), expected, 16), 0);
-  EXPECT_TRUE(fw.host.HasTrace("[RF2 None][UDB 3 770 13]\n"));
+  EXPECT_TRUE(fw.host.HasTrace(Trace("RF2 None", "UDB 3 770 13")));
 }
 
 TEST(IRCodeText, ByFormat) {

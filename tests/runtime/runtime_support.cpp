@@ -63,7 +63,7 @@ ImageBuilder::ImageBuilder() : bytes_(64, 0) {
   bytes_[32] = 'K';
   bytes_[33] = 'V';
   bytes_[34] = 'F';
-  WriteBE32(&bytes_[36], 0x60301);
+  WriteBE32(&bytes_[36], firmware::kStoreLayout.formatId);
 }
 
 uint32_t ImageBuilder::Append(const std::vector<uint8_t>& record) {
@@ -91,10 +91,11 @@ uint32_t ImageBuilder::WideText(const std::u16string& text) {
 }
 
 uint32_t ImageBuilder::System(uint32_t flags, uint8_t rfChannel, uint32_t templateChain) {
-  std::vector<uint8_t> r(16, 0);
-  WriteBE32(&r[0], flags);
-  WriteBE32(&r[4], templateChain);
-  r[15] = rfChannel;
+  const firmware::StoreLayout& l = firmware::kStoreLayout;
+  std::vector<uint8_t> r(l.rfChannelAt >= 0 ? 16 : l.systemRecordBytes, 0);
+  WriteBE32(&r[l.systemFlagsAt], flags);
+  WriteBE32(&r[l.templateChainAt], templateChain);
+  if (l.rfChannelAt >= 0) r[static_cast<size_t>(l.rfChannelAt)] = rfChannel;
   uint32_t at = Append(r);
   Put32(44, at);
   return at;
@@ -139,31 +140,43 @@ uint32_t ImageBuilder::Timer(uint32_t startWord, uint32_t stopWord, Entry start,
 }
 
 uint32_t ImageBuilder::Button(uint16_t w, uint16_t h, uint32_t list, uint32_t label, uint8_t font) {
-  std::vector<uint8_t> r(50, 0);
+  const firmware::StoreLayout& l = firmware::kStoreLayout;
+  std::vector<uint8_t> r(l.buttonRecordBytes, 0);
   WriteBE16(&r[0], w);
   WriteBE16(&r[2], h);
-  WriteBE32(&r[4], list);
-  WriteBE32(&r[8], label);
-  r[16] = font;
+  WriteBE32(&r[l.buttonListAt], list);
+  WriteBE32(&r[l.buttonLabelAt], label);
+  r[l.buttonFontAt] = font;
+  if (l.lookEncoding == firmware::LookEncoding::kPackedGrey) {
+    // Fill, light, dark, text in bit pairs: the grey editor's defaults.
+    const uint8_t looks[4] = {0xE4, 0x1B, 0xF9, 0x6C};
+    std::copy(looks, looks + 4, r.begin() + l.buttonLooksAt);
+    return Append(r);
+  }
   // Looks as text, dark, light, fill: the editor's defaults.
   const uint8_t looks[16] = {0x56, 0xAC, 0xAC, 0xAC, 0x00, 0x56, 0x56, 0x56,
                              0x00, 0x00, 0xD7, 0xAC, 0xD7, 0xD7, 0x00, 0xAC};
-  std::copy(looks, looks + 16, r.begin() + 34);
+  std::copy(looks, looks + 16, r.begin() + l.buttonLooksAt);
   return Append(r);
 }
 
 uint32_t ImageBuilder::Frame(uint16_t w, uint16_t h, uint32_t text, uint8_t font, const std::vector<Child>& children) {
-  std::vector<uint8_t> r(23, 0);
+  const firmware::StoreLayout& l = firmware::kStoreLayout;
+  std::vector<uint8_t> r(l.frameHeadBytes, 0);
   WriteBE16(&r[0], w);
   WriteBE16(&r[2], h);
-  WriteBE32(&r[4], text);
-  r[16] = font;
-  r[17] = 0x00;
-  r[18] = 0xAC;
-  r[19] = 0xAC;
-  r[20] = 0x56;
-  r[21] = static_cast<uint8_t>(children.size());
-  r[22] = static_cast<uint8_t>(children.size());
+  WriteBE32(&r[l.frameTextAt], text);
+  r[l.frameFontAt] = font;
+  if (l.lookEncoding == firmware::LookEncoding::kPackedGrey) {
+    r[l.frameLookAt] = 0xE4;
+  } else {
+    r[17] = 0x00;
+    r[18] = 0xAC;
+    r[19] = 0xAC;
+    r[20] = 0x56;
+  }
+  r[l.frameChildCountAt - 1] = static_cast<uint8_t>(children.size());
+  r[l.frameChildCountAt] = static_cast<uint8_t>(children.size());
   for (const Child& c : children) {
     AppendBE16(r, static_cast<uint16_t>(c.x));
     AppendBE16(r, static_cast<uint16_t>(c.y));
@@ -189,21 +202,26 @@ uint32_t ImageBuilder::Panel(uint32_t name, bool hidden, const std::vector<Child
 }
 
 uint32_t ImageBuilder::Image() {
+  if (firmware::BuildTraits::kGrey) {
+    // 12 bytes, 4 x 2, two bits per pixel, rows of two bytes: levels 0 1 2 3 and 3 2 1 0.
+    return Append({0x00, 0x0C, 0x00, 0x04, 0x00, 0x02, 0x01, 0x00, 0x1B, 0x00, 0xE4, 0x00});
+  }
   return Append({0x00, 0x10, 0x00, 0x04, 0x00, 0x02, 0x07, 0x01,  // 16 bytes, 4 x 2, 8-bit colour
                  0, 5, 40, 215, 86, 129, 0, 215});
 }
 
 uint32_t ImageBuilder::AddDevice(const Device& d) {
-  std::vector<uint8_t> r(86, 0);
-  WriteBE32(&r[4], d.name);
-  WriteBE32(&r[8], d.icons[0]);
-  WriteBE32(&r[12], d.icons[1]);
-  WriteBE32(&r[16], d.list);
-  for (int k = 0; k < 10; ++k) WriteBE32(&r[20 + 4 * k], d.keys[k]);
-  for (int i = 0; i < 4; ++i) WriteBE32(&r[60 + 4 * i], d.labels[i]);
-  WriteBE32(&r[76], d.firstPanel);
-  r[80] = d.flags;
-  r[81] = d.extender;
+  const firmware::StoreLayout& l = firmware::kStoreLayout;
+  std::vector<uint8_t> r(l.deviceRecordBytes, 0);
+  WriteBE32(&r[l.deviceNameAt], d.name);
+  WriteBE32(&r[l.deviceIconsAt], d.icons[0]);
+  WriteBE32(&r[l.deviceIconsAt + 4], d.icons[1]);
+  WriteBE32(&r[l.deviceActionsAt], d.list);
+  for (int k = 0; k < l.keyListCount; ++k) WriteBE32(&r[l.keyListsAt + 4 * static_cast<uint32_t>(k)], d.keys[k]);
+  for (int i = 0; i < l.labelCount; ++i) WriteBE32(&r[l.keyLabelsAt + 4 * static_cast<uint32_t>(i)], d.labels[i]);
+  WriteBE32(&r[l.firstPanelAt], d.firstPanel);
+  r[l.deviceFlagsAt] = d.flags;
+  if (l.extenderAt >= 0) r[static_cast<size_t>(l.extenderAt)] = d.extender;
   return Append(r);
 }
 

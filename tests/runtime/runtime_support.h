@@ -126,8 +126,8 @@ class RuntimeFixture {
   RecordingHandler listener;
 };
 
-// Lays out a configuration image of the colour format. Records are appended behind the 64-byte
-// header; references are offsets. Finish writes the size word and the CRC-16.
+// Lays out a configuration image of the build's format (kStoreLayout). Records are appended
+// behind the 64-byte header; references are offsets. Finish writes the size word and the CRC-16.
 class ImageBuilder {
  public:
   ImageBuilder();
@@ -171,7 +171,7 @@ class ImageBuilder {
     uint32_t icons[2] = {0, 0};
     uint32_t list = 0;
     uint32_t keys[10] = {};
-    uint32_t labels[4] = {};  // keys 0, 1, 7, 8
+    uint32_t labels[4] = {};  // the layout's label keys: 0, 1, 7, 8 (colour); 0, 1 (grey)
     uint32_t firstPanel = 0;
     uint8_t flags = 0;
     uint8_t extender = 0;

@@ -30,6 +30,8 @@ std::string WithoutDevice(const std::string& dump, const std::string& header) {
 
 class CleanUp : public EditFixture {
  protected:
+  // Room for images over two clean-up windows of either build.
+  CleanUp() : EditFixture(256) {}
   // A chain of hidden panels with 100-character names: reachable filler of about `bytes`.
   uint32_t Filler(uint32_t bytes) {
     uint32_t next = 0;
@@ -103,7 +105,8 @@ TEST_F(CleanUp, ImageWithoutGarbageOverTwoWindowsStaysAsItIs) {
 }
 
 struct Spread {
-  uint32_t filler;  // reachable bytes between the early and the late records
+  uint32_t windows;  // reachable filler of this many clean-up windows (and a little more each)
+  uint32_t Filler() const { return windows * (CKVFStore::kCleanUpWindow + 500); }
 };
 
 class CleanUpGarbage : public CleanUp, public ::testing::WithParamInterface<Spread> {};
@@ -118,7 +121,7 @@ TEST_P(CleanUpGarbage, GoesAndEverythingElseReadsTheSame) {
   uint32_t oldPanel = b.Panel(b.Text("op"), false, {{0, 0, oldButton, 1}});
   uint32_t old = AddDevice(1, "Old", Dev(oldPanel));
   uint32_t grow = b.List({{4, 0, 1}});
-  uint32_t filler = Filler(GetParam().filler);
+  uint32_t filler = Filler(GetParam().Filler());
 
   // Late: a code shared by twenty lists, a timer whose START is that code, a hidden panel, an
   // alias to the deleted device.
@@ -156,9 +159,11 @@ TEST_P(CleanUpGarbage, GoesAndEverythingElseReadsTheSame) {
   std::string before = WithoutDevice(DumpStore(S()), "device 1 \"Old\"");
 
   Run();
-  // TV's old name 3; the old device 86 + 4, its panel 19 + 3, button 50 + 3, its list 11; the
-  // list that moved 11.
-  uint32_t garbage = 3 + 86 + 4 + 19 + 3 + 50 + 3 + 11 + 11 + padding;
+  // TV's old name 3; the old device (86 bytes in colour, 65 in grey) + 4, its panel 19 + 3, button
+  // (50, 38) + 3, its list 11; the list that moved 11.
+  const uint32_t deviceBytes = kStoreLayout.deviceRecordBytes, buttonBytes = kStoreLayout.buttonRecordBytes;
+  uint32_t moved = 3 + deviceBytes + 4 + 19 + 3 + buttonBytes + 3 + 11 + 11;
+  uint32_t garbage = moved + padding;
   EXPECT_EQ(S().GetUsedMemory(), size - garbage);
   ExpectValidAndReloads();
   EXPECT_EQ(DumpStore(S()), before);
@@ -166,7 +171,7 @@ TEST_P(CleanUpGarbage, GoesAndEverythingElseReadsTheSame) {
 
   // The first panel moved down and is TV's first panel; the hidden one kept its bit and name.
   CRtDevice* tvNow = static_cast<CRtDevice*>(S().GetDeviceList(1)->GetAt(S().GetDeviceList(1)->GetHeadPosition()));
-  EXPECT_EQ(tvNow->GetFirstPanel(false), first - 3 - 86 - 4 - 19 - 3 - 50 - 3 - 11 - 11);
+  EXPECT_EQ(tvNow->GetFirstPanel(false), first - moved);
   uint32_t hiddenNow = S().ReadNextPanel(tvNow->GetFirstPanel(false));
   CTextString* name = S().ReadPanelName(hiddenNow);
   EXPECT_EQ(Narrow(name), "secret");
@@ -182,9 +187,9 @@ TEST_P(CleanUpGarbage, GoesAndEverythingElseReadsTheSame) {
   EXPECT_EQ(ReadBE32(S().GetImage() + 60), timer - (garbage - padding));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CleanUpGarbage, ::testing::Values(Spread{0}, Spread{15500}, Spread{31000}),
+INSTANTIATE_TEST_SUITE_P(Windows, CleanUpGarbage, ::testing::Values(Spread{0}, Spread{1}, Spread{2}),
                          [](const ::testing::TestParamInfo<Spread>& param) {
-                           return "Filler" + std::to_string(param.param.filler);
+                           return "FillerOf" + std::to_string(param.param.windows) + "Windows";
                          });
 
 TEST_F(CleanUp, MoreThan4096ReferencesInOneWindow) {

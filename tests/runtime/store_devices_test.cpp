@@ -114,7 +114,7 @@ class CopyOfTv : public Devices {
 
   // The device's record, its first panel and the panel after it.
   uint32_t PanelOf(CRtDevice* device, int index) {
-    uint32_t panel = ReadBE32(S().GetImage() + device->GetRecordOffset() + 76);
+    uint32_t panel = ReadBE32(S().GetImage() + device->GetRecordOffset() + kStoreLayout.firstPanelAt);
     for (int i = 0; i < index; ++i) panel = ReadBE32(S().GetImage() + panel);
     return panel;
   }
@@ -136,7 +136,7 @@ TEST_F(CopyOfTv, WithoutCodesDropsThemAndRemapsItsOwnJumps) {
   EXPECT_EQ(Names(1), (std::vector<std::string>{"VCR", "TV", "TV2"}));
   EXPECT_EQ(Section(1, 2), copy);
   EXPECT_EQ(ReadBE32(S().GetImage() + tv), copy->GetRecordOffset()) << "linked behind TV";
-  EXPECT_EQ(S().GetImage()[copy->GetRecordOffset() + 80], 0x02);
+  EXPECT_EQ(S().GetImage()[copy->GetRecordOffset() + kStoreLayout.deviceFlagsAt], 0x02);
 
   uint32_t c1 = PanelOf(copy, 0), c2 = PanelOf(copy, 1);
   EXPECT_NE(c1, panel1);
@@ -366,7 +366,7 @@ TEST_F(Devices, ApplyCodeSetRebuildsOnlyCodesOfTheDatabaseType) {
   EXPECT_FALSE(S().IsEditOpen());
   EXPECT_TRUE(S().IsModified());
   EXPECT_FALSE(device->NeedsProgramming());
-  EXPECT_EQ(S().GetImage()[tv + 80] & 0x10, 0);
+  EXPECT_EQ(S().GetImage()[tv + kStoreLayout.deviceFlagsAt] & 0x10, 0);
   EXPECT_EQ(ReadBE32(S().GetImage() + tv + 28), untouched) << "no code of the type: list kept";
   uint32_t rebuilt = ReadBE32(S().GetImage() + button + 4);
   ASSERT_NE(rebuilt, list);

@@ -22,12 +22,26 @@ namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kOpenColour = 243;
-constexpr uint8_t kClosedColour = 215;
+// Row looks: fill and borders of a selected (or played) row and of an unselected one, and their
+// text. The grey build draws in grey levels: black with white text, and white with black text.
+constexpr uint8_t kOpenColour = BuildTraits::kGrey ? 0 : 243;
+constexpr uint8_t kClosedColour = BuildTraits::kGrey ? 3 : 215;
+constexpr uint8_t kOpenText = BuildTraits::kGrey ? 3 : 0;
+constexpr uint8_t kClosedText = 0;
 constexpr int16_t kRowTop = 58;
 constexpr int16_t kRowStep = 21;
 constexpr int16_t kEditorY = 77;
-constexpr uint32_t kScrollRepeatMs = 100;
+// The colour build scrolls by the soft keys 7 and 8; the grey build by two buttons of its own that
+// sit in the editor's parent while there is something to scroll to.
+constexpr uint32_t kScrollRepeatMs = BuildTraits::kGrey ? 200 : 100;
+constexpr int16_t kScrollButtonX = 4;
+constexpr int16_t kScrollUpY = 0;
+constexpr int16_t kScrollDownY = 296;
+// Row cells of the grey build: the icon cell and the text cell beside it.
+constexpr int16_t kGreyIconX = 7;
+constexpr int16_t kGreyIconWidth = 29;
+constexpr int16_t kGreyRowX = 36;
+constexpr int16_t kGreyRowWidth = 178;
 constexpr uint32_t kFirstRepeatMs = 500;
 constexpr uint32_t kFastestRepeatMs = 10;
 constexpr uint32_t kNewDelayMs = 500;
@@ -131,6 +145,39 @@ CStateButton* MakeButton(int id, int16_t x, int16_t y, int16_t w, const char* im
   return button;
 }
 
+// A grey scroll button: the size of its images, released and pressed; outside any parent until
+// there is something to scroll to.
+void MakeScrollButton(int id, int16_t y, const char* released, const char* pressed) {
+  CBitmap* up = Image(released);
+  CBitmap* down = Image(pressed);
+  auto w = static_cast<int16_t>(std::max<int>(up->GetWidth(), 1));
+  auto h = static_cast<int16_t>(std::max<int>(up->GetHeight(), 1));
+  auto* button = new CStateButton(nullptr, kScrollButtonX, y, w, h, false);
+  for (int state = 0; state < 2; ++state) {
+    button->SelectState(state);
+    button->SetImage(0, up);
+    button->SetImage(1, down);
+  }
+  button->SelectState(1);
+  button->SetId(static_cast<uint32_t>(id));
+  button->SetOwner(CActionList::GetPlayer());
+  button->SetEnabled(true);
+  e.buttons[id] = button;
+}
+
+// Puts a grey scroll button on top into the editor's parent, or takes it out.
+void PlaceScrollButton(int id, bool show) {
+  CStateButton* button = e.buttons[id];
+  if (!button) return;
+  if (show && e.parent) {
+    if (button->GetParent() != e.parent) button->SetParent(e.parent, true);
+    button->Show(true);
+  } else if (button->GetParent()) {
+    button->SetParent(nullptr, true);
+    button->Show(false);
+  }
+}
+
 void SetActive(CStateButton* button, bool active) {
   if (button && button->GetState() != (active ? 1 : 0)) button->SelectState(active ? 1 : 0);
 }
@@ -158,12 +205,17 @@ void Build() {
   int16_t iconH = static_cast<int16_t>(std::max({static_cast<int>(e.openIcon->GetHeight()), static_cast<int>(e.closedIcon->GetHeight()), 1}));
   for (int i = 0; i < CActionList::kEditorRows; ++i) {
     auto y = static_cast<int16_t>(kRowTop + kRowStep * i);
-    e.icons[i] = new CFrameWidget(e.root, 18, y, iconW, iconH);
-    e.rows[i] = new CFrameWidget(e.root, static_cast<int16_t>(18 + iconW), y, static_cast<int16_t>(194 - iconW), 20);
+    if constexpr (BuildTraits::kGrey) {
+      e.icons[i] = new CFrameWidget(e.root, kGreyIconX, y, kGreyIconWidth, 20);
+      e.rows[i] = new CFrameWidget(e.root, kGreyRowX, y, kGreyRowWidth, 20);
+    } else {
+      e.icons[i] = new CFrameWidget(e.root, 18, y, iconW, iconH);
+      e.rows[i] = new CFrameWidget(e.root, static_cast<int16_t>(18 + iconW), y, static_cast<int16_t>(194 - iconW), 20);
+    }
     e.rows[i]->SetFont(Font(1));
     e.rowTexts[i] = CTextString(e.rowChars[i]);
     for (CFrameWidget* w : {e.icons[i], e.rows[i]}) {
-      w->SetColors(kClosedColour, kClosedColour, kClosedColour, 0);
+      w->SetColors(kClosedColour, kClosedColour, kClosedColour, kClosedText);
       w->SetId(static_cast<uint32_t>(i));
       w->SetOwner(player);
     }
@@ -219,6 +271,10 @@ void Build() {
   }
   e.upText = Text("up");
   e.downText = Text("down");
+  if constexpr (BuildTraits::kGrey) {
+    MakeScrollButton(kScrollUp, kScrollUpY, "Up0", "Up1");
+    MakeScrollButton(kScrollDown, kScrollDownY, "Down0", "Down1");
+  }
 }
 
 // The list's node of an index, or null.
@@ -244,9 +300,10 @@ CTimerAction* EntryTimer() {
 void LookRow(int row, bool open) {
   if (row < 0 || row >= CActionList::kEditorRows) return;
   uint8_t c = open ? kOpenColour : kClosedColour;
+  uint8_t text = open ? kOpenText : kClosedText;
   e.icons[row]->SetImage(open ? e.openIcon : e.closedIcon);
-  e.icons[row]->SetColors(c, c, c, 0);
-  e.rows[row]->SetColors(c, c, c, 0);
+  e.icons[row]->SetColors(c, c, c, text);
+  e.rows[row]->SetColors(c, c, c, text);
 }
 
 void AppendRow(int slot, const char* piece) {
@@ -276,6 +333,11 @@ void UpdateScrollKeys() {
   bool up = e.canScroll && !playing && e.list->GetTimerEntryMode() == 0 && e.topRow > 0;
   if (!down) e.heldDown = false;
   if (!up) e.heldUp = false;
+  if constexpr (BuildTraits::kGrey) {
+    PlaceScrollButton(kScrollDown, down);
+    PlaceScrollButton(kScrollUp, up);
+    return;
+  }
   if (!controller) return;
   controller->SetKeyLabel(8, down ? e.downText : nullptr, nullptr, down ? e.list : nullptr, kScrollDown);
   controller->SetKeyLabel(7, up ? e.upText : nullptr, nullptr, up ? e.list : nullptr, kScrollUp);
@@ -449,7 +511,10 @@ void CActionList::CloseEditor() {
   e.heldUp = e.heldDown = false;
   StopRepeat();
   IRuntimeController* controller = GetRuntimeController();
-  if (controller) {
+  if constexpr (BuildTraits::kGrey) {
+    PlaceScrollButton(kScrollDown, false);
+    PlaceScrollButton(kScrollUp, false);
+  } else if (controller) {
     controller->SetKeyLabel(8, nullptr, nullptr, nullptr, kScrollDown);
     controller->SetKeyLabel(7, nullptr, nullptr, nullptr, kScrollUp);
   }
@@ -485,6 +550,13 @@ void CActionList::FreeEditor() {
   if (!e.built) return;
   delete e.delayBox;  // detached or under the root: out of the tree first
   e.delayBox = nullptr;
+  if constexpr (BuildTraits::kGrey) {
+    // The scroll buttons live outside the root (in the editor's parent while shown).
+    for (int id : {kScrollUp, kScrollDown}) {
+      delete e.buttons[id];
+      e.buttons[id] = nullptr;
+    }
+  }
   delete e.root;
   for (CBitmap* image : e.images) delete image;
   for (CTextString* text : e.texts) delete text;

@@ -357,6 +357,18 @@ void CActionList::Step() {
   }
 }
 
+namespace {
+
+void TraceCode(uint8_t channel, uint8_t extender, const char* code) {
+  if constexpr (BuildTraits::kGrey) {
+    EmuTrace("[%s]\n", code);
+  } else {
+    EmuTrace("[%s %s][%s]\n", ChannelName(channel), ExtenderName(extender), code);
+  }
+}
+
+}  // namespace
+
 void CActionList::PlayIRCode(CActionList* list, CIRCodeAction* action) {
   IRuntimeSystem* system = GetRuntimeSystem();
   IRuntimeController* controller = system ? system->GetUserInterface() : nullptr;
@@ -365,23 +377,25 @@ void CActionList::PlayIRCode(CActionList* list, CIRCodeAction* action) {
     device = controller->GetCurrentDeviceRecord();
     list->m_deviceContext = device;
   }
+  // The grey build sends without an RF/IR byte and a channel byte: both stay 0 and the trace
+  // carries only the code's description.
   uint8_t channel = 0, extender = 0;
   CKVFStore* store = system ? system->GetStore() : nullptr;
-  if (store) store->ReadChannelSettings(device, &channel, &extender);
+  if (store && !BuildTraits::kGrey) store->ReadChannelSettings(device, &channel, &extender);
 
   s.codeText[0] = 0;
   IRuntimeCodeDatabase* database = controller ? controller->GetCodeDatabase() : nullptr;
   bool tryDatabase = list->m_tryMode && database && action->GetDbDeviceType() == database->GetDeviceType();
   if (!tryDatabase) {
     AppendIRCodeText(action, s.codeText, kCodeTextCapacity);
-    EmuTrace("[%s %s][%s]\n", ChannelName(channel), ExtenderName(extender), s.codeText);
+    TraceCode(channel, extender, s.codeText);
   }
   s.irSending = 1;
   if (tryDatabase) {
     CodeReference reference{};
     if (database->MakeCodeReference(action->GetDbKey(), reference)) {
       std::snprintf(s.codeText, sizeof s.codeText, "%s %d %d %d", "UDB", reference[4], reference[5], reference[6]);
-      EmuTrace("[%s %s][%s]\n", ChannelName(channel), ExtenderName(extender), s.codeText);
+      TraceCode(channel, extender, s.codeText);
       SendIR(reinterpret_cast<const uint8_t*>(reference.data()), channel, extender, true);
     }
   } else if (action->GetCodeSize() >= 8) {

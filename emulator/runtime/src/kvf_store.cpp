@@ -182,8 +182,12 @@ int CKVFStore::Validate(CEventHandler* listener) {
   m_homeDevice = 0;
   if (m_error != kErrorNone) return m_error;
 
-  if (system) system->ShowPleaseWait(true, true);
-  m_busyIndicator = 0;
+  // The colour build shows the busy text for the whole validation; the grey build only while a
+  // fresh image is fixed.
+  if (!BuildTraits::kGrey) {
+    if (system) system->ShowPleaseWait(true, true);
+    m_busyIndicator = 0;
+  }
   int interrupts = SetInterruptsEnabled(0);
 
   uint8_t head[32];
@@ -221,6 +225,10 @@ int CKVFStore::Validate(CEventHandler* listener) {
         SetError(kErrorCorrupted);
       } else {
         m_freshLoad = 1;
+        if (BuildTraits::kGrey) {
+          m_busyIndicator = 0;
+          if (system) system->ShowPleaseWait(true, true);
+        }
         uint32_t oldSize = 0, oldSum = 0;
         TakeImageChecksum(&oldSize, &oldSum);
         WriteBE32(m_image + L.sizeWordAt, kAccepted);
@@ -253,7 +261,9 @@ int CKVFStore::Validate(CEventHandler* listener) {
 
   if (m_error == kErrorNone) {
     m_hasAliases = ComputeHasAliases() ? 1 : 0;
-    if (m_hasAliases && m_error == kErrorNone) {
+    // The grey build binds the automatic home page only to a freshly loaded image.
+    bool updateAliases = BuildTraits::kGrey ? m_freshLoad != 0 : true;
+    if (m_hasAliases && updateAliases && m_error == kErrorNone) {
       EmuTrace("updating aliases... ");
       m_validating = true;
       UpdateAliases();

@@ -27,6 +27,9 @@ constexpr const StoreLayout& L = kStoreLayout;
 constexpr uint8_t kChildLeftOut = 0x80;
 constexpr uint8_t kChildFrame = 0;
 constexpr uint8_t kChildButton = 1;
+// The hard keys whose lists take part in code-set restores and device-type collection: the grey
+// build leaves out its eighth key.
+constexpr int kCodeSetKeys = BuildTraits::kGrey ? 7 : L.keyListCount;
 // A unique name with its digit fits this many pixels in font 3.
 constexpr int16_t kNameWidth = BuildTraits::kGrey ? 76 : 78;
 constexpr int kNewGroupPanels = 5;
@@ -615,7 +618,7 @@ void CKVFStore::ApplyCodeSet(CRtDevice* device) {
       device->SetActionsOffset(rebuilt);
       SetDeviceActions(device);
     }
-    for (int key = 0; key < L.keyListCount; ++key) {
+    for (int key = 0; key < kCodeSetKeys; ++key) {
       if (ApplyCodeSetToList(device->GetKeyActions(key), type, &rebuilt) && rebuilt != device->GetKeyActions(key)) {
         device->SetKeyActions(key, rebuilt);
         SetKeyActions(device, key);
@@ -685,14 +688,14 @@ void CKVFStore::GetDeviceIds(CRtDevice* device, uint8_t** ids, uint8_t* count) {
   if (!ids) return;
   *ids = new (std::nothrow) uint8_t[4]{};
   if (!*ids) {
-    std::printf("Malloc of dev_Ids did not work!\n");
+    std::printf("%s", BuildTraits::kGrey ? "Oeps, NULL, malloc did not worked\n" : "Malloc of dev_Ids did not work!\n");
     std::fflush(stdout);
     return;
   }
   if (device) {
     WorkScope work(*this);
     CollectDeviceIds(device->GetActionsOffset(), ids);
-    for (int key = 0; key < L.keyListCount; ++key) CollectDeviceIds(device->GetKeyActions(key), ids);
+    for (int key = 0; key < kCodeSetKeys; ++key) CollectDeviceIds(device->GetKeyActions(key), ids);
     for (ListPosition pos = device->GetPanelHead(); pos;) {
       CollectContainerIds(device->GetNextPanelEntry(pos, nullptr), L.panelChildCountAt, L.panelHeadBytes, ids, 0);
     }

@@ -28,6 +28,7 @@ namespace {
 
 constexpr const StoreLayout& L = kStoreLayout;
 constexpr uint32_t kHiddenBit = 0x80000000u;
+const CTextString kNoKeyName("");
 constexpr uint8_t kChildLeftOut = 0x80;
 constexpr uint8_t kChildFrame = 0;
 constexpr uint8_t kChildButton = 1;
@@ -592,7 +593,11 @@ CTextString* CKVFStore::ReadKeyLabel(uint32_t device, int key) {
     label = ReadText(text, false);
     if (m_error != kErrorNone) return nullptr;
   }
-  return label ? label : CopyTextString(GetDefaultKeyName(key));
+  if (label) return label;
+  // A key without a default name (the grey build's key 7) is labelled with an empty text.
+  const CTextString* name = GetDefaultKeyName(key);
+  if (!name) return CopyTextString(&kNoKeyName);
+  return CopyTextString(name);
 }
 
 CBitmap* CKVFStore::ReadHomeIcon() {
