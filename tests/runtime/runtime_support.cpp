@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
+#include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/rt_device.h"
 
@@ -23,6 +27,14 @@ RuntimeSystem::~RuntimeSystem() {
 
 RuntimeFixture::RuntimeFixture(uint32_t memoryKb) {
   host.Settings().SetDword(TestHost::kSettingsKey, "universal_size", memoryKb);
+  if (firmware::BuildTraits::kGrey) {
+    // The grey build reads its memory size from its profile file.
+    std::vector<uint8_t> profile;
+    platform::ReadWholeFile(host.GreyProfilePath(), &profile);
+    const std::string kvf = "[kvf]\nuniversal_size=" + std::to_string(memoryKb) + "\n";
+    profile.insert(profile.end(), kvf.begin(), kvf.end());
+    platform::WriteFileAtomically(host.GreyProfilePath(), profile);
+  }
   host.Services().SetConfigPath(ConfigPath(), false);
   system = std::make_unique<RuntimeSystem>();
   system->controller = &controller;
