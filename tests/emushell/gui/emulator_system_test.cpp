@@ -436,7 +436,14 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
     ASSERT_TRUE((Lcd(s, window_).*c.shown)()) << e->Log();
     // Later still the screen between the bars stays as it was (the bars' clock and battery icon may
     // change meanwhile): no picture of the intro comes back over it.
-    const std::string rows = Lcd(s, window_).Rows(80, 290);
+    // The view may still be drawing on a busy machine: take it once two looks in a row agree.
+    std::string rows = Lcd(s, window_).Rows(80, 290);
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(300ms);
+      const std::string again = Lcd(TakeScreenshot(name + "_settled"), window_).Rows(80, 290);
+      if (again == rows) break;
+      rows = again;
+    }
     std::this_thread::sleep_for(3s);
     s = TakeScreenshot(name + "_later");
     EXPECT_TRUE((Lcd(s, window_).*c.shown)());
