@@ -253,7 +253,13 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
       if (last == kCancel) {
         Leave();
       } else if (last == 52) {
+        // BRAND mode for the device shown, without the device menu.
+        m_offerAccepted = true;
         m_ui.SetMode(BuildTraits::kModeBrand);
+        m_offerAccepted = false;
+        if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeBrand);
+        m_ui.SetWizardActive(true);
+        if (CRtDevice* device = m_ui.GetWizardDevice()) DeviceStep(device);
       }
       break;
     case 9:

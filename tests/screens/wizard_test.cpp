@@ -1,0 +1,390 @@
+// The setup wizard on the real controller and screens, over a generated code database: pages, the
+// step machine, the automatic search and installing a code set.
+
+#include <gtest/gtest.h>
+
+#include "kestro/common/bytes.h"
+#include "kestro/firmware/events.h"
+#include "kestro/firmware/widgets/progress_bar.h"
+#include "kestro/firmware/widgets/scroll_list.h"
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/runtime/action_list.h"
+#include "kestro/runtime/actions.h"
+#include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/system.h"
+#include "kestro/screens/menu_screen.h"
+#include "kestro/screens/setup_wizard.h"
+#include "codedb_gen.h"
+#include "runtime/runtime_support.h"
+#include "sample_db.h"
+#include "screens/controller_support.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+// The configuration: "TV" refers to database type 1 (keys 1 and 2 on its panel's button), "Mixed"
+// to types 2 and 99 (99 is not in the database), "Plain" to none, "Odd" only to type 99.
+struct Config {
+  uint32_t tv = 0, mixed = 0, plain = 0, odd = 0, button = 0, list = 0;
+};
+
+ImageBuilder::Device Dev(ImageBuilder& b, const std::string& name, uint32_t panel) {
+  ImageBuilder::Device d;
+  d.name = b.Text(name);
+  d.firstPanel = panel;
+  return d;
+}
+
+std::vector<uint8_t> BuildConfig(Config& c) {
+  ImageBuilder b;
+  uint32_t home = b.AddDevice(Dev(b, "Home", 0));
+  b.Chain(0, home);
+  uint32_t key1 = b.IRCode("UDB", {0x8000, 0, 2, 0, 1, 0x0101, 1, 0}, 1, 1, 1, 0x0101);
+  uint32_t key2 = b.IRCode("UDB", {0x8000, 0, 2, 0, 1, 0x0101, 2, 0}, 1, 2, 1, 0x0101);
+  uint32_t key9 = b.IRCode("UDB", {0x8000, 0, 2, 0, 1, 0x0101, 9, 0}, 1, 9, 1, 0x0101);
+  c.list = b.List({{1, 0, key1}, {1, 0, key2}, {1, 0, key9}});
+  c.button = b.Button(60, 40, c.list, 0);
+  uint32_t panel = b.Panel(b.Text("p"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, c.button, 1}}), 0}});
+  c.tv = b.AddDevice(Dev(b, "TV", panel));
+  b.Chain(1, c.tv);
+  uint32_t vcr = b.IRCode("UDB", {0x8000, 0, 2, 0, 2, 0x0201, 1, 0}, 2, 1, 5, 0x0201);
+  uint32_t unknown = b.IRCode("UDB", {0x8000, 0, 2, 0, 99, 1, 1, 0}, 99, 1, 1, 1);
+  uint32_t mixedList = b.List({{1, 0, unknown}, {1, 0, vcr}});
+  uint32_t mixedPanel = b.Panel(b.Text("m"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, b.Button(60, 40, mixedList, 0), 1}}), 0}});
+  c.mixed = b.AddDevice(Dev(b, "Mixed", mixedPanel));
+  b.Chain(1, c.mixed);
+  c.plain = b.AddDevice(Dev(b, "Plain", 0));
+  b.Chain(1, c.plain);
+  uint32_t oddList = b.List({{1, 0, unknown}});
+  uint32_t oddPanel = b.Panel(b.Text("o"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, b.Button(60, 40, oddList, 0), 1}}), 0}});
+  c.odd = b.AddDevice(Dev(b, "Odd", oddPanel));
+  b.Chain(1, c.odd);
+  return b.Finish();
+}
+
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFirmwareScreens(&screens);
+    const std::string db = run.dir.File("sample.udb");
+    WriteFileBytes(db, codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Long(true)).bytes);
+    run.host.Settings().SetString(TestHost::kSettingsKey, "UDB_Location", db);
+    run.WriteConfig(BuildConfig(c));
+    run.StoreSettings(SettingsBlock(240, 240));
+    run.Start();
+    run.FinishSplash();
+  }
+
+  CUserInterface& Ui() { return *dynamic_cast<CUserInterface*>(run.System().GetController()); }
+  CSetupWizard& W() { return dynamic_cast<CWizardFeatures&>(Ui().Features()).Wizard(); }
+  CRtDevice* Device(uint32_t record) { return Ui().GetStore()->FindDevice(record); }
+
+  void Send(CFirmwareEvent* event) { CFirmwareEvent::Send(event, &Ui()); }
+  void EnterBrand() { Send(new CModeEvent(BuildTraits::kModeBrand)); }
+  void Choose(uint32_t device) { Send(new CMenuEvent(device)); }
+  // Presses the wizard's page button with this id.
+  void Press(uint32_t id) {
+    for (int i = 0; i < 3; ++i) {
+      CStateButton* button = W().GetPageButton(i);
+      if (button && button->GetTag() == id) {
+        Send(new CButtonEvent(1, button));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no page button " << id;
+  }
+  std::string ThirdText() {
+    CStateButton* button = W().GetPageButton(2);
+    return button ? TextOf(button->GetText(0)) : std::string();
+  }
+  void ReleaseRow(int row) {
+    CWidget* item = W().GetList()->GetItemWidget(static_cast<uint32_t>(row));
+    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListPressed));
+    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListReleased));
+  }
+  // BRAND mode, TV chosen, step 1 passed: the brand page.
+  void ToBrandPage() {
+    EnterBrand();
+    Choose(c.tv);
+    ASSERT_EQ(W().GetOpenStep(), 1);
+    Press(21);
+    ASSERT_TRUE(W().IsBrandPageShown());
+  }
+  void Brand(const std::string& name) {
+    const int index = [&] {
+      for (int i = 0; i < W().GetBrandList()->GetCount(); ++i) {
+        if (*W().GetBrandList()->GetEntry(i) == name) return i;
+      }
+      return -1;
+    }();
+    ASSERT_GE(index, 0) << name;
+    W().GetList()->ScrollTo(static_cast<uint32_t>(index));
+    ReleaseRow(static_cast<int>(index - static_cast<int>(W().GetList()->GetFirstIndex())));
+  }
+
+  Config c;
+  CWizardParts parts;
+  CControllerScreens screens{&parts};
+  FirmwareRun run;
+};
+
+TEST_F(Wizard, DeviceStepByTheDeviceTypes) {
+  EnterBrand();
+  ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+  ASSERT_NE(W().Database(), nullptr);
+  EXPECT_TRUE(W().IsDeviceMenuShown());
+  SaveScreen(run.host, "wizard_device_menu");
+
+  Choose(c.plain);
+  EXPECT_EQ(W().GetOpenStep(), 2) << "no database reference";
+  EXPECT_EQ(W().PageLines()[0], "Plain");
+  SaveScreen(run.host, "wizard_step2");
+  Press(25);
+  EXPECT_TRUE(W().IsDeviceMenuShown());
+
+  Choose(c.odd);
+  EXPECT_EQ(W().GetOpenStep(), 2) << "a type the database does not list";
+  Press(25);
+
+  Choose(c.mixed);
+  ASSERT_TRUE(W().IsComponentMenuShown());
+  ASSERT_NE(W().GetComponentMenu(), nullptr);
+  EXPECT_EQ(W().GetComponentMenu()->GetItemCount(), 1) << "type 99 is not offered";
+  EXPECT_EQ(TextOf(W().GetComponentMenu()->GetItem(0)->GetName()), "VCR");
+  SaveScreen(run.host, "wizard_component_menu");
+  CFirmwareEvent::Send(new CMenuEvent(W().GetComponentMenu()->GetItem(0)->GetRecordOffset()), &W());
+  EXPECT_EQ(W().Database()->GetDeviceType(), 2);
+  EXPECT_EQ(W().GetOpenStep(), 1) << "the first brand choice shows step 1";
+  SaveScreen(run.host, "wizard_step1");
+
+  Press(32);  // back: two types, the component menu again
+  EXPECT_TRUE(W().IsComponentMenuShown());
+  Press(CUserInterface::kIdCancel);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+
+  // Step 1 again after re-entering; within one visit only once.
+  EnterBrand();
+  Choose(c.tv);
+  EXPECT_EQ(W().GetOpenStep(), 1);
+  Press(21);
+  ASSERT_TRUE(W().IsBrandPageShown());
+  Press(29);
+  EXPECT_TRUE(W().IsDeviceMenuShown()) << "one type: back to the device menu";
+  Choose(c.tv);
+  EXPECT_EQ(W().GetOpenStep(), 0);
+  EXPECT_TRUE(W().IsBrandPageShown());
+}
+
+TEST_F(Wizard, BrandPageListsSelectsAndSearchesByPrefix) {
+  ToBrandPage();
+  SaveScreen(run.host, "wizard_brand_page");
+  EXPECT_EQ(W().TitleText(), "Tap the brand of your TV");
+  ASSERT_EQ(W().GetBrandList()->GetCount(), 4);
+  EXPECT_EQ(ThirdText(), "Search");
+
+  ReleaseRow(1);
+  EXPECT_EQ(ThirdText(), "Next");
+  EXPECT_EQ(W().GetPageButton(2)->GetColor(0, 3), WizardTraits::kNextText);
+  EXPECT_EQ(Ui().GetLastOwnButton(), CUserInterface::kIdWizardDone);
+  EXPECT_EQ(W().GetSelectedPosition(), 2);
+  ReleaseRow(1);
+  EXPECT_EQ(ThirdText(), "Search") << "the selected row pressed again";
+
+  COwnedText typed("cor");
+  Ui().OnKeyboardText(typed);
+  EXPECT_EQ(ThirdText(), "Next");
+  EXPECT_EQ(*W().GetBrandList()->GetEntry(static_cast<int>(W().GetList()->GetFirstIndex())), "Corvex");
+  COwnedText nothing("zz");
+  Ui().OnKeyboardText(nothing);
+  EXPECT_EQ(ThirdText(), "Search");
+
+  // A remembered brand scrolls to the top when the page comes back.
+  Brand("Belmaro");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  Press(49);
+  ASSERT_TRUE(W().IsBrandPageShown());
+  EXPECT_EQ(*W().GetBrandList()->GetEntry(static_cast<int>(W().GetList()->GetFirstIndex())), "Belmaro");
+
+  Press(CUserInterface::kIdCancel);
+  EXPECT_FALSE(W().IsBrandPageShown());
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_FALSE(Ui().IsBrandSearchOpen());
+}
+
+TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
+  ToBrandPage();
+  Brand("Arvona");
+  Press(28);
+  EXPECT_EQ(W().GetOpenStep(), 9) << "one set: straight to step 9";
+  EXPECT_EQ(W().GetOrigin(), CSetupWizard::kFromBrandList);
+  EXPECT_EQ(W().PageLines()[2], "for Arvona") << "no position";
+  EXPECT_EQ(W().Database()->GetCodeSetNumber(), 0x0101);
+  SaveScreen(run.host, "wizard_step9");
+  Press(54);
+  ASSERT_TRUE(W().IsBrandPageShown()) << "back to the origin";
+
+  Brand("Belmaro");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  SaveScreen(run.host, "wizard_code_set_page");
+  EXPECT_EQ(W().PageLines()[0], "This brand has 12 RC code sets");
+  ASSERT_EQ(W().GetBrandList()->GetCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    const std::string& row = *W().GetBrandList()->GetEntry(i);
+    EXPECT_EQ(row.substr(row.rfind(' ') + 1), std::to_string(i + 1)) << row;
+  }
+  W().GetList()->ScrollTo(4);
+  ReleaseRow(0);
+  EXPECT_EQ(W().GetSelectedPosition(), 5);
+  Press(50);
+  EXPECT_EQ(W().GetOpenStep(), 9);
+  EXPECT_EQ(W().GetOrigin(), CSetupWizard::kFromCodeSetList);
+  EXPECT_EQ(W().PageLines()[2], "for Belmaro - 5");
+  EXPECT_EQ(W().Database()->GetCodeSetNumber(), 0x0113);
+}
+
+TEST_F(Wizard, TryAndInstallRewriteTheReferencesOfTheType) {
+  ToBrandPage();
+  Brand("Corvex");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  ReleaseRow(1);  // Corvex - 2: set 0x0101
+  Press(50);
+  ASSERT_EQ(W().GetOpenStep(), 9);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
+  SaveScreen(run.host, "wizard_try_page");
+  Press(30);
+  EXPECT_TRUE(W().IsCodeSetPageShown()) << "Back returns to the origin";
+  ReleaseRow(2);  // Corvex - 3: set 0x0102
+  Press(50);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+
+  const size_t tones = run.host.Tones().size();
+  Press(31);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+  EXPECT_GT(run.host.Tones().size(), tones) << "attention tone";
+  CKVFStore& store = *Ui().GetStore();
+  CRtDevice* tv = store.FindDevice(c.tv);
+  EXPECT_FALSE(tv->NeedsProgramming());
+  const uint32_t rebuilt = ReadBE32(store.GetImage() + c.button + 4);
+  ASSERT_NE(rebuilt, c.list);
+  std::unique_ptr<CActionList> actions(store.ReadActionList(rebuilt));
+  std::vector<CIRCodeAction*> codes;
+  for (ListPosition pos = actions->Actions().GetHeadPosition(); pos;) {
+    codes.push_back(static_cast<CIRCodeAction*>(actions->Actions().GetNext(pos)));
+  }
+  ASSERT_EQ(codes.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(codes[i]->GetWord(4), 1);
+    EXPECT_EQ(codes[i]->GetWord(5), 0x0102) << "the installed set";
+  }
+}
+
+TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
+  ToBrandPage();
+  Brand("ARVONATEK");  // three sets
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  const size_t sends = run.host.IrSends().size();
+  const uint64_t start = run.host.Now();
+  Press(50);
+  ASSERT_EQ(W().GetOpenStep(), 4);
+  SaveScreen(run.host, "wizard_step4");
+  const size_t tones = run.host.Tones().size();
+  Press(20);
+  ASSERT_EQ(W().GetOpenStep(), 5);
+  SaveScreen(run.host, "wizard_step5");
+  EXPECT_EQ(run.host.SleptMs(), 2000u) << "the pause before the first set";
+  ASSERT_NE(W().GetProgressBar(), nullptr);
+  EXPECT_TRUE(W().IsSearchRunning());
+  EXPECT_EQ(run.host.IrSends().size(), sends + 1);
+  EXPECT_TRUE(run.host.IrSends().back().swap);
+
+  run.host.Advance(15000);
+  EXPECT_FALSE(W().IsSearchRunning());
+  EXPECT_TRUE(W().IsCodeSetPageShown()) << "the code-set page returns";
+  EXPECT_EQ(run.host.IrSends().size(), sends + 6) << "two test keys per set";
+  EXPECT_GT(run.host.Tones().size(), tones);
+  EXPECT_EQ(run.host.IrStops() >= 6, true);
+  (void)start;
+}
+
+TEST_F(Wizard, SearchStopsOnOkAndResumesAtTheSamePosition) {
+  ToBrandPage();
+  Press(28);  // "Search" from the brand page: every set of the type
+  ASSERT_EQ(W().GetOpenStep(), 4);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  EXPECT_EQ(W().Database()->GetBrand(), 0) << "the brand cleared: all sets of the type";
+  EXPECT_EQ(W().GetProgressBar() != nullptr, true);
+  run.host.Advance(5000 * 2 + 1000);
+  EXPECT_EQ(W().GetSearchPosition(), 3);
+  const uint16_t tried = W().Database()->GetCodeSetNumber();
+  const int stops = run.host.IrStops();
+  Press(24);
+  EXPECT_FALSE(W().IsSearchRunning());
+  EXPECT_GT(run.host.IrStops(), stops);
+  ASSERT_EQ(W().GetOpenStep(), 9);
+  EXPECT_EQ(W().GetOrigin(), CSetupWizard::kFromSearch);
+  EXPECT_EQ(W().PageLines()[2], "") << "no brand: the line is empty";
+  EXPECT_EQ(W().Database()->GetCodeSetNumber(), tried);
+  const size_t timers = run.host.ArmedTimers();
+  run.host.Advance(5000);
+  EXPECT_EQ(W().GetOpenStep(), 9) << "nothing steps while stopped";
+
+  Press(54);
+  ASSERT_EQ(W().GetOpenStep(), 6);
+  SaveScreen(run.host, "wizard_step6");
+  const uint64_t slept = run.host.SleptMs();
+  Press(22);
+  EXPECT_TRUE(W().IsSearchRunning());
+  EXPECT_EQ(W().GetSearchPosition(), 3);
+  EXPECT_EQ(run.host.SleptMs(), slept) << "no pause on resuming";
+  EXPECT_EQ(W().GetProgressBar()->GetCurrent(), 2u);
+  (void)timers;
+
+  // Running out from the brand page ends with step 7.
+  run.host.Advance(5000 * 20);
+  ASSERT_EQ(W().GetOpenStep(), 7);
+  SaveScreen(run.host, "wizard_step7");
+  Press(CUserInterface::kIdCancel);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+}
+
+TEST_F(Wizard, BatteryLowEndsTheSearchAndEveryAnswerLeaves) {
+  ToBrandPage();
+  Press(28);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  Ui().SetBatteryLevel(0);
+  ASSERT_TRUE(Ui().IsBatteryLow());
+  const int stops = run.host.IrStops();
+  Press(24);
+  EXPECT_FALSE(W().IsSearchRunning()) << "no send left running";
+  EXPECT_GT(run.host.IrStops(), stops);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
+}
+
+TEST_F(Wizard, Step8OfferForAChangedDevice) {
+  CRtDevice* tv = Device(c.tv);
+  tv->SetModified(true);
+  W().OfferBrandSetup(tv);
+  ASSERT_EQ(W().GetOpenStep(), 8);
+  EXPECT_FALSE(tv->NeedsProgramming());
+  SaveScreen(run.host, "wizard_step8");
+  Press(52);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+}
+
+}  // namespace
+}  // namespace kestro::test
