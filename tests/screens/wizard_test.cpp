@@ -300,21 +300,24 @@ TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
   ASSERT_EQ(W().GetOpenStep(), 4);
   SaveScreen(run.host, "wizard_step4");
   const size_t tones = run.host.Tones().size();
+  const uint64_t slept = run.host.SleptMs();
   Press(20);
   ASSERT_EQ(W().GetOpenStep(), 5);
   SaveScreen(run.host, "wizard_step5");
-  EXPECT_EQ(run.host.SleptMs(), 2000u) << "the pause before the first set";
+  EXPECT_EQ(run.host.SleptMs() - slept, 2000u) << "the pause before the first set";
   ASSERT_NE(W().GetProgressBar(), nullptr);
   EXPECT_TRUE(W().IsSearchRunning());
   EXPECT_EQ(run.host.IrSends().size(), sends + 1);
   EXPECT_TRUE(run.host.IrSends().back().swap);
 
-  run.host.Advance(15000);
+  run.host.Advance(14999);
+  EXPECT_TRUE(W().IsSearchRunning()) << "five periods per set";
+  run.host.Advance(1);
   EXPECT_FALSE(W().IsSearchRunning());
   EXPECT_TRUE(W().IsCodeSetPageShown()) << "the code-set page returns";
   EXPECT_EQ(run.host.IrSends().size(), sends + 6) << "two test keys per set";
   EXPECT_GT(run.host.Tones().size(), tones);
-  EXPECT_EQ(run.host.IrStops() >= 6, true);
+  EXPECT_GE(run.host.IrStops(), 6);
   (void)start;
 }
 

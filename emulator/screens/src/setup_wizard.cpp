@@ -192,7 +192,7 @@ void CSetupWizard::UpdateModeBar() {
 // --- Device menu page ---
 
 void CSetupWizard::ShowBrandDeviceMenu() {
-  if (m_ui.IsBoxOpen() || m_menuPage || m_offerAccepted) return;
+  if (m_ui.IsBoxOpen() || m_menuPage || m_suppressDeviceMenu) return;
   m_ui.SetWizardActive(true);
   if (!m_ui.GetWizardDevice() && m_returnDevice == 0) {
     if (CRtDevice* shown = m_ui.GetCurrentDevice(m_ui.GetSection())) m_returnDevice = shown->GetRecordOffset();

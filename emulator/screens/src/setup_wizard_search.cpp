@@ -101,7 +101,8 @@ void CSetupWizard::AutoSearchStep() {
       ++m_searchPosition;
       m_phase = 0;
       AutoSearchStep();
-      m_phase = 0;
+      // That step moved on to phase 1 of the new set (or ended the search).
+      m_phase = 1;
       return;
     default:
       break;

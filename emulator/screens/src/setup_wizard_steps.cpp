@@ -254,9 +254,9 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
         Leave();
       } else if (last == 52) {
         // BRAND mode for the device shown, without the device menu.
-        m_offerAccepted = true;
+        m_suppressDeviceMenu = true;
         m_ui.SetMode(BuildTraits::kModeBrand);
-        m_offerAccepted = false;
+        m_suppressDeviceMenu = false;
         if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeBrand);
         m_ui.SetWizardActive(true);
         if (CRtDevice* device = m_ui.GetWizardDevice()) DeviceStep(device);
@@ -420,7 +420,9 @@ void CSetupWizard::ShowInstallPage() {
 void CSetupWizard::CloseTryPage() {
   if (!m_tryPage) return;
   FreePageButtons();
+  m_suppressDeviceMenu = true;
   m_ui.SetMode(BuildTraits::kModeBrand);
+  m_suppressDeviceMenu = false;
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeBrand);
   m_tryPage = false;
 }

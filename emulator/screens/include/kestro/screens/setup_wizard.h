@@ -226,7 +226,7 @@ class CSetupWizard : public CEventHandler {
   std::vector<uint8_t> m_testBuffer;
   CProgressBar* m_progress = nullptr;
   bool m_holding = false;
-  bool m_offerAccepted = false;
+  bool m_suppressDeviceMenu = false;
 };
 
 // The panel and press features with the setup wizard.
