@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/widgets/progress_bar.h"
@@ -283,10 +285,43 @@ TEST_F(Wizard, TryAndInstallRewriteTheReferencesOfTheType) {
     codes.push_back(static_cast<CIRCodeAction*>(actions->Actions().GetNext(pos)));
   }
   ASSERT_EQ(codes.size(), 3u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(codes[i]->GetWord(4), 1);
-    EXPECT_EQ(codes[i]->GetWord(5), 0x0102) << "the installed set";
-  }
+  EXPECT_EQ(HexOf(codes[0]->GetCode(), codes[0]->GetCodeSize()), "80 00 00 00 00 02 00 00 00 01 01 02 00 01 00 00");
+  EXPECT_EQ(HexOf(codes[1]->GetCode(), codes[1]->GetCodeSize()), "80 00 00 00 00 02 00 00 00 01 01 02 00 02 00 00");
+  EXPECT_EQ(codes[1]->GetCodeSet(), 0x0102);
+  EXPECT_EQ(HexOf(codes[2]->GetCode(), codes[2]->GetCodeSize()), "00 00 00 00 00 00 00 00") << "the set lacks key 9";
+}
+
+TEST_F(Wizard, TryPageSendsTheWizardsSet) {
+  ToBrandPage();
+  Brand("Corvex");
+  Press(28);
+  ReleaseRow(2);  // Corvex - 3: set 0x0102
+  Press(50);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+  // The TV panel's button (the only configuration button with a list).
+  CStateButton* button = nullptr;
+  std::function<void(CWidget*)> find = [&](CWidget* widget) {
+    for (CWidget* child = widget->GetFirstChild(); child && !button; child = child->GetNextSibling()) {
+      if (child->IsButton() && static_cast<CStateButton*>(child)->GetTag() == c.list) {
+        button = static_cast<CStateButton*>(child);
+      }
+      find(child);
+      if (child->GetNextSibling() == widget->GetFirstChild()) break;
+    }
+  };
+  find(Ui().GetRoot());
+  ASSERT_NE(button, nullptr);
+  const size_t sends = run.host.IrSends().size();
+  button->SetSelected(true, true);
+  run.host.Advance(3000);
+  button->SetSelected(false, true);
+  run.host.Advance(3000);
+  ASSERT_GT(run.host.IrSends().size(), sends);
+  const IrSendRecord& sent = run.host.IrSends()[sends];
+  // The player hands the reference over in host order: 0x8000, 0, 2, 0, type 1, set 0x0102, key 1.
+  EXPECT_EQ(HexOf(sent.code.data(), 16), "00 80 00 00 02 00 00 00 01 00 02 01 01 00 00 00")
+      << "key 1 with the wizard's type and set";
 }
 
 TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
