@@ -413,6 +413,65 @@ TEST_F(Wizard, BatteryLowEndsTheSearchAndEveryAnswerLeaves) {
   EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
 }
 
+TEST_F(Wizard, NoWayOutLeavesASendRunning) {
+  // A mode change under the search (the low-memory switch to USE) and a reload.
+  ToBrandPage();
+  Press(28);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  CFirmwareEvent::Send(new CLowMemoryEvent(), &Ui());
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  const size_t sends = run.host.IrSends().size();
+  run.host.Advance(10000);
+  EXPECT_EQ(run.host.IrSends().size(), sends);
+  EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
+
+  run.NewFile(BuildConfig(c));
+  run.System().LoadConfiguration(true);
+  EnterBrand();
+  Choose(c.tv);
+  Press(21);
+  Press(28);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  const int stops = run.host.IrStops();
+  run.NewFile(BuildConfig(c));
+  run.System().LoadConfiguration(true);
+  EXPECT_GT(run.host.IrStops(), stops) << "the reload stops the code being sent";
+  const size_t after = run.host.IrSends().size();
+  run.host.Advance(10000);
+  EXPECT_EQ(run.host.IrSends().size(), after);
+}
+
+TEST_F(Wizard, WithTheBatteryLowEveryAnswerLeaves) {
+  struct Case {
+    int step;
+    std::function<void()> reach;
+    uint32_t button;  // an answer that goes on when the battery is fine
+  };
+  const std::vector<Case> cases = {
+      {1, [&] { EnterBrand(); Choose(c.tv); }, 21},
+      {2, [&] { EnterBrand(); Choose(c.plain); }, 25},
+      {4, [&] { ToBrandPage(); Press(28); }, 20},
+      {9, [&] { ToBrandPage(); Brand("Arvona"); Press(28); }, 53},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.step);
+    k.reach();
+    ASSERT_EQ(W().GetOpenStep(), k.step);
+    Ui().SetBatteryLevel(0);
+    ASSERT_TRUE(Ui().IsBatteryLow());
+    const size_t sends = run.host.IrSends().size();
+    Press(k.button);
+    EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+    EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+    EXPECT_FALSE(W().IsSearchRunning());
+    EXPECT_EQ(run.host.IrSends().size(), sends);
+    Ui().SetBatteryLevel(101);  // on the charger again
+    ASSERT_FALSE(Ui().IsBatteryLow());
+  }
+}
+
 TEST_F(Wizard, Step8OfferForAChangedDevice) {
   CRtDevice* tv = Device(c.tv);
   tv->SetModified(true);

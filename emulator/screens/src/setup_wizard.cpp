@@ -62,6 +62,12 @@ CSetupWizard::~CSetupWizard() {
     KeepAwake(true);
   }
   delete m_componentMenu;
+  // The controller deleted the status frame with the brand or code-set page on it before its
+  // features; what sits on the root screen is deleted here, before the images it shows.
+  if (!m_brandPage && !m_codeSetPage) {
+    for (CStateButton* button : m_buttons) delete button;
+  }
+  delete m_progress;
   for (CBitmap*& image : m_images) delete image;
 }
 

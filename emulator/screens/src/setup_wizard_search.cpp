@@ -58,7 +58,9 @@ bool CSetupWizard::SendTestCode(int step) {
 
 void CSetupWizard::AutoSearchStep() {
   codedb::CCodeDatabase* db = Db();
-  if (!db) {
+  // A search whose page or code database went away (the mode changed under it) ends here instead
+  // of sending on.
+  if (!db || m_step != 5 || m_ui.GetMode() != BuildTraits::kModeBrand) {
     StopSearch();
     return;
   }

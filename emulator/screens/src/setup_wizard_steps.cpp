@@ -445,11 +445,11 @@ void CSetupWizard::LeaveBrandMode() {
   m_ui.ShowClock(true);
   m_firstBrandStepShown = false;
   m_types.clear();
+  m_ui.SetWizardActive(false);
   if (m_ui.IsBoxOpen()) m_ui.CloseMessageBox(0);
   m_ui.SetMode(BuildTraits::kModeUse);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SelectMode(BuildTraits::kModeUse);
   m_ui.DeleteCodeDatabase();
-  m_ui.SetWizardActive(false);
   CRtDevice* device = m_ui.GetWizardDevice();
   if (!device && m_returnDevice != 0 && m_ui.GetStore()) device = m_ui.GetStore()->FindDevice(m_returnDevice);
   if (device) {
