@@ -352,7 +352,7 @@ void CSetupWizard::BuildBrandPage() {
   m_ui.Features().HidePagingLabels();
   m_titleText = std::make_unique<COwnedText>("Tap the brand of your " + TypeName());
   m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
-  m_brandList = std::make_unique<codedb::CBrandList>(WizardTraits::kWhite);
+  m_brandList = std::make_unique<codedb::CBrandList>();
   m_brandList->SetSorted(false);
   m_rows = std::make_unique<codedb::CBrandListRows>(*m_brandList, WizardTraits::kWhite);
   m_rows->SetSelectionReleasedHandler([this]() { SetSearchButtons(1); });
@@ -383,7 +383,7 @@ void CSetupWizard::ShowCodeSetPage() {
   CWidget* parent = m_ui.GetStatusFrame() ? static_cast<CWidget*>(m_ui.GetStatusFrame()) : m_ui.GetRoot();
   m_titleText = std::make_unique<COwnedText>("Select the set for your " + TypeName());
   m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
-  m_brandList = std::make_unique<codedb::CBrandList>(WizardTraits::kWhite);
+  m_brandList = std::make_unique<codedb::CBrandList>();
   m_brandList->SetSorted(false);
   m_rows = std::make_unique<codedb::CBrandListRows>(*m_brandList, WizardTraits::kWhite);
   m_rows->SetSelectionReleasedHandler([this]() { SetSearchButtons(1); });

@@ -135,6 +135,11 @@ class Lcd {
     return Coloured(141, 0, 195, 20) > 300 && Marked(10, 97, 45, 116) == 0 && Marked(55, 140, 105, 160) > 800 &&
            Coloured(0, 80, 140, 290) == 0;
   }
+  // The wizard's step 8 offer: its coloured "Yes" and "No" buttons (80 x 38 at (35, 230) and
+  // (125, 230)) on the white box.
+  bool ShowsBrandOffer() const {
+    return Coloured(40, 235, 110, 263) > 1000 && Coloured(130, 235, 200, 263) > 1000 && At(120, 100) == kWhite;
+  }
   // The device menu dropped from its tab: its coloured row at (143, 59) over the panel area.
   bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
   // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
@@ -229,8 +234,13 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_home", &Lcd::ShowsFirstView), window_).ShowsFirstView())
       << e->Log();
-  // The device tab of the home section ("DInH" at (157, 15)) switches to the device section.
+  // The device tab of the home section ("DInH" at (157, 15)) switches to the device section. Its
+  // TV is marked changed since the download: the wizard offers its codes first (step 8), and "No"
+  // (80 x 38 at (125, 230)) declines.
   e->Click(kLcdX + 198, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_brand_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer())
+      << e->Log();
+  e->Click(kLcdX + 165, kLcdY + 249);
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_device", &Lcd::ShowsDeviceSection), window_).ShowsDeviceSection())
       << e->Log();
   // The device tab there ("DInD" at (142, 27)) drops the device menu.
