@@ -344,6 +344,9 @@ TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
   EXPECT_TRUE(W().IsSearchRunning());
   EXPECT_EQ(run.host.IrSends().size(), sends + 1);
   EXPECT_TRUE(run.host.IrSends().back().swap);
+  // The brand's first set (0x0103) with the first test key it holds, in host order.
+  EXPECT_EQ(HexOf(run.host.IrSends().back().code.data(), 12), "00 80 00 00 02 00 00 00 01 00 03 01");
+  EXPECT_EQ(run.host.IrSends().back().code.size(), 16u);
 
   run.host.Advance(14999);
   EXPECT_TRUE(W().IsSearchRunning()) << "five periods per set";

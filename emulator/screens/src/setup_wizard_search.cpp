@@ -2,6 +2,7 @@
 // the second for two periods, one period of silence, until the user presses OK or every set was
 // tried.
 
+#include <algorithm>
 #include <cstring>
 
 #include "kestro/codedb/code_database.h"
@@ -42,9 +43,10 @@ bool CSetupWizard::SendTestCode(int step) {
   codedb::DatabaseCodeReference reference{};
   if (!db->MakeTestCode(step, reference)) return false;
   if (m_testBuffer.empty()) m_testBuffer.assign(WizardTraits::kTestBufferBytes, 0);
-  const std::vector<uint8_t> bytes = codedb::DatabaseCodeReferenceBytes(reference);
+  // The reference goes out as the player sends one: its words in host order (swap 1).
   std::fill(m_testBuffer.begin(), m_testBuffer.end(), 0);
-  std::memcpy(m_testBuffer.data(), bytes.data(), std::min(bytes.size(), m_testBuffer.size()));
+  static_assert(sizeof reference <= WizardTraits::kTestBufferBytes, "a reference fits the test buffer");
+  std::memcpy(m_testBuffer.data(), reference.data(), sizeof reference);
   uint8_t channel = 0;
   uint8_t extender = 0;
   if (CKVFStore* store = m_ui.GetStore()) {
