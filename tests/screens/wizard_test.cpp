@@ -475,6 +475,68 @@ TEST_F(Wizard, WithTheBatteryLowEveryAnswerLeaves) {
   }
 }
 
+TEST_F(Wizard, EachAnswerLeadsToItsPage) {
+  enum Next { kLeave, kDeviceMenu, kBrandPage, kCodeSetPage, kStep };
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+    uint32_t button;
+    Next next;
+    int step;  // for kStep
+  };
+  auto search = [&](bool fromCodeSets) {
+    ToBrandPage();
+    if (fromCodeSets) {
+      Brand("ARVONATEK");
+      Press(28);
+    }
+    Press(fromCodeSets ? 50 : 28);
+    Press(20);
+  };
+  const std::vector<Case> cases = {
+      {"step 1 Cancel", [&] { EnterBrand(); Choose(c.tv); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 1 Back, one type", [&] { EnterBrand(); Choose(c.tv); }, 32, kDeviceMenu, 0},
+      {"step 2 No", [&] { EnterBrand(); Choose(c.plain); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 4 Cancel", [&] { ToBrandPage(); Press(28); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 4 Back from the brand page", [&] { ToBrandPage(); Press(28); }, 21, kBrandPage, 0},
+      {"step 4 Back from the code-set page", [&] { ToBrandPage(); Brand("Corvex"); Press(28); Press(50); }, 21,
+       kCodeSetPage, 0},
+      {"step 6 No", [&] { search(true); Press(24); Press(54); }, 21, kCodeSetPage, 0},
+      {"step 7 OK", [&] { search(false); run.host.Advance(5000 * 20); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 9 Cancel", [&] { ToBrandPage(); Brand("Arvona"); Press(28); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 9 Back after a search", [&] { search(true); Press(24); }, 54, kStep, 6},
+      {"code-set page Cancel", [&] { ToBrandPage(); Brand("Corvex"); Press(28); }, 51, kLeave, 0},
+      {"code-set page Back", [&] { ToBrandPage(); Brand("Corvex"); Press(28); }, 49, kBrandPage, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.reach();
+    Press(k.button);
+    switch (k.next) {
+      case kLeave:
+        EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+        break;
+      case kDeviceMenu:
+        EXPECT_TRUE(W().IsDeviceMenuShown());
+        break;
+      case kBrandPage:
+        EXPECT_TRUE(W().IsBrandPageShown());
+        break;
+      case kCodeSetPage:
+        EXPECT_TRUE(W().IsCodeSetPageShown());
+        break;
+      case kStep:
+        EXPECT_EQ(W().GetOpenStep(), k.step);
+        break;
+    }
+    EXPECT_FALSE(W().IsSearchRunning());
+    // Out of the wizard for the next case.
+    if (Ui().GetMode() != BuildTraits::kModeUse) Send(new CModeEvent(BuildTraits::kModeUse));
+    ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+    ASSERT_FALSE(Ui().IsBoxOpen());
+  }
+}
+
 TEST_F(Wizard, Step8OfferForAChangedDevice) {
   CRtDevice* tv = Device(c.tv);
   tv->SetModified(true);
