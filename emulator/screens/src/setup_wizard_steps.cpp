@@ -201,7 +201,6 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
     Leave();
     return;
   }
-  codedb::CCodeDatabase* db = Db();
   switch (step) {
     case 1:
       if (last == kCancel) Leave();
@@ -270,7 +269,6 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
     default:
       break;
   }
-  (void)db;
 }
 
 // --- Page buttons ---
