@@ -546,6 +546,16 @@ TEST_F(Wizard, Step8OfferForAChangedDevice) {
   SaveScreen(run.host, "wizard_step8");
   Press(52);
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+  EXPECT_EQ(W().GetOpenStep(), 1) << "the device step for the TV";
+
+  // The home group is never offered.
+  Press(CUserInterface::kIdCancel);
+  CRtDevice* home = Ui().GetCurrentDevice(0);
+  ASSERT_NE(home, nullptr);
+  home->SetModified(true);
+  W().OfferBrandSetup(home);
+  EXPECT_EQ(W().GetOpenStep(), 0);
+  EXPECT_TRUE(home->NeedsProgramming());
 }
 
 }  // namespace

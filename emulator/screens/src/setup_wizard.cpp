@@ -227,7 +227,8 @@ void CSetupWizard::OnWizardDeviceChosen(CRtDevice* device) {
 }
 
 void CSetupWizard::OfferBrandSetup(CRtDevice* device) {
-  if (!device || m_ui.GetMode() != BuildTraits::kModeUse || m_ui.IsBoxOpen()) return;
+  // Only devices of the device and macro sections are offered; the home group is not.
+  if (!device || device->GetSection() == 0 || m_ui.GetMode() != BuildTraits::kModeUse || m_ui.IsBoxOpen()) return;
   device->SetModified(false);
   m_ui.SetWizardDevice(device);
   RunWizardStep(8);
