@@ -97,47 +97,5 @@ TEST(BrandList, FindPrefix) {
   EXPECT_EQ(flag, 0xFF);
 }
 
-TEST(BrandList, RowsAndTheSelectionMark) {
-  for (uint8_t white : {CBrandList::kColourWhite, CBrandList::kGreyWhite}) {
-    CBrandList list(white);
-    list.AddEntry("Arvona", 1);
-    EXPECT_EQ(list.CreateItemWidget(232, 24, 1), nullptr);
-    auto row = list.CreateItemWidget(232, 24, 0);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->width, 232);
-    EXPECT_EQ(row->height, 24);
-    EXPECT_EQ(row->text, "Arvona");
-    EXPECT_EQ(row->font, 1);
-    EXPECT_EQ(row->alignment, 1);
-    EXPECT_EQ(row->offset, 0);
-    EXPECT_EQ(row->fill, white);
-    EXPECT_EQ(row->lightBorder, white);
-    EXPECT_EQ(row->darkBorder, white);
-    EXPECT_EQ(row->textColour, 0);
-    EXPECT_EQ(*list.GetRowText(row.get()), "Arvona");
-    EXPECT_EQ(list.GetRowText(nullptr), nullptr);
-
-    list.InvertColors(row.get());
-    EXPECT_EQ(row->fill, 0);
-    EXPECT_EQ(row->textColour, white);
-    EXPECT_EQ(row->lightBorder, white);
-    list.InvertColors(row.get());
-    EXPECT_EQ(row->fill, white);
-    EXPECT_EQ(row->textColour, 0);
-    list.InvertColors(nullptr);
-
-    int released = 0;
-    list.SetSelectionReleasedHandler([&] { ++released; });
-    auto other = list.CreateItemWidget(232, 24, 0);
-    list.SetSelectedRow(row.get());
-    list.ReleaseItemWidget(std::move(other));
-    EXPECT_EQ(released, 0);
-    EXPECT_EQ(list.GetSelectedRow(), row.get());
-    list.ReleaseItemWidget(std::move(row));
-    EXPECT_EQ(released, 1);
-    EXPECT_EQ(list.GetSelectedRow(), nullptr);
-  }
-}
-
 }  // namespace
 }  // namespace kestro::codedb

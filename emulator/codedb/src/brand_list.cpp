@@ -22,7 +22,6 @@ int CompareNoCase(const std::string& a, const std::string& b) {
   return 0;
 }
 
-CBrandList::CBrandList(uint8_t white) : white_(white) {}
 
 bool CBrandList::AddEntry(const std::string& name, uint32_t value) {
   if (!sorted_ || entries_.empty()) {
@@ -90,41 +89,5 @@ void CBrandList::RemoveByValue(uint32_t value) {
 }
 
 void CBrandList::RemoveAll() { entries_.clear(); }
-
-std::unique_ptr<ListRow> CBrandList::CreateItemWidget(int width, int height, int index) {
-  const std::string* name = GetEntry(index);
-  if (!name) return nullptr;
-  auto row = std::make_unique<ListRow>();
-  row->width = width;
-  row->height = height;
-  row->text = *name;
-  row->fill = white_;
-  row->lightBorder = white_;
-  row->darkBorder = white_;
-  row->textColour = 0;
-  return row;
-}
-
-void CBrandList::ReleaseItemWidget(std::unique_ptr<ListRow> widget) {
-  if (widget && widget.get() == selected_) {
-    selected_ = nullptr;
-    if (onSelectionReleased_) onSelectionReleased_();
-  }
-}
-
-void CBrandList::InvertColors(ListRow* row) const {
-  if (!row) return;
-  if (row->fill != 0) {
-    row->fill = 0;
-    row->textColour = white_;
-  } else {
-    row->fill = white_;
-    row->textColour = 0;
-  }
-}
-
-const std::string* CBrandList::GetRowText(const ListRow* row) const {
-  return row ? &row->text : nullptr;
-}
 
 }  // namespace kestro::codedb

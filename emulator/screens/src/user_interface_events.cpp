@@ -152,6 +152,9 @@ bool CUserInterface::OnButton(CFirmwareEvent* event) {
       } else if (!m_errorShown && !RefuseIfBatteryLow()) {
         OpenModeMenu();
       }
+    } else if (id == kIdCancel && m_brandSearchOpen) {
+      // The wizard's brand page is no box: its Cancel closes the page itself.
+      m_features->OnWizardButton(id);
     } else if (IsAnswerId(id)) {
       CloseMessageBox(static_cast<uint8_t>(id - 4));
     } else if (id == kIdSearchStop) {

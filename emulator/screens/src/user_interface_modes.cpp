@@ -16,6 +16,12 @@ constexpr int kMacroSection = 2;
 }  // namespace
 
 void CUserInterface::SetMode(int mode) {
+  // Any other mode ends a running wizard first (its pages, its search and its code database).
+  if (m_wizardActive && IsWizardMode() && mode != BuildTraits::kModeBrand && mode != BuildTraits::kModeTry) {
+    m_wizardActive = 0;
+    m_features->LeaveBrandMode();
+    if (mode == m_mode) return;
+  }
   const bool changed = mode != m_mode;
   const uint8_t oldEditable = m_editable;
   const bool editing = mode == BuildTraits::kModeLearn || mode == BuildTraits::kModeLabel ||

@@ -22,6 +22,8 @@
 #include "kestro/firmware/palette.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/settings_store.h"
+#include "codedb_gen.h"
+#include "sample_db.h"
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
@@ -135,6 +137,20 @@ class Lcd {
     return Coloured(141, 0, 195, 20) > 300 && Marked(10, 97, 45, 116) == 0 && Marked(55, 140, 105, 160) > 800 &&
            Coloured(0, 80, 140, 290) == 0;
   }
+  // The wizard's step 8 offer: its coloured "Yes" and "No" buttons (80 x 38 at (35, 230) and
+  // (125, 230)) on the white box.
+  bool ShowsBrandOffer() const {
+    return Coloured(40, 235, 110, 263) > 1000 && Coloured(130, 235, 200, 263) > 1000 && At(120, 100) == kWhite;
+  }
+  // The wizard's step 1: its red "Next" (80 x 38 at (160, 250)) and no other colour in the box.
+  bool ShowsWizardStep1() const {
+    return Coloured(165, 255, 235, 283) > 1000 && Coloured(5, 255, 75, 283) > 1000 && At(120, 90) == kWhite;
+  }
+  // The wizard's brand page: the title and the list's four rows (black lines on white) at the top,
+  // the three buttons at y 127 and the keyboard below, nothing of the top bar.
+  bool ShowsBrandPage() const {
+    return Coloured(0, 0, 240, 25) == 0 && Marked(4, 25, 236, 123) > 500 && Coloured(3, 127, 238, 165) > 3000;
+  }
   // The device menu dropped from its tab: its coloured row at (143, 59) over the panel area.
   bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
   // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
@@ -229,8 +245,13 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_home", &Lcd::ShowsFirstView), window_).ShowsFirstView())
       << e->Log();
-  // The device tab of the home section ("DInH" at (157, 15)) switches to the device section.
+  // The device tab of the home section ("DInH" at (157, 15)) switches to the device section. Its
+  // TV is marked changed since the download: the wizard offers its codes first (step 8), and "No"
+  // (80 x 38 at (125, 230)) declines.
   e->Click(kLcdX + 198, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_brand_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer())
+      << e->Log();
+  e->Click(kLcdX + 165, kLcdY + 249);
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_device", &Lcd::ShowsDeviceSection), window_).ShowsDeviceSection())
       << e->Log();
   // The device tab there ("DInD" at (142, 27)) drops the device menu.
@@ -240,6 +261,33 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   // A click on the mode tab opens the mode menu.
   e->Click(kLcdX + 112, kLcdY + 20);
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_mode_menu", &Lcd::ShowsModeMenu), window_).ShowsModeMenu()) << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+TEST_F(EmulatorWithSystem, TheWizardReachesTheBrandPageWithAGeneratedDatabase) {
+  StoreSetup();
+  // The golden file's TV refers to database type 6: a generated database that lists it.
+  codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
+  codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
+  for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({static_cast<uint16_t>(set), decl.types[0].sets[0].record});
+  decl.types.push_back(amp);
+  const std::string database = home_.File("generated.udb");
+  test::WriteFileBytes(database, codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Long(true)).bytes);
+  ASSERT_TRUE(store_.SetString(key_, "UDB_Location", database));
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "wizard_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
+  // The device section; the changed TV brings the offer, whose "Yes" (at (35, 230)) enters BRAND.
+  e->Click(kLcdX + 198, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "wizard_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer()) << e->Log();
+  e->Click(kLcdX + 75, kLcdY + 249);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "wizard_step1", &Lcd::ShowsWizardStep1), window_).ShowsWizardStep1()) << e->Log();
+  // Step 1's "Next" (at (160, 250)) opens the brand page.
+  e->Click(kLcdX + 200, kLcdY + 269);
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "wizard_brand_page", &Lcd::ShowsBrandPage), window_).ShowsBrandPage()) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }

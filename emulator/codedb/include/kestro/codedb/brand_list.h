@@ -1,11 +1,9 @@
 #pragma once
-// The item source of the setup wizard's brand and code-set lists: an ordered list of named entries
-// with a case-insensitive prefix search, rows drawn white with black text, and a selection mark
-// made by inverting a row's colours.
+// The entries of the setup wizard's brand and code-set lists: an ordered list of named entries with
+// a case-insensitive prefix search. The scrolling list shows them through CBrandListRows
+// (brand_list_rows.h: the rows as widgets and the selection mark).
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,39 +13,14 @@ namespace kestro::codedb {
 // positive. A text and any text it is a prefix of (ignoring case) compare equal.
 int CompareNoCase(const std::string& a, const std::string& b);
 
-// The row a list model hands to the scrolling list: a frame at (0, 0) of the given size with the
-// entry's name centred (alignment 1, offset 0) in font 1, and its palette colours.
-struct ListRow {
-  int width = 0;
-  int height = 0;
-  std::string text;
-  int font = 1;
-  int alignment = 1;
-  int offset = 0;
-  uint8_t fill = 0;
-  uint8_t lightBorder = 0;
-  uint8_t darkBorder = 0;
-  uint8_t textColour = 0;
-};
-
-// The abstract item source of a scrolling list.
-class CListModel {
- public:
-  virtual ~CListModel() = default;
-  // A new row for the item, or none.
-  virtual std::unique_ptr<ListRow> CreateItemWidget(int width, int height, int index) = 0;
-  // Takes back a row that the list no longer shows.
-  virtual void ReleaseItemWidget(std::unique_ptr<ListRow> widget) = 0;
-};
-
-class CBrandList : public CListModel {
+class CBrandList {
  public:
   // The palette index of white: 215 in the colour build, 3 in the grey build; black is 0.
   static constexpr uint8_t kColourWhite = 215;
   static constexpr uint8_t kGreyWhite = 3;
 
-  // An empty list, sorted, without wrap-around, no selected row.
-  explicit CBrandList(uint8_t white = kColourWhite);
+  // An empty list, sorted, without wrap-around.
+  CBrandList() = default;
 
   // Adds an entry. In a sorted, non-empty list it goes before the first entry that compares
   // greater, or at the end; an entry that compares equal keeps it out (false). Unsorted: appended.
@@ -65,19 +38,6 @@ class CBrandList : public CListModel {
   void SetWrap(bool wrap) { wrap_ = wrap; }
   int GetCount() const { return static_cast<int>(entries_.size()); }
 
-  std::unique_ptr<ListRow> CreateItemWidget(int width, int height, int index) override;
-  // Releasing the selected row forgets the selection and calls the selection-released handler
-  // (the wizard turns its third button back into "Search").
-  void ReleaseItemWidget(std::unique_ptr<ListRow> widget) override;
-  // The selection mark: a row whose fill is not black becomes black with white text, any other
-  // row white with black text; the borders stay.
-  void InvertColors(ListRow* row) const;
-  const std::string* GetRowText(const ListRow* row) const;
-
-  ListRow* GetSelectedRow() const { return selected_; }
-  void SetSelectedRow(ListRow* row) { selected_ = row; }
-  void SetSelectionReleasedHandler(std::function<void()> handler) { onSelectionReleased_ = std::move(handler); }
-
  private:
   struct Entry {
     std::string name;
@@ -86,9 +46,6 @@ class CBrandList : public CListModel {
   std::vector<Entry> entries_;
   bool sorted_ = true;
   bool wrap_ = false;
-  uint8_t white_;
-  ListRow* selected_ = nullptr;
-  std::function<void()> onSelectionReleased_;
 };
 
 }  // namespace kestro::codedb

@@ -1,17 +1,24 @@
 // The shell's entry points over the firmware's System object (kestro_fwsystem).
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "kestro/emushell/firmware_entry.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/splash_animation.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/controller_screens.h"
-#include "kestro/screens/screen_features.h"
+#include "kestro/screens/setup_wizard.h"
 
 namespace kestro::emushell {
 
 void CreateFirmwareSystem() {
-  // The user-interface side: the controller with the real screens (stand-ins for the rest).
-  static firmware::CScreenParts parts;
+  // The user-interface side: the controller with the real screens and the setup wizard (stand-ins
+  // for the rest). The default code-database file lives next to the program.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  static firmware::CWizardParts parts(error ? std::string() : program.parent_path().string());
   static firmware::CControllerScreens screens(&parts);
   firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.

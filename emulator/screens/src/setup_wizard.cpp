@@ -1,0 +1,533 @@
+// The setup wizard's pages and its step machine.
+
+#include "kestro/screens/setup_wizard.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kestro/firmware/bitmap.h"
+#include "kestro/firmware/emu_host.h"
+#include "kestro/firmware/hardware.h"
+#include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/keyboard.h"
+#include "kestro/firmware/widgets/progress_bar.h"
+#include "kestro/firmware/widgets/scroll_list.h"
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/firmware/widgets/widget_services.h"
+#include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/system.h"
+#include "kestro/screens/menu_screen.h"
+#include "kestro/screens/user_interface.h"
+
+namespace kestro::firmware {
+
+namespace {
+constexpr int16_t kButtonHeight = 38;
+constexpr int16_t kStepButtonWidth = 80;
+constexpr int16_t kBoxHeight = 219;
+constexpr int kDeviceSection = 1;
+constexpr const char* kNormalImage = "Button2b2";
+constexpr const char* kSelectedImage = "Button2b3";
+
+CFrameWidget* TextFrame(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height, CDeviceFont* font,
+                        CTextString* text) {
+  auto* frame = new CFrameWidget(parent, x, y, width, height);
+  const uint8_t white = WizardTraits::kWhite;
+  frame->SetColors(white, white, white, WizardTraits::kBlack);
+  frame->SetFont(font);
+  frame->SetText(text, kAlignCentre, 0);
+  frame->Show(true);
+  return frame;
+}
+
+std::string Narrow(const CTextString& text) {
+  const char* chars = text.GetNarrowText();
+  return chars ? std::string(chars, text.GetLength()) : std::string();
+}
+}  // namespace
+
+COwnedText::COwnedText(std::string text) : m_text(std::move(text)) {
+  static_cast<CTextString&>(*this) = CTextString(m_text.c_str());
+}
+
+CSetupWizard::CSetupWizard(CUserInterface& ui, std::string dataFolder)
+    : m_ui(ui), m_dataFolder(std::move(dataFolder)) {}
+
+CSetupWizard::~CSetupWizard() {
+  // The controller deletes its widgets and the search timer itself; only what the wizard made is
+  // freed here, and no code keeps going out.
+  if (m_holding) {
+    StopIR();
+    KeepAwake(true);
+  }
+  delete m_componentMenu;
+  // The controller deleted the status frame with the brand or code-set page on it before its
+  // features; what sits on the root screen is deleted here, before the images it shows.
+  if (!m_brandPage && !m_codeSetPage) {
+    for (CStateButton* button : m_buttons) delete button;
+  }
+  delete m_progress;
+  for (CBitmap*& image : m_images) delete image;
+}
+
+CDeviceFont* CSetupWizard::Font(int index) const { return WidgetSystem().GetFont(index); }
+
+codedb::CCodeDatabase* CSetupWizard::Db() const {
+  auto* database = dynamic_cast<CWizardCodeDatabase*>(m_ui.GetCodeDatabase());
+  return database ? &database->Database() : nullptr;
+}
+codedb::CCodeDatabase* CSetupWizard::Database() const { return Db(); }
+
+std::string CSetupWizard::TypeName() {
+  std::string name;
+  if (codedb::CCodeDatabase* db = Db()) db->GetDeviceTypeName(db->GetDeviceType(), name);
+  return name;
+}
+
+std::string CSetupWizard::BrandName() {
+  std::string name;
+  codedb::CCodeDatabase* db = Db();
+  if (db && db->GetBrand() != 0) db->GetBrandName(db->GetBrand(), name);
+  return name;
+}
+
+// --- The code database ---
+
+IRuntimeCodeDatabase* CSetupWizard::CreateCodeDatabase() {
+  std::optional<std::string> setting;
+  if (IEmuHost* host = GetEmuHost()) {
+    if (const char* location = host->GetUdbLocation()) setting = std::string(location);
+  }
+  return new CWizardCodeDatabase(codedb::UdbLocation(setting, m_dataFolder));
+}
+
+bool CSetupWizard::CanSendKey(IRuntimeCodeDatabase* database, uint8_t key) {
+  auto* wizardDatabase = dynamic_cast<CWizardCodeDatabase*>(database);
+  if (!wizardDatabase) return false;
+  codedb::CCodeDatabase& db = wizardDatabase->Database();
+  return db.CanSendKey(key, db.GetDeviceType(), db.GetCodeSetNumber());
+}
+
+// --- Page buttons ---
+
+void CSetupWizard::MakeButton(int index, CWidget* parent, const ButtonSpec& spec, int font) {
+  m_buttonTexts[index] = std::make_unique<COwnedText>(spec.text);
+  auto* button = new CStateButton(parent, spec.x, spec.y, spec.width, kButtonHeight, false);
+  button->SetTag(spec.id);
+  button->SetFont(Font(font));
+  m_buttons[index] = button;
+}
+
+void CSetupWizard::SetupWizardButtons(int count) {
+  const int font = m_step == 4 || m_step == 5 || m_step == 7 ? 2 : 3;
+  for (int i = 0; i < count && i < 3; ++i) {
+    CStateButton* button = m_buttons[i];
+    if (!button) continue;
+    const bool third = i == 2;
+    button->SetImage(0, m_images[0]);
+    button->SetImage(1, m_images[1]);
+    button->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite,
+                      third ? WizardTraits::kNextText : WizardTraits::kBlack);
+    button->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite,
+                      third ? WizardTraits::kBlack : WizardTraits::kWhite);
+    if (m_step != 0 || m_componentPage) button->SetFont(Font(font));
+    button->SetText(0, m_buttonTexts[i].get(), kAlignCentre, 0, 0);
+    button->SetText(1, m_buttonTexts[i].get(), kAlignCentre, 0, 0);
+    button->SetOwner(&m_ui);
+    button->SetEnabled(true);
+    button->Show(true);
+  }
+}
+
+void CSetupWizard::FreePageButtons() {
+  for (int i = 0; i < 3; ++i) {
+    delete m_buttons[i];
+    m_buttons[i] = nullptr;
+    m_buttonTexts[i].reset();
+  }
+  m_nextText.reset();
+  m_searchText.reset();
+  for (CBitmap*& image : m_images) {
+    delete image;
+    image = nullptr;
+  }
+}
+
+bool CSetupWizard::ThirdReadsNext() const {
+  return m_buttons[2] && m_buttons[2]->GetColor(0, 3) == WizardTraits::kNextText;
+}
+
+void CSetupWizard::SetSearchButtons(int look) {
+  CStateButton* button = m_buttons[2];
+  if (!button) return;
+  if (look == 1) {
+    if (!ThirdReadsNext()) return;
+    if (!m_searchText) m_searchText = std::make_unique<COwnedText>("Search");
+    button->SetImage(0, m_images[0]);
+    button->SetImage(1, m_images[1]);
+    button->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
+    button->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+    button->SetText(0, m_searchText.get(), kAlignCentre, 0, 0);
+    button->SetText(1, m_searchText.get(), kAlignCentre, 0, 0);
+  } else {
+    if (!m_nextText) m_nextText = std::make_unique<COwnedText>("Next");
+    button->SetImage(0, m_images[1]);
+    button->SetImage(1, m_images[0]);
+    button->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kNextText);
+    button->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
+    button->SetText(0, m_nextText.get(), kAlignCentre, 0, 0);
+    button->SetText(1, m_nextText.get(), kAlignCentre, 0, 0);
+  }
+  button->Invalidate();
+}
+
+// --- Mode bar ---
+
+void CSetupWizard::UpdateModeBar() {
+  IModeMenu* menu = m_ui.GetModeMenu();
+  if (!menu) return;
+  if (m_ui.GetMode() == BuildTraits::kModeTry) {
+    COwnedText text("TRY");
+    menu->DrawIndicator(&text);
+    return;
+  }
+  menu->DrawIndicator(nullptr);
+}
+
+// --- Device menu page ---
+
+void CSetupWizard::ShowBrandDeviceMenu() {
+  if (m_ui.IsBoxOpen() || m_menuPage || m_suppressDeviceMenu) return;
+  m_ui.SetWizardActive(true);
+  if (!m_ui.GetWizardDevice() && m_returnDevice == 0) {
+    if (CRtDevice* shown = m_ui.GetCurrentDevice(m_ui.GetSection())) m_returnDevice = shown->GetRecordOffset();
+  }
+  m_ui.ShowClock(true);
+  m_ui.ShowBatteryIcon(true);
+  m_ui.Features().ParkSoftKeyLabels();
+  m_ui.Features().ShowPanel(nullptr, 0, false, false);
+  CTextString* lines[3] = {new COwnedText("Select device"), new COwnedText("to change its"), new COwnedText("brand")};
+  const int16_t positions[3] = {20, 50, 80};
+  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, true);
+  m_ui.OpenMessageBox(Font(2), 3, 19, lines, positions, nullptr, nullptr, &m_ui, 0, kBoxHeight, 0, 180);
+  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, false);
+  m_menuPage = true;
+  m_ui.SetWizardDeviceMenuOpen(true);
+  if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
+    menu->Open();
+    menu->Show();
+  }
+}
+
+void CSetupWizard::OnWizardDeviceChosen(CRtDevice* device) {
+  if (!device) return;
+  m_ui.SetWizardDevice(device);
+  DeviceStep(device);
+}
+
+void CSetupWizard::OfferBrandSetup(CRtDevice* device) {
+  // Only devices of the device and macro sections are offered; the home group is not.
+  if (!device || device->GetSection() == 0 || m_ui.GetMode() != BuildTraits::kModeUse || m_ui.IsBoxOpen()) return;
+  device->SetModified(false);
+  m_ui.SetWizardDevice(device);
+  RunWizardStep(8);
+}
+
+void CSetupWizard::DeviceStep(CRtDevice* device) {
+  codedb::CCodeDatabase* db = Db();
+  m_types.clear();
+  uint8_t* ids = nullptr;
+  uint8_t count = 0;
+  if (CKVFStore* store = m_ui.GetStore()) store->GetDeviceIds(device, &ids, &count);
+  if (ids) m_types.assign(ids, ids + count);
+  delete[] ids;
+  if (m_types.empty() || !db) {
+    RunWizardStep(2);
+  } else if (m_types.size() == 1) {
+    if (db->HasDeviceType(m_types[0])) {
+      db->SetDeviceType(m_types[0]);
+      BrandStep();
+    } else {
+      RunWizardStep(2);
+    }
+  } else {
+    ShowComponentMenu();
+  }
+}
+
+void CSetupWizard::BrandStep() {
+  if (!m_firstBrandStepShown) {
+    m_firstBrandStepShown = true;
+    RunWizardStep(1);
+    return;
+  }
+  if (codedb::CCodeDatabase* db = Db()) db->ClearBrand();
+  ShowBrandList();
+}
+
+// --- Component menu ---
+
+void CSetupWizard::ShowComponentMenu() {
+  codedb::CCodeDatabase* db = Db();
+  if (!db || m_ui.IsBoxOpen()) return;
+  m_ui.ShowClock(true);
+  m_ui.Features().ParkSoftKeyLabels();
+  m_ui.Features().ShowPanel(nullptr, 0, false, false);
+  m_componentPage = true;
+  CTextString* lines[3] = {new COwnedText("Select"), new COwnedText("specific"), new COwnedText("component")};
+  const int16_t positions[3] = {20, 50, 80};
+  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, true);
+  m_ui.OpenMessageBox(Font(2), 3, 19, lines, positions, nullptr, nullptr, &m_ui, 0, kBoxHeight, 0, 0);
+  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, false);
+  m_images[0] = new CBitmap("Button32");
+  m_images[1] = new CBitmap("Button33");
+  MakeButton(0, m_ui.GetRoot(), {"Back", 10, 190, 105, 25}, 3);
+  MakeButton(1, m_ui.GetRoot(), {"Cancel", 10, 235, 105, CUserInterface::kIdCancel}, 3);
+  SetupWizardButtons(2);
+
+  m_componentMenu = new CMenuScreen(m_ui, m_ui.GetRoot(), kDeviceSection, true, true, 7);
+  m_componentMenu->SetReceiver(this);
+  for (size_t i = 0; i < m_types.size(); ++i) {
+    std::string name;
+    if (!db->GetDeviceTypeName(m_types[i], name)) continue;  // not in the database: not offered
+    auto text = std::make_unique<COwnedText>(name);
+    auto device = std::make_unique<CRtDevice>();
+    device->Reset(static_cast<uint32_t>(i + 3), kDeviceSection);
+    device->SetName(text.get());
+    m_componentMenu->AddDevice(device.get());
+    m_componentNames.push_back(std::move(text));
+    m_componentDevices.push_back(std::move(device));
+  }
+  m_componentMenu->Open();
+  m_componentMenu->Show();
+}
+
+bool CSetupWizard::HandleEvent(CFirmwareEvent* event) {
+  if (!event || event->GetKind() != BuildTraits::kKindMenu) return false;
+  const uint32_t value = static_cast<CMenuEvent*>(event)->GetValue();
+  if (value < 3) return true;
+  const size_t index = value - 3;
+  if (!m_componentPage || index >= m_types.size()) return true;
+  std::string name;
+  for (size_t i = 0; i < m_componentDevices.size(); ++i) {
+    if (m_componentDevices[i]->GetRecordOffset() == value) name = m_componentNames[i]->str();
+  }
+  if (codedb::CCodeDatabase* db = Db()) db->SelectDeviceTypeByName(name);
+  m_ui.SetLastOwnButton(CUserInterface::kIdChosenDevice);
+  // The menu is deleted after it sent this event: it does nothing more once the receiver returns.
+  FreeDeviceTypeList();
+  BrandStep();
+  return true;
+}
+
+void CSetupWizard::FreeDeviceTypeList() {
+  if (m_componentPage) {
+    m_componentPage = false;
+    m_ui.FreeBoxWidgets(3, 0);
+    FreePageButtons();
+    m_ui.CloseMessageBox(0);
+  }
+  if (m_componentMenu) {
+    m_componentMenu->Close();
+    CMenuScreen* menu = m_componentMenu;
+    m_componentMenu = nullptr;
+    delete menu;
+  }
+  m_componentDevices.clear();
+  m_componentNames.clear();
+}
+
+// --- Brand and code-set pages ---
+
+void CSetupWizard::ShowBrandList() {
+  m_brandPage = true;
+  m_ui.CreateStatusFrame();
+  BuildBrandPage();
+}
+
+void CSetupWizard::BuildBrandPage() {
+  if (m_ui.IsBoxOpen() || m_list) return;
+  CWidget* parent = m_ui.GetStatusFrame() ? static_cast<CWidget*>(m_ui.GetStatusFrame()) : m_ui.GetRoot();
+  m_ui.SetBrandSearchOpen(true);
+  m_ui.Features().HidePagingLabels();
+  m_titleText = std::make_unique<COwnedText>("Tap the brand of your " + TypeName());
+  m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
+  m_brandList = std::make_unique<codedb::CBrandList>();
+  m_brandList->SetSorted(false);
+  m_rows = std::make_unique<codedb::CBrandListRows>(*m_brandList, WizardTraits::kWhite);
+  m_rows->SetSelectionReleasedHandler([this]() { SetSearchButtons(1); });
+  m_list = new CScrollList(parent, m_rows.get(), 4, 25, 232, 98, 4, 0);
+  FillWizardList(1);
+  m_bottom = new CFrameWidget(parent, 0, 123, 240, 200);
+  m_bottom->SetColors(WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  m_keyboard = new CKeyboard(true, m_bottom, 0, static_cast<int16_t>(185 - CKeyboard::GetTotalHeight()), nullptr,
+                             Font(3), 1, 0, 216, 18, nullptr);
+  m_keyboard->Show(true);
+  m_images[0] = new CBitmap(kNormalImage);
+  m_images[1] = new CBitmap(kSelectedImage);
+  MakeButton(0, m_bottom, {"Cancel", 3, 4, 75, CUserInterface::kIdCancel}, 2);
+  MakeButton(1, m_bottom, {"Back", 83, 4, 75, 29}, 2);
+  MakeButton(2, m_bottom, {"Search", 163, 4, 75, 28}, 2);
+  SetupWizardButtons(3);
+  // The third button reads "Search" until a row is chosen.
+  m_buttons[2]->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
+  m_buttons[2]->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  m_bottom->Show(true);
+}
+
+void CSetupWizard::ShowCodeSetPage() {
+  codedb::CCodeDatabase* db = Db();
+  if (!db) return;
+  m_codeSetPage = true;
+  m_ui.CreateStatusFrame();
+  CWidget* parent = m_ui.GetStatusFrame() ? static_cast<CWidget*>(m_ui.GetStatusFrame()) : m_ui.GetRoot();
+  m_titleText = std::make_unique<COwnedText>("Select the set for your " + TypeName());
+  m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
+  m_brandList = std::make_unique<codedb::CBrandList>();
+  m_brandList->SetSorted(false);
+  m_rows = std::make_unique<codedb::CBrandListRows>(*m_brandList, WizardTraits::kWhite);
+  m_rows->SetSelectionReleasedHandler([this]() { SetSearchButtons(1); });
+  m_list = new CScrollList(parent, m_rows.get(), 4, 25, 232, 98, 4, 0);
+  FillWizardList(2);
+  m_bottom = new CFrameWidget(parent, 0, 123, 240, 200);
+  m_bottom->SetColors(WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  m_images[0] = new CBitmap(kNormalImage);
+  m_images[1] = new CBitmap(kSelectedImage);
+  MakeButton(0, m_bottom, {"Cancel", 3, 20, 75, 51}, 2);
+  MakeButton(1, m_bottom, {"Back", 83, 20, 75, 49}, 2);
+  MakeButton(2, m_bottom, {"Search", 163, 20, 75, 50}, 2);
+  SetupWizardButtons(3);
+  m_buttons[2]->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
+  m_buttons[2]->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  char count[64];
+  std::snprintf(count, sizeof count, "%s %d %s", "This brand has", static_cast<int>(db->GetCodeSetCount()),
+                "RC code sets");
+  const char* texts[3] = {count, "Tap one or press Search to", "step through all possibilities"};
+  for (int i = 0; i < 3; ++i) {
+    m_infoTexts[i] = std::make_unique<COwnedText>(texts[i]);
+    m_infoLines[i] = TextFrame(m_bottom, 0, static_cast<int16_t>(80 + 20 * i), 240, 20, Font(1), m_infoTexts[i].get());
+  }
+  m_ui.Features().ParkSoftKeyLabels();
+  m_bottom->Show(true);
+}
+
+void CSetupWizard::FillWizardList(int kind) {
+  codedb::CCodeDatabase* db = Db();
+  if (!db || !m_list || !m_brandList) return;
+  m_rows->SetSelectedRow(nullptr);
+  m_listKind = kind;
+  m_list->SetItemCount(0);
+  m_list->Rebuild(CScrollList::kNoArrows);
+  uint32_t first = 0;
+  if (kind == 1) {
+    const uint16_t queryBrand = db->GetBrand();
+    db->BuildBrandList();
+    for (int i = 1; i <= db->GetBrandCount(); ++i) {
+      if (std::optional<std::string> name = db->GetBrandNameAt(i)) m_brandList->AddEntry(*name, 0);
+    }
+    std::string name;
+    if (queryBrand != 0 && db->GetBrandName(queryBrand, name)) {
+      m_rememberedBrand = name;
+      uint8_t flag = 0;
+      first = static_cast<uint32_t>(std::max(0, m_brandList->FindPrefix(name, flag)));
+    } else if (const std::string* top = m_brandList->GetEntry(0)) {
+      db->SelectBrandByName(*top);
+    }
+  } else {
+    db->BuildCodeSetList();
+    const int n = db->GetCodeSetCount();
+    m_codeSetRows.assign(static_cast<size_t>(n), codedb::CListModelEntry());
+    if (n > 0) db->FormatCodeSet(n, 0, 2, m_codeSetRows);
+    for (const codedb::CListModelEntry& row : m_codeSetRows) m_brandList->AddEntry(row.GetText(), 0);
+  }
+  m_list->SetItemCount(static_cast<uint32_t>(m_brandList->GetCount()));
+  m_list->Rebuild(CScrollList::kNoArrows);
+  m_list->ScrollTo(first);
+  m_list->Show(true);
+  m_list->SetHandlers(&m_ui, &m_ui);
+}
+
+void CSetupWizard::FreeWizardLists() {
+  delete m_list;
+  m_list = nullptr;
+  m_rows.reset();
+  m_brandList.reset();
+  m_codeSetRows.clear();
+  m_listKind = 0;
+}
+
+void CSetupWizard::ClearWizardPage() {
+  m_ui.SetBrandSearchOpen(false);
+  FreeWizardLists();
+  delete m_keyboard;
+  m_keyboard = nullptr;
+  for (CFrameWidget*& line : m_infoLines) {
+    delete line;
+    line = nullptr;
+  }
+  for (auto& text : m_infoTexts) text.reset();
+  FreePageButtons();
+  delete m_bottom;
+  m_bottom = nullptr;
+  delete m_title;
+  m_title = nullptr;
+  m_titleText.reset();
+  m_brandPage = false;
+  m_codeSetPage = false;
+}
+
+void CSetupWizard::CloseBrandSearch(uint8_t) { ClearWizardPage(); }
+
+// --- List events and the keyboard ---
+
+void CSetupWizard::OnWizardListEvent(CListEvent* event) {
+  if (!event || !m_rows || !m_list) return;
+  CWidget* row = event->GetItem();
+  if (event->GetKind() == BuildTraits::kKindListPressed) {
+    CWidget* selected = m_rows->GetSelectedRow();
+    if (selected && selected != row) m_rows->InvertColors(selected);
+    m_rows->InvertColors(row);
+    return;
+  }
+  if (event->GetKind() != BuildTraits::kKindListReleased) return;
+  if (row && row == m_rows->GetSelectedRow()) {
+    m_rows->SetSelectedRow(nullptr);
+    SetSearchButtons(1);
+  } else {
+    m_rows->SetSelectedRow(row);
+    m_selectedPosition = event->GetIndex() + static_cast<int>(m_list->GetFirstIndex()) + 1;
+    if (!ThirdReadsNext()) SetSearchButtons(2);
+  }
+  m_ui.SetLastOwnButton(CUserInterface::kIdWizardDone);
+}
+
+void CSetupWizard::OnKeyboardText(const CTextString& text) {
+  codedb::CCodeDatabase* db = Db();
+  if (!m_brandPage || !m_list || !db) return;
+  uint8_t flag = 0;
+  const int index = m_brandList->FindPrefix(Narrow(text), flag);
+  m_list->ScrollTo(static_cast<uint32_t>(std::max(0, index)));
+  if (flag != 0) {
+    if (CWidget* selected = m_rows->GetSelectedRow()) {
+      m_rows->InvertColors(selected);
+      m_rows->SetSelectedRow(nullptr);
+    }
+    SetSearchButtons(1);
+  } else {
+    if (CWidget* selected = m_rows->GetSelectedRow()) {
+      m_rows->InvertColors(selected);
+      m_rows->SetSelectedRow(nullptr);
+    }
+    CWidget* first = m_list->GetItemWidget(0);
+    CListEvent pressed(m_list, 0, first, BuildTraits::kKindListPressed);
+    OnWizardListEvent(&pressed);
+    CListEvent released(m_list, 0, first, BuildTraits::kKindListReleased);
+    OnWizardListEvent(&released);
+  }
+  if (const std::string* shown = m_brandList->GetEntry(static_cast<int>(m_list->GetFirstIndex()))) {
+    db->SelectBrandByName(*shown);
+  }
+}
+
+}  // namespace kestro::firmware

@@ -1,0 +1,562 @@
+// The setup wizard on the real controller and screens, over a generated code database: pages, the
+// step machine, the automatic search and installing a code set.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kestro/common/bytes.h"
+#include "kestro/firmware/events.h"
+#include "kestro/firmware/widgets/progress_bar.h"
+#include "kestro/firmware/widgets/scroll_list.h"
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/runtime/action_list.h"
+#include "kestro/runtime/actions.h"
+#include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/system.h"
+#include "kestro/screens/menu_screen.h"
+#include "kestro/screens/setup_wizard.h"
+#include "codedb_gen.h"
+#include "runtime/runtime_support.h"
+#include "sample_db.h"
+#include "screens/controller_support.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+// The configuration: "TV" refers to database type 1 (keys 1 and 2 on its panel's button), "Mixed"
+// to types 2 and 99 (99 is not in the database), "Plain" to none, "Odd" only to type 99.
+struct Config {
+  uint32_t tv = 0, mixed = 0, plain = 0, odd = 0, button = 0, list = 0;
+};
+
+ImageBuilder::Device Dev(ImageBuilder& b, const std::string& name, uint32_t panel) {
+  ImageBuilder::Device d;
+  d.name = b.Text(name);
+  d.firstPanel = panel;
+  return d;
+}
+
+std::vector<uint8_t> BuildConfig(Config& c) {
+  ImageBuilder b;
+  uint32_t home = b.AddDevice(Dev(b, "Home", 0));
+  b.Chain(0, home);
+  uint32_t key1 = b.IRCode("UDB", {0x8000, 0, 2, 0, 1, 0x0101, 1, 0}, 1, 1, 1, 0x0101);
+  uint32_t key2 = b.IRCode("UDB", {0x8000, 0, 2, 0, 1, 0x0101, 2, 0}, 1, 2, 1, 0x0101);
+  uint32_t key9 = b.IRCode("UDB", {0x8000, 0, 2, 0, 1, 0x0101, 9, 0}, 1, 9, 1, 0x0101);
+  c.list = b.List({{1, 0, key1}, {1, 0, key2}, {1, 0, key9}});
+  c.button = b.Button(60, 40, c.list, 0);
+  uint32_t panel = b.Panel(b.Text("p"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, c.button, 1}}), 0}});
+  c.tv = b.AddDevice(Dev(b, "TV", panel));
+  b.Chain(1, c.tv);
+  uint32_t vcr = b.IRCode("UDB", {0x8000, 0, 2, 0, 2, 0x0201, 1, 0}, 2, 1, 5, 0x0201);
+  uint32_t unknown = b.IRCode("UDB", {0x8000, 0, 2, 0, 99, 1, 1, 0}, 99, 1, 1, 1);
+  uint32_t mixedList = b.List({{1, 0, unknown}, {1, 0, vcr}});
+  uint32_t mixedPanel = b.Panel(b.Text("m"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, b.Button(60, 40, mixedList, 0), 1}}), 0}});
+  c.mixed = b.AddDevice(Dev(b, "Mixed", mixedPanel));
+  b.Chain(1, c.mixed);
+  c.plain = b.AddDevice(Dev(b, "Plain", 0));
+  b.Chain(1, c.plain);
+  uint32_t oddList = b.List({{1, 0, unknown}});
+  uint32_t oddPanel = b.Panel(b.Text("o"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, b.Button(60, 40, oddList, 0), 1}}), 0}});
+  c.odd = b.AddDevice(Dev(b, "Odd", oddPanel));
+  b.Chain(1, c.odd);
+  return b.Finish();
+}
+
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFirmwareScreens(&screens);
+    const std::string db = run.dir.File("sample.udb");
+    WriteFileBytes(db, codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Long(true)).bytes);
+    run.host.Settings().SetString(TestHost::kSettingsKey, "UDB_Location", db);
+    run.WriteConfig(BuildConfig(c));
+    run.StoreSettings(SettingsBlock(240, 240));
+    run.Start();
+    run.FinishSplash();
+  }
+
+  CUserInterface& Ui() { return *dynamic_cast<CUserInterface*>(run.System().GetController()); }
+  CSetupWizard& W() { return dynamic_cast<CWizardFeatures&>(Ui().Features()).Wizard(); }
+  CRtDevice* Device(uint32_t record) { return Ui().GetStore()->FindDevice(record); }
+
+  void Send(CFirmwareEvent* event) { CFirmwareEvent::Send(event, &Ui()); }
+  void EnterBrand() { Send(new CModeEvent(BuildTraits::kModeBrand)); }
+  void Choose(uint32_t device) { Send(new CMenuEvent(device)); }
+  // Presses the wizard's page button with this id.
+  void Press(uint32_t id) {
+    for (int i = 0; i < 3; ++i) {
+      CStateButton* button = W().GetPageButton(i);
+      if (button && button->GetTag() == id) {
+        Send(new CButtonEvent(1, button));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no page button " << id;
+  }
+  std::string ThirdText() {
+    CStateButton* button = W().GetPageButton(2);
+    return button ? TextOf(button->GetText(0)) : std::string();
+  }
+  void ReleaseRow(int row) {
+    CWidget* item = W().GetList()->GetItemWidget(static_cast<uint32_t>(row));
+    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListPressed));
+    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListReleased));
+  }
+  // BRAND mode, TV chosen, step 1 passed: the brand page.
+  void ToBrandPage() {
+    EnterBrand();
+    Choose(c.tv);
+    ASSERT_EQ(W().GetOpenStep(), 1);
+    Press(21);
+    ASSERT_TRUE(W().IsBrandPageShown());
+  }
+  void Brand(const std::string& name) {
+    const int index = [&] {
+      for (int i = 0; i < W().GetBrandList()->GetCount(); ++i) {
+        if (*W().GetBrandList()->GetEntry(i) == name) return i;
+      }
+      return -1;
+    }();
+    ASSERT_GE(index, 0) << name;
+    W().GetList()->ScrollTo(static_cast<uint32_t>(index));
+    ReleaseRow(static_cast<int>(index - static_cast<int>(W().GetList()->GetFirstIndex())));
+  }
+
+  Config c;
+  CWizardParts parts;
+  CControllerScreens screens{&parts};
+  FirmwareRun run;
+};
+
+TEST_F(Wizard, DeviceStepByTheDeviceTypes) {
+  EnterBrand();
+  ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+  ASSERT_NE(W().Database(), nullptr);
+  EXPECT_TRUE(W().IsDeviceMenuShown());
+  SaveScreen(run.host, "wizard_device_menu");
+
+  Choose(c.plain);
+  EXPECT_EQ(W().GetOpenStep(), 2) << "no database reference";
+  EXPECT_EQ(W().PageLines()[0], "Plain");
+  SaveScreen(run.host, "wizard_step2");
+  Press(25);
+  EXPECT_TRUE(W().IsDeviceMenuShown());
+
+  Choose(c.odd);
+  EXPECT_EQ(W().GetOpenStep(), 2) << "a type the database does not list";
+  Press(25);
+
+  Choose(c.mixed);
+  ASSERT_TRUE(W().IsComponentMenuShown());
+  ASSERT_NE(W().GetComponentMenu(), nullptr);
+  EXPECT_EQ(W().GetComponentMenu()->GetItemCount(), 1) << "type 99 is not offered";
+  EXPECT_EQ(TextOf(W().GetComponentMenu()->GetItem(0)->GetName()), "VCR");
+  SaveScreen(run.host, "wizard_component_menu");
+  CFirmwareEvent::Send(new CMenuEvent(W().GetComponentMenu()->GetItem(0)->GetRecordOffset()), &W());
+  EXPECT_EQ(W().Database()->GetDeviceType(), 2);
+  EXPECT_EQ(W().GetOpenStep(), 1) << "the first brand choice shows step 1";
+  SaveScreen(run.host, "wizard_step1");
+
+  Press(32);  // back: two types, the component menu again
+  EXPECT_TRUE(W().IsComponentMenuShown());
+  Press(CUserInterface::kIdCancel);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+
+  // Step 1 again after re-entering; within one visit only once.
+  EnterBrand();
+  Choose(c.tv);
+  EXPECT_EQ(W().GetOpenStep(), 1);
+  Press(21);
+  ASSERT_TRUE(W().IsBrandPageShown());
+  Press(29);
+  EXPECT_TRUE(W().IsDeviceMenuShown()) << "one type: back to the device menu";
+  Choose(c.tv);
+  EXPECT_EQ(W().GetOpenStep(), 0);
+  EXPECT_TRUE(W().IsBrandPageShown());
+}
+
+TEST_F(Wizard, BrandPageListsSelectsAndSearchesByPrefix) {
+  ToBrandPage();
+  SaveScreen(run.host, "wizard_brand_page");
+  EXPECT_EQ(W().TitleText(), "Tap the brand of your TV");
+  ASSERT_EQ(W().GetBrandList()->GetCount(), 4);
+  EXPECT_EQ(ThirdText(), "Search");
+
+  ReleaseRow(1);
+  EXPECT_EQ(ThirdText(), "Next");
+  EXPECT_EQ(W().GetPageButton(2)->GetColor(0, 3), WizardTraits::kNextText);
+  EXPECT_EQ(Ui().GetLastOwnButton(), CUserInterface::kIdWizardDone);
+  EXPECT_EQ(W().GetSelectedPosition(), 2);
+  ReleaseRow(1);
+  EXPECT_EQ(ThirdText(), "Search") << "the selected row pressed again";
+
+  COwnedText typed("cor");
+  Ui().OnKeyboardText(typed);
+  EXPECT_EQ(ThirdText(), "Next");
+  EXPECT_EQ(*W().GetBrandList()->GetEntry(static_cast<int>(W().GetList()->GetFirstIndex())), "Corvex");
+  COwnedText nothing("zz");
+  Ui().OnKeyboardText(nothing);
+  EXPECT_EQ(ThirdText(), "Search");
+
+  // A remembered brand scrolls to the top when the page comes back.
+  Brand("Belmaro");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  Press(49);
+  ASSERT_TRUE(W().IsBrandPageShown());
+  EXPECT_EQ(*W().GetBrandList()->GetEntry(static_cast<int>(W().GetList()->GetFirstIndex())), "Belmaro");
+
+  Press(CUserInterface::kIdCancel);
+  EXPECT_FALSE(W().IsBrandPageShown());
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_FALSE(Ui().IsBrandSearchOpen());
+}
+
+TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
+  ToBrandPage();
+  Brand("Arvona");
+  Press(28);
+  EXPECT_EQ(W().GetOpenStep(), 9) << "one set: straight to step 9";
+  EXPECT_EQ(W().GetOrigin(), CSetupWizard::kFromBrandList);
+  EXPECT_EQ(W().PageLines()[2], "for Arvona") << "no position";
+  EXPECT_EQ(W().Database()->GetCodeSetNumber(), 0x0101);
+  SaveScreen(run.host, "wizard_step9");
+  Press(54);
+  ASSERT_TRUE(W().IsBrandPageShown()) << "back to the origin";
+
+  Brand("Belmaro");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  SaveScreen(run.host, "wizard_code_set_page");
+  EXPECT_EQ(W().PageLines()[0], "This brand has 12 RC code sets");
+  ASSERT_EQ(W().GetBrandList()->GetCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    const std::string& row = *W().GetBrandList()->GetEntry(i);
+    EXPECT_EQ(row.substr(row.rfind(' ') + 1), std::to_string(i + 1)) << row;
+  }
+  W().GetList()->ScrollTo(4);
+  ReleaseRow(0);
+  EXPECT_EQ(W().GetSelectedPosition(), 5);
+  Press(50);
+  EXPECT_EQ(W().GetOpenStep(), 9);
+  EXPECT_EQ(W().GetOrigin(), CSetupWizard::kFromCodeSetList);
+  EXPECT_EQ(W().PageLines()[2], "for Belmaro - 5");
+  EXPECT_EQ(W().Database()->GetCodeSetNumber(), 0x0113);
+}
+
+TEST_F(Wizard, TryAndInstallRewriteTheReferencesOfTheType) {
+  ToBrandPage();
+  Brand("Corvex");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  ReleaseRow(1);  // Corvex - 2: set 0x0101
+  Press(50);
+  ASSERT_EQ(W().GetOpenStep(), 9);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
+  SaveScreen(run.host, "wizard_try_page");
+  Press(30);
+  EXPECT_TRUE(W().IsCodeSetPageShown()) << "Back returns to the origin";
+  ReleaseRow(2);  // Corvex - 3: set 0x0102
+  Press(50);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+
+  const size_t tones = run.host.Tones().size();
+  Press(31);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+  EXPECT_GT(run.host.Tones().size(), tones) << "attention tone";
+  CKVFStore& store = *Ui().GetStore();
+  CRtDevice* tv = store.FindDevice(c.tv);
+  EXPECT_FALSE(tv->NeedsProgramming());
+  const uint32_t rebuilt = ReadBE32(store.GetImage() + c.button + 4);
+  ASSERT_NE(rebuilt, c.list);
+  std::unique_ptr<CActionList> actions(store.ReadActionList(rebuilt));
+  std::vector<CIRCodeAction*> codes;
+  for (ListPosition pos = actions->Actions().GetHeadPosition(); pos;) {
+    codes.push_back(static_cast<CIRCodeAction*>(actions->Actions().GetNext(pos)));
+  }
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_EQ(HexOf(codes[0]->GetCode(), codes[0]->GetCodeSize()), "80 00 00 00 00 02 00 00 00 01 01 02 00 01 00 00");
+  EXPECT_EQ(HexOf(codes[1]->GetCode(), codes[1]->GetCodeSize()), "80 00 00 00 00 02 00 00 00 01 01 02 00 02 00 00");
+  EXPECT_EQ(codes[1]->GetCodeSet(), 0x0102);
+  EXPECT_EQ(HexOf(codes[2]->GetCode(), codes[2]->GetCodeSize()), "00 00 00 00 00 00 00 00") << "the set lacks key 9";
+}
+
+TEST_F(Wizard, TryPageSendsTheWizardsSet) {
+  ToBrandPage();
+  Brand("Corvex");
+  Press(28);
+  ReleaseRow(2);  // Corvex - 3: set 0x0102
+  Press(50);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+  // The TV panel's button (the only configuration button with a list).
+  CStateButton* button = nullptr;
+  std::function<void(CWidget*)> find = [&](CWidget* widget) {
+    for (CWidget* child = widget->GetFirstChild(); child && !button; child = child->GetNextSibling()) {
+      if (child->IsButton() && static_cast<CStateButton*>(child)->GetTag() == c.list) {
+        button = static_cast<CStateButton*>(child);
+      }
+      find(child);
+      if (child->GetNextSibling() == widget->GetFirstChild()) break;
+    }
+  };
+  find(Ui().GetRoot());
+  ASSERT_NE(button, nullptr);
+  const size_t sends = run.host.IrSends().size();
+  button->SetSelected(true, true);
+  run.host.Advance(3000);
+  button->SetSelected(false, true);
+  run.host.Advance(3000);
+  ASSERT_GT(run.host.IrSends().size(), sends);
+  const IrSendRecord& sent = run.host.IrSends()[sends];
+  // The player hands the reference over in host order: 0x8000, 0, 2, 0, type 1, set 0x0102, key 1.
+  EXPECT_EQ(HexOf(sent.code.data(), 16), "00 80 00 00 02 00 00 00 01 00 02 01 01 00 00 00")
+      << "key 1 with the wizard's type and set";
+}
+
+TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
+  ToBrandPage();
+  Brand("ARVONATEK");  // three sets
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown());
+  const size_t sends = run.host.IrSends().size();
+  const uint64_t start = run.host.Now();
+  Press(50);
+  ASSERT_EQ(W().GetOpenStep(), 4);
+  SaveScreen(run.host, "wizard_step4");
+  const size_t tones = run.host.Tones().size();
+  const uint64_t slept = run.host.SleptMs();
+  Press(20);
+  ASSERT_EQ(W().GetOpenStep(), 5);
+  SaveScreen(run.host, "wizard_step5");
+  EXPECT_EQ(run.host.SleptMs() - slept, 2000u) << "the pause before the first set";
+  ASSERT_NE(W().GetProgressBar(), nullptr);
+  EXPECT_TRUE(W().IsSearchRunning());
+  EXPECT_EQ(run.host.IrSends().size(), sends + 1);
+  EXPECT_TRUE(run.host.IrSends().back().swap);
+  // The brand's first set (0x0103) with the first test key it holds, in host order.
+  EXPECT_EQ(HexOf(run.host.IrSends().back().code.data(), 12), "00 80 00 00 02 00 00 00 01 00 03 01");
+  EXPECT_EQ(run.host.IrSends().back().code.size(), 16u);
+
+  run.host.Advance(14999);
+  EXPECT_TRUE(W().IsSearchRunning()) << "five periods per set";
+  run.host.Advance(1);
+  EXPECT_FALSE(W().IsSearchRunning());
+  EXPECT_TRUE(W().IsCodeSetPageShown()) << "the code-set page returns";
+  EXPECT_EQ(run.host.IrSends().size(), sends + 6) << "two test keys per set";
+  EXPECT_GT(run.host.Tones().size(), tones);
+  EXPECT_GE(run.host.IrStops(), 6);
+  (void)start;
+}
+
+TEST_F(Wizard, SearchStopsOnOkAndResumesAtTheSamePosition) {
+  ToBrandPage();
+  Press(28);  // "Search" from the brand page: every set of the type
+  ASSERT_EQ(W().GetOpenStep(), 4);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  EXPECT_EQ(W().Database()->GetBrand(), 0) << "the brand cleared: all sets of the type";
+  EXPECT_EQ(W().GetProgressBar() != nullptr, true);
+  run.host.Advance(5000 * 2 + 1000);
+  EXPECT_EQ(W().GetSearchPosition(), 3);
+  const uint16_t tried = W().Database()->GetCodeSetNumber();
+  const int stops = run.host.IrStops();
+  Press(24);
+  EXPECT_FALSE(W().IsSearchRunning());
+  EXPECT_GT(run.host.IrStops(), stops);
+  ASSERT_EQ(W().GetOpenStep(), 9);
+  EXPECT_EQ(W().GetOrigin(), CSetupWizard::kFromSearch);
+  EXPECT_EQ(W().PageLines()[2], "") << "no brand: the line is empty";
+  EXPECT_EQ(W().Database()->GetCodeSetNumber(), tried);
+  const size_t timers = run.host.ArmedTimers();
+  run.host.Advance(5000);
+  EXPECT_EQ(W().GetOpenStep(), 9) << "nothing steps while stopped";
+
+  Press(54);
+  ASSERT_EQ(W().GetOpenStep(), 6);
+  SaveScreen(run.host, "wizard_step6");
+  const uint64_t slept = run.host.SleptMs();
+  Press(22);
+  EXPECT_TRUE(W().IsSearchRunning());
+  EXPECT_EQ(W().GetSearchPosition(), 3);
+  EXPECT_EQ(run.host.SleptMs(), slept) << "no pause on resuming";
+  EXPECT_EQ(W().GetProgressBar()->GetCurrent(), 2u);
+  (void)timers;
+
+  // Running out from the brand page ends with step 7.
+  run.host.Advance(5000 * 20);
+  ASSERT_EQ(W().GetOpenStep(), 7);
+  SaveScreen(run.host, "wizard_step7");
+  Press(CUserInterface::kIdCancel);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+}
+
+TEST_F(Wizard, BatteryLowEndsTheSearchAndEveryAnswerLeaves) {
+  ToBrandPage();
+  Press(28);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  Ui().SetBatteryLevel(0);
+  ASSERT_TRUE(Ui().IsBatteryLow());
+  const int stops = run.host.IrStops();
+  Press(24);
+  EXPECT_FALSE(W().IsSearchRunning()) << "no send left running";
+  EXPECT_GT(run.host.IrStops(), stops);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
+}
+
+TEST_F(Wizard, NoWayOutLeavesASendRunning) {
+  // A mode change under the search (the low-memory switch to USE) and a reload.
+  ToBrandPage();
+  Press(28);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  CFirmwareEvent::Send(new CLowMemoryEvent(), &Ui());
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  const size_t sends = run.host.IrSends().size();
+  run.host.Advance(10000);
+  EXPECT_EQ(run.host.IrSends().size(), sends);
+  EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
+
+  run.NewFile(BuildConfig(c));
+  run.System().LoadConfiguration(true);
+  EnterBrand();
+  Choose(c.tv);
+  Press(21);
+  Press(28);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  const int stops = run.host.IrStops();
+  run.NewFile(BuildConfig(c));
+  run.System().LoadConfiguration(true);
+  EXPECT_GT(run.host.IrStops(), stops) << "the reload stops the code being sent";
+  const size_t after = run.host.IrSends().size();
+  run.host.Advance(10000);
+  EXPECT_EQ(run.host.IrSends().size(), after);
+}
+
+TEST_F(Wizard, WithTheBatteryLowEveryAnswerLeaves) {
+  struct Case {
+    int step;
+    std::function<void()> reach;
+    uint32_t button;  // an answer that goes on when the battery is fine
+  };
+  const std::vector<Case> cases = {
+      {1, [&] { EnterBrand(); Choose(c.tv); }, 21},
+      {2, [&] { EnterBrand(); Choose(c.plain); }, 25},
+      {4, [&] { ToBrandPage(); Press(28); }, 20},
+      {9, [&] { ToBrandPage(); Brand("Arvona"); Press(28); }, 53},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.step);
+    k.reach();
+    ASSERT_EQ(W().GetOpenStep(), k.step);
+    Ui().SetBatteryLevel(0);
+    ASSERT_TRUE(Ui().IsBatteryLow());
+    const size_t sends = run.host.IrSends().size();
+    Press(k.button);
+    EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+    EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+    EXPECT_FALSE(W().IsSearchRunning());
+    EXPECT_EQ(run.host.IrSends().size(), sends);
+    Ui().SetBatteryLevel(101);  // on the charger again
+    ASSERT_FALSE(Ui().IsBatteryLow());
+  }
+}
+
+TEST_F(Wizard, EachAnswerLeadsToItsPage) {
+  enum Next { kLeave, kDeviceMenu, kBrandPage, kCodeSetPage, kStep };
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+    uint32_t button;
+    Next next;
+    int step;  // for kStep
+  };
+  auto search = [&](bool fromCodeSets) {
+    ToBrandPage();
+    if (fromCodeSets) {
+      Brand("ARVONATEK");
+      Press(28);
+    }
+    Press(fromCodeSets ? 50 : 28);
+    Press(20);
+  };
+  const std::vector<Case> cases = {
+      {"step 1 Cancel", [&] { EnterBrand(); Choose(c.tv); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 1 Back, one type", [&] { EnterBrand(); Choose(c.tv); }, 32, kDeviceMenu, 0},
+      {"step 2 No", [&] { EnterBrand(); Choose(c.plain); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 4 Cancel", [&] { ToBrandPage(); Press(28); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 4 Back from the brand page", [&] { ToBrandPage(); Press(28); }, 21, kBrandPage, 0},
+      {"step 4 Back from the code-set page", [&] { ToBrandPage(); Brand("Corvex"); Press(28); Press(50); }, 21,
+       kCodeSetPage, 0},
+      {"step 6 No", [&] { search(true); Press(24); Press(54); }, 21, kCodeSetPage, 0},
+      {"step 7 OK", [&] { search(false); run.host.Advance(5000 * 20); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 9 Cancel", [&] { ToBrandPage(); Brand("Arvona"); Press(28); }, CUserInterface::kIdCancel, kLeave, 0},
+      {"step 9 Back after a search", [&] { search(true); Press(24); }, 54, kStep, 6},
+      {"code-set page Cancel", [&] { ToBrandPage(); Brand("Corvex"); Press(28); }, 51, kLeave, 0},
+      {"code-set page Back", [&] { ToBrandPage(); Brand("Corvex"); Press(28); }, 49, kBrandPage, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.reach();
+    Press(k.button);
+    switch (k.next) {
+      case kLeave:
+        EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+        break;
+      case kDeviceMenu:
+        EXPECT_TRUE(W().IsDeviceMenuShown());
+        break;
+      case kBrandPage:
+        EXPECT_TRUE(W().IsBrandPageShown());
+        break;
+      case kCodeSetPage:
+        EXPECT_TRUE(W().IsCodeSetPageShown());
+        break;
+      case kStep:
+        EXPECT_EQ(W().GetOpenStep(), k.step);
+        break;
+    }
+    EXPECT_FALSE(W().IsSearchRunning());
+    // Out of the wizard for the next case.
+    if (Ui().GetMode() != BuildTraits::kModeUse) Send(new CModeEvent(BuildTraits::kModeUse));
+    ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+    ASSERT_FALSE(Ui().IsBoxOpen());
+  }
+}
+
+TEST_F(Wizard, Step8OfferForAChangedDevice) {
+  CRtDevice* tv = Device(c.tv);
+  tv->SetModified(true);
+  W().OfferBrandSetup(tv);
+  ASSERT_EQ(W().GetOpenStep(), 8);
+  EXPECT_FALSE(tv->NeedsProgramming());
+  SaveScreen(run.host, "wizard_step8");
+  Press(52);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+  EXPECT_EQ(W().GetOpenStep(), 1) << "the device step for the TV";
+
+  // The home group is never offered.
+  Press(CUserInterface::kIdCancel);
+  CRtDevice* home = Ui().GetCurrentDevice(0);
+  ASSERT_NE(home, nullptr);
+  home->SetModified(true);
+  W().OfferBrandSetup(home);
+  EXPECT_EQ(W().GetOpenStep(), 0);
+  EXPECT_TRUE(home->NeedsProgramming());
+}
+
+}  // namespace
+}  // namespace kestro::test
