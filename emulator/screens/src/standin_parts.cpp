@@ -64,11 +64,12 @@ CFrameWidget* CStandInNavigation::GetTab(int code) const {
   return code == kTabModeCode ? m_tabs[3] : nullptr;
 }
 
-void CStandInNavigation::SetKeyLabel(int key, const CTextString* text, CDeviceFont*, CEventHandler* handler,
+void CStandInNavigation::SetKeyLabel(int key, const CTextString* text, CDeviceFont* font, CEventHandler* handler,
                                      uint32_t value) {
   int slot = KeySlot(key);
   if (slot < 0) return;
   m_labels[slot] = text;
+  m_fonts[slot] = font;
   m_handlers[slot] = text ? handler : nullptr;
   m_values[slot] = value;
 }
@@ -76,6 +77,11 @@ void CStandInNavigation::SetKeyLabel(int key, const CTextString* text, CDeviceFo
 const CTextString* CStandInNavigation::GetKeyLabel(int key) const {
   int slot = KeySlot(key);
   return slot < 0 ? nullptr : m_labels[slot];
+}
+
+CDeviceFont* CStandInNavigation::GetKeyFont(int key) const {
+  int slot = KeySlot(key);
+  return slot < 0 ? nullptr : m_fonts[slot];
 }
 
 bool CStandInNavigation::HandleEvent(CFirmwareEvent* event) {

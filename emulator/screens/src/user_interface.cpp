@@ -2,11 +2,15 @@
 
 #include "kestro/screens/user_interface.h"
 
+#include <vector>
+
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/item_list.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/keyboard.h"
+#include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/runtime/kvf_store.h"
@@ -362,6 +366,71 @@ bool CUserInterface::CanSendDatabaseCode(uint8_t key, uint8_t deviceType) {
 bool CUserInterface::MakeDatabaseCode(uint8_t key, CodeReference& reference) {
   if (!m_codeDatabase) return false;
   return m_codeDatabase->MakeCodeReference(key, reference);
+}
+
+// --- Walks over a section's devices ---
+
+namespace {
+enum DeviceKind { kTemplateDevice, kOrdinaryDevice, kDeletedDevice };
+DeviceKind KindOf(const CRtDevice* device) {
+  if (!device->IsVisible()) return kDeletedDevice;
+  return device->IsSkipped() ? kTemplateDevice : kOrdinaryDevice;
+}
+}  // namespace
+
+void CUserInterface::SurveyDevices(int section, bool* hasTemplate, bool* hasOrdinary, bool* hasDeleted) const {
+  bool found[3] = {false, false, false};
+  CItemList* list = m_store ? m_store->GetDeviceList(section) : nullptr;
+  for (ListPosition pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    const auto* device = static_cast<const CRtDevice*>(list->GetNext(pos));
+    found[KindOf(device)] = true;
+    if (found[0] && found[1] && found[2]) break;
+  }
+  if (hasTemplate) *hasTemplate = found[kTemplateDevice];
+  if (hasOrdinary) *hasOrdinary = found[kOrdinaryDevice];
+  if (hasDeleted) *hasDeleted = found[kDeletedDevice];
+}
+
+void CUserInterface::FindFirstDevice(IMenuScreen* menu, int section, bool templates, bool ordinary,
+                                     bool deleted) const {
+  CItemList* list = m_store ? m_store->GetDeviceList(section) : nullptr;
+  if (!menu || !list) return;
+  const bool wanted[3] = {templates, ordinary, deleted};
+  for (ListPosition pos = list->GetHeadPosition(); pos;) {
+    auto* device = static_cast<CRtDevice*>(list->GetNext(pos));
+    if (wanted[KindOf(device)]) menu->AddDevice(device);
+  }
+}
+
+CRtDevice* CUserInterface::FindNextVisibleDevice(const CRtDevice* device) const {
+  CItemList* list = m_store && device ? m_store->GetDeviceList(static_cast<int>(device->GetSection())) : nullptr;
+  if (!list) return nullptr;
+  bool after = false;
+  for (ListPosition pos = list->GetHeadPosition(); pos;) {
+    auto* other = static_cast<CRtDevice*>(list->GetNext(pos));
+    if (after && KindOf(other) == kOrdinaryDevice) return other;
+    if (other == device) after = true;
+  }
+  return nullptr;
+}
+
+void CUserInterface::RebuildDevicePanels(CRtDevice* device) {
+  if (!device || !m_store) return;
+  const int interrupts = SetInterruptsEnabled(0);
+  std::vector<uint32_t> panels;
+  ListPosition pos = device->GetPanelHead();
+  bool visible = false;
+  while (uint32_t panel = device->GetNextPanelEntry(pos, &visible)) panels.push_back(panel);
+  for (uint32_t panel : panels) {
+    bool anyActive = false;
+    CPlainPanel* widget = m_store->ReadPanel(device->GetRecordOffset(), panel, true, &anyActive);
+    if (!widget) break;
+    delete widget;
+    device->SetCurrentPanel(panel);
+    device->SetCurrentPanelVisible(anyActive);
+  }
+  SetInterruptsEnabled(interrupts);
+  device->SetCurrentPanel(device->GetFirstPanel(true));
 }
 
 // --- Sections ---

@@ -147,7 +147,9 @@ EmuBitmap* EmuServices::LoadImage(const char* fileName) {
   uint32_t size = 0;
   const uint8_t* data = RomFindFile(fileName, &size);
   if (!data) return nullptr;
-  return DeviceBitmapToDdb(data, size).release();
+  EmuBitmap* image = DeviceBitmapToDdb(data, size).release();
+  if (image && options_.drawObserver) imageNames_[image] = fileName;
+  return image;
 }
 
 EmuBitmap* EmuServices::ImageFromData(const uint8_t* record, size_t available) {
@@ -162,6 +164,7 @@ void EmuServices::GetBitmapSize(const EmuBitmap* bitmap, int16_t* width, int16_t
 
 void EmuServices::DeleteBitmap(EmuBitmap* bitmap) {
   if (!bitmap) return;
+  imageNames_.erase(bitmap);
   if (bitmap == screen_) {
     screen_ = nullptr;
     current_ = nullptr;
@@ -265,6 +268,7 @@ void EmuServices::FillRect(EmuBitmap* target, int left, int top, int right, int 
   if (!current_) return;
   EmuRect r{left, top, right, bottom};
   current_->Fill(r, Colour(colour));
+  if (options_.drawObserver) options_.drawObserver->Filled(current_ == screen_, r, colour);
   RefreshLcd(r);
 }
 
@@ -297,6 +301,11 @@ void EmuServices::BitBlt(EmuBitmap* target, int x, int y, const EmuBitmap* sourc
   SelectTarget(target);
   if (!current_ || !source) return;
   current_->Blit(x, y, *source, EmuRect{left, top, right, bottom});
+  if (options_.drawObserver) {
+    auto name = imageNames_.find(source);
+    options_.drawObserver->Blitted(current_ == screen_, name == imageNames_.end() ? std::string() : name->second,
+                                   x, y, EmuRect{left, top, right, bottom});
+  }
   RefreshLcd(EmuRect{x, y, x + right - left, y + bottom - top});
 }
 

@@ -2,8 +2,9 @@
 // configuration through the splash animation to the first view, the error screen of a damaged
 // file, the first start's touch calibration, reloads from the editor, the save question for the
 // user's changed file (at a reload and at the end of the run), and too few fonts. The LCD is looked
-// at in screenshots (kept in the build folder); the user-interface side is still the System's
-// stand-in, whose first view is a title bar over the names of the devices.
+// at in screenshots (kept in the build folder). The user-interface side is the real controller with
+// its screens: the first view is the home section's navigation frame over the home group's panel,
+// and touches on its tabs drop the device menu and open the mode menu.
 
 #include <gtest/gtest.h>
 
@@ -122,12 +123,22 @@ class Lcd {
   }
 
   // The first view of the controller on the golden file, which starts in the home section: the
-  // light grey top bar with its row of dark grey tabs, and the home group's panel (a button and a
-  // frame in its upper part) on the white panel area.
+  // navigation frame's coloured tabs and soft keys, and the home group's panel (a button and a
+  // frame in its upper part, black, white and greys) on the white panel area.
   bool ShowsFirstView() const {
-    return At(60, 30) == kGrey && At(30, 65) == kDarkGrey && At(120, 290) == kWhite &&
-           Marked(6, 83, 234, 240) > 500 && Marked(6, 240, 234, 290) == 0 && Coloured(0, 0, 240, 320) == 0;
+    return Coloured(0, 0, 240, 77) > 1000 && Coloured(0, 296, 240, 320) > 1000 && At(120, 290) == kWhite &&
+           Marked(6, 83, 234, 240) > 500 && Marked(6, 240, 234, 290) == 0 && Coloured(0, 80, 240, 290) == 0;
   }
+  // The device section: the home tab at the top right and the device's panel (a grey button in the
+  // middle, no "Power" button at the top left).
+  bool ShowsDeviceSection() const {
+    return Coloured(141, 0, 195, 20) > 300 && Marked(10, 97, 45, 116) == 0 && Marked(55, 140, 105, 160) > 800 &&
+           Coloured(0, 80, 140, 290) == 0;
+  }
+  // The device menu dropped from its tab: its coloured row at (143, 59) over the panel area.
+  bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
+  // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
+  bool ShowsModeMenu() const { return At(86, 150) == kGrey && At(86, 290) == kGrey && At(152, 200) == kGrey; }
   // An error screen: white, its two lines of large black text between rows 30 and 110 (the revert
   // box's button below them is the only coloured part).
   bool ShowsErrorScreen() const {
@@ -207,6 +218,29 @@ TEST_F(EmulatorWithSystem, TheGoldenFilePlaysTheSplashAndReachesTheFirstView) {
   // An unchanged configuration is neither asked about nor written.
   EXPECT_EQ(test::ReadFileBytes(file), GoldenFile());
   EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(kSetupHex)));
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) {
+  StoreSetup();
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_home", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  // The device tab of the home section ("DInH" at (157, 15)) switches to the device section.
+  e->Click(kLcdX + 198, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_device", &Lcd::ShowsDeviceSection), window_).ShowsDeviceSection())
+      << e->Log();
+  // The device tab there ("DInD" at (142, 27)) drops the device menu.
+  e->Click(kLcdX + 191, kLcdY + 43);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_device_menu", &Lcd::ShowsDeviceMenu), window_).ShowsDeviceMenu())
+      << e->Log();
+  // A click on the mode tab opens the mode menu.
+  e->Click(kLcdX + 112, kLcdY + 20);
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_mode_menu", &Lcd::ShowsModeMenu), window_).ShowsModeMenu()) << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
 

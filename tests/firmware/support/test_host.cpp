@@ -24,6 +24,7 @@ TestHost::TestHost(Options options)
   o.platform = this;
   o.sound = this;
   o.ir = this;
+  o.drawObserver = this;
   o.settings = &settings_;
   o.settingsKey = kSettingsKey;
   o.dpi = options_.dpi;
@@ -101,6 +102,32 @@ void TestHost::KillTimer(uint32_t identifier) { armed_.erase(identifier); }
 void TestHost::LcdChanged(const firmware::EmuRect& rect) {
   lcdChanges_.push_back(rect);
   services_->ComposeLcd(rect, window_, 1);
+}
+
+void TestHost::Filled(bool onScreen, const firmware::EmuRect& rect, uint8_t colour) {
+  DrawRecord record;
+  record.atMs = now_;
+  record.onScreen = onScreen;
+  record.fill = true;
+  record.area = rect;
+  record.colour = colour;
+  drawLog_.push_back(record);
+}
+
+void TestHost::Blitted(bool onScreen, const std::string& image, int x, int y, const firmware::EmuRect& source) {
+  DrawRecord record;
+  record.atMs = now_;
+  record.onScreen = onScreen;
+  record.image = image;
+  const std::string suffix = ".cib";
+  if (record.image.size() > suffix.size() &&
+      record.image.compare(record.image.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    record.image.resize(record.image.size() - suffix.size());
+  }
+  record.x = x;
+  record.y = y;
+  record.area = source;
+  drawLog_.push_back(record);
 }
 
 void TestHost::Sleep(uint32_t milliseconds) {

@@ -2,9 +2,10 @@
 // The firmware's test host: EmuServices over a virtual machine. Time stands still until a test
 // advances it; timers then fire in order of their due time (ties in the order they were armed), and
 // SleepMs moves the clock on without firing anything (the timers due meanwhile fire at the next
-// Advance). Every IR send, stop and learn, every tone, every trace line and every change of the LCD
-// is recorded; touches, keys, PC keys, learn results and the exit reach the firmware through its
-// registered callbacks. The LCD as the window would show it (white while it is off) is kept at zoom 1.
+// Advance). Every IR send, stop and learn, every tone, every trace line, every change of the LCD and
+// every fill and image copy (the draw log) is recorded; touches, keys, PC keys, learn results and
+// the exit reach the firmware through its registered callbacks. The LCD as the window would show it
+// (white while it is off) is kept at zoom 1.
 //
 // Building a TestHost installs its services as the firmware's host (SetEmuHost); destroying it
 // removes them. Fonts come from the "FontN" settings of its memory settings store; by default six
@@ -35,13 +36,28 @@ struct IrSendRecord {
   std::vector<uint8_t> code;  // the record's words as given (8 + 4 x pairs bytes, at most 1250)
 };
 
+// One drawing call: a fill (no image) or an image copy to (x, y) of the source rectangle.
+struct DrawRecord {
+  uint64_t atMs = 0;
+  bool onScreen = false;  // into the frame buffer (else into an off-screen bitmap)
+  bool fill = false;
+  std::string image;      // the built-in image's name without ".cib"; empty for other bitmaps
+  int x = 0;
+  int y = 0;
+  firmware::EmuRect area;  // the fill's rectangle, or the copy's source rectangle
+  uint8_t colour = 0;
+};
+
 struct LearnRecord {
   uint64_t atMs = 0;
   uint8_t* buffer = nullptr;
   int parameter = 0;
 };
 
-class TestHost : public firmware::IHostPlatform, public firmware::ISoundOutput, public firmware::IIrPort {
+class TestHost : public firmware::IHostPlatform,
+                 public firmware::ISoundOutput,
+                 public firmware::IIrPort,
+                 public firmware::IDrawObserver {
  public:
   static constexpr const char* kSettingsKey = firmware::kEmulatorSettingsKey;
 
@@ -98,6 +114,9 @@ class TestHost : public firmware::IHostPlatform, public firmware::ISoundOutput, 
   const std::vector<LearnRecord>& Learns() const { return learns_; }
   const std::vector<firmware::EmuRect>& LcdChanges() const { return lcdChanges_; }
   void ClearLcdChanges() { lcdChanges_.clear(); }
+  // Every fill and image copy, in order.
+  const std::vector<DrawRecord>& DrawLog() const { return drawLog_; }
+  void ClearDrawLog() { drawLog_.clear(); }
   const std::vector<std::string>& Questions() const { return questions_; }
   void SetAnswer(bool yes) { answer_ = yes; }
   // Makes ArmTimer fail (a machine out of timers).
@@ -122,6 +141,8 @@ class TestHost : public firmware::IHostPlatform, public firmware::ISoundOutput, 
   void SendIR(const uint8_t* code, uint8_t prefix1, uint8_t prefix2, bool swap) override;
   void StopIR() override;
   void LearnIR(uint8_t* buffer, int parameter) override;
+  void Filled(bool onScreen, const firmware::EmuRect& rect, uint8_t colour) override;
+  void Blitted(bool onScreen, const std::string& image, int x, int y, const firmware::EmuRect& source) override;
 
  private:
   struct Armed {
@@ -144,6 +165,7 @@ class TestHost : public firmware::IHostPlatform, public firmware::ISoundOutput, 
   int irStops_ = 0;
   std::vector<LearnRecord> learns_;
   std::vector<firmware::EmuRect> lcdChanges_;
+  std::vector<DrawRecord> drawLog_;
   std::vector<std::string> questions_;
   bool answer_ = false;
 };

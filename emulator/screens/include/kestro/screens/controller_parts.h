@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "kestro/firmware/events.h"
 #include "kestro/runtime/runtime_host.h"
 
 namespace kestro::firmware {
@@ -46,6 +47,9 @@ class INavigationScreen : public CEventHandler {
   // go to it with `value`.
   virtual void SetKeyLabel(int key, const CTextString* text, CDeviceFont* font, CEventHandler* handler,
                            uint32_t value) = 0;
+  // The label and font last set for a soft key (0, 1, 7 or 8).
+  virtual const CTextString* GetKeyLabel(int key) const = 0;
+  virtual CDeviceFont* GetKeyFont(int key) const = 0;
   virtual void ShowSoftKeyPressed(int key, bool pressed) = 0;
   // The text of a top-bar name button (5 device section, 6 otherwise).
   virtual void SetNameButtonText(int button, const CTextString* text) = 0;

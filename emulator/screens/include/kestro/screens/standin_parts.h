@@ -28,7 +28,8 @@ class CStandInNavigation : public INavigationScreen {
   void UpdatePageButtons() override {}
   // The tab widget of a code (0, 1, 2, kTabModeCode).
   CFrameWidget* GetTab(int code) const;
-  const CTextString* GetKeyLabel(int key) const;
+  const CTextString* GetKeyLabel(int key) const override;
+  CDeviceFont* GetKeyFont(int key) const override;
 
  private:
   CUserInterface& m_ui;
@@ -36,6 +37,7 @@ class CStandInNavigation : public INavigationScreen {
   CFrameWidget* m_bar = nullptr;
   CFrameWidget* m_tabs[4] = {};
   const CTextString* m_labels[4] = {};
+  CDeviceFont* m_fonts[4] = {};
   CEventHandler* m_handlers[4] = {};
   uint32_t m_values[4] = {};
 };

@@ -93,6 +93,19 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   void OnKeyboardText(const CTextString& text) override;
   bool IsBrandSearchOpen() override { return m_brandSearchOpen != 0; }
 
+  // --- Walks over a section's devices (a template device is one marked to be skipped) ---
+  // Whether the section has a visible template device, a visible ordinary device and a deleted
+  // (not visible) device; each pointer may be null.
+  void SurveyDevices(int section, bool* hasTemplate, bool* hasOrdinary, bool* hasDeleted) const;
+  // Adds to the menu, in list order, every device of the section of the kinds asked for.
+  void FindFirstDevice(IMenuScreen* menu, int section, bool templates, bool ordinary, bool deleted) const;
+  // The first visible, non-template device after this one in its section, or null.
+  CRtDevice* FindNextVisibleDevice(const CRtDevice* device) const;
+  // Builds every panel of the device once to learn whether it holds a programmed button, keeps
+  // that on the device's panel entries and makes the first visible panel the current one; stops at
+  // the first store error.
+  void RebuildDevicePanels(CRtDevice* device);
+
   // --- Sections and modes ---
   void SetSection(int section);
   void SetMode(int mode);

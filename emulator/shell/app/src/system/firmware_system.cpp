@@ -5,12 +5,14 @@
 #include "kestro/runtime/splash_animation.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/controller_screens.h"
+#include "kestro/screens/screen_features.h"
 
 namespace kestro::emushell {
 
 void CreateFirmwareSystem() {
-  // The user-interface side: the controller with the screens built so far.
-  static firmware::CControllerScreens screens;
+  // The user-interface side: the controller with the real screens (stand-ins for the rest).
+  static firmware::CScreenParts parts;
+  static firmware::CControllerScreens screens(&parts);
   firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.
   firmware::CreateSystem();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,16 @@ class IIrPort {
 // The beeper table: the stored sound of a tone, or nothing (0) for a silent tone.
 int BeeperSound(uint32_t frequency, uint32_t duration, uint32_t volume);
 
+// Told of every fill and image copy the firmware makes (the test host keeps a log of them).
+// `onScreen`: drawn into the frame buffer; `image`: the built-in image's name, empty for other
+// bitmaps (off-screen buffers, device images).
+class IDrawObserver {
+ public:
+  virtual ~IDrawObserver() = default;
+  virtual void Filled(bool onScreen, const EmuRect& rect, uint8_t colour) = 0;
+  virtual void Blitted(bool onScreen, const std::string& image, int x, int y, const EmuRect& source) = 0;
+};
+
 struct EmuServicesOptions {
   IHostPlatform* platform = nullptr;  // required
   ISoundOutput* sound = nullptr;      // optional: no sound without it
@@ -86,6 +97,7 @@ struct EmuServicesOptions {
   std::string settingsKey;            // the emulator's settings key
   int dpi = 96;                       // for font heights
   FontLocator fonts;
+  IDrawObserver* drawObserver = nullptr;  // optional
 };
 
 class EmuServices : public IEmuHost {
@@ -190,6 +202,8 @@ class EmuServices : public IEmuHost {
   std::vector<uint32_t> colours_;
   EmuBitmap* screen_ = nullptr;
   EmuBitmap* current_ = nullptr;
+  // Names of the built-in images handed out, for the draw observer.
+  std::map<const EmuBitmap*, std::string> imageNames_;
   bool lcdOn_ = false;
   bool pickUpSensor_ = false;
   bool fontsAsked_ = false;

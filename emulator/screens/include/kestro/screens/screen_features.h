@@ -1,0 +1,92 @@
+#pragma once
+// CScreenFeatures: the controller's panel and press operations. Showing a panel of a device (with
+// the section switch, the soft-key labels of the device and the home group, the page counter and
+// the sliding transitions), paging with soft keys 7 and 8, parking the soft-key labels, and the
+// presses of configuration buttons and hard keys in USE and TRY: which action list plays, how the
+// shared player runs and stops, and the jump a list ends with. The other feature operations are
+// still the stand-ins'.
+
+#include <cstdint>
+
+#include "kestro/screens/standin_parts.h"
+
+namespace kestro::firmware {
+
+class CActionList;
+class CPlainPanel;
+
+class CScreenFeatures : public CStandInFeatures {
+ public:
+  // Special jump targets of an action list.
+  static constexpr uint32_t kJumpMouseMode = 0xFFFFFFFFu;
+  static constexpr uint32_t kJumpPrevious = 0xEEEEEEEEu;
+  static constexpr uint32_t kJumpNext = 0xDDDDDDDDu;
+  static constexpr uint32_t kPageRepeatMs = 100;
+  static constexpr int16_t kCounterX = 4;
+  static constexpr int16_t kCounterY = 45;
+
+  explicit CScreenFeatures(CUserInterface& ui) : CStandInFeatures(ui) {}
+  ~CScreenFeatures() override;
+
+  // --- Panels, paging and soft-key labels ---
+  void ShowPanel(CRtDevice* device, uint32_t panel, bool force, bool deviceActions) override {
+    ShowPanel(device, panel, force, deviceActions, 0);
+  }
+  // transition: 0 none, 1 as for the next panel, -1 as for the previous one.
+  void ShowPanel(CRtDevice* device, uint32_t panel, bool force, bool deviceActions, int transition);
+  void StepPanel(bool next, bool held) override;
+  void UpdatePagingLabels() override { UpdatePageButtons(true); }
+  void HidePagingLabels() override { UpdatePageButtons(false); }
+  void ParkSoftKeyLabels() override { SaveAllKeyLabels(true); }
+  void RestoreSoftKeyLabels() override { SaveAllKeyLabels(false); }
+  void RefreshPageCounter() override;
+  void UpdatePageButtons(bool show);
+  void SaveAllKeyLabels(bool save);
+  // Slots 0 and 1 only, each when its flag is set.
+  void SaveKeyLabels(bool save, bool key0, bool key1);
+
+  // --- Presses and playing ---
+  void OnPress(CStateButton* button, int key, bool pressed, CFrameWidget* frame) override;
+  bool IsPlayerRunning() override;
+  void StopPlaying(bool allowJump) override;
+  void PlayDeviceActions(CRtDevice* device);
+  // The jump that ends a list: the next or previous panel, mouse mode, or a panel of a device.
+  void PerformJump(uint32_t jumpDevice, uint32_t jump);
+  // Performs a button's jump without playing its list.
+  void FollowButtonJump(CStateButton* button);
+
+  // --- For the tests and the feature Parts that follow ---
+  uint32_t GetShownPanel() const { return m_panelId; }
+  CActionList* GetActionList() const { return m_list; }
+  const CTextString* GetSavedLabel(int slot) const { return slot >= 0 && slot < 4 ? m_savedLabels[slot] : nullptr; }
+
+ private:
+  bool ShowHidden(CRtDevice* device) const;
+  // Step 7 of showing a panel: true when keys 7 or 8 got a device or home label.
+  bool SetPanelKeyLabels(CRtDevice* device);
+  void UpdateCounterText(CRtDevice* device, bool showHidden, bool hidden);
+  void DropList();
+  void StartList(bool pressStart);
+
+  CActionList* m_list = nullptr;
+  uint32_t m_listOffset = 0;
+  // What pressed the playing list: a button, or a hard key (-1 none).
+  CStateButton* m_pressButton = nullptr;
+  int m_pressKey = -1;
+  uint32_t m_panelId = 0;
+  uint8_t m_panelHidden = 0;
+  const CTextString* m_savedLabels[4] = {};
+  CDeviceFont* m_savedFonts[4] = {};
+};
+
+// The real screens over the stand-ins that are still left: the navigation screen, the section
+// menus and pickers, the mode menu and the panel and press features.
+class CScreenParts : public CStandInParts {
+ public:
+  INavigationScreen* CreateNavigationScreen(CUserInterface& ui, CWidget* root, int section) override;
+  IMenuScreen* CreateMenuScreen(CUserInterface& ui, CWidget* root, int section, bool picker) override;
+  IModeMenu* CreateModeMenu(CUserInterface& ui, CWidget* root) override;
+  IControllerFeatures* CreateFeatures(CUserInterface& ui) override;
+};
+
+}  // namespace kestro::firmware

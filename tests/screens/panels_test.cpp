@@ -1,0 +1,390 @@
+// Panels, paging and soft-key labels, presses, playing and jumps on the golden configuration.
+
+#include <gtest/gtest.h>
+
+#include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
+#include "kestro/firmware/emu_bitmap.h"
+#include "kestro/firmware/events.h"
+#include "kestro/firmware/hardware.h"
+#include "kestro/firmware/item_list.h"
+#include "kestro/firmware/text_string.h"
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/runtime/action_list.h"
+#include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/system.h"
+#include "screens/screens_support.h"
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+// Records of the golden configuration.
+constexpr uint32_t kHome = 862;
+constexpr uint32_t kHomePanel = 777;
+constexpr uint32_t kMorePanel = 805;  // hidden mark, no programmed button
+constexpr uint32_t kTv = 948;
+constexpr uint32_t kTvPanel = 824;
+constexpr uint32_t kHomeKey0List = 342;
+constexpr uint32_t kTvKey0List = 442;
+constexpr uint32_t kTvKey9List = 453;
+
+// The golden file with the home panels writable: it starts in the device section.
+std::vector<uint8_t> Writable(ScreensRun& s) {
+  const std::vector<uint8_t> bytes = s.run.FixtureBytes("rich_60301.kvf");
+  return RichWithSystemFlags(s.run, ReadBE32(&bytes[64]) & ~4u);
+}
+
+// The golden file with the home group's key-0 list (a delay at 342) made a single IR code: the code
+// of the "Power" button's list (its first entry at 355).
+std::vector<uint8_t> HomeKeySendsOneCode(ScreensRun& s) {
+  std::vector<uint8_t> bytes = s.run.FixtureBytes("rich_60301.kvf");
+  EXPECT_EQ(bytes[344], 4);  // delay
+  EXPECT_EQ(bytes[355], 1);  // IR code
+  bytes[344] = 1;
+  WriteBE32(&bytes[349], ReadBE32(&bytes[360]));
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
+CStateButton* FirstButton(CWidget* widget) {
+  if (!widget) return nullptr;
+  if (widget->IsButton() && static_cast<CStateButton*>(widget)->GetTag() != 0) {
+    return static_cast<CStateButton*>(widget);
+  }
+  for (CWidget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (CStateButton* found = FirstButton(child)) return found;
+    if (child->GetNextSibling() == widget->GetFirstChild()) break;
+  }
+  return nullptr;
+}
+
+std::string Label(ScreensRun& s, int key) { return TextOf(s.Nav().GetKeyLabel(key)); }
+std::string Counter(ScreensRun& s) { return s.Ui().GetPageCounterChars(); }
+bool CounterShown(ScreensRun& s) { return s.Ui().GetPageCounter()->GetParent() != nullptr; }
+
+TEST(Panels, TheFirstViewShowsTheHomePanelWithItsLabelsAndCounter) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  EXPECT_EQ(s.Ui().GetSection(), 0);
+  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanel);
+  // One visible panel: "1/1" and no paging labels; key 0 has the home group's label.
+  EXPECT_EQ(Counter(s), "1/1");
+  EXPECT_TRUE(CounterShown(s));
+  EXPECT_EQ(s.Ui().GetPageCounter()->GetLeft(), 4);
+  EXPECT_EQ(s.Ui().GetPageCounter()->GetTop(), 45);
+  EXPECT_EQ(Label(s, 0), "Prev");
+  EXPECT_EQ(Label(s, 7), "");
+  EXPECT_EQ(Label(s, 8), "");
+  s.Save("panel_home");
+}
+
+TEST(Panels, LearnModeShowsTheHiddenPanelWithItsCounterInBracketsAndPagesRound) {
+  ScreensRun s;
+  s.Start(Writable(s));
+  ASSERT_EQ(s.Ui().GetSection(), 1);
+  EXPECT_EQ(s.Features().GetShownPanel(), kTvPanel);
+  // The device's label for key 0; the home group's label stands in for nothing here.
+  EXPECT_EQ(Label(s, 0), "Menu");
+
+  CUserInterface& ui = s.Ui();
+  ui.SetSection(0);
+  ui.SetMode(BuildTraits::kModeLearn);
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  ASSERT_NE(home, nullptr);
+  s.Features().ShowPanel(home, kMorePanel, false, false);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  EXPECT_EQ(Counter(s), "[2/2]");
+  EXPECT_TRUE(CounterShown(s));
+  EXPECT_EQ(Label(s, 7), "up");
+  EXPECT_EQ(Label(s, 8), "down");
+  s.Save("panel_hidden_learn");
+
+  // "down" on the last panel wraps to the first; "up" from the first to the last.
+  s.Features().StepPanel(true, false);
+  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanel);
+  EXPECT_EQ(Counter(s), "1/2");
+  s.Features().StepPanel(false, false);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+
+  // In USE the hidden panel shows no counter.
+  ui.SetMode(BuildTraits::kModeUse);
+  s.Features().ShowPanel(home, kMorePanel, true, false);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  EXPECT_FALSE(CounterShown(s));
+}
+
+TEST(Panels, ShowingTheShownPanelAgainNeedsForce) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  CWidget* shown = s.Features().GetPanelWidget();
+  s.Features().ShowPanel(home, kHomePanel, false, false);
+  EXPECT_EQ(s.Features().GetPanelWidget(), shown);
+  s.Features().ShowPanel(home, kHomePanel, true, false);
+  EXPECT_NE(s.Features().GetPanelWidget(), shown);
+  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanel);
+  // Panel 0 leaves the area empty and parks the labels.
+  s.Features().ShowPanel(nullptr, 0, false, false);
+  EXPECT_EQ(s.Features().GetPanelWidget(), nullptr);
+  EXPECT_EQ(TextOf(s.Features().GetSavedLabel(0)), "Prev");
+}
+
+TEST(Panels, TransitionsSlideThePanelAreaFromTheBuffer) {
+  struct Case {
+    int transition;
+    EmuRect firstPiece;  // the first piece of the new panel that comes in
+  };
+  // 218 rows in steps of 43: type 0 brings rows in at the bottom, type 1 at the top.
+  const Case cases[] = {{1, EmuRect{0, 252, 239, 295}}, {-1, EmuRect{0, 77, 239, 120}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transition);
+    ScreensRun s;
+    s.Start("rich_60301.kvf");
+    CRtDevice* home = s.Store().FindDevice(kHome);
+    s.run.host.ClearLcdChanges();
+    s.run.host.ClearDrawLog();
+    s.Features().ShowPanel(home, kHomePanel, true, false, c.transition);
+    // The slide ends with the whole buffer rectangle (0, 0)-(239, 218) copied to (0, 77).
+    const DrawRecord* last = nullptr;
+    for (const DrawRecord& r : s.run.host.DrawLog()) {
+      if (r.onScreen && !r.fill && r.image.empty() && r.x == 0 && r.y == 77) last = &r;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->area.left, 0);
+    EXPECT_EQ(last->area.top, 0);
+    EXPECT_EQ(last->area.right, 239);
+    EXPECT_EQ(last->area.bottom, 218);
+    bool piece = false;
+    bool whole = false;
+    for (const EmuRect& r : s.run.host.LcdChanges()) {
+      piece = piece || (r.left == c.firstPiece.left && r.top == c.firstPiece.top && r.right == c.firstPiece.right &&
+                        r.bottom == c.firstPiece.bottom);
+      whole = whole || (r.left == 0 && r.top == 77 && r.right == 239 && r.bottom == 295);
+    }
+    EXPECT_TRUE(piece);
+    EXPECT_TRUE(whole);
+  }
+}
+
+TEST(Panels, ChoosingADeviceOfAnotherSectionSwitchesTheSectionFirst) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CRtDevice* tv = s.Store().FindDevice(kTv);
+  s.Features().ShowPanel(tv, 0, false, false);
+  EXPECT_EQ(s.Ui().GetSection(), 1);
+  EXPECT_TRUE(s.Menu(1).IsOpen());
+  EXPECT_FALSE(s.Menu(0).IsOpen());
+  EXPECT_EQ(s.Menu(1).GetSelected(), tv);
+  EXPECT_EQ(s.Features().GetShownPanel(), kTvPanel);
+  s.Save("panel_tv");
+}
+
+// --- Presses ---
+
+struct PressCase {
+  const char* name;
+  int mode;
+  int section;
+  int key;
+  bool softKeyHeld;
+  bool setupOpen;
+  uint32_t played;  // the list played, 0 none
+};
+
+TEST(Presses, TheListOfAKeyPressByModeSectionAndHeldSoftKey) {
+  const PressCase cases[] = {
+      {"device's own key", BuildTraits::kModeUse, 1, 0, false, false, kTvKey0List},
+      {"home group's key", BuildTraits::kModeUse, 0, 0, false, false, kHomeKey0List},
+      {"setup open takes the home group's", BuildTraits::kModeUse, 1, 0, false, true, kHomeKey0List},
+      {"device key with a soft key held", BuildTraits::kModeUse, 1, 9, true, false, kTvKey9List},
+      {"a key nobody defines", BuildTraits::kModeUse, 1, 3, false, false, 0},
+      {"LABEL leaves key 0 to labelling", BuildTraits::kModeLabel, 1, 0, false, false, 0},
+      {"macro section keys 0 and 1 edit", BuildTraits::kModeUse, 2, 1, false, false, 0},
+  };
+  for (const PressCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensRun s;
+    s.Start(Writable(s));
+    CUserInterface& ui = s.Ui();
+    ui.SetSection(c.section);
+    if (c.mode != BuildTraits::kModeUse) ui.SetMode(c.mode);
+    if (c.setupOpen) ui.OpenSetupScreen();
+    if (c.softKeyHeld) CFirmwareEvent::Send(new CKeyEvent(1, 1), &ui);
+    s.Features().OnPress(nullptr, c.key, true, nullptr);
+    CActionList* list = s.Features().GetActionList();
+    EXPECT_EQ(list ? list->GetRecordOffset() : 0u, c.played);
+    EXPECT_EQ(ui.IsPlaying(), c.played != 0);
+  }
+}
+
+TEST(Presses, AKeyListPlaysOnAfterTheReleaseUntilItsEnd) {
+  ScreensRun s;
+  s.Start(Writable(s));
+  ASSERT_EQ(s.Ui().GetSection(), 1);
+  // TV's key 0: a delay of 500 ms.
+  s.run.Press(0);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  s.run.Release(0);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  for (int i = 0; i < 20 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+  EXPECT_FALSE(s.Ui().IsPlaying());
+  EXPECT_FALSE(s.Ui().HasActionList());
+  EXPECT_EQ(s.Features().GetActionList(), nullptr);
+  // Playing is over: the key works again.
+  s.run.Press(0);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+}
+
+TEST(Presses, ASingleCodeIsSentWhileTheKeyIsHeldAndStopsOnRelease) {
+  ScreensRun s;
+  s.Start(HomeKeySendsOneCode(s));
+  ASSERT_EQ(s.Ui().GetSection(), 0);
+  s.run.Press(0);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  ASSERT_EQ(s.run.host.IrSends().size(), 1u);
+  // Held: it goes on sending until the release.
+  s.run.host.Advance(2000);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  const int stops = s.run.host.IrStops();
+  s.run.Release(0);
+  EXPECT_FALSE(s.Ui().IsPlaying());
+  EXPECT_GT(s.run.host.IrStops(), stops);
+  EXPECT_EQ(s.Features().GetActionList(), nullptr);
+}
+
+TEST(Presses, ADevicesOwnListSendsWithTheChannelBytesInFront) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CRtDevice* tv = s.Store().FindDevice(kTv);
+  uint8_t channel = 0;
+  uint8_t extender = 0;
+  ASSERT_TRUE(s.Store().ReadChannelSettings(tv->GetRecordOffset(), &channel, &extender));
+  s.Features().ShowPanel(tv, 0, false, true);
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  for (int i = 0; i < 50 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+  ASSERT_FALSE(s.run.host.IrSends().empty());
+  EXPECT_EQ(s.run.host.IrSends().front().prefix1, channel);
+  EXPECT_EQ(s.run.host.IrSends().front().prefix2, extender);
+  EXPECT_FALSE(s.Ui().IsPlaying());
+}
+
+TEST(Presses, AButtonPressPlaysItsListToTheEnd) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CStateButton* power = FirstButton(s.Features().GetPanelWidget());
+  ASSERT_NE(power, nullptr);
+  const size_t before = s.run.host.IrSends().size();
+  int16_t x = 0;
+  int16_t y = 0;
+  ControllerRun::Centre(power, &x, &y);
+  s.run.host.Tap(x, y);
+  // The list holds more than the code (a delay): it plays on after the release.
+  EXPECT_TRUE(s.Ui().IsPlaying());
+  for (int i = 0; i < 100 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+  EXPECT_FALSE(s.Ui().IsPlaying());
+  EXPECT_GT(s.run.host.IrSends().size(), before);
+  // It ends with its jump to the home group's second panel.
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  EXPECT_TRUE(s.Menu(0).IsOpen());
+}
+
+TEST(Presses, TryModeRefusesAnotherDevicesList) {
+  ScreensRun s;
+  s.Start(Writable(s));
+  CUserInterface& ui = s.Ui();
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  ui.SetWizardDevice(home);
+  ui.SetMode(BuildTraits::kModeTry);
+  s.Features().OnPress(nullptr, 0, true, nullptr);
+  EXPECT_FALSE(ui.IsPlaying());
+  EXPECT_EQ(s.Features().GetActionList(), nullptr);
+  // The wizard's own device plays.
+  ui.SetWizardDevice(ui.GetCurrentDevice(1));
+  s.Features().OnPress(nullptr, 0, true, nullptr);
+  EXPECT_TRUE(ui.IsPlaying());
+  ASSERT_NE(s.Features().GetActionList(), nullptr);
+  EXPECT_TRUE(s.Features().GetActionList()->IsTryMode());
+}
+
+TEST(Presses, JumpsStepPanelsEnterMouseModeOrShowAPanel) {
+  ScreensRun s;
+  s.Start(Writable(s));
+  CUserInterface& ui = s.Ui();
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  ui.SetSection(0);
+  ui.SetMode(BuildTraits::kModeLearn);
+  s.Features().ShowPanel(home, kHomePanel, true, false);
+  // Scroll up from the first panel wraps to the last; scroll down comes back.
+  s.Features().PerformJump(0, CScreenFeatures::kJumpPrevious);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  s.Features().PerformJump(0, CScreenFeatures::kJumpNext);
+  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanel);
+  // A panel of another device: its section comes first.
+  s.Features().PerformJump(kTv, kTvPanel);
+  EXPECT_EQ(ui.GetSection(), 1);
+  EXPECT_EQ(s.Features().GetShownPanel(), kTvPanel);
+  // Mouse mode: the System asks first.
+  EXPECT_FALSE(ui.IsBoxOpen());
+  s.Features().PerformJump(0, CScreenFeatures::kJumpMouseMode);
+  EXPECT_TRUE(ui.IsBoxOpen());
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+TEST(DeviceWalks, SurveyAndFillAMenuByKindInListOrder) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CUserInterface& ui = s.Ui();
+  CItemList* list = s.Store().GetDeviceList(1);
+  // A template (flag 0x40) and a deleted device (0x80) after TV, for the walk only.
+  CRtDevice templ(5000, 1);
+  templ.SetFlags(0x40);
+  CRtDevice deleted(5100, 1);
+  deleted.SetFlags(0x80);
+  CRtDevice later(5200, 1);
+  list->AddTail(&templ);
+  list->AddTail(&deleted);
+  list->AddTail(&later);
+
+  bool hasTemplate = false, hasOrdinary = false, hasDeleted = false;
+  ui.SurveyDevices(1, &hasTemplate, &hasOrdinary, &hasDeleted);
+  EXPECT_TRUE(hasTemplate && hasOrdinary && hasDeleted);
+  ui.SurveyDevices(2, &hasTemplate, &hasOrdinary, &hasDeleted);
+  EXPECT_FALSE(hasTemplate || hasDeleted);
+  EXPECT_TRUE(hasOrdinary);
+
+  CMenuScreen picker(ui, ui.GetRoot(), 1, false, true, 7);
+  ui.FindFirstDevice(&picker, 1, true, false, true);
+  ASSERT_EQ(picker.GetItemCount(), 2);
+  EXPECT_EQ(picker.GetItem(0), &templ);
+  EXPECT_EQ(picker.GetItem(1), &deleted);
+
+  // The next visible, non-template device after TV skips the template and the deleted one.
+  EXPECT_EQ(ui.FindNextVisibleDevice(s.Store().FindDevice(kTv)), &later);
+  EXPECT_EQ(ui.FindNextVisibleDevice(&later), nullptr);
+
+  for (int i = 0; i < 3; ++i) list->RemoveAt(list->GetTailPosition());
+}
+
+TEST(DeviceWalks, RebuildingThePanelsMakesTheFirstVisibleOneCurrent) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  home->SetCurrentPanel(kMorePanel);
+  s.Ui().RebuildDevicePanels(home);
+  EXPECT_EQ(home->GetCurrentPanel(), kHomePanel);
+  EXPECT_TRUE(home->IsPanelVisible(kHomePanel));
+}
+
+}  // namespace
+}  // namespace kestro::test
