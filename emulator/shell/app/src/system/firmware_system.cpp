@@ -4,15 +4,16 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/splash_animation.h"
 #include "kestro/runtime/system.h"
-#include "kestro/screens/controller_screens.h"
+#include "kestro/screens/firmware_screens.h"
 #include "kestro/screens/screen_features.h"
 
 namespace kestro::emushell {
 
 void CreateFirmwareSystem() {
-  // The user-interface side: the controller with the real screens (stand-ins for the rest).
+  // The user-interface side: the controller with the real screens, games, stroke tracker and
+  // settings block.
   static firmware::CScreenParts parts;
-  static firmware::CControllerScreens screens(&parts);
+  static firmware::CFirmwareScreens screens(&parts);
   firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.
   firmware::CreateSystem();
