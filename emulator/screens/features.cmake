@@ -5,6 +5,7 @@
 set(KESTRO_FWFEATURES_SOURCES
   src/firmware_screens.cpp
   src/games.cpp
+  src/setup_screen.cpp
   src/stroke_tracker.cpp
 )
 

@@ -5,6 +5,7 @@
 #include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/games.h"
+#include "kestro/screens/setup_screen.h"
 #include "kestro/screens/stroke_tracker.h"
 
 namespace kestro::firmware {
@@ -17,6 +18,8 @@ bool SaveSettings() {
   if (ui && ui->IsBatteryLow()) return false;
   return FirmwareSettings().Store();
 }
+
+ISetupScreen* CFeatureParts::CreateSetupScreen(CUserInterface& ui, CWidget* root) { return new CSetupScreen(root, ui); }
 
 IStrokeTracker* CFirmwareScreens::CreateStrokeTracker() { return new CStrokeTracker(); }
 

@@ -4,6 +4,7 @@
 // with SetFirmwareScreens before CreateSystem.
 
 #include "kestro/screens/controller_screens.h"
+#include "kestro/screens/screen_features.h"
 
 namespace kestro::firmware {
 
@@ -11,6 +12,12 @@ namespace kestro::firmware {
 bool LoadSettings();
 // Stores the settings block; refused (false) while the controller reports an exhausted battery.
 bool SaveSettings();
+
+// The controller's real screens with the setup screen.
+class CFeatureParts : public CScreenParts {
+ public:
+  ISetupScreen* CreateSetupScreen(CUserInterface& ui, CWidget* root) override;
+};
 
 class CFirmwareScreens : public CControllerScreens {
  public:

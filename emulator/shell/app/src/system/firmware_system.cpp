@@ -12,7 +12,7 @@ namespace kestro::emushell {
 void CreateFirmwareSystem() {
   // The user-interface side: the controller with the real screens, games, stroke tracker and
   // settings block.
-  static firmware::CScreenParts parts;
+  static firmware::CFeatureParts parts;
   static firmware::CFirmwareScreens screens(&parts);
   firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.
