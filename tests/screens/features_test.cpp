@@ -10,7 +10,12 @@
 #include "kestro/firmware/timer.h"
 #include "kestro/runtime/settings_block.h"
 #include "kestro/screens/firmware_screens.h"
+#include "kestro/firmware/widgets/framed_button.h"
+#include "kestro/common/bytes.h"
+#include "kestro/runtime/kvf_store.h"
+#include "kestro/firmware/widgets/spinner.h"
 #include "kestro/screens/games.h"
+#include "kestro/screens/setup_screen.h"
 #include "kestro/screens/stroke_tracker.h"
 #include "screens/controller_support.h"
 
@@ -26,8 +31,13 @@ const char* const kDefaultBlock =
 // The firmware of one run with the emulator's user-interface side installed.
 struct FeatureRun {
   FeatureRun() { SetFirmwareScreens(&screens); }
-  void Start(const std::vector<uint8_t>& settings) {
-    run.UseFixture("rich_60301.kvf");
+  CUserInterface& Ui() { return *static_cast<CUserInterface*>(run.System().GetController()); }
+  void Start(const std::vector<uint8_t>& settings, const std::vector<uint8_t>& config = {}) {
+    if (config.empty()) {
+      run.UseFixture("rich_60301.kvf");
+    } else {
+      run.WriteConfig(config);
+    }
     run.StoreSettings(settings.empty() ? Hex(kDefaultBlock) : settings);
     run.Start();
     run.FinishSplash();
@@ -35,8 +45,10 @@ struct FeatureRun {
   std::vector<uint8_t> Stored() {
     return run.host.Settings().GetBinary(TestHost::kSettingsKey, "Setup").value_or(std::vector<uint8_t>());
   }
-  FirmwareRun run;  // uninstalls the screens when it goes, after the System
-  CFirmwareScreens screens;
+  // The run (and with it the System and the controller) goes before the parts it uses.
+  CFeatureParts parts;
+  CFirmwareScreens screens{&parts};
+  FirmwareRun run;  // uninstalls the screens when it goes
 };
 
 // Blocks written out by hand: checksum (byte sum of offsets 4 to 39), length, sixteen device bytes,
@@ -120,6 +132,139 @@ TEST(SettingsBlock, NothingIsStoredWhileTheBatteryIsExhausted) {
   EXPECT_TRUE(SaveSettings());
   ASSERT_EQ(f.Stored().size(), 40u);
   EXPECT_EQ(f.Stored()[24], 30);
+}
+
+// --- Setup screen ---
+
+CSetupScreen& OpenSetup(FeatureRun& f) {
+  CUserInterface& ui = f.Ui();
+  ui.OpenSetupScreen();
+  auto* setup = dynamic_cast<CSetupScreen*>(ui.GetSetupScreen());
+  EXPECT_NE(setup, nullptr);
+  EXPECT_TRUE(setup->IsOpen());
+  return *setup;
+}
+
+TEST(SetupScreen, OpensOnTheFirstPageAndTheSoftKeysPageAroundTheThree) {
+  FeatureRun f;
+  f.Start({});
+  CSetupScreen& setup = OpenSetup(f);
+  CUserInterface& ui = f.Ui();
+  EXPECT_EQ(setup.GetPage(), 0);
+  EXPECT_EQ(TextOf(ui.GetPageCounterText()), "1/3");
+  EXPECT_EQ(TextOf(ui.GetNavigation()->GetKeyLabel(7)), "up");
+  EXPECT_EQ(TextOf(ui.GetNavigation()->GetKeyLabel(8)), "down");
+  EXPECT_TRUE(setup.GetPageFrame(0)->IsVisible());
+  EXPECT_EQ(setup.GetSpinner(CSetupScreen::kLcdSpinner)->GetValue(), 10);
+  EXPECT_EQ(setup.GetSpinner(CSetupScreen::kKeyLightSpinner)->GetValue(), 4);
+  EXPECT_FALSE(SaveScreen(f.run.host, "setup_page1").empty());
+  // "up" on the first page shows the third.
+  f.run.KeyTap(7);
+  EXPECT_EQ(setup.GetPage(), 2);
+  EXPECT_EQ(TextOf(ui.GetPageCounterText()), "3/3");
+  EXPECT_TRUE(setup.GetPageFrame(2)->IsVisible());
+  EXPECT_FALSE(setup.GetPageFrame(0)->IsVisible());
+  EXPECT_FALSE(SaveScreen(f.run.host, "setup_page3").empty());
+  // "down" on the third page shows the first, then the second.
+  f.run.KeyTap(8);
+  EXPECT_EQ(setup.GetPage(), 0);
+  f.run.KeyTap(8);
+  EXPECT_EQ(setup.GetPage(), 1);
+  EXPECT_EQ(setup.GetFreeMemoryText(), std::string("Free Memory        ") +
+                                           std::to_string(static_cast<uint64_t>(f.run.System().GetStore()->GetFreeMemory()) * 100 /
+                                                          (f.run.System().GetStore()->GetUsedMemory() +
+                                                           f.run.System().GetStore()->GetFreeMemory())) +
+                                           "%");
+  EXPECT_FALSE(SaveScreen(f.run.host, "setup_page2").empty());
+  // Leaving the setup mode closes it and gives the soft keys back.
+  ui.CloseSetupScreen();
+  EXPECT_FALSE(setup.IsOpen());
+  EXPECT_EQ(setup.GetPageFrame(0), nullptr);
+  EXPECT_EQ(f.run.System().GetSoftKeyReceiver(), nullptr);
+}
+
+TEST(SetupScreen, ChangesAreAppliedAndStoredAtOnce) {
+  FeatureRun f;
+  f.Start({});
+  CSetupScreen& setup = OpenSetup(f);
+  // Select the key-light spinner with a touch and raise it above the LCD time-out: both move.
+  CSpinner* lcd = setup.GetSpinner(CSetupScreen::kLcdSpinner);
+  CSpinner* light = setup.GetSpinner(CSetupScreen::kKeyLightSpinner);
+  lcd->SetValue(5, false);
+  CValueEvent lcdChanged(lcd);
+  setup.HandleEvent(&lcdChanged);
+  EXPECT_EQ(f.run.System().GetLcdTimeout(), 5);
+  int16_t x = 0, y = 0;
+  ControllerRun::Centre(light, &x, &y);
+  f.run.host.Tap(x, y);
+  ASSERT_EQ(setup.GetSelected(), light);
+  for (int i = 0; i < 2; ++i) f.run.KeyTap(1);
+  EXPECT_EQ(light->GetValue(), 6);
+  EXPECT_EQ(lcd->GetValue(), 6);
+  EXPECT_EQ(f.run.System().GetLcdTimeout(), 6);
+  EXPECT_EQ(f.run.System().GetKeyLightTimeout(), 6);
+  std::vector<uint8_t> stored = f.Stored();
+  ASSERT_EQ(stored.size(), 40u);
+  EXPECT_EQ(stored[24], 6);
+  EXPECT_EQ(stored[26], 6);
+  // Lowering the LCD time-out below the key light takes the key light down with it.
+  lcd->SetValue(3, false);
+  EXPECT_EQ(light->GetValue(), 3);
+
+  // The pick-up sensor on page 2 flips on release.
+  f.run.KeyTap(8);
+  CTextButton* pickUp = setup.GetButton(CSetupScreen::kPickUpButton);
+  ASSERT_NE(pickUp, nullptr);
+  CButtonEvent press(1, pickUp), release(0, pickUp);
+  setup.HandleEvent(&press);
+  setup.HandleEvent(&release);
+  EXPECT_EQ(f.Stored()[36], 0);
+  EXPECT_EQ(TextOf(pickUp->GetLabel(1)), "Off");
+
+  // The clock button steps through its four options and the controller follows on release.
+  CTextButton* clock = nullptr;
+  f.run.KeyTap(7);
+  clock = setup.GetButton(CSetupScreen::kClockButton);
+  ASSERT_NE(clock, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    CButtonEvent down(1, clock), up(0, clock);
+    setup.HandleEvent(&down);
+    setup.HandleEvent(&up);
+    EXPECT_EQ(f.Ui().GetClockOptions(), (1 + i + 1) % 4) << i;
+  }
+  EXPECT_EQ(f.Stored()[34], 1);
+}
+
+TEST(SetupScreen, ALockedModeMenuHasNoButtonAndStaysOff) {
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    FeatureRun f;
+    uint32_t flags = ReadBE32(&f.run.FixtureBytes("rich_60301.kvf")[64]);
+    f.Start({}, RichWithSystemFlags(f.run, locked ? flags | 2u : flags & ~2u));
+    // The stored flag is on: only the lock keeps the mode menu off.
+    EXPECT_EQ(f.Ui().IsModeMenuEnabled(), !locked);
+    CSetupScreen& setup = OpenSetup(f);
+    f.run.KeyTap(8);
+    EXPECT_EQ(setup.GetButton(CSetupScreen::kModeMenuButton) != nullptr, !locked);
+    // The revert button is unavailable without changes since the download.
+    EXPECT_EQ(setup.GetButton(CSetupScreen::kRevertButton)->GetState(), 0);
+  }
+}
+
+TEST(SetupScreen, NothingIsStoredWhileTheBatteryIsExhaustedButTheChangeApplies) {
+  FeatureRun f;
+  f.Start({});
+  CSetupScreen& setup = OpenSetup(f);
+  std::vector<uint8_t> before = f.Stored();
+  f.Ui().SetBatteryLevel(50);
+  EXPECT_EQ(setup.GetBatteryGauge()->GetValue(), 50);
+  f.Ui().SetBatteryLevel(0);
+  CSpinner* lcd = setup.GetSpinner(CSetupScreen::kLcdSpinner);
+  lcd->SetValue(30, false);
+  CValueEvent changed(lcd);
+  setup.HandleEvent(&changed);
+  EXPECT_EQ(f.run.System().GetLcdTimeout(), 30);
+  EXPECT_EQ(f.Stored(), before);
 }
 
 // --- Tile game ---

@@ -2,6 +2,7 @@
 
 #include "kestro/screens/setup_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kestro/firmware/bitmap.h"
@@ -51,6 +52,39 @@ CDeviceFont* SystemFont(int index) {
   return system ? system->GetFont(index) : nullptr;
 }
 
+// A text button that also shows a picture (the click buttons' sound pictures), up and down forms.
+class CPictureButton : public CTextButton {
+ public:
+  CPictureButton(CWidget* parent, int16_t x, int16_t y, int16_t w, int16_t h) : CTextButton(parent, x, y, w, h, false) {}
+  void SetPicture(int16_t x, int16_t y, CBitmap* up, CBitmap* down) {
+    m_x = x;
+    m_y = y;
+    m_pictures[0] = up;
+    m_pictures[1] = down;
+    Invalidate();
+  }
+  void Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) override {
+    CTextButton::Draw(left, top, right, bottom);
+    CBitmap* picture = m_pictures[GetShownSlot()];
+    if (!picture || picture->GetWidth() <= 0) return;
+    // The part of the picture inside the rectangle to draw.
+    const int x = GetLeft() + m_x;
+    const int y = GetTop() + m_y;
+    const int sl = std::max(0, left - x);
+    const int st = std::max(0, top - y);
+    const int sr = std::min(picture->GetWidth() - 1, right - x);
+    const int sb = std::min(picture->GetHeight() - 1, bottom - y);
+    if (sl > sr || st > sb) return;
+    LcdBlit(static_cast<int16_t>(x + sl), static_cast<int16_t>(y + st), picture, static_cast<int16_t>(sl),
+            static_cast<int16_t>(st), static_cast<int16_t>(sr), static_cast<int16_t>(sb));
+  }
+
+ private:
+  int16_t m_x = 0;
+  int16_t m_y = 0;
+  CBitmap* m_pictures[2] = {nullptr, nullptr};
+};
+
 void WeekdayText(char* buffer, int16_t value) { FormatWeekday(buffer, value); }
 
 }  // namespace
@@ -91,7 +125,7 @@ CFrameWidget* CSetupScreen::MakeImage(CWidget* parent, int16_t x, int16_t y, CBi
 }
 
 CTextButton* CSetupScreen::MakeButton(uint32_t id, int page, int16_t x, int16_t y, int16_t w, int16_t h) {
-  auto* button = new CTextButton(m_pages[page], x, y, w, h, false);
+  auto* button = new CPictureButton(m_pages[page], x, y, w, h);
   button->SetFont(SystemFont(kButtonFont));
   // Unavailable state 0, available state 1; up and down faces.
   for (int state = 0; state < 2; ++state) {
@@ -215,10 +249,13 @@ void CSetupScreen::BuildSecondPage() {
   MakeButton(kCalibrateButton, 1, 129, 134, 105, kRowHeight)->SetLabel(0, Text("Calibrate"), kAlignCentre, 0);
   CTextButton* revert = MakeButton(kRevertButton, 1, 129, 176, 105, kRowHeight);
   revert->SetLabel(0, Text("Revert"), kAlignCentre, 0);
-  CBitmap* frame = Image("Button30");
-  if (frame && frame->GetWidth() > 0) {
-    revert->SetFrameImage(0, 0, 0, frame);
-    revert->SetFrameImage(1, 0, 0, frame);
+  if (CBitmap* frame = Image("Button30"); frame && frame->GetWidth() > 0) {
+    for (int state = 0; state < 2; ++state) {
+      revert->SelectState(state);
+      revert->SetImage(0, frame);
+      revert->SetImage(1, frame);
+    }
+    revert->SelectState(1);
   }
 }
 
@@ -266,8 +303,7 @@ void CSetupScreen::ShowClickPicture(uint32_t id) {
   CTextButton* button = m_buttons[id];
   if (!button) return;
   int click = FirmwareSettings().Get(id == kTouchButton ? Setting::kTouchClick : Setting::kKeyClick) & 3;
-  for (int face = 0; face < 2; ++face) button->SetFrameImage(face, 9, 9, m_soundImages[click][face]);
-  button->Invalidate();
+  static_cast<CPictureButton*>(button)->SetPicture(9, 9, m_soundImages[click][0], m_soundImages[click][1]);
 }
 
 void CSetupScreen::ShowOnOff(uint32_t id, bool on) {
