@@ -231,6 +231,9 @@ TEST(SetupScreen, ChangesAreAppliedAndStoredAtOnce) {
     setup.HandleEvent(&down);
     setup.HandleEvent(&up);
     EXPECT_EQ(f.Ui().GetClockOptions(), (1 + i + 1) % 4) << i;
+    // 12:00 in the form of the options: bit 1 the 24-hour form.
+    EXPECT_STREQ(setup.GetSpinner(CSetupScreen::kTimeSpinner)->GetValueText(), (1 + i + 1) % 4 & 2 ? "12:00" : "12:00pm")
+        << i;
   }
   EXPECT_EQ(f.Stored()[34], 1);
 }

@@ -445,6 +445,8 @@ void CSetupScreen::OnButton(uint32_t id, bool pressed) {
     if (pressed) {
       settings.Set(Setting::kClockOptions, (settings.Get(Setting::kClockOptions) + 1) % 4);
       ShowClockPicture();
+      // The time spinner shows the time in the new form.
+      if (CSpinner* time = m_spinners[kTimeSpinner]) time->SetValue(time->GetValue(), true);
       Store();
       if (system) system->PlayTouchSound();
     } else {

@@ -70,6 +70,8 @@ class Emulator {
   static Geometry GeometryOf(const std::string& window);
   // Presses the left button at a point of the main window, holds it, lets it go.
   void Click(int x, int y);
+  // Presses the left button at a point of the main window and lets it go after `seconds`.
+  void Hold(int x, int y, double seconds);
   void Keys(const std::vector<std::string>& keys);
   // Answers the open message box with Return (its default button: Yes or OK).
   bool AnswerBox(std::chrono::milliseconds timeout = std::chrono::seconds(15));

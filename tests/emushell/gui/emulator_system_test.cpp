@@ -137,6 +137,8 @@ class Lcd {
   }
   // The device menu dropped from its tab: its coloured row at (143, 59) over the panel area.
   bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
+  // The setup screen's first page: the coloured faces of its spinners over the panel area.
+  bool ShowsSetup() const { return Coloured(6, 172, 234, 290) > 10000 && Coloured(6, 130, 234, 165) > 3000; }
   // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
   bool ShowsModeMenu() const { return At(86, 150) == kGrey && At(86, 290) == kGrey && At(152, 200) == kGrey; }
   // An error screen: white, its two lines of large black text between rows 30 and 110 (the revert
@@ -242,6 +244,37 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_mode_menu", &Lcd::ShowsModeMenu), window_).ShowsModeMenu()) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart) {
+  StoreSetup();
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  // Holding the mode tab for more than two seconds opens the setup screen.
+  e->Hold(kLcdX + 112, kLcdY + 20, 2.6);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup", &Lcd::ShowsSetup), window_).ShowsSetup()) << e->Log();
+  // The clock button (page 1 at 6, 50 below the 77-row bar) moves the clock to the 24-hour form: the
+  // block is stored at once with byte 34 at 2 and the checksum one higher.
+  const char* const changed =
+      "25010000 28000000 00000000 00000000 00000000 00000000 f0000400 02000200 01000201 01000000";
+  e->Click(kLcdX + 30, kLcdY + 77 + 69);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!(Setting("Setup") == SettingValue::Binary(test::Hex(changed))) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(changed))) << e->Log();
+  TakeScreenshot("system_setup_clock");
+  EXPECT_EQ(CloseByRequest(*e), 0);
+
+  // The next run starts with the stored block and keeps it.
+  auto again = Start({file});
+  EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_setup_again", &Lcd::ShowsFirstView), window_).ShowsFirstView());
+  EXPECT_EQ(CloseByRequest(*again), 0);
+  EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(changed)));
 }
 
 TEST_F(EmulatorWithSystem, ADamagedFileShowsTheErrorScreen) {
