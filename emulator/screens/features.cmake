@@ -3,6 +3,7 @@
 # controller with the real games, tracker and settings block).
 
 set(KESTRO_FWFEATURES_SOURCES
+  src/channel_screen.cpp
   src/firmware_screens.cpp
   src/games.cpp
   src/setup_screen.cpp

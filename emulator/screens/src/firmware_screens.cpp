@@ -4,6 +4,7 @@
 
 #include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
+#include "kestro/screens/channel_screen.h"
 #include "kestro/screens/games.h"
 #include "kestro/screens/setup_screen.h"
 #include "kestro/screens/stroke_tracker.h"
@@ -20,6 +21,10 @@ bool SaveSettings() {
 }
 
 ISetupScreen* CFeatureParts::CreateSetupScreen(CUserInterface& ui, CWidget* root) { return new CSetupScreen(root, ui); }
+
+CWidget* CFeatureParts::CreateChannelScreen(CUserInterface& ui, CWidget* root) {
+  return new CChannelUserInterface(ui, root);
+}
 
 IStrokeTracker* CFirmwareScreens::CreateStrokeTracker() { return new CStrokeTracker(); }
 

@@ -13,10 +13,11 @@ bool LoadSettings();
 // Stores the settings block; refused (false) while the controller reports an exhausted battery.
 bool SaveSettings();
 
-// The controller's real screens with the setup screen.
+// The controller's real screens with the setup screen and the RF/IR settings screen.
 class CFeatureParts : public CScreenParts {
  public:
   ISetupScreen* CreateSetupScreen(CUserInterface& ui, CWidget* root) override;
+  CWidget* CreateChannelScreen(CUserInterface& ui, CWidget* root) override;
 };
 
 class CFirmwareScreens : public CControllerScreens {
