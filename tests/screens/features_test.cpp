@@ -12,9 +12,14 @@
 #include "kestro/screens/firmware_screens.h"
 #include "kestro/firmware/widgets/framed_button.h"
 #include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/firmware/widgets/spinner.h"
+#include "kestro/runtime/rt_device.h"
+#include "kestro/screens/channel_screen.h"
 #include "kestro/screens/games.h"
+#include "kestro/screens/menu_screen.h"
+#include "kestro/screens/navigation_screen.h"
 #include "kestro/screens/setup_screen.h"
 #include "kestro/screens/stroke_tracker.h"
 #include "screens/controller_support.h"
@@ -268,6 +273,158 @@ TEST(SetupScreen, NothingIsStoredWhileTheBatteryIsExhaustedButTheChangeApplies) 
   setup.HandleEvent(&changed);
   EXPECT_EQ(f.run.System().GetLcdTimeout(), 30);
   EXPECT_EQ(f.Stored(), before);
+}
+
+// --- RF/IR settings screen ---
+
+CChannelUserInterface* OpenChannelScreen(FeatureRun& f) {
+  CUserInterface& ui = f.Ui();
+  ui.SetSection(1);
+  ui.SetMode(BuildTraits::kModeRfIr);
+  return dynamic_cast<CChannelUserInterface*>(ui.GetChannelScreen());
+}
+
+void Press(CChannelUserInterface* screen, uint32_t id, bool release = true) {
+  CButtonEvent down(1, screen->GetButton(id));
+  screen->HandleEvent(&down);
+  if (!release) return;
+  CButtonEvent up(0, screen->GetButton(id));
+  screen->HandleEvent(&up);
+}
+
+struct Stored {
+  uint8_t channel = 0;
+  uint8_t extender = 0;
+};
+
+Stored StoredChannel(FeatureRun& f, const CRtDevice* device) {
+  Stored s;
+  f.run.System().GetStore()->ReadChannelSettings(device ? device->GetRecordOffset() : 0, &s.channel, &s.extender);
+  return s;
+}
+
+// The golden file with the system record's RF channel (byte 15 of the record at 64) and the TV's
+// extender id (byte 81 of its record at 948) set, and the checksum made again.
+std::vector<uint8_t> RichWithChannel(const FirmwareRun& run, uint8_t channel, uint8_t extender) {
+  std::vector<uint8_t> bytes = run.FixtureBytes("rich_60301.kvf");
+  EXPECT_EQ(bytes.at(64 + 15), 9);
+  EXPECT_EQ(bytes.at(948 + 81), 3);
+  bytes[64 + 15] = channel;
+  bytes[948 + 81] = extender;
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
+// Opens the RF/IR screen on the file and chooses the TV.
+CChannelUserInterface* ChooseTv(FeatureRun& f, uint8_t channel, uint8_t extender) {
+  f.Start({}, RichWithChannel(f.run, channel, extender));
+  CChannelUserInterface* screen = OpenChannelScreen(f);
+  if (!screen || screen->GetMenu()->GetItemCount() != 1) return nullptr;
+  CMenuEvent choose(screen->GetMenu()->GetItem(0)->GetRecordOffset());
+  screen->HandleEvent(&choose);
+  return screen;
+}
+
+TEST(ChannelScreen, AnRfExtenderAcceptedIsWrittenWhenTheScreenIsLeft) {
+  FeatureRun f;
+  f.Start({}, RichWithChannel(f.run, 0, 0));
+  CChannelUserInterface* screen = OpenChannelScreen(f);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kList);
+  EXPECT_EQ(TextOf(&screen->GetPrompt(0)), "Select Device");
+  EXPECT_EQ(TextOf(&screen->GetPrompt(1)), "to change");
+  EXPECT_EQ(TextOf(&screen->GetPrompt(2)), "RF IR settings");
+  ASSERT_EQ(screen->GetMenu()->GetItemCount(), 1);
+  EXPECT_FALSE(SaveScreen(f.run.host, "rfir_list").empty());
+  CRtDevice* tv = screen->GetMenu()->GetItem(0);
+
+  CMenuEvent choose(tv->GetRecordOffset());
+  screen->HandleEvent(&choose);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kIr);
+  EXPECT_EQ(TextOf(&screen->GetPrompt(0)), "Settings for");
+  EXPECT_EQ(TextOf(&screen->GetPrompt(1)), "TV");
+  EXPECT_EQ(TextOf(&screen->GetPrompt(2)), "Select IR or RF");
+  // The stored channel 0 shows as the first channel.
+  EXPECT_EQ(screen->GetChannel(), 1);
+  EXPECT_STREQ(screen->GetChannelSpinner()->GetValueText(), "Channel               0");
+  // RF selects the extender spinner; hard key 1 raises it.
+  Press(screen, CChannelUserInterface::kRfId);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kRfExtender);
+  EXPECT_TRUE(screen->GetExtenderSpinner()->IsSelected());
+  EXPECT_EQ(TextOf(&screen->GetPrompt(2)), "Use + or - to change");
+  f.run.KeyTap(1);
+  EXPECT_STREQ(screen->GetExtenderSpinner()->GetValueText(), "Extender ID          1");
+  EXPECT_FALSE(SaveScreen(f.run.host, "rfir_device").empty());
+  Press(screen, CChannelUserInterface::kAcceptId);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kList);
+  EXPECT_EQ(screen->GetWorkingExtender(tv), 2);
+  EXPECT_EQ(screen->GetLastExtender(), 2);
+  EXPECT_EQ(TextOf(screen->GetButton(CChannelUserInterface::kCancelId)->GetText(0)), "Close");
+  // Nothing reaches the image before the screen is left.
+  EXPECT_EQ(StoredChannel(f, tv).extender, 0);
+  EXPECT_FALSE(f.run.System().GetStore()->IsModified());
+
+  Press(screen, CChannelUserInterface::kCancelId);  // Close: the screen ends
+  EXPECT_EQ(f.Ui().GetChannelScreen(), nullptr);
+  const Stored after = StoredChannel(f, tv);
+  EXPECT_EQ(after.extender, 2);
+  EXPECT_EQ(after.channel, 1);
+  EXPECT_TRUE(f.run.System().GetStore()->IsModified());
+}
+
+TEST(ChannelScreen, CancelKeepsTheStoredValueAndNothingChangedWritesNothing) {
+  FeatureRun f;
+  CChannelUserInterface* screen = ChooseTv(f, 2, 3);
+  ASSERT_NE(screen, nullptr);
+  CRtDevice* tv = screen->GetMenu()->GetItem(0);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kRfExtender);
+  EXPECT_EQ(screen->GetExtenderSpinner()->GetValue(), 3);
+  EXPECT_STREQ(screen->GetChannelSpinner()->GetValueText(), "Channel               1");
+  f.run.KeyTap(1);
+  EXPECT_EQ(screen->GetExtenderSpinner()->GetValue(), 4);
+  Press(screen, CChannelUserInterface::kCancelId);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kList);
+  EXPECT_EQ(screen->GetWorkingExtender(tv), 3);
+  EXPECT_EQ(screen->GetExtenderSpinner()->GetValue(), 1);
+  EXPECT_FALSE(screen->Changed());
+  Press(screen, CChannelUserInterface::kCancelId);
+  EXPECT_EQ(f.Ui().GetChannelScreen(), nullptr);
+  EXPECT_EQ(StoredChannel(f, tv).extender, 3);
+  EXPECT_FALSE(f.run.System().GetStore()->IsModified());
+}
+
+TEST(ChannelScreen, SwitchingToIrStoresZeroAndKeepsTheChannel) {
+  FeatureRun f;
+  CChannelUserInterface* screen = ChooseTv(f, 2, 3);
+  ASSERT_NE(screen, nullptr);
+  CRtDevice* tv = screen->GetMenu()->GetItem(0);
+  Press(screen, CChannelUserInterface::kIrId);
+  EXPECT_EQ(screen->GetState(), CChannelUserInterface::kIr);
+  EXPECT_FALSE(screen->GetChannelSpinner()->IsShown());
+  Press(screen, CChannelUserInterface::kAcceptId);
+  Press(screen, CChannelUserInterface::kCancelId);
+  EXPECT_EQ(f.Ui().GetChannelScreen(), nullptr);
+  const Stored after = StoredChannel(f, tv);
+  EXPECT_EQ(after.extender, 0);
+  EXPECT_EQ(after.channel, 2);
+}
+
+TEST(ChannelScreen, TheCentrePieceSavesEndsTheScreenAndReachesTheController) {
+  FeatureRun f;
+  CChannelUserInterface* screen = ChooseTv(f, 0, 0);
+  ASSERT_NE(screen, nullptr);
+  auto* nav = dynamic_cast<CNavigationScreen*>(f.Ui().GetNavigation());
+  ASSERT_NE(nav, nullptr);
+  EXPECT_EQ(nav->GetEventTarget(), screen);
+  // The mode tab: the screen saves (the channel 0 became 1) and is deleted while the touch is handled.
+  int16_t x = 0, y = 0;
+  ControllerRun::Centre(nav->GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode), &x, &y);
+  f.run.host.Tap(x, y);
+  EXPECT_EQ(f.Ui().GetChannelScreen(), nullptr);
+  EXPECT_EQ(nav->GetEventTarget(), &f.Ui());
+  EXPECT_EQ(StoredChannel(f, nullptr).channel, 1);
+  EXPECT_TRUE(f.run.System().GetStore()->IsModified());
 }
 
 // --- Tile game ---
