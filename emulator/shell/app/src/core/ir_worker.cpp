@@ -72,16 +72,22 @@ struct IrWorker::Shared {
           break;
         }
         case kLearn: {
-          if (sending) break;  // a learn request during a send is dropped
-          std::fill(learned.begin(), learned.end(), 0);
-          const int rc = link->LearnIR(learned.data(), parameter);
           LearnOutcome outcome;
           outcome.ticket = ticket;
-          outcome.success = rc == 0;
-          if (outcome.success) {
-            const size_t pairs = static_cast<size_t>(ReadBE16(&learned[4])) + ReadBE16(&learned[6]);
-            const size_t bytes = std::min(kLearnBytes, 8 + 4 * pairs);
-            outcome.code.assign(learned.begin(), learned.begin() + static_cast<long>(bytes));
+          // A learn request during a send does not reach the library: it ends as a failed learn, so
+          // that every request gets its result.
+          if (!sending) {
+            std::fill(learned.begin(), learned.end(), 0);
+            const int rc = link->LearnIR(learned.data(), parameter);
+            if (rc == 0) {
+              const size_t pairs = static_cast<size_t>(ReadBE16(&learned[4])) + ReadBE16(&learned[6]);
+              const size_t bytes = 8 + 4 * pairs;
+              // A header that claims more than the buffer holds is a failed learn too.
+              if (bytes <= kLearnBytes) {
+                outcome.success = true;
+                outcome.code.assign(learned.begin(), learned.begin() + static_cast<long>(bytes));
+              }
+            }
           }
           std::lock_guard<std::mutex> lock(mutex);
           if (post && !quit) post(std::move(outcome));
