@@ -33,11 +33,11 @@ function(kestro_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX text])
-# One GoogleTest program; its cases are registered with CTest one by one (their names preceded by
-# PREFIX, for programs built twice from the same tests).
+# kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX prefix] [FILTER gtest-filter])
+# One GoogleTest program; its cases (those FILTER selects) are registered with CTest one by one,
+# their names after PREFIX.
 function(kestro_test name)
-  cmake_parse_arguments(A "" "PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIX;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${KESTRO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} kestro_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
@@ -48,6 +48,9 @@ function(kestro_test name)
   set(props DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   if(A_PREFIX)
     list(APPEND props TEST_PREFIX ${A_PREFIX})
+  endif()
+  if(A_FILTER)
+    list(APPEND props TEST_FILTER ${A_FILTER})
   endif()
   if(A_ENV)
     list(APPEND props PROPERTIES ENVIRONMENT "${A_ENV}")

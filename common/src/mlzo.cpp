@@ -128,7 +128,7 @@ int MlzoCompressFile(std::istream& input, std::ostream& output, uint32_t block_s
   return -static_cast<int>(std::min<uint64_t>(written, 0x7FFFFFFF));
 }
 
-int MlzoDecompressFile(std::istream& input, std::ostream& output) {
+int MlzoDecompressFile(std::istream& input, std::ostream& output, uint64_t output_limit) {
   bool read_error = false;
   uint8_t header[kMlzoHeaderSize];
   const size_t got = Get(input, header, sizeof header, &read_error);
@@ -137,6 +137,7 @@ int MlzoDecompressFile(std::istream& input, std::ostream& output) {
   if (!LzoReady()) return kMlzoNoMemory;
   const uint32_t block_size = ReadBE32(header);
   const uint32_t total = ReadBE32(header + 4);
+  if (total > output_limit) return kMlzoTooLarge;
 
   // The data of one block is read with its padding, so the input buffer holds the block size
   // rounded up to four; each length is checked against the block size before anything is read.
@@ -189,6 +190,8 @@ int MlzoDecompressFile(std::istream& input, std::ostream& output) {
       if (r != LZO_E_OK || len == 0) return kMlzoCorrupt;
       break;
     }
+    // The output never grows past the caller's limit, whatever the header claimed.
+    if (sum + len > output_limit) return kMlzoTooLarge;
     if (!Put(output, out.data(), len)) return kMlzoIoError;
     sum += len;
   }

@@ -3,8 +3,6 @@
 #include "download_dialog.h"
 
 #include <wx/button.h>
-#include <wx/datetime.h>
-#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -33,16 +31,11 @@ class GuiDownloadUi final : public DownloadUi {
     return AskOnGuiThread(text, wxYES_NO | wxICON_WARNING) == wxID_YES;
   }
   std::string FormatDateTime(const KvfInfo& info) override {
-    // The long date and the time as the user's locale writes them.
-    wxDateTime when(static_cast<wxDateTime::wxDateTime_t>(info.day),
-                    static_cast<wxDateTime::Month>(info.month - 1), info.year,
-                    static_cast<wxDateTime::wxDateTime_t>(info.hour),
-                    static_cast<wxDateTime::wxDateTime_t>(info.minute),
-                    static_cast<wxDateTime::wxDateTime_t>(info.second));
-    if (!when.IsValid()) return DownloadUi::FormatDateTime(info);
-    const wxString format =
-        wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT) + " " + wxLocale::GetInfo(wxLOCALE_TIME_FMT);
-    return when.Format(format).utf8_string();
+    // In the user's locale, which the GUI thread set up: formatted there.
+    std::promise<std::string> text;
+    std::future<std::string> future = text.get_future();
+    dialog_->CallAfter([this, &text, info] { text.set_value(DownloadUi::FormatDateTime(info)); });
+    return future.get();
   }
 
  private:

@@ -134,6 +134,8 @@ void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, Down
 }  // namespace
 
 std::string DownloadUi::FormatDateTime(const KvfInfo& info) {
+  // The fields as the remote gave them: nothing is normalised (no time zone or daylight-saving
+  // shift, no day moved into the next month).
   std::tm tm{};
   tm.tm_year = info.year - 1900;
   tm.tm_mon = info.month - 1;
@@ -142,10 +144,24 @@ std::string DownloadUi::FormatDateTime(const KvfInfo& info) {
   tm.tm_min = info.minute;
   tm.tm_sec = info.second;
   tm.tm_isdst = -1;
-  std::tm probe = tm;
-  if (std::mktime(&probe) != static_cast<std::time_t>(-1)) tm = probe;  // fills the weekday
+  // The weekday of a real date, worked out from the civil calendar; a date that does not exist
+  // (31 February) has none and is written without it.
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (info.year % 4 == 0 && info.year % 100 != 0) || info.year % 400 == 0;
+  const bool real = info.month >= 1 && info.month <= 12 && info.day >= 1 &&
+                    info.day <= kDays[info.month - 1] + (info.month == 2 && leap ? 1 : 0);
+  const char* format = "%x %X";
+  if (real) {
+    // Days since 1 March of year 0 (Gregorian), whose weekday is a Wednesday.
+    const long y = info.year - (info.month <= 2 ? 1 : 0);
+    const long era_days = 365 * y + y / 4 - y / 100 + y / 400;
+    const long m = (info.month + 9) % 12;  // March = 0
+    const long days = era_days + (153 * m + 2) / 5 + info.day - 1;
+    tm.tm_wday = static_cast<int>(((days + 3) % 7 + 7) % 7);
+    format = "%c";
+  }
   char buf[128];
-  const size_t n = std::strftime(buf, sizeof buf, "%c", &tm);
+  const size_t n = std::strftime(buf, sizeof buf, format, &tm);
   return std::string(buf, n);
 }
 

@@ -12,6 +12,7 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/link_probe.cpp
   src/gui/main_frame.cpp
   src/gui/mdi_area.cpp
+  src/gui/transfer_dlg.cpp
   src/gui/worker_dialog.cpp
   PUBLIC_LIBS kestro_editor_core ${wxWidgets_LIBRARIES}
   PRIVATE_LIBS KVFUtil
@@ -25,7 +26,22 @@ target_compile_options(kestro_editor_ui PUBLIC ${KESTRO_WX_CXX_FLAGS})
 
 add_executable(KestroEdit src/program/main.cpp)
 target_compile_options(KestroEdit PRIVATE ${KESTRO_WARNINGS})
-target_link_libraries(KestroEdit PRIVATE kestro_editor_ui kestro_panel_sheets)
+# The panel editor registers its document template and the panel windows.
+target_link_libraries(KestroEdit PRIVATE kestro_editor_ui kestro_panel_editor kestro_panel_sheets)
 # The link library is installed beside the program's folder, in lib/.
 set_target_properties(KestroEdit PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS KestroEdit RUNTIME DESTINATION bin)
+
+# Run Emulator starts the model's emulator from the table's path in the program folder
+# ("Zandor/kestroemulator"): the emulator that is built is linked there, in the build tree for the
+# tests and in the installation. The other families' emulators are not built.
+if(TARGET KestroEmulator)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/Zandor/kestroemulator
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/Zandor
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KestroEmulator>
+            ${CMAKE_CURRENT_BINARY_DIR}/Zandor/kestroemulator
+    DEPENDS KestroEmulator VERBATIM)
+  add_custom_target(kestro_editor_emulator_link ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/Zandor/kestroemulator)
+  install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/Zandor\")
+    file(CREATE_LINK ../KestroEmulator \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/Zandor/kestroemulator\" SYMBOLIC)")
+endif()

@@ -24,3 +24,4 @@ function(kestro_fwsystem_variant name)
 endfunction()
 
 kestro_fwsystem_variant(kestro_fwsystem RUNTIME kestro_fwruntime)
+kestro_fwsystem_variant(kestro_fwsystem_grey RUNTIME kestro_fwruntime_grey GREY)

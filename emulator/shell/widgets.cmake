@@ -26,3 +26,4 @@ function(kestro_fwwidgets_variant name)
 endfunction()
 
 kestro_fwwidgets_variant(kestro_fwwidgets CORE kestro_fwcore)
+kestro_fwwidgets_variant(kestro_fwwidgets_grey CORE kestro_fwcore_grey GREY)

@@ -45,6 +45,9 @@ constexpr unsigned long kPurgeLimit = 64 * 1024;
 constexpr unsigned long kDrainLimit = 4 * 1029;
 constexpr unsigned long kIgnoredLimit = 2 * 1029;
 constexpr int kHandshakeRounds = 10;
+// A sender repeats a block only when our ACK was lost: at most a few times (we send each block at
+// most kSendsPerBlock times). More repeats of one block in a row end the transfer.
+constexpr int kRepeatLimit = 2 * kSendsPerBlock;
 
 }  // namespace
 
@@ -349,6 +352,7 @@ bool CSerialLink::XmodemReceive() {
   uint32_t units = 0;
   int errors = 0;
   int start_errors = 0;
+  int repeats = 0;
   unsigned long ignored = 0;
   bool aborted = false, cancelled = false, done = false;
 
@@ -393,6 +397,7 @@ bool CSerialLink::XmodemReceive() {
         } else {
           Write(&kACK, 1, nullptr);
           errors = 0;
+          repeats = 0;
           units += size == 1024 ? 8 : 1;
           last = static_cast<uint8_t>(number);
           any_accepted = true;
@@ -405,8 +410,12 @@ bool CSerialLink::XmodemReceive() {
         }
       } else if (number == last) {
         // The sender missed our ACK and repeats the block: acknowledge it again, keep it once.
-        Purge(0);
-        Write(&kACK, 1, nullptr);
+        if (++repeats > kRepeatLimit) {
+          aborted = true;
+        } else {
+          Purge(0);
+          Write(&kACK, 1, nullptr);
+        }
       } else {
         aborted = true;
       }
@@ -423,8 +432,14 @@ bool CSerialLink::XmodemReceive() {
         done = true;
       }
     } else if (header == kCAN) {
-      ignored = 0;
-      if (ReadByte() == kCAN) aborted = true;
+      // CAN CAN cancels; a lone CAN is noise and counts with the other ignored bytes.
+      const int next = ReadByte();
+      if (next == kCAN) {
+        aborted = true;
+      } else if ((ignored += next < 0 ? 1 : 2) > kIgnoredLimit) {
+        ignored = 0;
+        error = true;
+      }
     } else if (++ignored > kIgnoredLimit) {
       ignored = 0;
       error = true;
@@ -624,16 +639,10 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
     return 3;
   }
   // The received data goes to a temporary file beside the target, renamed over it at the end, so the
-  // target never holds a torn write.
+  // target never holds a torn write. Like the file it stands for, the target holds what arrived also
+  // after a failed transfer; local writes that failed (a full disk) leave the old target whole.
   platform::AtomicFileWriter writer(path);
-  std::FILE* file = nullptr;
-  if (writer.ok()) {
-    const int fd = ::dup(writer.fd());
-    if (fd >= 0) {
-      file = ::fdopen(fd, "wb");
-      if (!file) ::close(fd);
-    }
-  }
+  std::FILE* file = writer.stream();
   if (!file) {
     writer.Abandon();
     link_.Close();
@@ -641,10 +650,7 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
   }
   int result = Transfer("ul kvf\r", progress,
                         [&] { return link_.ReceiveFile(file, kMaxConfigurationSize); });
-  const bool flushed = std::fclose(file) == 0;
-  if (!flushed && result == 0) result = 2;
-  // Like the file it stands for, the target holds what arrived also after a failure.
-  if (!writer.Commit() && result == 0) result = 3;
+  if (!writer.Commit() && result == 0) result = 2;
   link_.Close();
   return result;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +25,27 @@ std::string Describe(const char* what, const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
-  const auto slash = path_.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  std::string templ = DirOf(path_) + "/." + base + ".XXXXXX";
+std::string ResolveWriteTarget(const std::string& path) {
+  std::string current = path;
+  // As the kernel does, give up after 40 links: a loop has no target.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(current.c_str(), buf.data(), buf.size());
+    if (n < 0 || static_cast<size_t>(n) >= buf.size()) return path;
+    const std::string link(buf.data(), static_cast<size_t>(n));
+    if (link.empty()) return path;
+    current = link[0] == '/' ? link : DirOf(current) + "/" + link;
+  }
+  return path;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path)
+    : path_(std::move(path)), target_(ResolveWriteTarget(path_)) {
+  const auto slash = target_.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string templ = DirOf(target_) + "/." + base + ".XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   fd_ = ::mkstemp(buf.data());
@@ -38,7 +56,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
   temp_ = buf.data();
   // Keep the mode of an existing target; a new file gets the usual 0666 & ~umask.
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) {
+  if (::stat(target_.c_str(), &st) == 0) {
     (void)::fchmod(fd_, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
@@ -49,15 +67,60 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
+bool AtomicFileWriter::ok() const {
+  return fd_ >= 0 && !failed_ && !(stream_ && std::ferror(stream_));
+}
+
+void AtomicFileWriter::Fail(const std::string& why) {
+  if (!failed_ && error_.empty()) error_ = why;
+  failed_ = true;
+}
+
+std::FILE* AtomicFileWriter::stream() {
+  if (stream_ || !ok()) return stream_;
+  const int copy = ::dup(fd_);
+  if (copy < 0) {
+    Fail(Describe("cannot open a stream on", temp_));
+    return nullptr;
+  }
+  stream_ = ::fdopen(copy, "wb");
+  if (!stream_) {
+    ::close(copy);
+    Fail(Describe("cannot open a stream on", temp_));
+  }
+  return stream_;
+}
+
+bool AtomicFileWriter::CloseStream() {
+  if (!stream_) return true;
+  errno = 0;
+  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  const int saved = errno;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!flushed || !closed) {
+    if (!flushed) errno = saved ? saved : EIO;
+    Fail(Describe("cannot write", temp_));
+    return false;
+  }
+  return true;
+}
+
 bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (!ok()) return false;
+  if (stream_) {
+    if (std::fwrite(data, 1, size, stream_) != size) {
+      Fail(Describe("cannot write", temp_));
+      return false;
+    }
+    return true;
+  }
   const auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error_ = Describe("cannot write", temp_);
-      failed_ = true;
+      Fail(Describe("cannot write", temp_));
       return false;
     }
     p += n;
@@ -67,7 +130,8 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
 }
 
 bool AtomicFileWriter::Commit() {
-  if (!ok()) {
+  if (!CloseStream() || !ok()) {
+    if (error_.empty()) error_ = "cannot write " + path_;
     Abandon();
     return false;
   }
@@ -76,19 +140,34 @@ bool AtomicFileWriter::Commit() {
     Abandon();
     return false;
   }
-  ::close(fd_);
+  const int fd = fd_;
   fd_ = -1;
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (::close(fd) != 0) {
+    error_ = Describe("cannot write", temp_);
+    Abandon();
+    return false;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     error_ = Describe("cannot replace", path_);
     ::unlink(temp_.c_str());
     temp_.clear();
     return false;
   }
   temp_.clear();
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(DirOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
   return true;
 }
 
 void AtomicFileWriter::Abandon() {
+  if (stream_) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

@@ -5,6 +5,7 @@
 //   kestro-settings get KEY NAME           print one value
 //   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex)
 //   kestro-settings root                   print the folder that holds the keys
+//   kestro-settings --help                 the usage, on standard output
 
 #include <cstdio>
 #include <iostream>
@@ -19,9 +20,25 @@ using namespace kestro::platform;
 
 namespace {
 
+const char kUsage[] =
+    "usage: kestro-settings install FILE...         create keys from defaults files (set values stay)\n"
+    "       kestro-settings list KEY                print every value of a key\n"
+    "       kestro-settings get KEY NAME            print one value\n"
+    "       kestro-settings set KEY NAME TYPE:VALUE change or add one value\n"
+    "       kestro-settings root                    print the folder that holds the keys\n"
+    "       kestro-settings --help                  print this text\n"
+    "\n"
+    "KEY is a key path with backslashes, quoted for the shell, for example\n"
+    "  'Software\\Valdane Electronics N.V.\\Kestro\\Settings'\n"
+    "TYPE is one of\n"
+    "  sz     text                                        sz:DejaVu Sans,8,1\n"
+    "  dword  whole number, 0 to 4294967295 (0x for hex)  dword:100\n"
+    "  hex    bytes, as pairs of hex digits               hex:081a325c\n";
+
+const char kTypes[] = "sz:TEXT, dword:NUMBER (0 to 4294967295, 0x for hex) or hex:BYTES (pairs of hex digits)";
+
 int Usage() {
-  std::cerr << "usage: kestro-settings install FILE... | list KEY | get KEY NAME | "
-               "set KEY NAME TYPE:VALUE | root\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -30,6 +47,10 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string cmd = argv[1];
+  if ((cmd == "--help" || cmd == "-h") && argc == 2) {
+    std::cout << kUsage;
+    return 0;
+  }
   FileSettingsStore store;
 
   if (cmd == "root" && argc == 2) {
@@ -82,7 +103,7 @@ int main(int argc, char** argv) {
     std::string error;
     const std::string text = "[k]\n" + std::string(argv[3]) + " = " + argv[4] + "\n";
     if (!ParseSettingsDefaults(text, &parsed, &error) || parsed["k"].empty()) {
-      std::cerr << "kestro-settings: bad value: " << argv[4] << "\n";
+      std::cerr << "kestro-settings: bad value: " << argv[4] << " (give " << kTypes << ")\n";
       return 1;
     }
     if (!store.Set(argv[2], argv[3], parsed["k"].begin()->second)) {

@@ -3,6 +3,7 @@
 // parsing.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ struct Build {
   const char* name;
   gen::BuildOptions options;
 };
+// Test names and logs show the build by its name.
+inline void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
 // Short and long layout, stored and compressed.
 std::vector<Build> AllBuilds();
 

@@ -223,6 +223,7 @@ struct StreamCase {
   std::vector<uint16_t> words;  // after format, frequency word 109 and the counts
   uint16_t once;
 };
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.what; }
 
 class HandStreams : public ::testing::TestWithParam<StreamCase> {};
 

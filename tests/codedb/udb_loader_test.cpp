@@ -155,6 +155,10 @@ struct LayoutCase {
   uint8_t version;
   bool longLayout;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << "markers " << int{c.byte2} << " " << int{c.byte4} << " " << int{c.byte6} << ": version "
+      << int{c.version} << (c.longLayout ? ", long" : ", short");
+}
 
 class LayoutSelection : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -181,7 +185,12 @@ INSTANTIATE_TEST_SUITE_P(Codedb, LayoutSelection,
                                            LayoutCase{0, 0, 0, 0, false},  // version 0
                                            LayoutCase{5, 3, 1, 1, false},  // version 1
                                            LayoutCase{1, 0, 2, 2, true},   // long
-                                           LayoutCase{0, 1, 3, 3, true}));
+                                           LayoutCase{0, 1, 3, 3, true}),
+                         [](const auto& p) {
+                           const LayoutCase& c = p.param;
+                           return std::string(c.longLayout ? "Long" : "Short") + "Markers" +
+                                  std::to_string(c.byte2) + std::to_string(c.byte4) + std::to_string(c.byte6);
+                         });
 
 TEST(UdbCheckDatabase, ColourAndGreyAnswers) {
   const auto sample = gen::BuildDatabase(gen::SampleDatabase(), gen::BuildOptions::Short(false)).bytes;

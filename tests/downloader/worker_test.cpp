@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -158,6 +159,25 @@ TEST(DownloadWorker, ModifiedConfigurationAsksWithItsDate) {
       EXPECT_EQ(run.status.result, kResultTold);
     }
   }
+}
+
+// The remote's date and time as it gave them (C locale): nothing normalised, a weekday only for a
+// date that exists, and a time in a daylight-saving gap kept.
+TEST(DownloadWorker, TheRemotesDateAndTimeAreShownAsGiven) {
+  test::ScopedEnv tz("TZ", "Europe/Amsterdam");
+  ::tzset();
+  const struct {
+    KvfInfo info;
+    const char* shown;
+  } cases[] = {
+      {{true, 1, 2002, 3, 1, 14, 5, 0}, "Fri Mar  1 14:05:00 2002"},
+      {{true, 1, 2026, 2, 31, 2, 30, 0}, "02/31/26 02:30:00"},      // no 3 March
+      {{true, 1, 2026, 3, 29, 2, 30, 0}, "Sun Mar 29 02:30:00 2026"},  // no 03:30
+      {{true, 1, 2024, 2, 29, 23, 59, 59}, "Thu Feb 29 23:59:59 2024"},
+      {{true, 1, 2000, 1, 1, 0, 0, 0}, "Sat Jan  1 00:00:00 2000"},
+  };
+  FakeUi ui;
+  for (const auto& c : cases) EXPECT_EQ(ui.FormatDateTime(c.info), c.shown);
 }
 
 TEST(DownloadWorker, NoValidInformationAsks) {

@@ -1,5 +1,5 @@
-// Self-downloading programs written from the driven Download binary, run under X (Xvfb when there is
-// no display) against the simulated remote on a pty.
+// Self-downloading programs written from the driven Download binary, each run on a virtual X display
+// of its own (kestro-own-display) against the simulated remote on a pty.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ bool Contains(const std::string& log, const std::string& line) { return log.find
 class DownloadProgram : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is missing";
     ASSERT_TRUE(remote_.ok());
     remote_.SetCapabilities(0x60301, 0x60301);
     std::filesystem::create_directories(dir_.File("config"));
@@ -54,10 +55,7 @@ class DownloadProgram : public ::testing::Test {
     test::ScopedEnv env_scale("KESTRO_TIME_SCALE", "20");
     test::ScopedEnv env_script("KESTRO_WIZARD_SCRIPT", script);
     test::ScopedEnv env_config("XDG_CONFIG_HOME", dir_.File("config"));
-    std::vector<std::string> argv;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};
-    argv.push_back(program_);
+    std::vector<std::string> argv{KESTRO_OWN_DISPLAY, "-s", "1024x768x24", program_};
     log_.clear();
     const int status = test::RunProgram(argv, "", &log_);
     std::cout << log_;
@@ -124,6 +122,21 @@ TEST_F(DownloadProgram, CompressedAndExtracted) {
   EXPECT_EQ(test::ReadFileBytes(dir_.File(std::string("dist/") + kName)), SampleConfiguration());
 }
 
+// A date that does not exist is shown as the remote gave it, by the GUI thread.
+TEST_F(DownloadProgram, AModifiedConfigurationOfThirtyFirstFebruary) {
+  remote_.SetModified(true);
+  remote_.SetTimestamp(2026, 2, 31, 2, 30, 0);
+  WriteProgram();
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:no wait:3 next answer:yes wait:4 next"), 0);
+  const size_t first = log_.find("message \"Your device contains a modified configuration from ");
+  ASSERT_NE(first, std::string::npos) << log_;
+  const std::string line = log_.substr(first, log_.find('\n', first) - first);
+  EXPECT_NE(line.find("31"), std::string::npos) << line;
+  EXPECT_NE(line.find("02:30"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Mar"), std::string::npos) << line;
+  EXPECT_EQ(log_.find("assert"), std::string::npos) << log_;
+}
+
 TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   remote_.SetModified(true);
   remote_.SetTimestamp(2002, 3, 1, 14, 5, 0);
@@ -136,6 +149,7 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   const std::string line = log_.substr(first, log_.find('\n', first) - first);
   EXPECT_NE(line.find("2002"), std::string::npos) << line;
   EXPECT_NE(line.find(", do you want to overwrite it?\" \"KVF Downloader\""), std::string::npos) << line;
+  EXPECT_NE(line.find("14:05:00"), std::string::npos) << line;
   // Declining sent nothing; the second try did.
   ASSERT_EQ(remote_.Transfers().size(), 1u);
   ExpectReceived(SampleConfiguration());

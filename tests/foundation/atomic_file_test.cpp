@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "kestro/platform/atomic_file.h"
@@ -44,6 +46,114 @@ TEST(AtomicFile, MissingFolderFailsWithAMessage) {
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(dir.File("no/such/file"), std::string("x"), &error));
   EXPECT_NE(error.find("no/such/file"), std::string::npos);
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + seed);
+  return v;
+}
+
+// A full disk met while writing, at the last flush or through the one-call form: no rename, the old
+// file stays byte for byte and no temporary file is left.
+TEST(AtomicFile, AFailedWriteOrFlushKeepsTheOldFile) {
+  enum How { kWrite, kStream, kStreamLastFlush, kWholeFile };
+  const struct Case {
+    How how;
+    size_t size;
+  } cases[] = {
+      {kWrite, 150000},
+      {kStream, 150000},
+      {kStreamLastFlush, 53248 + 100},  // full stdio buffers fit; only the rest fails, in Commit()
+      {kWholeFile, 150000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.how));
+    test::TempDir dir;
+    const std::string target = dir.File("home.kvf");
+    const auto old = Pattern(150000, 1);
+    test::WriteFileBytes(target, old);
+    const auto data = Pattern(c.size, 2);
+    bool committed = true;
+    std::string error;
+    {
+      test::ScopedFileSizeLimit full(53248);
+      if (c.how == kWholeFile) {
+        committed = WriteFileAtomically(target, data, &error);
+      } else {
+        AtomicFileWriter w(target);
+        ASSERT_TRUE(w.ok());
+        if (c.how == kWrite) {
+          EXPECT_FALSE(w.Write(data.data(), data.size()));
+        } else {
+          std::FILE* f = w.stream();
+          ASSERT_NE(f, nullptr);
+          for (size_t i = 0; i < data.size(); i += 100) {
+            (void)std::fwrite(data.data() + i, 1, std::min<size_t>(100, data.size() - i), f);
+          }
+          EXPECT_EQ(w.ok(), c.how == kStreamLastFlush);
+        }
+        committed = w.Commit();
+        error = w.error();
+      }
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(test::ReadFileBytes(target), old);
+    EXPECT_EQ(CountEntries(dir.path()), 1u);
+  }
+}
+
+TEST(AtomicFile, ACallersFailureRefusesTheCommit) {
+  test::TempDir dir;
+  const std::string target = dir.File("a.kvf");
+  test::WriteFileBytes(target, {1, 2, 3});
+  AtomicFileWriter w(target);
+  ASSERT_TRUE(w.Write("xyz", 3));
+  w.Fail("the source ended early");
+  EXPECT_FALSE(w.Commit());
+  EXPECT_EQ(w.error(), "the source ended early");
+  EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A write of a symbolic link replaces the file it leads to; the link stays as it was.
+TEST(AtomicFile, WritesThroughSymbolicLinks) {
+  const struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name -> what it holds
+    bool target_exists;
+  } cases[] = {
+      {"absolute", {{"link.kvf", "@/real/home.kvf"}}, true},
+      {"relative", {{"link.kvf", "real/home.kvf"}}, true},
+      {"chain", {{"link.kvf", "mid.kvf"}, {"mid.kvf", "real/../real/home.kvf"}}, true},
+      {"dangling", {{"link.kvf", "real/home.kvf"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/home.kvf");
+    if (c.target_exists) {
+      test::WriteFileBytes(real, {1, 2, 3});
+      ::chmod(real.c_str(), 0600);
+    }
+    for (const auto& [name, to] : c.links) {
+      const std::string held = to[0] == '@' ? dir.path() + to.substr(1) : to;
+      ASSERT_EQ(::symlink(held.c_str(), dir.File(name).c_str()), 0);
+    }
+    EXPECT_EQ(ResolveWriteTarget(dir.File("link.kvf")).find(dir.path()), 0u);
+    ASSERT_TRUE(WriteFileAtomically(dir.File("link.kvf"), std::vector<uint8_t>{7, 7}));
+    EXPECT_EQ(test::ReadFileBytes(real), (std::vector<uint8_t>{7, 7}));
+    for (const auto& [name, to] : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.File(name))) << name;
+    }
+    struct stat st {};
+    ::stat(real.c_str(), &st);
+    if (c.target_exists) {
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << "the target's mode is kept";
+    }
+    EXPECT_EQ(CountEntries(dir.File("real")), 1u) << "no temporary file left";
+  }
 }
 
 }  // namespace

@@ -101,5 +101,27 @@ TEST(SettingsStore, MemoryStoreBehavesLikeTheFileStore) {
   EXPECT_EQ(store.GetDword("K", "v"), 1u);
 }
 
+// The command-line tool: its help on standard output, and a bad value that says which types it takes.
+TEST(SettingsTool, HelpAndBadValues) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  std::string out;
+  ASSERT_EQ(test::RunProgram({tool, "--help"}, "", &out), 0);
+  for (const char* text : {"usage: kestro-settings", "set KEY NAME TYPE:VALUE", "KEY is a key path", "\\Settings",
+                           "  sz ", "  dword ", "  hex "}) {
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  }
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+  for (const char* value : {"dword:-1", "dword:4294967296", "hex:abc", "word:1"}) {
+    SCOPED_TRACE(value);
+    out.clear();
+    EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" set 'A\\B' X \"$1\" 2>&1", tool, value}, "", &out), 1);
+    EXPECT_NE(out.find(std::string("bad value: ") + value), std::string::npos) << out;
+    EXPECT_NE(out.find("sz:TEXT, dword:NUMBER"), std::string::npos) << out;
+    EXPECT_NE(out.find("hex:BYTES"), std::string::npos) << out;
+  }
+  EXPECT_EQ(test::RunProgram({tool}, "", &out), 2) << "no command: the usage, as an error";
+}
+
 }  // namespace
 }  // namespace kestro::platform

@@ -95,6 +95,31 @@ TEST(KvfRead, ProgressOfTheEmptyFileAndOfThreeGroups) {
   ASSERT_EQ(r.result, kKVFOk);
   EXPECT_EQ(seen, (std::vector<int>{5, 5, 35, 35, 65, 65, 95, 100}));
 
+  // After a failed or a cancelled section every remaining section still reports once.
+  std::vector<uint8_t> badSystem = EmptyFile();
+  Put32(badSystem, 44, 0xFFFFFF00);  // the system record lies beyond the file
+  std::vector<uint8_t> noMarker = EmptyFile();
+  noMarker[32] = 'X';
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>& file;
+    int stop;
+    int result;
+    std::vector<int> calls;
+  } failures[] = {
+      {"bad system record", badSystem, -1, kKVFBadRecord, {5, 5, 5, 5, 101}},
+      {"no marker", noMarker, -1, kKVFNoMarker, {5, 5, 5, 5, 101}},
+      {"cancel at 35", bytes, 35, kKVFCancelled, {5, 5, 35, 35, 35, 101}},
+      {"cancel at 65", bytes, 65, kKVFCancelled, {5, 5, 35, 35, 65, 65, 101}},
+      {"cancel at 5", bytes, 5, kKVFCancelled, {5, 101}},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.what);
+    seen.clear();
+    EXPECT_EQ(ReadWithCodec(1, f.file, [&](int v) { seen.push_back(v); return v != f.stop; }).result, f.result);
+    EXPECT_EQ(seen, f.calls);
+  }
+
   // Cancelling: result 8 and nothing reaches the caller.
   for (int stop : {5, 35, 95, 100}) {
     seen.clear();

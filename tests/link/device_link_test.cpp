@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "kestro/common/bytes.h"
@@ -353,6 +354,49 @@ TEST(Commands, UploadStopsAtTheLargestConfiguration) {
   EXPECT_EQ(phases.front(), 1);
 }
 
+// A remote that sends a 150,000-byte configuration onto a disk that fills after 53,248 bytes: the
+// upload fails and the file that was there stays whole.
+TEST(Commands, UploadOntoAFullDiskKeepsTheOldFile) {
+  test::TempDir dir;
+  const std::string target = dir.File("up.kvf");
+  const auto old = Pattern(150000, 9);
+  test::WriteFileBytes(target, old);
+  FakeSlots s;
+  auto line = s.Answering();
+  const auto data = Pattern(150000, 3);
+  const size_t blocks = (data.size() + 1023) / 1024;
+  size_t sent = 0;
+  line->on_write = [&](FakeSerialLine& l, const std::vector<uint8_t>& w) {
+    if (w == std::vector<uint8_t>{'C'} || w == std::vector<uint8_t>{ACK}) {
+      if (sent < blocks) {
+        std::vector<uint8_t> block(data.begin() + static_cast<long>(sent * 1024),
+                                   data.begin() + static_cast<long>(std::min(data.size(), sent * 1024 + 1024)));
+        ++sent;
+        l.Feed(Packet(static_cast<uint8_t>(sent), block, 1024));
+      } else {
+        l.Feed(std::vector<uint8_t>{EOT});
+      }
+    } else if (w == std::vector<uint8_t>{NAK}) {
+      l.Feed(std::vector<uint8_t>{EOT});
+    }
+  };
+  DeviceLink device(kFormKVFUtil, s.ports, 0);
+  int result = -1;
+  {
+    test::ScopedFileSizeLimit full(53248);
+    result = device.UploadKVF(target.c_str(), nullptr);
+  }
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(test::ReadFileBytes(target), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  // The same remote onto a disk with room: the upload succeeds (the fixture is sound).
+  sent = 0;
+  EXPECT_EQ(device.UploadKVF(target.c_str(), nullptr), 0);
+  const auto got = test::ReadFileBytes(target);
+  ASSERT_EQ(got.size(), blocks * 1024);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+}
+
 TEST(Commands, LocalFileProblemsGiveThree) {
   test::TempDir dir;
   FakeSlots s;
@@ -446,6 +490,40 @@ TEST(SimTransfers, RetriesUntilTheirLimits) {
       EXPECT_EQ(got.size() % 128, 0u);
     } else if (c.kind == K::kCorrupt) {
       EXPECT_TRUE(t.cancelled_by_peer) << "the link's five CANs ended the remote's side";
+    }
+  }
+}
+
+// A remote that floods the receiver (the upload's and the IR learn's): endless repeats of a block it
+// had acknowledged, or lone CANs each followed by another byte. The transfer ends with a failure and
+// the link's five CANs, in bounded time.
+TEST(SimTransfers, AFloodingRemoteCannotHoldTheReceiver) {
+  using K = SimFault::Kind;
+  const struct Case {
+    K kind;
+    bool learn;
+  } cases[] = {{K::kRepeat, false}, {K::kCanNoise, false}, {K::kRepeat, true}, {K::kCanNoise, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (c.learn ? " learn" : " upload"));
+    test::TempDir dir;
+    SimRemote remote(kScale);
+    ASSERT_TRUE(remote.ok());
+    remote.SetConfiguration(Pattern(3000));
+    remote.SetLearnResult(Pattern(600));
+    remote.AddFault({c.kind, c.kind == K::kRepeat ? 1 : 2, 100000});
+    PtyLink link({remote.path()});
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> code(1032);
+    const int result = c.learn ? link->LearnIR(code.data(), 5000) : link->UploadKVF(dir.File("u.kvf").c_str(), nullptr);
+    EXPECT_EQ(result, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_TRUE(remote.WaitIdle());
+    const auto transfers = remote.Transfers();
+    ASSERT_EQ(transfers.size(), 1u);
+    EXPECT_FALSE(transfers[0].completed);
+    EXPECT_TRUE(transfers[0].cancelled_by_peer) << "the link's five CANs ended the remote's side";
+    if (c.kind == K::kRepeat) {
+      EXPECT_LE(transfers[0].sends.at(1), 12) << "a handful of repeats, then the end";
     }
   }
 }

@@ -32,10 +32,10 @@ int Compress(const std::vector<uint8_t>& input, uint32_t block_size, std::vector
   return r;
 }
 
-int Decompress(const std::vector<uint8_t>& input, std::vector<uint8_t>* out) {
+int Decompress(const std::vector<uint8_t>& input, std::vector<uint8_t>* out, uint64_t limit = 8u << 20) {
   std::istringstream in(Str(input));
   std::ostringstream os;
-  const int r = MlzoDecompressFile(in, os);
+  const int r = MlzoDecompressFile(in, os, limit);
   *out = Bytes(os.str());
   return r;
 }
@@ -216,6 +216,45 @@ TEST(MlzoReader, EndMarkAndTotal) {
   EXPECT_EQ(Decompress(Hex(kSmallFile), &out), kMlzoCorrupt);
   EXPECT_EQ(out.size(), 16u);
   EXPECT_EQ(Decompress(test::ReadFileBytes(Fixture("two_blocks.mlzo")), &out), kMlzoCorrupt);
+}
+
+// The caller's output limit: a header whose total passes it fails before anything is written; a
+// header that understates the total fails before a block would pass it.
+TEST(MlzoReader, OutputLimit) {
+  // Blocks of sixteen 'A' (block size 16), worked out by hand: 12 = one literal ('A'), 2d 0000 = a
+  // match of 15 at distance 1, 110000 = the end; eight bytes, so no padding.
+  const std::vector<uint8_t> block = Hex("00000008 12412d0000110000");
+  const auto file = [&](uint32_t total, int blocks) {
+    std::vector<uint8_t> f = Hex("00000010");
+    for (int shift = 24; shift >= 0; shift -= 8) f.push_back(static_cast<uint8_t>(total >> shift));
+    const auto magic = Hex("4d4c5a4f");
+    f.insert(f.end(), magic.begin(), magic.end());
+    for (int i = 0; i < blocks; ++i) f.insert(f.end(), block.begin(), block.end());
+    const auto end = Hex("00000000");
+    f.insert(f.end(), end.begin(), end.end());
+    return f;
+  };
+  const struct {
+    const char* what;
+    uint32_t total;
+    int blocks;
+    uint64_t limit;
+    int result;
+    size_t written;
+  } cases[] = {
+      {"at the limit", 32, 2, 32, kMlzoOk, 32},
+      {"total past the limit", 33, 2, 32, kMlzoTooLarge, 0},
+      {"huge total", 0xFFFFFFFF, 2, 8u << 20, kMlzoTooLarge, 0},
+      {"understated total, blocks past the limit", 16, 3, 32, kMlzoTooLarge, 32},
+      {"understated total within the limit", 16, 2, 32, kMlzoCorrupt, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Decompress(file(c.total, c.blocks), &out, c.limit), c.result);
+    EXPECT_EQ(out.size(), c.written);
+    EXPECT_EQ(out, std::vector<uint8_t>(c.written, 'A'));
+  }
 }
 
 TEST(MlzoReader, RoundTripOfWholeBlocks) {

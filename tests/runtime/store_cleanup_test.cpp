@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/widgets/spinner.h"
@@ -181,7 +182,10 @@ TEST_P(CleanUpGarbage, GoesAndEverythingElseReadsTheSame) {
   EXPECT_EQ(ReadBE32(S().GetImage() + 60), timer - (garbage - padding));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CleanUpGarbage, ::testing::Values(Spread{0}, Spread{15500}, Spread{31000}));
+INSTANTIATE_TEST_SUITE_P(Windows, CleanUpGarbage, ::testing::Values(Spread{0}, Spread{15500}, Spread{31000}),
+                         [](const ::testing::TestParamInfo<Spread>& param) {
+                           return "Filler" + std::to_string(param.param.filler);
+                         });
 
 TEST_F(CleanUp, MoreThan4096ReferencesInOneWindow) {
   uint32_t panelName = b.Text("panel");  // covers the 4 bytes behind the system record

@@ -417,6 +417,12 @@ TEST_P(Activity, OfAButton) {
   CWidget* built = fw.root->GetFirstChild();
   EXPECT_EQ(built != nullptr, GetParam().builtSkipping);
   if (built) DeleteButtonWidget(static_cast<CStateButton*>(built));
+  // Without the skip flag the button is always built, in the state IsButtonActive gives.
+  EXPECT_EQ(fw.Store().ReadButton(button, fw.root, 0, 0, false), GetParam().active);
+  built = fw.root->GetFirstChild();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(static_cast<CStateButton*>(built)->GetState(), GetParam().active ? 1 : 0);
+  DeleteButtonWidget(static_cast<CStateButton*>(built));
   EXPECT_EQ(fw.Store().GetErrorCode(), 0);
 }
 

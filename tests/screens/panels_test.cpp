@@ -50,6 +50,18 @@ std::vector<uint8_t> HomeKeySendsOneCode(ScreensRun& s) {
   return bytes;
 }
 
+// The writable golden file with TV's key 7 given the list of its key 0 (TV's group record at 948:
+// five words, then the key lists of keys 0 to 9).
+std::vector<uint8_t> TvKey7HasAList(ScreensRun& s) {
+  std::vector<uint8_t> bytes = Writable(s);
+  EXPECT_EQ(ReadBE32(&bytes[kTv + 20]), kTvKey0List);
+  EXPECT_EQ(ReadBE32(&bytes[kTv + 20 + 4 * 7]), 0u);
+  WriteBE32(&bytes[kTv + 20 + 4 * 7], kTvKey0List);
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
 CStateButton* FirstButton(CWidget* widget) {
   if (!widget) return nullptr;
   if (widget->IsButton() && static_cast<CStateButton*>(widget)->GetTag() != 0) {
@@ -109,12 +121,37 @@ TEST(Panels, LearnModeShowsTheHiddenPanelWithItsCounterInBracketsAndPagesRound) 
   EXPECT_EQ(Counter(s), "1/2");
   s.Features().StepPanel(false, false);
   EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  // The same through hard key 8 and its "down" label; holding it pages on every 100 ms.
+  s.run.Press(8);
+  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanel);
+  EXPECT_TRUE(ui.IsPageKeyHeld(1));
+  s.run.host.Advance(100);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
+  s.run.Release(8);
+  EXPECT_FALSE(ui.IsPageKeyHeld(1));
+  s.run.host.Advance(300);
+  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
 
   // In USE the hidden panel shows no counter.
   ui.SetMode(BuildTraits::kModeUse);
   s.Features().ShowPanel(home, kMorePanel, true, false);
   EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
   EXPECT_FALSE(CounterShown(s));
+}
+
+TEST(Panels, ADeviceKeyListOnKey7KeepsItsLabelAndPlaysThroughTheNavigationScreen) {
+  ScreensRun s;
+  s.Start(TvKey7HasAList(s));
+  ASSERT_EQ(s.Ui().GetSection(), 1);
+  EXPECT_EQ(Label(s, 7), "Left");
+  EXPECT_EQ(s.Nav().GetButton(CNavigationScreen::kBottomBar, CNavigationScreen::kGroupUp)->GetOwner(), &s.Nav());
+  // Paging labels leave it alone.
+  s.Features().UpdatePagingLabels();
+  EXPECT_EQ(Label(s, 7), "Left");
+  s.run.Press(7);
+  ASSERT_NE(s.Features().GetActionList(), nullptr);
+  EXPECT_EQ(s.Features().GetActionList()->GetRecordOffset(), kTvKey0List);
+  s.run.Release(7);
 }
 
 TEST(Panels, ShowingTheShownPanelAgainNeedsForce) {
@@ -287,9 +324,9 @@ TEST(Presses, AButtonPressPlaysItsListToTheEnd) {
   for (int i = 0; i < 100 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
   EXPECT_FALSE(s.Ui().IsPlaying());
   EXPECT_GT(s.run.host.IrSends().size(), before);
-  // It ends with its jump to the home group's second panel.
-  EXPECT_EQ(s.Features().GetShownPanel(), kMorePanel);
-  EXPECT_TRUE(s.Menu(0).IsOpen());
+  // The load bound the home page's first button to the first visible device (an alias of its
+  // actions and a jump to its first panel): the press ends on the TV's panel.
+  EXPECT_EQ(s.Features().GetShownPanel(), kTvPanel);
 }
 
 TEST(Presses, TryModeRefusesAnotherDevicesList) {

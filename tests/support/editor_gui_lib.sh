@@ -2,14 +2,17 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
-# press, wait_window, wait_gone, wait_exit.
+# press, wait_window, wait_gone, wait_unmapped, wait_main, wait_exit, wait_file, wait_title.
+#
+# The script runs again on a virtual display of its own (kestro-own-display: Xvfb chooses a free
+# number), so scripts running side by side share no display, pointer or keyboard. Without Xvfb it
+# uses the DISPLAY it was given.
 
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null 2>&1 && [ -z "${KESTRO_XVFB:-}" ]; then
-    KESTRO_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "${KESTRO_GUI_ARGS[@]}"
-  fi
-  echo "no display"; exit 77
+if [ -z "${KESTRO_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1 &&
+   [ -x "$build/tests/kestro-own-display" ]; then
+  KESTRO_OWN_DISPLAY=1 exec "$build/tests/kestro-own-display" -s 1280x1024x24 "${KESTRO_GUI_ARGS[@]}"
 fi
+[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
 for tool in $KESTRO_GUI_TOOLS; do
   command -v "$tool" >/dev/null 2>&1 || { echo "missing $tool"; exit 77; }
 done
@@ -52,10 +55,71 @@ wait_gone() {
   done
   return 1
 }
+# Waits up to $2 seconds until the window $1 is no longer shown.
+wait_unmapped() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Waits up to $2 seconds until the file $1 exists and is not empty.
+wait_file() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    [ -s "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Waits up to $3 seconds until window $1 has the title $2 (a pattern for grep -E).
+wait_title() {
+  local deadline=$((SECONDS + $3))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool getwindowname "$1" 2>/dev/null | grep -qE "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
+# template files installed: its macro-template warning comes while the file is read and is answered
+# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+wait_main() {
+  local deadline=$((SECONDS + $2)) id message geometry
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      press "$message" Return
+    done
+    sleep 0.2
+  done
+  return 1
+}
 # Waits up to $1 seconds for the editor to end; its exit status, or 124 when it had to be stopped.
 wait_exit() {
   local deadline=$((SECONDS + $1))
   while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
   wait "$pid"; local rc=$?; pid=; return $rc
+}
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
+# template files installed: its macro-template warning comes while the file is read and is answered
+# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+wait_main() {
+  local deadline=$((SECONDS + $2)) id message geometry
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      press "$message" Return
+    done
+    sleep 0.2
+  done
+  return 1
 }

@@ -256,6 +256,25 @@ bool SimRemote::Put(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
+bool SimRemote::Flood(const std::vector<uint8_t>& noise) {
+  size_t off = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (off < noise.size() && Clock::now() < deadline) {
+    pollfd fds[2] = {{master_, POLLIN | POLLOUT, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, 10) <= 0) continue;
+    if (fds[1].revents) return true;
+    if (fds[0].revents & POLLIN) {
+      for (int answer = GetByte(10); answer >= 0; answer = GetByte(10)) {
+        if (answer == kCAN) return false;
+      }
+    } else if (fds[0].revents & POLLOUT) {
+      const ssize_t n = ::write(master_, noise.data() + off, std::min<size_t>(64, noise.size() - off));
+      if (n > 0) off += static_cast<size_t>(n);
+    }
+  }
+  return true;
+}
+
 bool SimRemote::Put(const std::string& text) { return Put(std::vector<uint8_t>(text.begin(), text.end())); }
 
 void SimRemote::Run() {
@@ -555,6 +574,14 @@ void SimRemote::SendTransfer(const std::vector<uint8_t>& data, SimTransfer* t) {
         return;
       }
       if (TakeFault(SimFault::Kind::kGarbage, position)) Put(GarbageBytes());
+      if (TakeFault(SimFault::Kind::kCanNoise, position)) {
+        std::vector<uint8_t> noise{kCAN, 'x'};
+        while (TakeFault(SimFault::Kind::kCanNoise, position)) noise.insert(noise.end(), {kCAN, 'x'});
+        if (!Flood(noise)) {
+          t->cancelled_by_peer = true;
+          return;
+        }
+      }
       ++t->sends[position];
       if (TakeFault(SimFault::Kind::kDrop, position)) {
         // lost on the line
@@ -567,7 +594,7 @@ void SimRemote::SendTransfer(const std::vector<uint8_t>& data, SimTransfer* t) {
       }
       int r = await_reply();
       if (r == -2) return;
-      if (r == kACK && TakeFault(SimFault::Kind::kRepeat, position)) {
+      while (r == kACK && TakeFault(SimFault::Kind::kRepeat, position)) {
         ++t->sends[position];
         Put(packet);
         r = await_reply();

@@ -43,9 +43,11 @@ struct SimFault {
     kNoHandshake,  // receiving: never sends 'C'; sending: ignores the 'C' and sends nothing
     kCorrupt,      // sending: the block goes with a wrong CRC; receiving: the block is taken as damaged (NAK)
     kDrop,         // sending: the block is not sent; receiving: the block gets no reply
-    kRepeat,       // sending: after its ACK the block is sent once more
+    kRepeat,       // sending: after its ACK the block is sent once more (each of `times`)
     kCancel,       // CAN CAN in place of the block (sending) or of its ACK (receiving); the transfer ends
     kGarbage,      // sending: noise bytes go before the block
+    kCanNoise,     // sending: `times` pairs of a lone CAN and another byte go before the block (a
+                   // flood, which stops early when the receiver gives up with CAN)
   };
   Kind kind = Kind::kCorrupt;
   int block = 1;
@@ -125,6 +127,8 @@ class SimRemote {
   // The next received byte, waiting at most timeout_ms (< 0: until stopped); -1 on time-out, -2 when
   // the remote is being stopped.
   int GetByte(int timeout_ms);
+  // Writes noise while watching the line; false when the receiver gave up (sent CAN) before its end.
+  bool Flood(const std::vector<uint8_t>& noise);
   bool Put(const std::vector<uint8_t>& bytes);
   bool Put(const std::string& text);
   void Execute(const std::string& command);

@@ -2,12 +2,13 @@
 // that run whole programs.
 //
 //   kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]
-//                    [--compress] [--learn FILE] [--silent] [--time-scale PERCENT]
+//                    [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]
 //
 // Prints the device path of the remote's serial port on the first line of standard output, then runs
 // until its standard input closes. --link makes PATH a symbolic link to that device (removed at the
 // end), so that KESTRO_PORTS can name a fixed path. --config sets the stored configuration, --save
-// writes each downloaded configuration to FILE, --learn sets the IR code record that learning returns.
+// writes each downloaded configuration to FILE, --learn sets the IR code record that learning returns,
+// --modified marks the stored configuration as changed on the remote.
 // Numbers may be decimal or 0x-hexadecimal.
 
 #include <unistd.h>
@@ -25,7 +26,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2]\n"
-               "                        [--capable C] [--compress] [--learn FILE] [--silent]\n"
+               "                        [--capable C] [--compress] [--learn FILE] [--silent] [--modified]\n"
                "                        [--time-scale PERCENT]\n";
   return 2;
 }
@@ -50,7 +51,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 int main(int argc, char** argv) {
   std::string link, config, save, learn;
   uint32_t cap1 = 0, cap2 = 0, capable = 0, scale = 100;
-  bool have_caps = false, have_capable = false, compress = false, silent = false;
+  bool have_caps = false, have_capable = false, compress = false, silent = false, modified = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
       compress = true;
     } else if (a == "--silent") {
       silent = true;
+    } else if (a == "--modified") {
+      modified = true;
     } else {
       return Usage();
     }
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
   if (have_capable) remote.SetCapable(capable);
   remote.SetCompress(compress);
   remote.SetSilent(silent);
+  remote.SetModified(modified);
   if (!save.empty()) {
     remote.SetDownloadHandler([save](const std::vector<uint8_t>& data) {
       std::string error;

@@ -47,20 +47,18 @@ std::string Fixture(const std::string& relative);
 int RunProgram(const std::vector<std::string>& argv, const std::string& input, std::string* output);
 bool HaveProgram(const std::string& name);
 
-// A private X server (Xvfb -displayfd) of the life of the object, with DISPLAY pointing at it, so
-// that GUI tests running side by side never share a display. ok() is false when none could start.
-class PrivateDisplay {
+// A full disk, as this process sees it: while it lives, writes to regular files past `bytes` fail
+// (EFBIG, with SIGXFSZ ignored). Pipes and terminals are not affected.
+class ScopedFileSizeLimit {
  public:
-  explicit PrivateDisplay(const std::string& screen = "1600x1400x24");
-  ~PrivateDisplay();
-  PrivateDisplay(const PrivateDisplay&) = delete;
-  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-  bool ok() const { return !display_.empty(); }
-  const std::string& display() const { return display_; }
+  explicit ScopedFileSizeLimit(uint64_t bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
 
  private:
-  int pid_ = -1;
-  std::string display_;
+  uint64_t old_soft_ = 0;
+  void (*old_handler_)(int) = nullptr;
 };
 
 }  // namespace kestro::test

@@ -496,5 +496,24 @@ TEST(Templates, GeneratorIsReproducibleAndReportsFailures) {
   EXPECT_EQ(test::RunProgram({KESTRO_MAKE_TEMPLATES, out.File("plain")}, "", &output), 1);
 }
 
+// A template file that is a symbolic link (a user's home.kvf kept elsewhere): the file it leads to is
+// written and the link stays.
+TEST(Templates, GeneratorWritesThroughALinkedFile) {
+  test::TempDir out, elsewhere;
+  std::string output;
+  ASSERT_EQ(test::RunProgram({KESTRO_MAKE_TEMPLATES, out.path()}, "", &output), 0);
+  const std::string folder = Table().GetFamilies()[0].templateFolder;
+  const std::string home = out.path() + "/" + folder + "/" + kTemplateFileNames[0];
+  const std::vector<uint8_t> expected = test::ReadFileBytes(home);
+  const std::string real = elsewhere.File("my-home.kvf");
+  test::WriteFileBytes(real, {1, 2, 3});
+  std::filesystem::remove(home);
+  std::filesystem::create_symlink(real, home);
+  ASSERT_EQ(test::RunProgram({KESTRO_MAKE_TEMPLATES, out.path()}, "", &output), 0) << output;
+  EXPECT_TRUE(std::filesystem::is_symlink(home));
+  EXPECT_EQ(std::filesystem::read_symlink(home).string(), real);
+  EXPECT_EQ(test::ReadFileBytes(real), expected);
+}
+
 }  // namespace
 }  // namespace kestro::app

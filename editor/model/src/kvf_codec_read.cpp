@@ -120,7 +120,9 @@ int CKVFCodec::Read(CBinaryStream& archive) {
     if (progress && !progress(5)) {
       m_nResult = kKVFCancelled;
     } else {
-      uint8_t block2[28];
+      uint8_t block2[28] = {};
+      uint32_t headerLength = 0;
+      uint32_t first[3] = {0, 0, 0};
       archive.Seek(kKVFHeaderBlock1);
       if (!archive.ReadExact(block2, sizeof block2)) {
         m_nResult = kKVFShortHeader;
@@ -133,59 +135,58 @@ int CKVFCodec::Read(CBinaryStream& archive) {
         m_data.m_nFileFormatId = formatId;
         // With bit 0x20000 the word at 60 follows; its value is not needed here.
         const uint32_t size = ReadBE32(block2 + 8);
-        const uint32_t headerLength = ReadBE32(block2 + 12);
-        const uint32_t first[3] = {ReadBE32(block2 + 16), ReadBE32(block2 + 20), ReadBE32(block2 + 24)};
-        if (m_nFileLength < size) {
-          m_nResult = kKVFTooLarge;
-        } else {
-          try {
-            int step = 0;
-            if (progress) {
-              std::unordered_set<uint32_t> seen;
-              int count = 0;
-              for (uint32_t offset : first) {
-                while (offset && m_nResult == kKVFOk) {
-                  if (!seen.insert(offset).second) {
-                    Fail();
-                    break;
-                  }
-                  DecodeGroup(&offset, false);
-                  ++count;
-                }
+        headerLength = ReadBE32(block2 + 12);
+        for (int i = 0; i < 3; ++i) first[i] = ReadBE32(block2 + 16 + 4 * i);
+        if (m_nFileLength < size) m_nResult = kKVFTooLarge;
+      }
+      try {
+        int step = 0;
+        if (progress && m_nResult == kKVFOk) {
+          std::unordered_set<uint32_t> seen;
+          int count = 0;
+          for (uint32_t offset : first) {
+            while (offset && m_nResult == kKVFOk) {
+              if (!seen.insert(offset).second) {
+                Fail();
+                break;
               }
-              if (count > 0) step = 90 / count;
-            }
-            int value = 5;
-            if (m_nResult == kKVFOk) ReadSystemRecord(headerLength);
-            for (int section = 0; section < CKVFData::kSections && m_nResult == kKVFOk; ++section) {
-              uint32_t offset = first[section];
-              while (true) {
-                if (progress && !progress(value)) {
-                  m_nResult = kKVFCancelled;
-                  break;
-                }
-                if (offset == 0 || m_nResult != kKVFOk) break;
-                if (!m_chainGroups.insert(offset).second) {
-                  Fail();  // the chain comes back to a group already walked
-                  break;
-                }
-                CDovDevice* group = DecodeGroup(&offset, true);
-                if (group && m_data.m_aGroups[section].size() < m_data.m_sectionLimit[section]) {
-                  m_data.m_aGroups[section].push_back(group);
-                  value += step;
-                }
-              }
-            }
-            if (m_nResult == kKVFOk) m_data.SetVersionString(DecodeString(ReadBE32(block1)));
-          } catch (const std::exception&) {
-            Fail();  // a failure inside the decoders is a bad record
-          }
-          if (m_nResult == kKVFOk && !m_data.AreFontsAvailable()) {
-            if (IModelNotifier* notifier = ModelNotifier()) {
-              const char* text = LoadString(kFontsMissingMessage);
-              notifier->ShowMessage(kFontsMissingMessage, text ? text : "", IModelNotifier::Icon::Warning);
+              DecodeGroup(&offset, false);
+              ++count;
             }
           }
+          if (count > 0) step = 90 / count;
+        }
+        int value = 5;
+        if (m_nResult == kKVFOk) ReadSystemRecord(headerLength);
+        // Each section reports its progress at least once, also after a failure or a cancel, so that
+        // the caller sees the same number of calls whatever the file holds.
+        for (int section = 0; section < CKVFData::kSections; ++section) {
+          uint32_t offset = first[section];
+          while (true) {
+            if (progress && !progress(value)) {
+              m_nResult = kKVFCancelled;
+              break;
+            }
+            if (offset == 0 || m_nResult != kKVFOk) break;
+            if (!m_chainGroups.insert(offset).second) {
+              Fail();  // the chain comes back to a group already walked
+              break;
+            }
+            CDovDevice* group = DecodeGroup(&offset, true);
+            if (group && m_data.m_aGroups[section].size() < m_data.m_sectionLimit[section]) {
+              m_data.m_aGroups[section].push_back(group);
+              value += step;
+            }
+          }
+        }
+        if (m_nResult == kKVFOk) m_data.SetVersionString(DecodeString(ReadBE32(block1)));
+      } catch (const std::exception&) {
+        Fail();  // a failure inside the decoders is a bad record
+      }
+      if (m_nResult == kKVFOk && !m_data.AreFontsAvailable()) {
+        if (IModelNotifier* notifier = ModelNotifier()) {
+          const char* text = LoadString(kFontsMissingMessage);
+          notifier->ShowMessage(kFontsMissingMessage, text ? text : "", IModelNotifier::Icon::Warning);
         }
       }
     }

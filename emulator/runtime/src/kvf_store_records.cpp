@@ -410,8 +410,10 @@ bool CKVFStore::ReadButton(uint32_t reference, CWidget* parent, int16_t x, int16
   bool active = false;
   uint32_t list = ReadBE32(record + L.buttonListAt);
   if (list != 0) {
+    // Active as IsButtonActive says, whether or not inactive buttons are built: a list whose only
+    // action jumps to a panel without active buttons leaves the button inactive.
     active = CountActions(list) > 0;
-    if (active || !skipInactive) active = !HasOnlyEmptyCodes(list);
+    if (active || !skipInactive) active = !HasOnlyEmptyCodes(list) && active;
   }
   if (m_error != kErrorNone || (skipInactive && !active)) return false;
 

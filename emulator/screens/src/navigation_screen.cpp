@@ -13,6 +13,7 @@
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/firmware/widgets/widget_services.h"
+#include "kestro/screens/mode_menu.h"
 #include "kestro/screens/user_interface.h"
 
 namespace kestro::firmware {
@@ -357,7 +358,12 @@ void CNavigationScreen::SetButtonText(int bar, int group, const CTextString* tex
   if (bar != kTopBar || !text) return;
   IModeMenu* menu = m_ui.GetModeMenu();
   if (menu && menu->GetMode() != 0) {
-    menu->DrawIndicator(nullptr);
+    // The text may have covered the indicator: draw it again, forced.
+    if (auto* modeMenu = dynamic_cast<CModeMenu*>(menu)) {
+      modeMenu->DrawIndicator(nullptr, true);
+    } else {
+      menu->DrawIndicator(nullptr);
+    }
   } else {
     DrawButtonImage(m_ui.GetSection(), kTopBar, kGroupMode);
   }

@@ -21,6 +21,7 @@
 #include "kestro/common/bytes.h"
 #include "kestro/common/device_image.h"
 #include "kestro/firmware/rom_file_store.h"
+#include "kestro/platform/atomic_file.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    if (!out.flush()) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  return kestro::platform::WriteFileAtomically(path, text);
 }
 
 // The rows first to last of a picture as one picture.

@@ -40,9 +40,7 @@ cfg=$work/cfg
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
 t0=$SECONDS
 start "$cfg"
-sleep 1.5
-splash=$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null | head -1)
-if [ -n "$splash" ]; then
+if splash=$(wait_window '^KestroEdit$' 15); then
   shot splash
   geometry=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "480x300" ] || fail "splash geometry $geometry"
@@ -73,9 +71,12 @@ if main=$(wait_window '^KestroEdit \[Quorin\] - Untitled$' 10); then
   [ "$(pixel main-frame 250 400)" = "srgb(160,160,160)" ] || fail "no MDI area background beside the tree"
   # Drag the split bar from 203 to 300: the tree frame widens with it.
   xdotool mousemove 203 400; sleep 0.3; xdotool mousedown 1; sleep 0.3
-  xdotool mousemove 250 400; sleep 0.3; xdotool mousemove 300 400; sleep 0.3; xdotool mouseup 1; sleep 0.5
-  shot split-bar-moved
-  [ "$(pixel split-bar-moved 250 400)" = "srgb(255,255,255)" ] || fail "the tree frame did not follow the split bar"
+  xdotool mousemove 250 400; sleep 0.3; xdotool mousemove 300 400; sleep 0.3; xdotool mouseup 1
+  deadline=$((SECONDS + 10))
+  while shot split-bar-moved; [ "$(pixel split-bar-moved 250 400)" != "srgb(255,255,255)" ]; do
+    [ $SECONDS -lt $deadline ] || { fail "the tree frame did not follow the split bar"; break; }
+    sleep 0.1
+  done
   # File > Exit.
   xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x
   wait_exit 10 || fail "exit status $? after File > Exit"
@@ -95,7 +96,7 @@ XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Delay dword:50
 start "$cfg"
 # The splash, then the macro-template warning of the Zandor family.
-sleep 5
+splash=$(wait_window '^KestroEdit$' 15) && wait_unmapped "$splash" 15
 if message=$(wait_window '^KestroEdit$' 10); then
   press "$message" Return
 fi

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/init.h>
+#include <wx/listbox.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
@@ -18,6 +19,7 @@
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "support/wx_test_environment.h"
+#include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/worker_dialog.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
@@ -251,6 +253,29 @@ TEST(JumpDialog, ListsTheTargetsAndPreselects) {
     EXPECT_EQ(count, 5u) << "no configuration: the five special targets";
     EXPECT_EQ(dlg.GetTarget().GetSpecial(), c.special);
   }
+}
+
+TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
+  NEED_DISPLAY();
+  const std::vector<int> states = {0, 1, 2, 1, 1, 1, 1, 1, 1, 2};
+  const std::vector<std::string> paths = {"/dev/pts/3", "/dev/ttyUSB0"};
+  CConnectErrorDlg dlg(nullptr, states, paths);
+  auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
+  auto* details = static_cast<wxButton*>(dlg.FindWindow(1126));
+  ASSERT_TRUE(list && details);
+  ASSERT_EQ(list->GetCount(), 10u);
+  EXPECT_EQ(list->GetString(0), "COM1 (/dev/pts/3): opened but no response from RC device");
+  EXPECT_EQ(list->GetString(9), "COM10: does not support 115200 baud");
+  // Collapsed at first; the button toggles.
+  EXPECT_FALSE(dlg.DetailsShown());
+  EXPECT_EQ(details->GetLabel(), "Details >>");
+  dlg.ShowDetails(true);
+  EXPECT_TRUE(list->IsShown());
+  EXPECT_EQ(details->GetLabel(), "No Details");
+  const int full = dlg.GetSize().y;
+  dlg.ShowDetails(false);
+  EXPECT_FALSE(list->IsShown());
+  EXPECT_LT(dlg.GetSize().y, full);
 }
 
 }  // namespace

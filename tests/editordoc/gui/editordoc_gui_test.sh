@@ -20,23 +20,6 @@ start() {
   XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
   pid=$!
 }
-# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
-# template files installed: its macro-template warning comes while the file is read and is answered
-# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
-wait_main() {
-  local deadline=$((SECONDS + $2)) id message geometry
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
-      [ "$geometry" = "480x300" ] && continue
-      press "$message" Return
-    done
-    sleep 0.2
-  done
-  return 1
-}
 quit() {
   xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
   wait_exit 15 || fail "exit status $? after File > Exit"

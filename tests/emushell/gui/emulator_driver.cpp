@@ -29,33 +29,12 @@ const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushe
 // ---- The display ----
 
 void XDisplay::SetUp() {
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  int fds[2];
-  if (::pipe(fds) != 0) return;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the tests
-    ::close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  ::unsetenv("DISPLAY");  // never a person's desktop
+  display_ = std::make_unique<test::OwnDisplay>();
+  display_->Export();
 }
 
-void XDisplay::TearDown() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-}
+void XDisplay::TearDown() { display_.reset(); }
 
 std::string Tool(const std::vector<std::string>& argv) {
   std::string out;
@@ -72,25 +51,47 @@ Rgb Screen::At(int x, int y) const {
   return MakeRgb(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
 }
 
-Screen TakeScreenshot(const std::string& name) {
-  std::filesystem::create_directories(kScreenshots);
-  const std::string png = kScreenshots + "/" + name + ".png";
-  Tool({"import", "-window", "root", png});
+namespace {
+
+// The whole screen's pixels, straight from the X server (one tool run, no file).
+Screen GrabScreen() {
   Screen s;
-  std::istringstream size(Tool({"identify", "-format", "%w %h", png}));
+  std::istringstream size(Tool({"xdotool", "getdisplaygeometry"}));
   size >> s.width >> s.height;
-  s.rgb = Tool({"convert", png, "-depth", "8", "rgb:-"});
+  if (s.width <= 0 || s.height <= 0) return Screen{};
+  s.rgb = Tool({"import", "-window", "root", "-depth", "8", "rgb:-"});
+  if (s.rgb.size() != static_cast<size_t>(s.width) * s.height * 3) return Screen{};
   return s;
 }
 
+void KeepScreenshot(const Screen& s, const std::string& name) {
+  if (s.width <= 0) return;
+  std::filesystem::create_directories(kScreenshots);
+  std::string out;
+  test::RunProgram({"convert", "-size", std::to_string(s.width) + "x" + std::to_string(s.height), "-depth", "8",
+                    "rgb:-", kScreenshots + "/" + name + ".png"},
+                   s.rgb, &out);
+}
+
+}  // namespace
+
+Screen TakeScreenshot(const std::string& name) {
+  const Screen s = GrabScreen();
+  KeepScreenshot(s, name);
+  return s;
+}
+
+// Polls the screen without writing files (a busy machine still looks often enough to see short
+// states such as the splash); the last look is kept as the screenshot.
 Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown, int seconds) {
   Screen s;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   do {
-    s = TakeScreenshot(name);
+    s = GrabScreen();
     if (s.width > 0 && shown(s)) break;
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < end);
+  KeepScreenshot(s, name);
   return s;
 }
 
@@ -195,6 +196,19 @@ void Emulator::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", MainWindow(), "key", "--delay", "60"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   Tool(argv);
+}
+
+bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool()>& done) {
+  for (const char* pause : {"0.5", "1.5", "3"}) {
+    Tool({"xdotool", "mousemove", "--window", MainWindow(), "200", "500", "click", "3", "sleep", pause, "key", key});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    Tool({"xdotool", "key", "Escape"});  // a menu that opened too late
+  }
+  return false;
 }
 
 bool Emulator::AnswerBox(std::chrono::milliseconds timeout) {

@@ -18,6 +18,7 @@
 #include "kestro/common/image.h"
 #include "kestro/emushell/session.h"
 #include "kestro/platform/settings_store.h"
+#include "support/own_display.h"
 #include "support/test_support.h"
 
 namespace kestro::emushell::gui_test {
@@ -29,7 +30,7 @@ class XDisplay : public ::testing::Environment {
   void TearDown() override;
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<test::OwnDisplay> display_;
 };
 
 // Runs a tool; its standard output.
@@ -73,8 +74,12 @@ class Emulator {
   // Presses the left button at a point of the main window and lets it go after `seconds`.
   void Hold(int x, int y, double seconds);
   void Keys(const std::vector<std::string>& keys);
+  // Opens the window's pop-up menu with the right button and presses `key` in it, until `done` holds
+  // (a busy machine may open the menu after the key went): at most three tries of about ten seconds.
+  bool PopupMenuCommand(const std::string& key, const std::function<bool()>& done);
   // Answers the open message box with Return (its default button: Yes or OK).
   bool AnswerBox(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  pid_t pid() const { return pid_; }
   // Waits for the program to end; its exit status, or -1.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(15));
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -47,6 +49,21 @@ class EmulatorProgram : public EmulatorFixture {
 
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr Rgb kTitleBlue = 0x3366CC;
+
+// Ended by a signal, the emulator takes its normal way out: exit status 0 and its reload socket gone.
+TEST_F(EmulatorProgram, EndSignalsTakeTheNormalExitPath) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    auto e = Start({userFile_});
+    ASSERT_TRUE(Listening()) << e->Log();
+    const std::string socket = runtime_.path() + "/kestro/ZandorEmulator." + std::to_string(e->pid());
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket))) << socket;
+    ASSERT_EQ(::kill(e->pid(), signal), 0);
+    EXPECT_EQ(e->Wait(), 0) << e->Log();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)));
+    EXPECT_TRUE(platform::FindIpcWindows("ZandorEmulator").empty());
+  }
+}
 
 TEST_F(EmulatorProgram, SkinModeShowsTheDeviceWithTheFirmwaresLcd) {
   auto e = Start({userFile_});
@@ -132,7 +149,13 @@ TEST_F(EmulatorProgram, WindowModeAtEachZoom) {
     SCOPED_TRACE(zoom);
     auto e = Start({userFile_, std::to_string(zoom)});
     ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
-    const Geometry g = Emulator::GeometryOf(e->MainWindow());
+    // The window takes its size for the zoom once it runs: wait for it (a busy machine is slow).
+    const int width = zoom == 1 ? 411 : 240 * zoom;
+    Geometry g = Emulator::GeometryOf(e->MainWindow());
+    for (auto end = std::chrono::steady_clock::now() + 15s; g.width != width && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(100ms);
+      g = Emulator::GeometryOf(e->MainWindow());
+    }
     const int menu = g.height - 320 * zoom;  // window mode: the menu bar above the LCD
     const Screen s = WaitForScreen("zoom" + std::to_string(zoom), [&](const Screen& sc) {
       return zoom == 1 ? sc.At(g.x + 84 + 200, g.y + 88 + 4) == kTitleBlue
@@ -175,19 +198,15 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
   const Rgb transparent = skin.GetPixel(0, 0);
   WaitForScreen("outline", [&](const Screen& sc) { return sc.At(g.x + 84 + 200, g.y + 88 + 4) == kTitleBlue; });
   // "&Transparent": the window takes the picture's rectangle, background colour and all.
-  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5",
-        "key", "t"});
-  Screen s = WaitForScreen("rectangle", [&](const Screen& sc) { return sc.At(g.x + 2, g.y + 2) == transparent; });
-  EXPECT_EQ(s.At(g.x + 2, g.y + 2), transparent);
+  EXPECT_TRUE(e->PopupMenuCommand("t", [&] {
+    return TakeScreenshot("rectangle").At(g.x + 2, g.y + 2) == transparent;
+  }));
   // "&Window": the LCD alone with the menu bar, and the "Hard Keys" dialog.
-  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5",
-        "key", "w"});
   std::string dialog;
-  for (int i = 0; i < 100 && dialog.empty(); ++i) {
+  ASSERT_TRUE(e->PopupMenuCommand("w", [&] {
     dialog = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Hard Keys$"});
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_FALSE(dialog.empty());
+    return !dialog.empty();
+  }));
   dialog = dialog.substr(0, dialog.find('\n'));
   EXPECT_EQ(Emulator::GeometryOf(e->MainWindow()).width, 240);
   // Its "light" button (top left) presses key 9 while it is held.
@@ -204,13 +223,11 @@ TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
   ASSERT_TRUE(Listening());
-  Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "200", "500", "click", "3", "sleep", "0.5", "key", "a"});
   std::string about;
-  for (int i = 0; i < 100 && about.empty(); ++i) {
+  ASSERT_TRUE(e->PopupMenuCommand("a", [&] {
     about = Tool({"xdotool", "search", "--onlyvisible", "--name", "^About KestroEmulator$"});
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_FALSE(about.empty());
+    return !about.empty();
+  }));
   about = about.substr(0, about.find('\n'));
   EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
   EXPECT_EQ(e->Wait(700ms), -1);  // still running while its box is open

@@ -40,6 +40,7 @@
 #include "kestro/platform/settings_store.h"
 #include "kestro/resources/sample_picture.h"
 #include "support/test_support.h"
+#include "support/own_display.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
@@ -53,8 +54,9 @@ bool g_wx = false;
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    display_ = std::make_unique<test::PrivateDisplay>();
+    display_ = std::make_unique<test::OwnDisplay>();
     if (!display_->ok()) return;
+    display_->Export();
     static int argc = 1;
     static char name[] = "sheets_gui_tests";
     static char* argv[] = {name, nullptr};
@@ -66,7 +68,7 @@ class DisplayEnvironment : public ::testing::Environment {
   }
 
  private:
-  std::unique_ptr<test::PrivateDisplay> display_;
+  std::unique_ptr<test::OwnDisplay> display_;
 };
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);

@@ -32,6 +32,7 @@ enum MlzoResult : int {
   kMlzoCompressFailed = 4,   // writer: a block failed to compress, or did not shrink
   kMlzoCorrupt = 5,          // reader: not in this form, or damaged
   kMlzoIoError = 6,          // a stream could not be read, written or positioned
+  kMlzoTooLarge = 7,         // reader: the file expands past the caller's output limit
 };
 
 // Compresses everything `input` delivers into `output`, in blocks of `block_size` bytes with
@@ -40,10 +41,14 @@ enum MlzoResult : int {
 // leading header's total length is filled in at the end.
 int MlzoCompressFile(std::istream& input, std::ostream& output, uint32_t block_size);
 
-// Decompresses an MLZO file into `output`. Returns kMlzoOk, kMlzoNoMemory, kMlzoTruncated,
-// kMlzoCorrupt or kMlzoIoError. Nothing past the end mark is read. When the input is not in this
-// form (shorter than a header, or no "MLZO"), nothing is written.
-int MlzoDecompressFile(std::istream& input, std::ostream& output);
+// Decompresses an MLZO file into `output`, at most `output_limit` bytes (the editor's upload passes
+// the largest configuration, 8 MiB). Returns kMlzoOk, kMlzoNoMemory, kMlzoTruncated, kMlzoCorrupt,
+// kMlzoIoError or kMlzoTooLarge. Nothing past the end mark is read. When the input is not in this
+// form (shorter than a header, or no "MLZO") or the header's total length passes the limit, nothing
+// is written. A file whose header understates what its blocks expand to fails with kMlzoTooLarge
+// before a block would take the output past the limit; as after every failure, the caller discards
+// what was written (a write through platform::AtomicFileWriter that is not committed).
+int MlzoDecompressFile(std::istream& input, std::ostream& output, uint64_t output_limit);
 
 // One block: LZO1X-999 at level 8. `out` must hold MlzoCompressBound(block_size) bytes. Returns true
 // when it FAILED: the library reported an error, or the result is not smaller than the block.

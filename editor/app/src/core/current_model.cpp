@@ -184,25 +184,29 @@ bool CurrentModel::SetConversionTarget(int row) {
   return false;
 }
 
-int CurrentModel::DetectDeviceModel(int row) {
+CapabilityAnswer ProbeCapabilities(ICapabilityProbe* probe) {
+  CapabilityAnswer a;
+  for (int attempt = 0; attempt < 3 && probe; ++attempt) {
+    a.first = 0;
+    a.second = 1;
+    if (probe->GetCapabilities("kvf", &a.first, &a.second) == 0) {
+      a.answered = true;
+      break;
+    }
+  }
+  return a;
+}
+
+int CurrentModel::DetectDeviceModel(int row, const CapabilityAnswer* answer) {
   if (row != 0) {
     deviceModel_ = row;
     return deviceModel_;
   }
-  bool answered = false;
-  uint32_t first = 0, second = 1;
-  for (int attempt = 0; attempt < 3 && s_.probe; ++attempt) {
-    first = 0;
-    second = 1;
-    if (s_.probe->GetCapabilities("kvf", &first, &second) == 0) {
-      answered = true;
-      break;
-    }
-  }
+  const CapabilityAnswer asked = answer ? *answer : ProbeCapabilities(s_.probe);
   deviceModel_ = 0;
-  if (answered) {
+  if (asked.answered) {
     for (int r = 0; r < table_.GetModelCount(); ++r) {
-      if (Row(r).formatId == first) {
+      if (Row(r).formatId == asked.first) {
         deviceModel_ = r;
         break;
       }
@@ -211,11 +215,11 @@ int CurrentModel::DetectDeviceModel(int row) {
   return deviceModel_;
 }
 
-bool CurrentModel::SelectModelByFormat(uint32_t formatId) {
+bool CurrentModel::SelectModelByFormat(uint32_t formatId, const CapabilityAnswer* answer) {
   for (int r = 0; r < table_.GetModelCount(); ++r) {
     if (Row(r).formatId == formatId) {
       SetConversionTarget(r);
-      DetectDeviceModel(r);
+      DetectDeviceModel(r, answer);
       return true;
     }
   }

@@ -52,14 +52,6 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
-// The file a save replaces: a symbolic link's target, so that the link stays a link.
-std::string WriteTarget(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  const std::filesystem::path target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
-}
-
 }  // namespace
 
 KVFDocument* KVFDocument::s_pCurrent = nullptr;
@@ -495,7 +487,7 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   // refused or failed write leaves the old file whole.
   CMemoryStream memory;
   int result = data.Write(memory);
-  if (result == kKVFOk && !platform::WriteFileAtomically(WriteTarget(path), memory.Bytes())) result = kKVFFailed;
+  if (result == kKVFOk && !platform::WriteFileAtomically(path, memory.Bytes())) result = kKVFFailed;
   if (result == kKVFOk) m_bWriteOk = true;
   return result;
 }

@@ -16,6 +16,7 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/profile_file.h"
 #include "kestro/app/temp_file.h"
@@ -199,15 +200,23 @@ bool CEditorApp::InitInstance() {
   if (cmdInfo_.fileName.empty()) {
     NewConfiguration();
   } else {
+    // A file to open: no new configuration is settled, also not from a dialog or progress window
+    // that the load shows (their event loops run the idle handler).
+    newPending_ = false;
     wxMilliSleep(500);
     if (splash_) splash_->Close();
+    openingStartFile_ = true;
     OpenConfiguration(cmdInfo_.fileName);
-    newPending_ = false;
+    openingStartFile_ = false;
   }
 
   // 25. Download mode runs the transfer and ends without showing the main window.
   if (downloadMode_) {
-    std::cerr << "KestroEdit: downloading to the remote is not available in this version\n";
+    if (GetConfiguration()) {
+      CTransferDlg dlg(nullptr);
+      dlg.SetUpload(false);
+      dlg.ShowModal();
+    }
     return FailStartUp(false);
   }
 
@@ -240,8 +249,9 @@ int CEditorApp::ExitInstance() {
 
 void CEditorApp::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  if (!mainFrame_) return;
-  if (!mainShown_ && (!splash_ || splash_->IsClosed())) {
+  // Download mode never shows the main window (its transfer dialog runs idle passes too).
+  if (!mainFrame_ || downloadMode_) return;
+  if (!mainShown_ && !openingStartFile_ && (!splash_ || splash_->IsClosed())) {
     if (splash_) {
       event.RequestMore();  // shown once the splash window is really gone
       return;

@@ -6,10 +6,19 @@
 #include <wx/msgdlg.h>
 
 #include "kestro/app/gui/doc_dialogs.h"
+#include <wx/utils.h>
+
+#include <cstdio>
+
+#include "kestro/app/emulator_launch.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/panel_opener.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/platform/local_ipc.h"
+#include "kestro/platform/process.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::app {
@@ -18,6 +27,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(CKVFDoc, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CKVFView, wxView);
 
 bool CKVFView::s_bContextMenuOpen = false;
+DeviceSheetRunner CKVFView::s_deviceSheet;
+SystemSheetRunner CKVFView::s_systemSheet;
 
 namespace {
 
@@ -118,6 +129,67 @@ CKVFView* CKVFDoc::GetTreeView() const {
   for (wxView* view : GetViewsVector())
     if (auto* tree = dynamic_cast<CKVFView*>(view)) return tree;
   return nullptr;
+}
+
+// ---- Transfers and the emulator ----
+
+void CKVFDoc::Download() {
+  CTransferDlg dlg(wxGetApp().MainFrame());
+  dlg.SetUpload(false);
+  dlg.ShowModal();
+}
+
+void CKVFDoc::Upload() {
+  CEditorApp& app = wxGetApp();
+  std::string path;
+  bool received = false;
+  {
+    CTransferDlg dlg(app.MainFrame());
+    dlg.SetUpload(true);
+    received = dlg.ShowModal() == wxID_OK;
+    path = dlg.GetTempPath();
+  }
+  if (received && app.OpenConfiguration(path)) {
+    // The received file is no file of the user's: it leaves the recent files, and the configuration
+    // is an unnamed, modified one.
+    if (wxFileHistory* history = app.DocManager()->GetFileHistory()) {
+      if (history->GetCount() > 0) history->RemoveFileFromHistory(0);
+    }
+    if (CKVFDoc* doc = app.GetConfiguration()) {
+      doc->SetPathNameOnly("");
+      doc->SetTitle(WxText(StringText(57608)));
+      doc->KVFDocument::MarkModified(true);
+    }
+  }
+  if (!path.empty()) ::wxRemoveFile(WxText(path));
+}
+
+void CKVFDoc::RunEmulator() {
+  if (!HasContent()) return;
+  CEditorApp& app = wxGetApp();
+  CurrentModel& model = app.Model();
+  SetFormat(model.GetFormatId(), model.GetCapabilityWord());
+  // The file goes to the private hand-over folder, the only place an emulator takes files from.
+  const std::string path = platform::MakeHandoverFile("DOV");
+  if (path.empty()) return;
+  m_bWriteOk = false;
+  Serialize(true, path);
+  if (!m_bWriteOk) {
+    // Reported by the worker dialog; the emulator never hears of it.
+    platform::DeleteHandoverFile(path);
+    return;
+  }
+
+  const EmulatorModel emulator = MakeEmulatorModel(model.table(), model.modelRow(), app.InstallDir());
+
+  wxBusyCursor wait;
+  LocalIpcRendezvous rendezvous;
+  platform::ProcessLauncher launcher;
+  std::string error;
+  if (HandOverToEmulator(emulator, path, rendezvous, launcher, &error) == EmulatorRun::CannotStart) {
+    if (!error.empty()) std::fprintf(stderr, "KestroEdit: %s\n", error.c_str());
+    wxMessageBox(WxText(StringText(kStrCannotRunEmulator)), "KestroEdit", wxOK | wxICON_WARNING, app.MainFrame());
+  }
 }
 
 // ---- CKVFChild ----
@@ -355,6 +427,7 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   }
   CEditorApp& app = wxGetApp();
   controller_->SetEditServices(&app.UndoBuffer(), &app.Clipboard(), PanelOpener());
+  Bind(wxEVT_MENU, &CKVFView::OnPropertiesCommand, this, MenuId(kCmdProperties));
 
   area->SetTreeFrame(frame_);
   RebuildTree();
@@ -412,8 +485,8 @@ void CKVFView::OnSelChanged(wxTreeEvent& event) {
 
 void CKVFView::Activate(TreeItem item) {
   const TreeActivation a = controller_->ActivationFor(item);
-  // The property sheets come with their own part.
   if (a.kind == TreeActivation::OpenPanel) controller_->OnOpenPanel();
+  if (a.kind == TreeActivation::Properties) EditProperties(a.propertiesKind);
 }
 
 void CKVFView::OnItemActivated(wxTreeEvent& event) {
@@ -632,6 +705,65 @@ void CKVFView::OnResetAllGrids() {
   const int answer = wxMessageBox(WxText(StringText(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION,
                                   wxGetApp().MainFrame());
   if (answer == wxOK) wxGetApp().Settings().ResetDefaultGrids();
+}
+
+// ---- Transfers, the emulator and properties ----
+
+bool CKVFView::HasContent() const {
+  const CKVFDoc* doc = GetKVFDoc();
+  return doc && doc->HasContent();
+}
+
+void CKVFView::OnDownload() {
+  if (CKVFDoc* doc = GetKVFDoc(); doc && doc->CanSave()) doc->Download();
+}
+
+void CKVFView::OnUpload() { CKVFDoc::Upload(); }
+
+void CKVFView::OnRunEmulator() {
+  if (CKVFDoc* doc = GetKVFDoc(); doc && doc->HasContent()) doc->RunEmulator();
+}
+
+bool CKVFView::CanEditProperties() const {
+  if (!controller_) return false;
+  const TreeItem selected = adapter_->GetSelection();
+  return selected == kNoTreeItem || controller_->IsRoot(selected) || controller_->IsGroupItem(selected);
+}
+
+void CKVFView::OnProperties() {
+  if (!controller_) return;
+  const TreeItem selected = adapter_->GetSelection();
+  if (selected == kNoTreeItem || controller_->IsRoot(selected)) EditProperties(0);
+  else if (controller_->IsGroupItem(selected))
+    EditProperties(tree_->GetItemParent(WxTreeAdapter::ToId(selected)) ==
+                           WxTreeAdapter::ToId(controller_->macroRoot())
+                       ? 2
+                       : 1);
+}
+
+void CKVFView::OnPropertiesCommand(wxCommandEvent&) { OnProperties(); }
+
+void CKVFView::SetPropertySheets(DeviceSheetRunner device, SystemSheetRunner system) {
+  s_deviceSheet = std::move(device);
+  s_systemSheet = std::move(system);
+}
+
+void CKVFView::EditProperties(int kind) {
+  CKVFDoc* doc = GetKVFDoc();
+  if (!doc || !controller_) return;
+  CEditorApp& app = wxGetApp();
+  PropertiesModel model;
+  model.hardKeyCount = app.Model().GetHardKeyCount();
+  model.hasRF = app.Model().HasRFSettings();
+  const int row = app.Model().modelRow();
+  model.hasScrollGroups = row >= 0 && row < app.Model().table().GetModelCount() &&
+                          app.Model().table().GetModels()[row].hasScrollArrows;
+  CDovDevice* group = kind == 0 ? nullptr : controller_->selectedGroup();
+  const size_t homeGroups = doc->Section(0).size();
+  if (!app::EditProperties(kind, *doc, group, model, s_deviceSheet, s_systemSheet)) return;
+  // The system sheet makes the home group when the configuration had none.
+  if (doc->Section(0).size() != homeGroups) RebuildTree();
+  if (frame_) app.SetFrameToActivate(frame_);
 }
 
 // ---- CSelectTreeCtrl ----

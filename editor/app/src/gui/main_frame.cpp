@@ -51,7 +51,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   // The configuration's commands: the tree view's file commands and the settings it toggles.
   const int configuration[] = {kCmdSave,        kCmdSaveAs,           kCmdExport,        kCmdHomePage,
                                kCmdDeviceHomePage, kCmdDisplayGrid,  kCmdSnapToGrid,    kCmdAbsoluteLocation,
-                               kCmdResetAllGrids};
+                               kCmdResetAllGrids, kCmdRunEmulator,   kCmdDownload,      kCmdUpload};
   for (int id : configuration) {
     Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, id);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
@@ -59,6 +59,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
+  Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
   // The active view enables the editing commands; without one they are off.
@@ -106,6 +107,12 @@ void CMainFrame::BuildMenus(bool developer) {
   settings->Append(kCmdImportGrids, "Import &Grids...");
   settings->Append(kCmdExportGrids, "&Export Grids...");
 
+  auto* tools = new wxMenu;
+  tools->Append(kCmdDownload, "&Download to RC device\tCtrl+D");
+  tools->Append(kCmdUpload, "&Upload from RC device\tCtrl+U");
+  tools->AppendSeparator();
+  tools->Append(kCmdRunEmulator, "&Run Emulator\tCtrl+R");
+
   auto* window = new wxMenu;
   window->Append(kCmdWindowCascade, "&Cascade");
   window->Append(kCmdWindowTile, "&Tile");
@@ -124,6 +131,7 @@ void CMainFrame::BuildMenus(bool developer) {
   bar->Append(file, developer ? "F&ile" : "&File");
   bar->Append(edit, "&Edit");
   bar->Append(settings, "&Settings");
+  bar->Append(tools, "&Tools");
   bar->Append(window, "&Window");
   bar->Append(help, "&Help");
   SetMenuBar(bar);
@@ -140,6 +148,9 @@ void CMainFrame::BuildToolBar() {
               "Create a new configuration");
   tb->AddTool(kCmdOpen, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
               "Open a configuration");
+  tb->AddSeparator();
+  tb->AddTool(kCmdRunEmulator, "Run Emulator", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size),
+              "Run Emulator");
   tb->AddSeparator();
   tb->AddTool(kCmdHelp, "Help", wxArtProvider::GetBitmap(wxART_HELP, wxART_TOOLBAR, size), "KestroEdit Help");
   tb->Realize();
@@ -177,6 +188,11 @@ constexpr char kNoUrl[] = "No URL specified";
 
 }  // namespace
 
+IPanelGridSource* CMainFrame::ActivePanelGrids() const {
+  CCaptionMDIChildWnd* active = area_ ? area_->GetActiveChild() : nullptr;
+  return active ? dynamic_cast<IPanelGridSource*>(active->GetView()) : nullptr;
+}
+
 void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
   CEditorApp& app = wxGetApp();
   CKVFDoc* doc = app.GetConfiguration();
@@ -185,6 +201,14 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id >= kCmdSnapModeFirst && id <= kCmdSnapModeFirst + 4) {
     settings.snapMode = id - kCmdSnapModeFirst;
+    return;
+  }
+  if (id >= kCmdSetDefaultGridFirst && id <= kCmdSetDefaultGridFirst + 9) {
+    // The active panel view's current grid becomes that default grid.
+    if (IPanelGridSource* source = ActivePanelGrids()) {
+      const int n = id - kCmdSetDefaultGridFirst;
+      source->GetCurrentGridLines(&settings.grids.h[n], &settings.grids.v[n]);
+    }
     return;
   }
   switch (id) {
@@ -197,6 +221,13 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     case kCmdExport:
       if (view) view->OnExportConfiguration();
       break;
+    case kCmdRunEmulator:
+      if (view) view->OnRunEmulator();
+      break;
+    case kCmdDownload:
+      if (view) view->OnDownload();
+      break;
+    case kCmdUpload: CKVFDoc::Upload(); break;
     case kCmdHomePage:
     case kCmdDeviceHomePage: {
       const std::string url = Str(id == kCmdHomePage ? kMakerHomePage : kDeviceHomePage);
@@ -227,18 +258,24 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     return;
   }
   if (id >= kCmdSetDefaultGridFirst && id <= kCmdSetDefaultGridFirst + 9) {
-    // Copies the grid of an active panel view; panel views come with the panel editor.
-    event.Enable(false);
+    event.Enable(ActivePanelGrids() != nullptr);
     return;
   }
   switch (id) {
     case kCmdSave:
     case kCmdSaveAs:
-    case kCmdExport: {
+    case kCmdExport:
+    case kCmdDownload: {
       CKVFDoc* doc = app.GetConfiguration();
       event.Enable(doc && doc->CanSave());
       break;
     }
+    case kCmdRunEmulator: {
+      CKVFDoc* doc = app.GetConfiguration();
+      event.Enable(doc && doc->HasContent());
+      break;
+    }
+    case kCmdUpload: event.Enable(true); break;
     case kCmdDeviceHomePage: event.Enable(Str(kDeviceHomePage) != kNoUrl); break;
     case kCmdDisplayGrid: event.Check(settings.gridDisplay); break;
     case kCmdSnapToGrid: event.Check(settings.gridSnap); break;

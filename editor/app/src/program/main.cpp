@@ -1,36 +1,60 @@
 // KestroEdit: the configuration editor.
 
-#include <wx/docview.h>
+#include <wx/defs.h>
 
 #include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/kvf_doc.h"
+#include "kestro/model/dov_button.h"
+#include "kestro/model/dov_item.h"
+#include "kestro/panel/gui/panel_doc.h"
+#include "kestro/panel/panel_hooks.h"
 #include "kestro/panel/sheets/open_sheets.h"
+
+wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
 namespace {
 
-// Until the panel editor registers its own, panel documents have a template of their own that
-// opens nothing, so that the configuration template stays the only one the user picks from.
-class PendingPanelDocument : public wxDocument {
-  wxDECLARE_DYNAMIC_CLASS(PendingPanelDocument);
-};
-class PendingPanelView : public wxView {
- public:
-  void OnDraw(wxDC*) override {}
-  wxDECLARE_DYNAMIC_CLASS(PendingPanelView);
-};
-wxIMPLEMENT_DYNAMIC_CLASS(PendingPanelDocument, wxDocument);
-wxIMPLEMENT_DYNAMIC_CLASS(PendingPanelView, wxView);
+// The slot of `element` in its frame, or -1.
+int SlotOf(const kestro::CDovItem* element) {
+  const kestro::CDovFrame* frame = element ? element->GetParent() : nullptr;
+  if (!frame) return -1;
+  for (int slot = 0; slot < 255; ++slot)
+    if (frame->GetChild(slot) == element) return slot;
+  return -1;
+}
+
+// The panel view's Properties command opens the button or frame sheet. The sheet applies its values
+// itself (and marks the configuration modified after OK with a change), so the view only has to
+// know whether it was cancelled.
+kestro::panel::PropertiesResult RunElementSheet(kestro::panel::PropertiesRequest& request) {
+  using kestro::panel::PropertiesResult;
+  kestro::CDovItem* element = request.element;
+  if (!element) return PropertiesResult::Cancelled;
+  kestro::app::CKVFDoc* doc = wxGetApp().GetConfiguration();
+  kestro::app::KVFDocument* document = doc;
+  kestro::CDovFrame* parentFrame = element->GetParent();
+  const int slot = SlotOf(element);
+  const auto applied = [&request]() {
+    if (request.apply) request.apply();
+  };
+  int result = wxID_CANCEL;
+  if (element->GetKind() == kestro::kItemButton)
+    result = kestro::panel::OpenButtonSheet(request.parent, document, static_cast<kestro::CDovButton*>(element),
+                                            parentFrame, slot, applied);
+  else
+    result = kestro::panel::OpenFrameSheet(request.parent, document, static_cast<kestro::CDovFrame*>(element),
+                                           parentFrame, slot, applied);
+  return result == wxID_OK ? PropertiesResult::Ok : PropertiesResult::Cancelled;
+}
 
 }  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
 int main(int argc, char** argv) {
   // A grey configuration read into a colour model offers the colour conversion.
   kestro::app::CEditorApp::SetCoreInstaller(
       [](kestro::app::EditorCore& core) { kestro::panel::InstallColourConversionDialog(core); });
-  kestro::app::CEditorApp::SetPanelTemplateFactory([](wxDocManager* manager) {
-    return new wxDocTemplate(manager, "Panel", "", "", "", "CTGXDoc", "CTGXView", wxCLASSINFO(PendingPanelDocument),
-                             wxCLASSINFO(PendingPanelView), wxTEMPLATE_INVISIBLE);
-  });
+  // The panel editor: its document template and the tree's way into the panel windows.
+  kestro::panel::RegisterPanelEditor();
+  kestro::panel::SetPropertiesHook(RunElementSheet);
   return wxEntry(argc, argv);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Whole-file writes that never leave a half-written target: the data goes to a temporary file in the
-// target's folder, is flushed to disk and renamed over the target.
+// target's folder, is flushed to disk and renamed over the target. A write, flush or sync that fails
+// means no rename: the old file stays whole. A path that is a symbolic link is written through: the
+// file it leads to is replaced and the link stays a link.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,14 @@ inline bool WriteFileAtomically(const std::string& path, const std::string& data
   return WriteFileAtomically(path, data.data(), data.size(), error);
 }
 
-// For writers that stream: open a temporary file beside `path`, write through fd(), then Commit()
-// renames it over the target. Destroying an uncommitted writer removes the temporary file.
+// The file a write of `path` replaces: `path` itself, or for a symbolic link (a chain of them, a
+// dangling one included) the file it finally leads to. A loop of links gives `path`.
+std::string ResolveWriteTarget(const std::string& path);
+
+// For writers that stream: open a temporary file beside the target, write through Write() or
+// stream(), then Commit() renames it over the target. Every failed write, flush or sync is kept and
+// makes Commit() refuse. Destroying an uncommitted writer removes the temporary file. fd() is for
+// descriptor calls such as fchmod, not for writing.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::string path);
@@ -29,20 +38,30 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  bool ok() const { return fd_ >= 0 && !failed_; }
+  bool ok() const;
   int fd() const { return fd_; }
+  const std::string& target() const { return target_; }
   const std::string& temp_path() const { return temp_; }
   const std::string& error() const { return error_; }
 
   bool Write(const void* data, size_t size);
+  // A buffered stream over the temporary file, owned by the writer (nullptr when it cannot be made);
+  // Commit() flushes it and checks it for errors.
+  std::FILE* stream();
+  // Records a failure the caller found, so that Commit() refuses.
+  void Fail(const std::string& why);
   bool Commit();
   void Abandon();
 
  private:
+  bool CloseStream();
+
   std::string path_;
+  std::string target_;
   std::string temp_;
   std::string error_;
   int fd_ = -1;
+  std::FILE* stream_ = nullptr;
   bool failed_ = false;
 };
 

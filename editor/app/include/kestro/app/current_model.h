@@ -49,6 +49,14 @@ class ICapabilityProbe {
   virtual int GetCapabilities(const char* item, uint32_t* first, uint32_t* second) = 0;
 };
 
+// The answer of a capability query for "kvf": up to three calls until one succeeds.
+struct CapabilityAnswer {
+  bool answered = false;
+  uint32_t first = 0;
+  uint32_t second = 1;
+};
+CapabilityAnswer ProbeCapabilities(ICapabilityProbe* probe);
+
 struct NewConfigRequest {
   std::string caption;
   bool allowCancel = true;
@@ -116,8 +124,12 @@ class CurrentModel {
   bool MatchModelToFile(uint32_t formatId);
   bool SetLoadModel(int32_t modelId);
   bool SetConversionTarget(int row);
-  int DetectDeviceModel(int row);
-  bool SelectModelByFormat(uint32_t formatId);
+  // The connected model: `row` when it is not 0; else the row whose format id is the remote's first
+  // capability word, from `answer` when given (asked by a worker), else asked through the probe.
+  int DetectDeviceModel(int row, const CapabilityAnswer* answer = nullptr);
+  // The row of the format id becomes the conversion target and the connected model (the row 0 of
+  // format id 0 takes the connected model as DetectDeviceModel(0, answer) finds it).
+  bool SelectModelByFormat(uint32_t formatId, const CapabilityAnswer* answer = nullptr);
   void SaveDefaultType(int family);
   // The text of the message about a configuration of `size` bytes too large for the memory limit.
   std::string TooLargeText(uint32_t size) const;

@@ -1,6 +1,9 @@
 #include "emulator_app.h"
 
 #include <wx/display.h>
+#include <wx/weakref.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,16 @@ bool ToBitmap(const Image& picture, wxBitmap* out) {
 
 // The program's arguments as the system gave them: paths are bytes, whatever the locale.
 std::vector<std::string> g_rawArgs;
+
+wxWeakRef<EmulatorFrame> g_signalTarget;
+
+void OnEndSignal(int) {
+  if (g_signalTarget) {
+    g_signalTarget->RequestClose();
+  } else if (wxTheApp) {
+    wxTheApp->ExitMainLoop();
+  }
+}
 
 void FatalMessage(wxWindow* owner, const char* text) {
   std::fprintf(stderr, "%s\n", text);
@@ -97,6 +110,10 @@ bool EmulatorApp::OnInit() {
     frame_ = nullptr;
     return false;
   }
+  // SIGTERM, SIGINT and SIGHUP end the run by the normal exit path, as a close request does (the
+  // reload socket removed, the settings written). wxWidgets runs the handler on the GUI thread.
+  g_signalTarget = frame_;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(signal, OnEndSignal);
   frame_->StartServices();
   SetTopWindow(frame_);
   OnStarted(*frame_);

@@ -88,6 +88,9 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnCanvasKey(wxKeyEvent& event, bool down);
   void OnCanvasChar(wxKeyEvent& event);
 
+  // Closes the window as the editor's close request does (after an open modal box or menu ends).
+  void RequestClose();
+
  private:
   class SlotTimer;
   class IrPort;
@@ -114,7 +117,6 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
     run();
     if (--modalDepth_ == 0 && closeRequested_) CallAfter([this] { Close(); });
   }
-  void RequestClose();
   wxPoint ClientOffset() const;
   wxRect KeyRect(int index) const;
 

@@ -155,6 +155,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   bool downloadMode_ = false;
   bool paletteDevice_ = false;
   bool mainShown_ = false;
+  // The file named on the command line is being opened: the main window waits, so that the load's
+  // questions and progress window are not covered by it.
+  bool openingStartFile_ = false;
   bool exited_ = false;
   bool updateFiles_ = false;
   std::vector<std::string> updateNames_, updatePaths_;

@@ -14,6 +14,7 @@
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/kvf_tree.h"
+#include "kestro/app/properties.h"
 
 class wxImageList;
 
@@ -60,6 +61,15 @@ class CKVFDoc : public wxDocument, public KVFDocument {
   uint32_t GetCapabilities() const { return m_nCapability; }
   // The tree view, when the document has one.
   CKVFView* GetTreeView() const;
+
+  // ---- Transfers and the emulator ----
+  // Runs the transfer dialog in download direction.
+  void Download();
+  // Runs it in upload direction and opens what arrived as a new, unnamed, modified configuration.
+  static void Upload();
+  // Writes the configuration into a new hand-over file and gives it to a running emulator of the
+  // model's family, or starts the model's emulator with it.
+  void RunEmulator();
 
  private:
   wxDECLARE_DYNAMIC_CLASS(CKVFDoc);
@@ -146,9 +156,25 @@ class CKVFView : public wxView {
   bool IsDragging() const { return dragImage_ != nullptr; }
   // Ends a drag without a drop (the undo record of its start is forgotten).
   void CancelDrag();
+  // ---- Transfers, the emulator and properties ----
+  bool HasContent() const;
+  void OnDownload();     // 32814, when the configuration has content
+  void OnUpload();       // 32850, always
+  void OnRunEmulator();  // 32800, when the configuration has content
+  // Properties (32887): with no selected item or a root, the system sheet; on a device or macro
+  // group, its sheet; on a panel or a properties item nothing.
+  void OnProperties();
+  bool CanEditProperties() const;
+  // Kind 1 device, 2 macro group (the selected group), 0 system.
+  void EditProperties(int kind);
+  // The property sheets as the program installs them (the sheets' own library supplies them);
+  // without them the properties commands do nothing.
+  static void SetPropertySheets(DeviceSheetRunner device, SystemSheetRunner system);
 
   // A context menu is being tracked.
   static bool s_bContextMenuOpen;
+  static DeviceSheetRunner s_deviceSheet;
+  static SystemSheetRunner s_systemSheet;
 
  private:
   void OnSelChanged(wxTreeEvent& event);
@@ -164,6 +190,7 @@ class CKVFView : public wxView {
   void OnLButtonUp(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void EndDragImage();
+  void OnPropertiesCommand(wxCommandEvent& event);
   // What a double click or Enter asks for; the property sheets and panel windows come with their
   // own parts.
   void Activate(TreeItem item);

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "kestro/app/gui/mdi_area.h"
+#include "kestro/app/panel_grid_source.h"
 
 class wxDropFilesEvent;
 class wxMenuEvent;
@@ -41,6 +42,9 @@ enum EditorCommand {
   kCmdSnapModeFirst = MenuId(32961),  // to 32965: top left, top right, bottom left, bottom right, centre
   kCmdSetDefaultGridFirst = MenuId(32938),  // to 32947
   kCmdResetAllGrids = MenuId(32948),
+  kCmdRunEmulator = MenuId(32800),
+  kCmdDownload = MenuId(32814),
+  kCmdUpload = MenuId(32850),
 };
 
 class CMainFrame : public CCaptionMDIFrameWnd {
@@ -65,6 +69,8 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   void OnMenuOpen(wxMenuEvent& event);
   void OnIdleStatus(wxIdleEvent& event);
   void OnActiveChildChanged(CCaptionMDIChildWnd* child);
+  // The grids of the active panel view, when a panel frame is active.
+  IPanelGridSource* ActivePanelGrids() const;
 
   CMDIClientWnd* area_ = nullptr;
   wxFileHistory* fileHistory_ = nullptr;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# KestroEdit started with a file named on its command line, with and without a default family, and
+# with "-d": the file opens (the model question answered when the file's format fits several models)
+# and no new-configuration dialog ever shows; "-d" ends the program without showing the main window.
+# Screenshots (ImageMagick) are kept in the output folder.
+#   editor_file_argument_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+
+# Runs one case: a fresh settings folder, the default family (or -), the file, and "-d" or "".
+# Answers the model question and the messages until the main window titled $4 shows (or, with
+# "-d", until the program ends); fails when the new-configuration dialog shows meanwhile.
+run_case() {
+  local name=$1 family=$2 file=$3 title=$4 download=$5
+  local cfg=$work/cfg-$name deadline id asked=0
+  XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "$name: kestro-settings install"
+  [ "$family" = - ] || XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type "dword:$family"
+  cp "$fixtures/kvf/$file" "$work/$file"
+  XDG_CONFIG_HOME=$cfg "$editor" $download "$work/$file" >"$work/$name.log" 2>&1 &
+  pid=$!
+  deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    if [ -n "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ]; then
+      shot "$name-new-configuration-dialog"
+      fail "$name: the new-configuration dialog showed"
+      break
+    fi
+    if [ -z "$download" ] && id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1) &&
+       [ -n "$id" ]; then
+      break
+    fi
+    if [ -n "$download" ] && ! kill -0 "$pid" 2>/dev/null; then break; fi
+    if id=$(xdotool search --onlyvisible --name '^Select Configuration$' 2>/dev/null | head -1) && [ -n "$id" ]; then
+      [ $asked -eq 0 ] && shot "$name-select-configuration"
+      asked=1
+      press "$id" Return
+      wait_unmapped "$id" 10
+    fi
+    for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      [ "$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 480x300 ] && continue
+      press "$id" Return
+    done
+    sleep 0.1
+  done
+  if [ -n "$download" ]; then
+    wait_exit 30
+    local rc=$?
+    [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "$name: exit status $rc, expected the failed start of download mode"
+    grep -q 'KestroEdit \[' <<<"$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null)" &&
+      fail "$name: a main window is shown"
+    return
+  fi
+  if [ -z "${id:-}" ] || [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "" ]; then
+    fail "$name: no main window titled $title"
+    cat "$work/$name.log"
+  else
+    wait_gone 'Loading Configuration' 10 || fail "$name: the loading window stayed"
+    shot "$name-opened"
+    # Nothing stacked above the opened configuration: the main window is the only one shown.
+    local shown
+    shown=$(xdotool search --onlyvisible --name . 2>/dev/null | wc -l)
+    [ "$shown" -eq 1 ] || fail "$name: $shown windows shown"
+    xdotool windowfocus --sync "$id"; xdotool key ctrl+q 2>/dev/null
+  fi
+  [ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
+}
+
+run_case grey-file-no-family - rich_60001.kvf '^KestroEdit \[[A-Za-z]+\] - rich_60001\.kvf$' ""
+run_case colour-file-no-family - rich_60301.kvf '^KestroEdit \[[A-Za-z]+\] - rich_60301\.kvf$' ""
+run_case grey-file-default-family 2 rich_60001.kvf '^KestroEdit \[[A-Za-z]+\] - rich_60001\.kvf$' ""
+run_case colour-file-default-family 2 rich_60301.kvf '^KestroEdit \[Zandor\] - rich_60301\.kvf$' ""
+run_case download-no-family - rich_60301.kvf '' -d
+run_case download-default-family 2 rich_60301.kvf '' -d
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1

@@ -1,0 +1,352 @@
+#!/usr/bin/env bash
+# Download, upload and Run Emulator in the running editor, driven with xdotool on an X display
+# against the simulated remote on a pseudo-terminal (kestro-simremote) and the real emulator:
+#   - download plain (the remote says "no" to compression) and compressed ("yes"), bytes compared;
+#   - "KestroEdit -d file" downloads without showing the main window and ends;
+#   - a declined overwrite question sends nothing; a cancel during the transfer;
+#   - no remote answering: the connection-error dialog with its port list;
+#   - upload plain and MLZO: the configuration opens as "Untitled", modified, bytes compared after a
+#     save, and the received file is gone;
+#   - Run Emulator starts KestroEmulator with a hand-over file, a second Run reloads that emulator
+#     (which deletes the first file).
+# Screenshots (ImageMagick) are kept in the output folder.
+#   transfers_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert cmp"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+simremote=$build/tests/kestro-simremote
+emulator_defaults=$fixtures/../../resources/settings/emulator.defaults
+pack=$build/tests/editordoc/mlzo_pack
+large=$build/tests/editordoc/kvf_large
+emulator_link=$build/editor/app/Zandor/kestroemulator
+
+cfg=$work/cfg
+mkdir -p "$work/tmp" "$work/run" "$work/files"
+chmod 700 "$work/run"
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run KESTRO_TIME_SCALE=20
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" "$emulator_defaults" || fail "kestro-settings install"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
+fixture=$work/files/rich.kvf
+
+# ---- The simulated remote ----
+sim_pid=
+start_sim() {
+  stop_sim
+  rm -f "$work/sim.in" "$work/sim.out"
+  mkfifo "$work/sim.in"
+  "$simremote" "$@" <"$work/sim.in" >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  exec 7>"$work/sim.in"
+  local deadline=$((SECONDS + 10))
+  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  export KESTRO_PORTS=$(head -1 "$work/sim.out")
+}
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  exec 7>&-
+  wait "$sim_pid" 2>/dev/null
+  sim_pid=
+}
+trap 'stop_sim; cleanup' EXIT
+
+start() {
+  # The editor must not hold the remote's input open (fd 7): the remote ends when it closes.
+  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 7>&- &
+  pid=$!
+}
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
+# template files installed: its macro-template warning comes while a file is read and is answered
+# when it shows (the splash screen, 480 x 300, has the title "KestroEdit" too and is left alone).
+wait_main() {
+  local deadline=$((SECONDS + $2)) id message geometry
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      press "$message" Return
+    done
+    sleep 0.2
+  done
+  shot "no-window-$(date +%s)"
+  cat "$work/editor.log"
+  [ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
+  return 1
+}
+# The first message box (a "KestroEdit" window that is not the splash screen) within $1 seconds.
+wait_message() {
+  local deadline=$((SECONDS + $1)) id geometry
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+      [ "$geometry" = "480x300" ] && continue
+      echo "$id"
+      return 0
+    done
+    sleep 0.05
+  done
+  return 1
+}
+quit() {
+  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
+  # A modified configuration asks first: not saved.
+  if question=$(wait_message 3); then press "$question" alt+n; fi
+  wait_exit 15 || { fail "exit status $? after File > Exit"; shot "exit-failed-$(date +%s)"; }
+}
+# The received configuration is the file written anew: the same length (before the transfer's
+# padding) and the same bytes but for the header's date and time.
+same_configuration() {
+  local got=$1 want=$2 n
+  [ -f "$got" ] || return 1
+  n=$(cmp -l -n "$(stat -c %s "$want")" "$got" "$want" 2>/dev/null | wc -l)
+  [ "$n" -le 8 ]
+}
+# Waits up to $2 seconds until the window $1 is no longer visible.
+wait_gone_id() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ] && xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1"; do
+    sleep 0.05
+  done
+}
+keys() { xdotool windowfocus --sync "$1"; sleep 0.2; xdotool key "$2"; }
+
+main_title='^KestroEdit \[Zandor\] - rich.kvf$'
+
+# ---- 0. The configuration as the editor writes it (the remote gets the editor's own form) ----
+# Opened into a running editor (so that the document is made for the Zandor and carries its
+# capability word) and saved in place.
+start
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 30) && keys "$main" ctrl+o &&
+   dialog=$(wait_window '^Open$' 10) && sleep 0.5 && xdotool type --delay 20 "$fixture" && sleep 0.3 &&
+   xdotool key Return && main=$(wait_main "$main_title" 30); then
+  before=$(stat -c %Y.%s "$fixture")
+  touch -d '2000-01-01' "$fixture"
+  keys "$main" ctrl+s
+  deadline=$((SECONDS + 30))
+  while [ "$(stat -c %Y "$fixture")" = "$(date -d 2000-01-01 +%s)" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  [ "$(stat -c %Y "$fixture")" != "$(date -d 2000-01-01 +%s)" ] || fail "the configuration was not saved"
+  wait_gone '^Saving RC device' 30 || fail "the save did not end"
+  cp "$fixture" "$out/saved-fixture.kvf"
+  quit "$main"
+else
+  fail "no main window for the fixture"
+fi
+size=$(stat -c %s "$fixture")
+
+# ---- 1. Plain and compressed download ----
+for mode in plain compressed; do
+  rm -f "$work/got.kvf"
+  if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+  else start_sim --caps 1,0x60301 --capable 0x20001 --compress --save "$work/got.kvf"; fi
+  start "$fixture"
+  if main=$(wait_main "$main_title" 30); then
+    keys "$main" ctrl+d
+    if message=$(wait_message 60); then
+      shot "download-$mode-done"
+      press "$message" Return
+    else
+      fail "$mode download: no message"
+    fi
+    if [ $mode = plain ]; then
+      same_configuration "$work/got.kvf" "$fixture" || {
+        fail "plain download: the remote got other bytes"
+        cp "$work/got.kvf" "$out/download-plain-received.kvf"
+      }
+    else
+      [ "$(dd if="$work/got.kvf" bs=1 skip=8 count=4 2>/dev/null)" = MLZO ] ||
+        fail "compressed download: not in the MLZO form"
+      [ "$(stat -c %s "$work/got.kvf")" -lt "$size" ] || fail "compressed download: not smaller"
+    fi
+    [ -z "$(ls -A "$work/tmp")" ] || fail "$mode download left files: $(ls -A "$work/tmp")"
+    quit "$main"
+  else
+    fail "no main window for the $mode download"
+  fi
+done
+
+# ---- 2. "-d": the download without the main window ----
+rm -f "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+start -d "$fixture"
+# The family's template warning may come first; the last message is the download's.
+answered=0
+deadline=$((SECONDS + 90))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  if message=$(wait_message 2); then
+    answered=$((answered + 1))
+    shot "download-mode-message-$answered"
+    [ -z "$(xdotool search --onlyvisible --name '^KestroEdit \[' 2>/dev/null)" ] || fail "-d showed the main window"
+    press "$message" Return
+    wait_gone_id "$message" 10
+  fi
+done
+wait_exit 15; rc=$?
+[ $rc -ne 124 ] || fail "-d did not end"
+[ $answered -ge 1 ] || fail "-d: no message"
+same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other bytes"
+
+# ---- 3. Declined overwrite, no remote, cancel ----
+rm -f "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
+start "$fixture"
+if main=$(wait_main "$main_title" 30); then
+  keys "$main" ctrl+d
+  if question=$(wait_message 60); then
+    shot overwrite-question
+    press "$question" Escape
+    wait_gone '^Connecting to RC device' 20 || fail "the transfer dialog stayed"
+    sleep 0.5
+    [ -z "$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null)" ] || fail "a message after the declined overwrite"
+    [ ! -f "$work/got.kvf" ] || fail "the declined overwrite sent the configuration"
+  else
+    fail "no overwrite question"
+  fi
+
+  quit "$main"
+else
+  fail "no main window for the overwrite question"; cat "$work/editor.log"
+fi
+
+# No remote on any of ten ports: the port list (the tenth slot shows as COM10).
+start_sim --silent
+ports=$KESTRO_PORTS
+# Nine more slots that are no serial ports (the slot count ends at the first missing device).
+for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,/dev/null"; done
+KESTRO_PORTS=$ports start "$fixture"
+if main=$(wait_main "$main_title" 30); then
+  keys "$main" ctrl+d
+  if dialog=$(wait_message 240); then
+    shot connect-error
+    # "Details >>" follows OK in the tab order: the list of the ten ports shows.
+    press "$dialog" Tab; xdotool key space
+    sleep 0.5
+    shot connect-error-details
+    cmp -s "$out/connect-error.png" "$out/connect-error-details.png" && fail "Details did not show the port list"
+    press "$dialog" Escape
+    wait_gone_id "$dialog" 10
+  else
+    fail "no connection-error dialog"
+  fi
+  quit "$main"
+else
+  fail "no main window for the missing remote"
+fi
+
+"$large" "$work/files/large.kvf" 2000 || fail "kvf_large"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
+start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+start "$work/files/large.kvf"
+if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
+  keys "$main" ctrl+d
+  if progress=$(wait_window '^Downloading Configuration into RC device\.\.\.$' 120); then
+    kill -STOP "$pid"
+    eval "$(xdotool getwindowgeometry --shell "$progress")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 28)) click 1
+    kill -CONT "$pid"
+    shot download-cancel
+    if message=$(wait_message 60); then
+      shot download-aborted
+      press "$message" Return
+    else
+      fail "no message after the cancel"
+    fi
+  else
+    fail "no transfer caption for the large download"
+  fi
+  [ -z "$(ls -A "$work/tmp")" ] || fail "the cancelled download left files"
+  quit "$main"
+else
+  fail "no main window for the large file"
+fi
+
+# ---- 4. Upload, plain and MLZO ----
+"$pack" "$fixture" "$work/files/rich.mlzo" || fail "mlzo_pack"
+for mode in plain mlzo; do
+  if [ $mode = plain ]; then start_sim --caps 1,0x60301 --config "$fixture"
+  else start_sim --caps 1,0x60301 --config "$work/files/rich.mlzo"; fi
+  start
+  if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 30); then
+    keys "$main" ctrl+u
+    if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled \[modified\]$' 60); then
+      shot "upload-$mode"
+      [ -z "$(ls -A "$work/tmp")" ] || fail "$mode upload left files: $(ls -A "$work/tmp")"
+      rm -f "$work/files/saved.kvf"
+      keys "$main" ctrl+s
+      if dialog=$(wait_window '^Save as$' 10); then
+        sleep 0.5
+        xdotool type --delay 20 "$work/files/saved.kvf"; sleep 0.3; xdotool key Return
+        wait_main '^KestroEdit \[Zandor\] - saved.kvf$' 30 >/dev/null || fail "$mode upload: not saved"
+        same_configuration "$work/files/saved.kvf" "$fixture" || {
+          fail "$mode upload: other bytes"
+          cp "$work/files/saved.kvf" "$out/upload-$mode-saved.kvf"
+        }
+      else
+        fail "$mode upload: no save dialog"
+      fi
+    else
+      fail "$mode upload: no Untitled modified configuration"
+      if message=$(wait_message 2); then shot "upload-$mode-message"; press "$message" Return; fi
+    fi
+    quit "$main"
+    # The recent files are kept with the settings (Save As adds none): the received file is not there.
+    grep -rq "$work/tmp/DOV" "$cfg" && fail "$mode upload: the received file is a recent file"
+  else
+    fail "no main window for the $mode upload"; cat "$work/editor.log"
+  fi
+done
+stop_sim
+
+# ---- 5. Run Emulator: started, then reloaded ----
+if [ -x "$emulator_link" ]; then
+  emukey=$(sed -n 's/^\[\(.*ZandorEmulator.*\)\]$/\1/p' "$emulator_defaults")
+  XDG_CONFIG_HOME=$cfg "$settings" set "$emukey" Setup \
+    hex:240100002800000000000000000000000000000000000000f0000400020002000100010101000000 ||
+    fail "kestro-settings set Setup"
+  handover=$work/run/kestro/handover
+  start "$fixture"
+  if main=$(wait_main "$main_title" 30); then
+    keys "$main" ctrl+r
+    if emu=$(wait_window '^ZandorEmulator' 30); then
+      first=$(ls "$handover")
+      [ "$(echo "$first" | wc -w)" = 1 ] || fail "not one hand-over file: $first"
+      emu_pid=$(ls "$work/run/kestro" | sed -n 's/^ZandorEmulator\.\([0-9]*\)$/\1/p')
+      deadline=$((SECONDS + 30))
+      while [ -z "$emu_pid" ] && [ $SECONDS -lt $deadline ]; do
+        sleep 0.1; emu_pid=$(ls "$work/run/kestro" | sed -n 's/^ZandorEmulator\.\([0-9]*\)$/\1/p')
+      done
+      shot emulator-started
+      keys "$main" ctrl+r
+      # The running emulator takes the new file and deletes the first one.
+      deadline=$((SECONDS + 60))
+      while [ $SECONDS -lt $deadline ]; do
+        now=$(ls "$handover")
+        [ -n "$now" ] && [ "$now" != "$first" ] && [ "$(echo "$now" | wc -w)" = 1 ] && break
+        sleep 0.1
+      done
+      [ "$(echo "$now" | wc -w)" = 1 ] && [ "$now" != "$first" ] || fail "no reload: $now"
+      [ "$(ls "$work/run/kestro" | grep -c '^ZandorEmulator\.')" = 1 ] || fail "a second emulator started"
+      shot emulator-reloaded
+      [ -n "$emu_pid" ] && kill "$emu_pid"
+    else
+      fail "no emulator window"; cat "$work/editor.log"
+    fi
+    quit "$main"
+  else
+    fail "no main window for Run Emulator"
+  fi
+else
+  echo "no emulator built: Run Emulator not tried"
+fi
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "$failures failed"
+exit 1
