@@ -72,6 +72,16 @@ std::vector<uint8_t> MarkedChanged(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// The golden file without its write protection (bit 1 of the system flags), which keeps the mode
+// menu off.
+std::vector<uint8_t> NotWriteProtected(std::vector<uint8_t> bytes) {
+  const uint32_t size = ReadBE32(&bytes[40]);
+  const uint32_t system = ReadBE32(&bytes[44]);
+  WriteBE32(&bytes[system], ReadBE32(&bytes[system]) & ~0x2u);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
 // A configuration file as the firmware writes it back: the size at 40 and the CRC-16 behind it.
 bool IsWrittenImage(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 64) return false;
@@ -226,7 +236,7 @@ TEST_F(EmulatorWithSystem, TheGoldenFilePlaysTheSplashAndReachesTheFirstView) {
 TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) {
   StoreSetup();
   const std::string file = home_.File("rich_60301.kvf");
-  test::WriteFileBytes(file, GoldenFile());
+  test::WriteFileBytes(file, NotWriteProtected(GoldenFile()));
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_home", &Lcd::ShowsFirstView), window_).ShowsFirstView())
