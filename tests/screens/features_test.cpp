@@ -371,6 +371,13 @@ TEST(ChannelScreen, AnRfExtenderAcceptedIsWrittenWhenTheScreenIsLeft) {
   EXPECT_EQ(after.extender, 2);
   EXPECT_EQ(after.channel, 1);
   EXPECT_TRUE(f.run.System().GetStore()->IsModified());
+  // Later sends carry the new channel and extender bytes in front of the code.
+  const size_t sends = f.run.host.IrSends().size();
+  f.Ui().Features().ShowPanel(tv, 0, true, true);
+  for (int i = 0; i < 50 && f.Ui().IsPlaying(); ++i) f.run.host.Advance(100);
+  ASSERT_GT(f.run.host.IrSends().size(), sends);
+  EXPECT_EQ(f.run.host.IrSends()[sends].prefix1, 1);
+  EXPECT_EQ(f.run.host.IrSends()[sends].prefix2, 2);
 }
 
 TEST(ChannelScreen, CancelKeepsTheStoredValueAndNothingChangedWritesNothing) {
