@@ -170,6 +170,16 @@ TEST(SetupScreen, OpensOnTheFirstPageAndTheSoftKeysPageAroundTheThree) {
   EXPECT_TRUE(setup.GetPageFrame(2)->IsVisible());
   EXPECT_FALSE(setup.GetPageFrame(0)->IsVisible());
   EXPECT_FALSE(SaveScreen(f.run.host, "setup_page3").empty());
+  // Specs shows the version lines in place of the picture, and hides them again.
+  CTextButton* specs = setup.GetButton(CSetupScreen::kSpecsButton);
+  CButtonEvent specsDown(1, specs);
+  setup.HandleEvent(&specsDown);
+  EXPECT_TRUE(setup.IsVersionShown());
+  EXPECT_TRUE(ShowsText(setup.GetPageFrame(2), TextOf(f.run.System().GetVersionString(0))));
+  EXPECT_FALSE(SaveScreen(f.run.host, "setup_specs").empty());
+  setup.HandleEvent(&specsDown);
+  EXPECT_FALSE(setup.IsVersionShown());
+  EXPECT_FALSE(ShowsText(setup.GetPageFrame(2), TextOf(f.run.System().GetVersionString(0))));
   // "down" on the third page shows the first, then the second.
   f.run.KeyTap(8);
   EXPECT_EQ(setup.GetPage(), 0);

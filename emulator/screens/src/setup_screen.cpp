@@ -18,6 +18,7 @@
 #include "kestro/runtime/splash_animation.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/firmware_screens.h"
+#include "kestro/screens/transition.h"
 #include "kestro/screens/user_interface.h"
 
 namespace kestro::firmware {
@@ -391,7 +392,16 @@ void CSetupScreen::ChangePage(bool next) {
   m_page = next ? (m_page + 1) % kPages : (m_page + kPages - 1) % kPages;
   ShowPageCounter();
   if (m_page == 2 && m_versionShown) ToggleVersion();
+  // The new page is drawn into the controller's panel buffer and slides in over the old one.
+  CBitmap* buffer = m_ui.GetPanelBuffer();
+  CBitmap* previous = buffer ? LcdSetTarget(buffer, 0, static_cast<int16_t>(-kTopBar)) : nullptr;
+  m_pages[m_page]->BringToFront();
   m_pages[m_page]->Show(true);
+  if (buffer) LcdSetTarget(previous, 0, 0);
+  if (buffer) {
+    PlayTransition(0, kTopBar, buffer, 0, 0, static_cast<int16_t>(kPageWidth - 1),
+                   static_cast<int16_t>(kPageHeight - 1), next ? kSlideUp : kSlideDown);
+  }
   m_pages[old]->Show(false);
 }
 
