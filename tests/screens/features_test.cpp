@@ -16,6 +16,7 @@
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/firmware/widgets/spinner.h"
 #include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/splash_animation.h"
 #include "kestro/screens/channel_screen.h"
 #include "kestro/screens/games.h"
 #include "kestro/screens/menu_screen.h"
@@ -180,6 +181,14 @@ TEST(SetupScreen, OpensOnTheFirstPageAndTheSoftKeysPageAroundTheThree) {
   setup.HandleEvent(&specsDown);
   EXPECT_FALSE(setup.IsVersionShown());
   EXPECT_FALSE(ShowsText(setup.GetPageFrame(2), TextOf(f.run.System().GetVersionString(0))));
+  // ShowIntro plays the intro animation over the screen; the page is drawn again at its end.
+  CButtonEvent intro(1, setup.GetButton(CSetupScreen::kIntroButton));
+  setup.HandleEvent(&intro);
+  EXPECT_EQ(CSplashAnimation::LiveCount(), 1);
+  f.run.FinishSplash();
+  EXPECT_EQ(CSplashAnimation::LiveCount(), 0);
+  EXPECT_TRUE(setup.IsOpen());
+  EXPECT_EQ(setup.GetPage(), 2);
   // "down" on the third page shows the first, then the second.
   f.run.KeyTap(8);
   EXPECT_EQ(setup.GetPage(), 0);
