@@ -384,7 +384,10 @@ TEST(ChannelScreen, AnRfExtenderAcceptedIsWrittenWhenTheScreenIsLeft) {
   EXPECT_EQ(StoredChannel(f, tv).extender, 0);
   EXPECT_FALSE(f.run.System().GetStore()->IsModified());
 
-  Press(screen, CChannelUserInterface::kCancelId);  // Close: the screen ends
+  // A touch on Close ends the screen: the button that reports the release goes with it.
+  int16_t x = 0, y = 0;
+  ControllerRun::Centre(screen->GetButton(CChannelUserInterface::kCancelId), &x, &y);
+  f.run.host.Tap(x, y);
   EXPECT_EQ(f.Ui().GetChannelScreen(), nullptr);
   const Stored after = StoredChannel(f, tv);
   EXPECT_EQ(after.extender, 2);
