@@ -720,5 +720,25 @@ TEST(StrokeTracker, MouseModeRunsOneTimerAndTheRegistrationTakesNoEvent) {
   for (uint32_t id = 0; id < CStrokeTracker::kTimers; ++id) EXPECT_FALSE(tracker.GetTimer(id)->IsRunning()) << id;
 }
 
+TEST(StrokeTracker, TheSystemsMouseModeSwitchesItAndTouchesChangeNothing) {
+  FeatureRun f;
+  f.Start({});
+  auto* tracker = dynamic_cast<CStrokeTracker*>(f.run.System().GetStrokeTracker());
+  ASSERT_NE(tracker, nullptr);
+  f.run.System().SetMouseMode(true);
+  f.Ui().CloseMessageBox(1);
+  ASSERT_TRUE(f.run.System().IsMouseMode());
+  EXPECT_TRUE(tracker->IsOn());
+  EXPECT_EQ(tracker->GetTimer(1)->GetPeriod(), 25u);
+  const size_t draws = f.run.host.DrawLog().size();
+  f.run.host.Tap(120, 200);
+  f.run.host.Advance(100);
+  EXPECT_EQ(f.run.host.DrawLog().size(), draws);
+  EXPECT_TRUE(f.run.System().IsMouseMode());
+  f.run.System().SetMouseMode(false);
+  EXPECT_FALSE(tracker->IsOn());
+  EXPECT_FALSE(tracker->GetTimer(1)->IsRunning());
+}
+
 }  // namespace
 }  // namespace kestro::test
