@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kestro/common/bytes.h"
 #include "kestro/firmware/device_font.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/item_list.h"
