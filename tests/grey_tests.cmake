@@ -42,7 +42,12 @@ kestro_grey_test(firmware_tests LIBS kestro_fwcore_grey COLOUR_ONLY
   FirmwareServices.DevicePaletteAndDefaultColours FirmwareServices.MemorySizeComesFromUniversalSize
   FirmwareServices.FillsClipToTheTargetAndRefreshTheLcd FirmwareServices.OffScreenDrawingReachesTheLcdOnlyWhenCopied
   FirmwareServices.TextIsDrawnInOneColourAndClipped FirmwareEvents.KindsOfTheColourBuild
-  FirmwareHardware.SetupBlockAndMemorySizeGoThroughTheSettings FirmwareHardware.DrawingGoesToTheTargetWithItsOrigin)
+  FirmwareHardware.SetupBlockAndMemorySizeGoThroughTheSettings FirmwareHardware.DrawingGoesToTheTargetWithItsOrigin
+  # The grey core reads its fonts, code-database path and setup block from its own files, has a fixed
+  # build date and its own built-in images (tests/emugrey covers them).
+  FirmwareServices.CodeDatabaseLocationAndSetupBlock FirmwareServices.FontsAreCountedAndMadeFromTheirSettings
+  FirmwareHardware.TheBuildDateIsReadFromTheCompilersTexts FirmwareHardware.ImagesFontsAndSoundsThroughTheirClasses
+  FirmwareRomStore.TheBuiltInStoreHoldsEveryImageOfTheManifestAtItsSize)
 # The brand rows are drawn by the colour code database's rows (kestro_codedb_rows); the frames,
 # crosses and boxes are checked in colour palette indexes.
 kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_test.cpp COLOUR_ONLY
@@ -52,14 +57,17 @@ kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_tes
   WidgetFrames.FramedButtonWithoutItsImageDrawsTheStateFaceAndSaysSo
   WidgetFrames.CrossMarkCoversTheTextOrTheMiddleOfTheImage
   WidgetFrames.PlainPanelIsWhiteAndHandsItsPartsToTheReleaseRoutines WidgetCross.*
-  WidgetKeyboard.PlainFieldSizesItsBox)
+  WidgetKeyboard.PlainFieldSizesItsBox
+  # Colour built-in images and fonts the grey store does not hold.
+  WidgetFrames.FramedButtonDrawsItsOwnImageAndFrameImage WidgetFrames.TextButtonDrawsItsLabelsInFontThree
+  WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit)
 # These load colour configuration files (colour model numbers and record layouts).
 kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_codedb_gen COLOUR_ONLY
   StoreImage.AcceptsAFreshImage StoreImage.ByteChangedOutsideAnEditFailsTheNextValidation
   StoreImage.AcceptedImageChecks StoreImage.MemoryIsKeptUntilAFileLoadIsRequested
   StoreImage.RevertBringsBackTheFirstImage StoreImage.RevertCopyIsReplacedOnlyByAFreshLoadThatAsksForIt
   StoreImage.SaveWritesAFileThatLoadsAgain StoreImage.SaveWritesNothingForAPairThatDoesNotMatch
-  StoreImage.LowMemoryBelow2560FreeBytes Records.* Device.KeysAndLabels Player.* GoldenRich.* GoldenEmpty.*
+  StoreImage.LowMemoryBelow2560FreeBytes StoreImage.TooLargeFileIsNotRead StoreImage.AccessIsBoundedByTheMemory Records.* Device.KeysAndLabels Player.* GoldenRich.* GoldenEmpty.*
   Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.* Table/CorruptStructures.* Colour/GoldenFiles.*
   # The store's edits, clean-up and action editor on colour images (the grey store has its own layout).
   Edits.* Devices.* Editor.* CleanUp.* CopyOfTv.* Windows/CleanUpGarbage.*)
@@ -69,6 +77,9 @@ kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemStartUp.WithoutSettingsTheCalibrationComesBeforeTheLoad SystemStartUp.TheStoreDecidesTheErrorScreen
   SystemErrorScreens.* SystemRevert.* SystemReload.* SystemExit.AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes
   SystemExit.AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes
+  # The grey build starts from its own profile file (fonts) and time-outs: its System is its own.
+  SystemStartUp.ALoadErrorStaysOnItsScreen SystemLights.* SystemMouseMode.CancelStaysOutOfMouseMode
+  SystemDispatch.APartialAnimationLetsKeysThrough
   SystemLights.TheBacklightKeyKeepsBothLightsOnWhileHeld SystemLights.AVolumeKeyLeavesADarkLcdDarkButThePenWakesIt
   SystemIdleReset.* SystemKeySequence.* SystemMouseMode.TheBoxEntersMouseModeAndTheBacklightKeyLeavesIt
   SystemDispatch.ASoftKeyReceiverGetsKeysZeroAndOne SystemDispatch.LearnResultsAlarmsAndTheBatteryGoToTheController

@@ -3,11 +3,14 @@ find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 
 kestro_library(kestro_editor_ui SOURCES
   src/gui/art.cpp
+  src/gui/bitmap_dialogs.cpp
   src/gui/dialogs.cpp
   src/gui/doc_dialogs.cpp
+  src/gui/drag_button.cpp
   src/gui/drag_window.cpp
   src/gui/document_host.cpp
   src/gui/editor_app.cpp
+  src/gui/gallery_wnd.cpp
   src/gui/kvf_doc.cpp
   src/gui/link_probe.cpp
   src/gui/main_frame.cpp

@@ -10,6 +10,7 @@ kestro_library(kestro_panel_core SOURCES
   src/core/element_snapshot.cpp
   src/core/panel_commands.cpp
   src/core/panel_editor.cpp
+  src/core/panel_drop.cpp
   src/core/panel_grids.cpp
   PUBLIC_LIBS kestro_editor_core kestro_model kestro_strings
 )
@@ -18,6 +19,7 @@ if(KESTRO_BUILD_GUI)
   kestro_library(kestro_panel_editor SOURCES
     src/gui/auto_grid_dlg.cpp
     src/gui/dc_canvas.cpp
+    src/gui/panel_drag.cpp
     src/gui/panel_hooks.cpp
     src/gui/panel_view.cpp
     PUBLIC_LIBS kestro_panel_core kestro_editor_ui

@@ -1,9 +1,13 @@
 # The property sheets: the rules without windows (kestro_sheets_core, tested headless in
 # tests/sheets) and the sheets, pages and colour controls in wxWidgets (kestro_panel_sheets).
 kestro_library(kestro_sheets_core SOURCES
+  src/sheets_core/action_list_model.cpp
   src/sheets_core/colour_popup_model.cpp
+  src/sheets_core/dial_model.cpp
+  src/sheets_core/hard_key_model.cpp
   src/sheets_core/page_rules.cpp
   src/sheets_core/page_sets.cpp
+  src/sheets_core/select_target_model.cpp
   src/sheets_core/sheet_controller.cpp
   PUBLIC_LIBS kestro_editor_core
 )
@@ -16,8 +20,15 @@ if(KESTRO_BUILD_GUI)
                  ${CMAKE_CURRENT_BINARY_DIR}/sheets_xrc.cpp @ONLY)
   kestro_library(kestro_panel_sheets SOURCES
     ${CMAKE_CURRENT_BINARY_DIR}/sheets_xrc.cpp
+    src/sheets/action_art.cpp
+    src/sheets/action_dialogs.cpp
+    src/sheets/action_list_box.cpp
+    src/sheets/action_page.cpp
     src/sheets/colour_controls.cpp
     src/sheets/colour_convert_dlg.cpp
+    src/sheets/hardkeys_page.cpp
+    src/sheets/dial_control.cpp
+    src/sheets/rf_page.cpp
     src/sheets/open_sheets.cpp
     src/sheets/pages.cpp
     src/sheets/icons_page.cpp
@@ -26,7 +37,9 @@ if(KESTRO_BUILD_GUI)
     src/sheets/sheet_host.cpp
     src/sheets/sheets.cpp
     src/sheets/state_bitmap_button.cpp
+    src/sheets/test_ir_button.cpp
     PUBLIC_LIBS kestro_sheets_core kestro_editor_ui ${wxWidgets_LIBRARIES}
+    PRIVATE_LIBS kestro_platform_sound
   )
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/sheets.xrc)
 endif()

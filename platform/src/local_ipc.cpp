@@ -261,14 +261,20 @@ bool DecodeIpcMessage(const uint8_t* packet, size_t size, IpcMessage* out) {
   return true;
 }
 
-bool InitiateMatches(const std::string& windowClass, const std::string& application, const std::string& topic) {
+namespace {
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+}  // namespace
+
+bool InitiateMatches(const std::string& windowClass, const std::string& application, const std::string& topic,
+                     bool applicationAnyCase) {
   if (application.size() > kMaxIpcNameBytes || topic.size() > kMaxIpcNameBytes) return false;
-  if (application.size() != windowClass.size() || application != windowClass) return false;
+  if (application.size() != windowClass.size()) return false;
+  if (applicationAnyCase ? Upper(application) != Upper(windowClass) : application != windowClass) return false;
   const std::string wanted = kReloadTopic;
-  if (topic.size() != wanted.size()) return false;
-  std::string upper = topic;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper == wanted;
+  return topic.size() == wanted.size() && Upper(topic) == wanted;
 }
 
 bool IsValidWindowClass(const std::string& windowClass) {
@@ -429,7 +435,7 @@ void LocalIpcReceiver::Handle(Client& client, const uint8_t* data, size_t size) 
   }
   switch (m.kind) {
     case IpcKind::kInitiate: {
-      if (!InitiateMatches(options_.windowClass, m.application, m.topic)) return;
+      if (!InitiateMatches(options_.windowClass, m.application, m.topic, options_.applicationAnyCase)) return;
       partner_ = client.id;
       std::vector<uint8_t> answer;
       AppendBE32(answer, static_cast<uint32_t>(IpcKind::kAnswer));
@@ -561,7 +567,7 @@ std::vector<std::string> FindIpcWindows(const std::string& windowClass, const st
     const std::string cls = name.substr(0, dot);
     const std::string pid = name.substr(dot + 1);
     if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    if (!IsValidWindowClass(cls) || (!windowClass.empty() && cls != windowClass)) continue;
+    if (!IsValidWindowClass(cls) || (!windowClass.empty() && Upper(cls) != Upper(windowClass))) continue;
     const std::string path = folder + "/" + name;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;

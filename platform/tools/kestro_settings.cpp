@@ -1,6 +1,8 @@
 // kestro-settings: creates the settings keys of the suite's programs and reads or changes values.
 //
 //   kestro-settings install FILE...        create keys from defaults files; existing values stay
+//   kestro-settings install-profile FILE...   merge profile files (name.ini) into the settings
+//                                          folder's file of that name; existing values stay
 //   kestro-settings list KEY               print every value of a key
 //   kestro-settings get KEY NAME           print one value
 //   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex)
@@ -8,12 +10,14 @@
 //   kestro-settings --help                 the usage, on standard output
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 #include "kestro/platform/settings_store.h"
 
 using namespace kestro::platform;
@@ -22,6 +26,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kestro-settings install FILE...         create keys from defaults files (set values stay)\n"
+    "       kestro-settings install-profile FILE... add missing entries of profile files (kestro.ini)\n"
     "       kestro-settings list KEY                print every value of a key\n"
     "       kestro-settings get KEY NAME            print one value\n"
     "       kestro-settings set KEY NAME TYPE:VALUE change or add one value\n"
@@ -55,6 +60,23 @@ int main(int argc, char** argv) {
 
   if (cmd == "root" && argc == 2) {
     std::cout << store.root() << "\n";
+    return 0;
+  }
+  if (cmd == "install-profile" && argc >= 3) {
+    for (int i = 2; i < argc; ++i) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (!ReadWholeFile(argv[i], &bytes, &error)) {
+        std::cerr << "kestro-settings: " << error << "\n";
+        return 1;
+      }
+      const std::string name = std::filesystem::path(argv[i]).filename().string();
+      const std::string target = ProfileFilePath(name);
+      if (!InstallProfileDefaults(target, std::string(bytes.begin(), bytes.end()))) {
+        std::cerr << "kestro-settings: cannot write " << target << "\n";
+        return 1;
+      }
+    }
     return 0;
   }
   if (cmd == "install" && argc >= 3) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -34,6 +35,14 @@ class RecordingLink : public IIrLink {
     const auto* b = static_cast<const uint8_t*>(buffer);
     const size_t pairs = static_cast<size_t>(ReadBE16(b + 6)) + ReadBE16(b + 8);
     Record({"start", std::vector<uint8_t>(b, b + 2 + 8 + 4 * pairs), 0});
+    Hold(holdSend);
+    return 0;
+  }
+  // The grey form: the code alone.
+  int SendIRStart(void* code) override {
+    const auto* b = static_cast<const uint8_t*>(code);
+    const size_t pairs = static_cast<size_t>(ReadBE16(b + 4)) + ReadBE16(b + 6);
+    Record({"grey start", std::vector<uint8_t>(b, b + 8 + 4 * pairs), 0});
     Hold(holdSend);
     return 0;
   }
@@ -139,14 +148,15 @@ std::vector<uint8_t> Prefixed(uint8_t p1, uint8_t p2, std::vector<uint8_t> code)
 
 class IrWorkerThread : public ::testing::Test {
  protected:
-  void Make() {
+  void Make(IrForm form = IrForm::Colour) {
     worker_ = std::make_unique<IrWorker>(
         link_, [this](LearnOutcome o) { results_.Post(std::move(o)); },
         [this](bool success) { done_.push_back(success); },
         [this](const char* text) {
           std::lock_guard<std::mutex> lock(traceMutex_);
           traces_ += text;
-        });
+        },
+        form);
     worker_->Start();
   }
   void TearDown() override {
@@ -158,13 +168,13 @@ class IrWorkerThread : public ::testing::Test {
     return traces_;
   }
   // Sends once the worker has let go of the buffer (a send made while it holds it is dropped).
-  void SendWhenFree(const std::vector<uint8_t>& code, uint8_t p1, uint8_t p2) {
+  void SendWhenFree(const std::vector<uint8_t>& code, uint8_t p1, uint8_t p2, bool swap = false) {
     for (int i = 0; i < 2000; ++i) {
       {
         std::lock_guard<std::mutex> lock(traceMutex_);
         traces_.clear();
       }
-      worker_->SendIR(code.data(), p1, p2, false);
+      worker_->SendIR(code.data(), p1, p2, swap);
       if (Traces().find("dropped") == std::string::npos) return;
       std::this_thread::sleep_for(1ms);
     }
@@ -340,6 +350,50 @@ TEST_F(IrWorkerThread, StopDoesNotWaitForALinkThatHangs) {
   // The library returns later: the abandoned worker posts nothing.
   link_->Release();
   EXPECT_FALSE(results_.Take(200ms));
+}
+
+// ---- The grey form ----
+
+// The code in the PC's byte order, as the code database builds it.
+std::vector<uint8_t> HostOrder(std::vector<uint8_t> code) {
+  for (size_t i = 0; i + 1 < code.size(); i += 2) {
+    const uint16_t word = ReadBE16(&code[i]);
+    std::memcpy(&code[i], &word, 2);
+  }
+  return code;
+}
+
+TEST_F(IrWorkerThread, GreyFormSendsTheCodeAloneInEitherByteOrder) {
+  Make(IrForm::Grey);
+  const std::vector<uint8_t> code = Code(2, 1);
+  worker_->SendIR(code.data(), 9, 9, false);
+  ASSERT_TRUE(link_->WaitForCalls(1));
+  // Swapped or not, the library gets the same big-endian record, 8 + 4 x 3 bytes, no prefix.
+  SendWhenFree(HostOrder(code), 9, 9, true);
+  ASSERT_TRUE(link_->WaitForCalls(3));
+  const std::vector<RecordingLink::Call> calls = link_->Calls();
+  ASSERT_EQ(link_->Names(), (std::vector<std::string>{"grey start", "stop", "grey start"}));
+  EXPECT_EQ(calls[0].bytes, code);
+  EXPECT_EQ(calls[2].bytes, code);
+  EXPECT_EQ(calls[0].bytes.size(), 20u);
+}
+
+TEST_F(IrWorkerThread, GreyFormLearnsAtMost1032Bytes) {
+  Make(IrForm::Grey);
+  EXPECT_EQ(worker_->LearnBytes(), 1032u);
+  // A record claiming 300 pairs: only the 1032 bytes of the grey buffer are copied.
+  std::vector<uint8_t> claimed = Code(256, 0);
+  WriteBE16(&claimed[4], 300);
+  link_->learnRecord = claimed;
+  std::vector<uint8_t> buffer(1032 + 16, 0xEE);
+  worker_->LearnIR(buffer.data(), 5000);
+  std::optional<LearnOutcome> outcome = results_.Take();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->code.size(), 1032u);
+  worker_->DeliverLearnResult(*outcome);
+  EXPECT_EQ(done_, std::vector<bool>{true});
+  EXPECT_TRUE(std::equal(claimed.begin(), claimed.begin() + 1032, buffer.begin()));
+  EXPECT_EQ(buffer[1032], 0xEE);
 }
 
 // ---- Through the real library ----

@@ -193,6 +193,16 @@ TEST(LocalIpcPayload, InitiateNamesAreComparedAsTheHandshakeSays) {
   for (const Case& c : cases) {
     EXPECT_EQ(InitiateMatches("ZandorEmulator", c.application, c.topic), c.matches) << c.application << " " << c.topic;
   }
+  // The grey build answers its class in any letter case; the length must still match.
+  const Case grey[] = {
+      {"kestroemulator", "reload", true},   {"KESTROEMULATOR", "RELOAD", true},
+      {"KestroEmulator", "Reload", true},   {"KESTROEMULATORS", "RELOAD", false},
+      {"KESTROEMULATO", "RELOAD", false},   {"KESTROEMULATOR", "RELOADX", false},
+  };
+  for (const Case& c : grey) {
+    EXPECT_EQ(InitiateMatches("KestroEmulator", c.application, c.topic, true), c.matches)
+        << c.application << " " << c.topic;
+  }
 }
 
 // ---- Receiver and senders ----
@@ -201,13 +211,15 @@ class LocalIpcHandshake : public LocalIpcFolders {
  protected:
   void SetUp() override { Open(static_cast<uid_t>(-1)); }
 
-  void Open(uid_t peer) {
+  // `grey`: the grey build's window, which answers its class in any letter case.
+  void Open(uid_t peer, bool grey = false) {
     receiver_ = std::make_unique<LocalIpcReceiver>(
-        LocalIpcReceiver::Options{"ZandorEmulator", "", peer,
+        LocalIpcReceiver::Options{grey ? "KestroEmulator" : "ZandorEmulator", "", peer,
                                   [this](const std::string& t) {
                                     std::lock_guard<std::mutex> lock(mutex_);
                                     traces_.push_back(t);
-                                  }},
+                                  },
+                                  grey},
         LocalIpcReceiver::Handlers{[this](const std::string& p) {
                                      std::lock_guard<std::mutex> lock(mutex_);
                                      reloads_.push_back(p);
@@ -261,6 +273,8 @@ TEST_F(LocalIpcHandshake, SocketIsNamedAfterTheWindowClassAndRemovedAtTheEnd) {
   const std::string path = receiver_->SocketPath();
   EXPECT_EQ(path, LocalIpcFolder() + "/ZandorEmulator." + std::to_string(::getpid()));
   EXPECT_EQ(FindIpcWindows("ZandorEmulator"), std::vector<std::string>{path});
+  // Window classes match in any letter case.
+  EXPECT_EQ(FindIpcWindows("ZANDOREMULATOR"), std::vector<std::string>{path});
   EXPECT_TRUE(FindIpcWindows("OmbrinEmulator").empty());
   receiver_.reset();
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -299,6 +313,25 @@ TEST_F(LocalIpcHandshake, OneDeliveryPerInitiate) {
   ASSERT_TRUE(c->SendPath("/tmp/DOVthird"));
   Pump();
   EXPECT_EQ(Reloads(), (std::vector<std::string>{"/tmp/DOVfirst", "/tmp/DOVthird"}));
+}
+
+TEST_F(LocalIpcHandshake, GreyWindowAnswersItsClassInAnyLetterCase) {
+  receiver_.reset();
+  Open(static_cast<uid_t>(-1), true);
+  EXPECT_EQ(FindIpcWindows("KESTROEMULATOR"), std::vector<std::string>{receiver_->SocketPath()});
+  auto longer = Connect();
+  ASSERT_TRUE(longer->SendInitiate("KESTROEMULATORX", "reload"));
+  Pump();
+  ASSERT_TRUE(longer->SendPath("/tmp/DOVa"));
+  Pump();
+  EXPECT_TRUE(Reloads().empty());
+  auto c = Connect();
+  ASSERT_TRUE(c->SendInitiate("kestroemulator", "reload"));
+  Pump();
+  ASSERT_TRUE(c->ReadAnswer(1000));
+  ASSERT_TRUE(c->SendPath("/tmp/DOVb"));
+  Pump();
+  EXPECT_EQ(Reloads(), std::vector<std::string>{"/tmp/DOVb"});
 }
 
 TEST_F(LocalIpcHandshake, CopyDataOnlyFromThePartner) {

@@ -1,6 +1,7 @@
 // The emulator's built-in file store reader and its conversion of device images into host bitmaps
 // must hold for any bytes: the input is read as a store (records, look-ups and the stream
-// functions), and the whole input and every record as a device image.
+// functions), and the whole input and every record as a device image. Each build's target first
+// runs its own built-in store through the same checks (the colour and the grey store).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,9 +25,7 @@ void Convert(const uint8_t* data, size_t size) {
   if (grey && (grey->Width() <= 0 || grey->Height() <= 0)) __builtin_trap();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void RunStore(const uint8_t* data, size_t size) {
   // Own copy, so that a read past the end is caught even where libFuzzer's buffer would allow it.
   std::vector<uint8_t> bytes(data, data + size);
   RomFileStore store(bytes.data(), bytes.size());
@@ -56,5 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)RomFindFile("Button52.cib", &none);
   SetActiveRomStore(nullptr);
   Convert(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool builtinChecked = [] {
+    const RomFileStore& builtin = BuiltinRomStore();
+    RunStore(builtin.Data(), builtin.Size());
+    return true;
+  }();
+  (void)builtinChecked;
+  RunStore(data, size);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "fakes/fake_model_context.h"
 #include "kestro/app/current_model.h"
 #include "kestro/app/editor_core.h"
+#include "kestro/app/gallery.h"
 #include "kestro/app/palette.h"
 #include "kestro/app/template_reader.h"
 #include "kestro/common/bytes.h"
@@ -395,6 +396,21 @@ TEST_P(FamilyTemplates, GalleryPagesReadWithTheFamilyModel) {
       default: EXPECT_TRUE(r > bl && g > bl); break;
     }
   }
+}
+
+// The gallery window's reader takes every page of the installed gallery, listed by name.
+TEST_P(FamilyTemplates, InstalledGalleryLoadsIntoTheGallery) {
+  Editor editor;
+  ASSERT_TRUE(editor.model().SelectModel(Family().modelId));
+  app::GalleryPanels gallery;
+  ASSERT_TRUE(gallery.Load(Folder() + "/gallery.kvf", &editor.model()));
+  EXPECT_TRUE(editor.model().offerConversion());
+  ASSERT_EQ(gallery.Count(), 8);
+  EXPECT_EQ(gallery.At(0)->GetName(), "Buttons");
+  EXPECT_EQ(gallery.At(7)->GetName(), "Volume and channel");
+  EXPECT_EQ(gallery.At(0)->GetRefCount(), 1);
+  EXPECT_TRUE(editor.notifier.messages.empty());
+  EXPECT_EQ(editor.host.dialogs, 0);
 }
 
 // A new configuration of the family: its first panel, added without Shift, is a copy of the home

@@ -7,8 +7,10 @@
 
 #include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/device_image.h"
+#include "kestro/firmware/grey_settings.h"
 #include "kestro/firmware/palette.h"
 #include "kestro/firmware/rom_file_store.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/settings_store.h"
 
 namespace kestro::firmware {
@@ -147,14 +149,21 @@ EmuBitmap* EmuServices::LoadImage(const char* fileName) {
   uint32_t size = 0;
   const uint8_t* data = RomFindFile(fileName, &size);
   if (!data) return nullptr;
-  EmuBitmap* image = DeviceBitmapToDdb(data, size).release();
+  EmuBitmap* image = ImageFromData(data, size);
   if (image && options_.drawObserver) imageNames_[image] = fileName;
   return image;
 }
 
 EmuBitmap* EmuServices::ImageFromData(const uint8_t* record, size_t available) {
   if (!record) return nullptr;
+  if (BuildTraits::kGrey) return DeviceBitmapToGreyDib(record, available).release();
   return DeviceBitmapToDdb(record, available).release();
+}
+
+std::string EmuServices::ProfileText() const {
+  std::vector<uint8_t> bytes;
+  if (options_.profilePath.empty() || !platform::ReadWholeFile(options_.profilePath, &bytes)) return "";
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void EmuServices::GetBitmapSize(const EmuBitmap* bitmap, int16_t* width, int16_t* height) {
@@ -175,6 +184,7 @@ void EmuServices::DeleteBitmap(EmuBitmap* bitmap) {
 }
 
 int EmuServices::CountFonts() {
+  if (BuildTraits::kGrey) return GreyCountFonts(ProfileText());
   if (!options_.settings) return 0;
   int count = 0;
   while (count < 1000 &&
@@ -186,19 +196,28 @@ int EmuServices::CountFonts() {
 
 EmuFont* EmuServices::CreateFont(int index) {
   fontsAsked_ = true;
-  if (!options_.settings) return nullptr;
-  auto value = options_.settings->GetString(options_.settingsKey, "Font" + std::to_string(index));
-  if (!value) return nullptr;
-  // "face,points": split at commas; without a second part there is no font.
-  size_t comma = value->find(',');
-  if (comma == std::string::npos) return nullptr;
-  std::string face = value->substr(0, comma);
-  std::string sizePart = value->substr(comma + 1);
-  size_t nextComma = sizePart.find(',');
-  if (nextComma != std::string::npos) sizePart.resize(nextComma);
-  int points = std::atoi(sizePart.c_str());
-  if (points < 0) points = -points;
-  if (points == 0) points = 12;
+  std::string face;
+  int points = 12;
+  if (BuildTraits::kGrey) {
+    GreyFontEntry entry;
+    if (!GreyFontFromProfile(ProfileText(), index, &entry)) return nullptr;
+    face = entry.face;
+    points = entry.points;
+  } else {
+    if (!options_.settings) return nullptr;
+    auto value = options_.settings->GetString(options_.settingsKey, "Font" + std::to_string(index));
+    if (!value) return nullptr;
+    // "face,points": split at commas; without a second part there is no font.
+    size_t comma = value->find(',');
+    if (comma == std::string::npos) return nullptr;
+    face = value->substr(0, comma);
+    std::string sizePart = value->substr(comma + 1);
+    size_t nextComma = sizePart.find(',');
+    if (nextComma != std::string::npos) sizePart.resize(nextComma);
+    points = std::atoi(sizePart.c_str());
+    if (points < 0) points = -points;
+    if (points == 0) points = 12;
+  }
   int pixels = FontPixelHeight(points, options_.dpi);
   std::string file = options_.fonts.Find(face);
   if (file.empty()) {
@@ -214,6 +233,7 @@ void EmuServices::DeleteFont(EmuFont* font) { delete font; }
 // --- Settings ---
 
 uint32_t EmuServices::GetMemorySize() {
+  if (BuildTraits::kGrey) return GreyMemorySize(ProfileText());
   uint32_t kb = BuildTraits::kDefaultMemoryKb;
   if (options_.settings) {
     auto v = options_.settings->GetDword(options_.settingsKey, "universal_size");
@@ -231,11 +251,13 @@ const char* EmuServices::GetUdbLocation() {
 }
 
 bool EmuServices::SaveSetup(const uint8_t* data, size_t size) {
+  if (BuildTraits::kGrey) return !options_.setupPath.empty() && SaveSetupFile(options_.setupPath, data, size);
   if (!options_.settings || (!data && size)) return false;
   return options_.settings->SetBinary(options_.settingsKey, "Setup", std::vector<uint8_t>(data, data + size));
 }
 
 bool EmuServices::LoadSetup(uint8_t* data, size_t size) {
+  if (BuildTraits::kGrey) return !options_.setupPath.empty() && data && LoadSetupFile(options_.setupPath, data, size);
   if (!options_.settings) return false;
   auto v = options_.settings->Get(options_.settingsKey, "Setup");
   if (!v) return false;

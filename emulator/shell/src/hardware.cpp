@@ -43,6 +43,7 @@ struct LayerState {
   int16_t originY = 0;
   bool lcdOn = false;
   bool keyLightOn = false;
+  bool backLightOn = false;
   int activity = 0;
   bool calibration = false;
   CEventHandler* penCapture = nullptr;
@@ -143,6 +144,7 @@ void InitHardware() {
   // A fresh start of the device state; timer records and the stored image stay.
   g.lcdOn = false;
   g.keyLightOn = false;
+  g.backLightOn = false;
   g.activity = 0;
   g.calibration = false;
   g.penCapture = nullptr;
@@ -449,14 +451,21 @@ bool Display(bool on) {
   return on;
 }
 
-void ButtonBackLight(bool on) {
-  if (on != g.keyLightOn) {
-    Trace("ButtonBackLight", on);
-    KeepAwake(!on);
-    g.keyLightOn = on;
-  }
+namespace {
+// A light of the device: a change is traced and holds (on) or releases (off) the activity count.
+void SwitchLight(const char* what, bool on, bool* state) {
+  if (on == *state) return;
+  Trace(what, on);
+  KeepAwake(!on);
+  *state = on;
 }
+}  // namespace
 
+void ButtonBackLight(bool on) { SwitchLight("ButtonBackLight", on, &g.keyLightOn); }
+
+void BackLight(bool on) { SwitchLight("BackLight", on, &g.backLightOn); }
+
+bool IsBackLightOn() { return g.backLightOn; }
 bool IsDisplayOn() { return g.lcdOn; }
 bool IsButtonBackLightOn() { return g.keyLightOn; }
 void KeepAwake(bool release) { g.activity += release ? -1 : 1; }
@@ -619,7 +628,8 @@ BuildDate ParseBuildDate(const char* date, const char* time) {
 }
 
 void GetBuildDate(int* year, int* month, int* day, int* hour, int* minute, int* second) {
-  BuildDate d = ParseBuildDate(__DATE__, __TIME__);
+  const BuildDate d = BuildTraits::kGrey ? ParseBuildDate(kGreyFirmwareBuildDate, kGreyFirmwareBuildTime)
+                                        : ParseBuildDate(__DATE__, __TIME__);
   *year = d.year;
   *month = d.month;
   *day = d.day;

@@ -3,10 +3,12 @@
 //   kestro-pack-images <manifest> <image folder> <output .cpp> [<output .bin>]
 //
 // The manifest lists "name width height depth" per line ('#' starts a comment). Each image is read
-// from <image folder>/<name>.bmp, checked against its listed size, encoded as an 8-bit run-length
-// compressed device image with the device-image encoder of common/, decoded again to prove the
-// record, and stored as "<name>.cib". The output .cpp defines the store as the array
-// kestro_builtin_rom_store; the optional .bin receives the same bytes.
+// from <image folder>/<name>.bmp, checked against its listed size, encoded with the device-image
+// encoder of common/, decoded again to prove the record, and stored as "<name>.cib". Depth 8 (the
+// colour build) gives an 8-bit run-length compressed record; depths 2, 1 and 0 (the grey build: four
+// levels, two levels, one level without pixel data) give an uncompressed grey record of exactly that
+// depth. One manifest holds one build's images: colour and grey depths are not mixed. The output .cpp
+// defines the store as the array kestro_builtin_rom_store; the optional .bin receives the same bytes.
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +113,41 @@ std::vector<uint8_t> Encode(const Image& image, std::string* error) {
   return record;
 }
 
+// An uncompressed grey record of the listed depth.
+std::vector<uint8_t> EncodeGrey(const Image& image, int depth, std::string* error) {
+  kestro::BitmapError e = kestro::kBitmapOk;
+  std::vector<uint8_t> record =
+      kestro::GdiToDeviceBitmap(image, depth == 2 ? kestro::kDepthFour : kestro::kDepthAsCounted, false, &e);
+  if (record.empty()) {
+    *error = "cannot encode (error " + std::to_string(e) + ")";
+    return {};
+  }
+  const int got = kestro::DeviceBitmapDepth(record.data(), kestro::DeviceImageRules::Grey);
+  if (got != depth) {
+    *error = "holds the grey levels of depth " + std::to_string(got) + ", the manifest says " + std::to_string(depth);
+    return {};
+  }
+  return record;
+}
+
+// The grey record decodes to the picture's grey levels.
+bool VerifyGrey(const std::vector<uint8_t>& record, const Image& image) {
+  kestro::DevicePixels px;
+  if (kestro::DecodeDeviceBitmap(record.data(), record.size(), &px, kestro::DeviceImageRules::Grey) !=
+      kestro::kBitmapOk) {
+    return false;
+  }
+  if (px.colour || px.width != image.width || px.height != image.height) return false;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (px.values[static_cast<size_t>(y) * image.width + x] != kestro::GetGreyLevel(image.GetPixel(x, y))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The record decodes to the picture's palette indices.
 bool Verify(const std::vector<uint8_t>& record, const Image& image) {
   kestro::DevicePixels px;
@@ -151,8 +188,12 @@ int main(int argc, char** argv) {
     if (!(fields >> e.name)) continue;
     std::string extra;
     if (!(fields >> e.width >> e.height >> e.depth) || (fields >> extra) || e.width <= 0 ||
-        e.height <= 0 || e.depth != 8) {
-      std::cerr << manifest << ":" << number << ": expected \"name width height 8\"\n";
+        e.height <= 0 || (e.depth != 8 && (e.depth < 0 || e.depth > 2))) {
+      std::cerr << manifest << ":" << number << ": expected \"name width height depth\" (depth 8, 2, 1 or 0)\n";
+      return 1;
+    }
+    if (!entries.empty() && (entries.front().depth == 8) != (e.depth == 8)) {
+      std::cerr << manifest << ":" << number << ": colour (8) and grey depths are not mixed\n";
       return 1;
     }
     entries.push_back(e);
@@ -179,12 +220,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string why;
-    std::vector<uint8_t> record = Encode(image, &why);
+    const bool grey = e.depth != 8;
+    std::vector<uint8_t> record = grey ? EncodeGrey(image, e.depth, &why) : Encode(image, &why);
     if (record.empty()) {
       std::cerr << path << ": " << why << "\n";
       return 1;
     }
-    if (!Verify(record, image)) {
+    if (!(grey ? VerifyGrey(record, image) : Verify(record, image))) {
       std::cerr << path << ": the encoded image does not decode to the picture\n";
       return 1;
     }

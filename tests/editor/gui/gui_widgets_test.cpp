@@ -5,12 +5,14 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <thread>
 
 #include "kestro/app/gui/dialogs.h"
 #include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/gallery_wnd.h"
 #include "support/wx_test_environment.h"
 #include "kestro/app/gui/mdi_area.h"
 
@@ -163,6 +165,24 @@ TEST(MdiArea, SplitBarMovesTheTreeAndEveryPanelFrame) {
   wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(area->GetPanelFrames().size(), 1u);
   top->Destroy();
+}
+
+// The gallery lives from start-up to exit: its close box only hides it.
+TEST(GalleryWindow, CloseOnlyHides) {
+  NEED_DISPLAY();
+  auto* top = new wxFrame(nullptr, wxID_ANY, "top");
+  wxWeakRef<CGalleryWnd> gallery(new CGalleryWnd(top));
+  EXPECT_EQ(gallery->GetTitle(), "KestroEdit Button and Frame Gallery");
+  EXPECT_FALSE(gallery->IsShown()) << "created hidden";
+  gallery->Show();
+  EXPECT_FALSE(gallery->Close());  // what the close box sends
+  wxTheApp->ProcessPendingEvents();
+  ASSERT_TRUE(gallery);
+  EXPECT_FALSE(gallery->IsShown());
+  EXPECT_EQ(gallery->Shown(), nullptr);
+  EXPECT_EQ(gallery->List()->GetCount(), 0u);
+  top->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace

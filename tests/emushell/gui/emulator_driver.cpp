@@ -23,14 +23,18 @@ using platform::SettingValue;
 namespace {
 
 const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushell/screenshots";
+std::string g_title = "ZandorEmulator";
 
 }  // namespace
+
+void SetEmulatorWindowTitle(const std::string& title) { g_title = title; }
+const std::string& EmulatorWindowTitle() { return g_title; }
 
 // ---- The display ----
 
 void XDisplay::SetUp() {
   ::unsetenv("DISPLAY");  // never a person's desktop
-  display_ = std::make_unique<test::OwnDisplay>();
+  display_ = std::make_unique<test::OwnDisplay>(size_);
   display_->Export();
 }
 
@@ -150,7 +154,7 @@ bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds tim
 }
 
 std::vector<std::string> Emulator::Windows() {
-  std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^ZandorEmulator$"}));
+  std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^" + g_title + "$"}));
   std::vector<std::string> ids;
   for (std::string id; in >> id;) ids.push_back(id);
   std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
@@ -261,7 +265,7 @@ std::unique_ptr<Emulator> EmulatorFixture::Start(std::vector<std::string> args) 
 
 bool EmulatorFixture::Listening() {
   for (int i = 0; i < 300; ++i) {
-    if (!platform::FindIpcWindows("ZandorEmulator").empty()) return true;
+    if (!platform::FindIpcWindows(g_title).empty()) return true;
     std::this_thread::sleep_for(50ms);
   }
   return false;
@@ -269,7 +273,7 @@ bool EmulatorFixture::Listening() {
 
 int EmulatorFixture::CloseByRequest(Emulator& e) {
   EXPECT_TRUE(Listening());
-  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  EXPECT_EQ(platform::CloseIpcWindows(g_title), 1);
   return e.Wait();
 }
 

@@ -24,14 +24,24 @@
 namespace kestro::emushell::gui_test {
 
 // The virtual X display of a test program: register it with ::testing::AddGlobalTestEnvironment.
+// SetUp starts it and points DISPLAY at it; a test may start a second one of another size (and set
+// DISPLAY back itself).
 class XDisplay : public ::testing::Environment {
  public:
+  explicit XDisplay(std::string size = "1600x1400x24") : size_(std::move(size)) {}
   void SetUp() override;
   void TearDown() override;
+  const std::string& display() const { return display_->name(); }
 
  private:
+  std::string size_;
   std::unique_ptr<test::OwnDisplay> display_;
 };
+
+// The title of the emulator's windows and the class its reload handshake answers to
+// ("ZandorEmulator" unless a test program of another build sets it).
+void SetEmulatorWindowTitle(const std::string& title);
+const std::string& EmulatorWindowTitle();
 
 // Runs a tool; its standard output.
 std::string Tool(const std::vector<std::string>& argv);
@@ -65,7 +75,7 @@ class Emulator {
   std::string LogWithout(const std::string& prefix) const;
   bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
 
-  // The visible windows titled "ZandorEmulator", oldest first.
+  // The visible windows titled as the emulator's, oldest first.
   static std::vector<std::string> Windows();
   std::string MainWindow();
   static Geometry GeometryOf(const std::string& window);

@@ -477,11 +477,13 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
     // LCD afterwards.
     Screen s = WaitForLcd(*e, name, c.shown);
     ASSERT_TRUE((Lcd(s, window_).*c.shown)()) << e->Log();
-    const std::string rows = Lcd(s, window_).Rows(0, 320);
+    // Later still the screen between the bars stays as it was (the bars' clock and battery icon may
+    // change meanwhile): no picture of the intro comes back over it.
+    const std::string rows = Lcd(s, window_).Rows(80, 290);
     std::this_thread::sleep_for(3s);
     s = TakeScreenshot(name + "_later");
     EXPECT_TRUE((Lcd(s, window_).*c.shown)());
-    EXPECT_EQ(Lcd(s, window_).Rows(0, 320), rows);
+    EXPECT_EQ(Lcd(s, window_).Rows(80, 290), rows);
     // Both files were read.
     EXPECT_EQ(FileLoads(e->Log()), 2) << e->Log();
     EXPECT_EQ(CloseByRequest(*e), 0);

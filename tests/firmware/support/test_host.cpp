@@ -1,9 +1,14 @@
 #include "firmware/support/test_host.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/build_traits.h"
+#include "kestro/platform/atomic_file.h"
 
 namespace kestro::test {
 
@@ -28,12 +33,28 @@ TestHost::TestHost(Options options)
   o.settings = &settings_;
   o.settingsKey = kSettingsKey;
   o.dpi = options_.dpi;
+  if (firmware::BuildTraits::kGrey) {
+    char folder[] = "/tmp/kestro-greyhost-XXXXXX";
+    if (::mkdtemp(folder)) {
+      greyDir_ = folder;
+      std::string ini = "[fonts]\ndpi=" + std::to_string(options_.dpi) + "\n";
+      for (size_t i = 0; i < options_.fonts.size(); ++i) ini += std::to_string(i) + "=" + options_.fonts[i] + "\n";
+      platform::WriteFileAtomically(GreyProfilePath(), ini);
+      o.profilePath = GreyProfilePath();
+      o.setupPath = GreySetupPath();
+    }
+  }
   services_ = std::make_unique<firmware::EmuServices>(std::move(o));
   if (options_.install) firmware::SetEmuHost(services_.get());
 }
 
 TestHost::~TestHost() {
   if (firmware::GetEmuHost() == services_.get()) firmware::SetEmuHost(nullptr);
+  if (!greyDir_.empty()) {
+    ::unlink(GreyProfilePath().c_str());
+    ::unlink(GreySetupPath().c_str());
+    ::rmdir(greyDir_.c_str());
+  }
 }
 
 void TestHost::Advance(uint64_t ms) {

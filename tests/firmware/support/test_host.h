@@ -9,7 +9,9 @@
 //
 // Building a TestHost installs its services as the firmware's host (SetEmuHost); destroying it
 // removes them. Fonts come from the "FontN" settings of its memory settings store; by default six
-// sizes of DejaVu Sans (fonts-dejavu-core), so that text metrics are the same on every machine.
+// sizes of DejaVu Sans (fonts-dejavu-core), so that text metrics are the same on every machine. In
+// the grey build they come from a "kestro.ini" that the host writes into a private folder, where the
+// settings block file "kestro.css" is kept too.
 
 #include <cstdint>
 #include <map>
@@ -79,6 +81,9 @@ class TestHost : public firmware::IHostPlatform,
   TestHost& operator=(const TestHost&) = delete;
 
   firmware::EmuServices& Services() { return *services_; }
+  // The grey build's profile and settings block files (empty in the colour build).
+  std::string GreyProfilePath() const { return greyDir_.empty() ? "" : greyDir_ + "/kestro.ini"; }
+  std::string GreySetupPath() const { return greyDir_.empty() ? "" : greyDir_ + "/kestro.css"; }
   platform::MemorySettingsStore& Settings() { return settings_; }
 
   // --- Virtual clock ---
@@ -151,6 +156,7 @@ class TestHost : public firmware::IHostPlatform,
   };
 
   Options options_;
+  std::string greyDir_;
   platform::MemorySettingsStore settings_;
   std::unique_ptr<firmware::EmuServices> services_;
   uint64_t now_ = 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The panel editor in the running editor, on an X display of its own (Xvfb -displayfd), driven with
+# The panel editor in the running editor, on an X display of its own (editor_gui_lib.sh), driven with
 # xdotool: a rich configuration opens, a panel item opens its panel frame, screenshots at zoom 1 to 4
 # (Alt+digit), a few edits by mouse and keys (select, add a button, move it, undo), the frame kept
 # right of the split bar. Screenshots (ImageMagick) are kept in the output folder.
@@ -10,19 +10,9 @@ set -uo pipefail
 build=$1
 out=$2
 fixtures=$3
-command -v Xvfb >/dev/null 2>&1 || { echo "missing Xvfb"; exit 77; }
-xdir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xdir/display" >/dev/null 2>&1 &
-xpid=$!
-deadline=$((SECONDS + 20))
-while [ ! -s "$xdir/display" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-[ -s "$xdir/display" ] || { kill "$xpid" 2>/dev/null; rm -rf "$xdir"; echo "no display"; exit 77; }
-export DISPLAY=":$(head -1 "$xdir/display")"
-
 KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
-trap 'cleanup; kill "$xpid" 2>/dev/null; rm -rf "$xdir"' EXIT
 
 # The colour of a screen pixel as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
@@ -31,7 +21,17 @@ shot_changed() {
   local deadline=$((SECONDS + $2))
   while [ $SECONDS -lt $deadline ]; do
     shot "$1"
-    cmp -s "$out/$1.png" "$out/$3.png" || return 0
+    if ! cmp -s "$out/$1.png" "$out/$3.png"; then
+      # Changed: wait until the picture holds still (two shots in a row alike), so that a repaint
+      # still under way on a busy machine is not taken for the result.
+      while [ $SECONDS -lt $deadline ]; do
+        cp "$out/$1.png" "$work/settling.png"
+        sleep 0.2
+        shot "$1"
+        cmp -s "$out/$1.png" "$work/settling.png" && return 0
+      done
+      return 0
+    fi
     sleep 0.1
   done
   return 1

@@ -12,6 +12,8 @@
 #include <wx/dcmemory.h>
 #include <wx/init.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
@@ -23,21 +25,28 @@
 #include <thread>
 
 #include "kestro/app/editor_core.h"
+#include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/kvf_document.h"
+#include "kestro/model/dov_action_list.h"
 #include "kestro/model/dov_bitmap.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/panel/sheets/colour_controls.h"
+#include "kestro/panel/sheets/action_dialogs.h"
+#include "kestro/panel/sheets/action_list_box.h"
 #include "kestro/panel/sheets/colour_convert_dlg.h"
+#include "kestro/panel/sheets/dial_control.h"
 #include "kestro/panel/sheets/image_list_box.h"
 #include "kestro/panel/sheets/open_sheets.h"
 #include "kestro/panel/sheets/sheet_host.h"
 #include "kestro/panel/sheets/sheets.h"
 #include "kestro/panel/sheets/state_bitmap_button.h"
 #include "kestro/platform/settings_store.h"
+#include "kestro/platform/tone_output.h"
+#include "kestro/panel/sheets/test_ir_button.h"
 #include "kestro/resources/sample_picture.h"
 #include "support/test_support.h"
 #include "support/own_display.h"
@@ -886,6 +895,574 @@ TEST_F(SheetsGui, EntryPointsApplyAndRestoreOnAGoldenConfiguration) {
       }
   });
   EXPECT_EQ(OpenDeviceSheet(nullptr, doc, home, false, {}), wxID_OK);
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- RF page ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, RfPageDialsFollowTheModeAndTheMouse) {
+  SelectModel(3);  // Zandor has RF settings
+  CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+  sheet.m_rfPage.m_nChannel = 2;
+  sheet.m_rfPage.m_nId = 5;
+  CRFProp& rf = sheet.m_rfPage;
+  Run(sheet, [&]() {
+    ASSERT_EQ(Tabs(sheet)[1], "RF");
+    sheet.SetActivePage(1);
+    auto* ir = wxDynamicCast(rf.Control(1243), wxRadioButton);
+    auto* rfOn = wxDynamicCast(rf.Control(1244), wxRadioButton);
+    ASSERT_TRUE(ir && rfOn);
+    EXPECT_TRUE(rfOn->GetValue());
+    EXPECT_EQ(rf.m_idDial->GetPos(), 4) << "ID 5 on label 4";
+    EXPECT_EQ(rf.m_channelDial->GetPos(), 1);
+    EXPECT_TRUE(rf.m_idDial->IsActive());
+    EXPECT_FALSE(rf.m_bModified);
+    Screenshot(&sheet, "device_sheet_rf");
+
+    // A drag on the ID dial from the pointer to the right: position 8 (label 8), both values set.
+    const wxSize s = rf.m_idDial->GetClientSize();
+    const wxPoint c(s.x / 2 - 1, s.y / 2);
+    rf.m_idDial->MouseDown(wxPoint(c.x - 30, c.y));
+    rf.m_idDial->MouseMove(wxPoint(c.x + 10, c.y - 30));
+    rf.m_idDial->MouseUp(wxPoint(c.x + 30, c.y));
+    EXPECT_EQ(rf.m_idDial->GetPos(), 8);
+    EXPECT_EQ(rf.m_nId, 9);
+    EXPECT_EQ(rf.m_nChannel, 2);
+    EXPECT_TRUE(rf.m_bModified);
+    EXPECT_TRUE(sheet.IsApplyEnabled());
+
+    // IR: both values 0, inactive dials that ignore the mouse.
+    ir->SetValue(true);
+    rf.OnModeChange();
+    EXPECT_EQ(rf.m_nId, 0);
+    EXPECT_EQ(rf.m_nChannel, 0);
+    EXPECT_FALSE(rf.m_idDial->IsActive());
+    rf.m_channelDial->MouseDown(wxPoint(c.x, c.y + 30));
+    rf.m_channelDial->MouseUp(wxPoint(c.x + 30, c.y));
+    EXPECT_EQ(rf.m_channelDial->GetPos(), 1);
+    EXPECT_EQ(rf.m_nChannel, 0);
+    Screenshot(&sheet, "device_sheet_rf_ir");
+
+    // RF again: ID 1, channel 0 until a dial turns.
+    rfOn->SetValue(true);
+    rf.OnModeChange();
+    EXPECT_EQ(rf.m_nId, 1);
+    EXPECT_EQ(rf.m_nChannel, 0);
+    rf.m_channelDial->MouseDown(wxPoint(c.x, c.y + 30));
+    rf.m_channelDial->MouseUp(wxPoint(c.x, c.y + 30));
+    EXPECT_EQ(rf.m_channelDial->GetPos(), 3) << "the bottom is label 3";
+    EXPECT_EQ(rf.m_nChannel, 4);
+    EXPECT_EQ(rf.m_nId, 1);
+    sheet.PressOk();
+  });
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- Action page and its dialogs ----
+
+namespace kestro::panel {
+namespace {
+
+// Runs `dlg` modally; `steps` act once it shows (a dialog still open afterwards is cancelled).
+template <class Dialog>
+int RunDialog(Dialog& dlg, std::function<int()> show, std::function<void()> steps) {
+  dlg.CallAfter([&dlg, steps]() {
+    steps();
+    if (dlg.IsModal()) dlg.EndModal(wxID_CANCEL);
+  });
+  return show();
+}
+
+TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
+  SelectModel(3);  // timers, no jump actions: the trailing target is chosen in the "Jump:" list
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.FirstHomeGroup()->SetName("Home");
+  auto* home = new CDovPanel(240, 219);
+  home->SetName("main");
+  doc.FirstHomeGroup()->AddPanel(home, nullptr, false);
+  CDovDevice* tv = doc.NewDevice(1);
+  tv->SetName("TV");
+  auto* keys = new CDovPanel(240, 219);
+  keys->SetName("keys");
+  tv->AddPanel(keys, nullptr, false);
+  auto* power = new CDovButton(40, 20);
+  power->SetLabel("Power");
+  keys->AddChild(power, 0, 0);
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  platform::RecordingToneOutput tones;
+  host.playTone = [&tones](unsigned f, unsigned d, int v) { tones.PlayTone(f, d, v); };
+  int irCalls = 0;
+  host.editIRCode = [&irCalls](wxWindow*, const CDovIRCode*) -> CDovIRCode* {
+    if (++irCalls == 2) {
+      // Pair counts far beyond the code's room: not a valid code.
+      const uint8_t bad[] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+      return new CDovIRCode(bad, sizeof bad, "Bad", false);
+    }
+    const uint8_t code[] = {0, 0, 0, 0};
+    auto* c = new CDovIRCode(code, sizeof code, "Power", false);
+    c->SetName("TV Power", 1);
+    return c;
+  };
+  SetSheetHost(host);
+  core_->settings().delay = 1250;
+
+  RefPtr<CDovActionList> list(new CDovActionList);
+  list->Insert(new CDovDelay(100));
+  CBTNProp sheet(nullptr, "Button Properties - Power");
+  CActionProp& page = sheet.m_actionPage;
+  page.m_pActionList = list.get();
+  page.m_pPanel = keys;
+  page.m_pElement = power;
+  auto texts = [&page]() {
+    std::vector<std::string> t;
+    for (const auto& e : page.Model().Entries()) t.push_back(e.text);
+    return t;
+  };
+
+  Run(sheet, [&]() {
+    ASSERT_TRUE(page.IsInitialised());
+    EXPECT_FALSE(page.m_buttons[5]->IsShown()) << "no Jump button without jump actions";
+    EXPECT_TRUE(page.Control(1231)->IsShown());
+    EXPECT_FALSE(page.Control(1233)->IsShown()) << "the key name group is hidden";
+    EXPECT_EQ(page.m_list->GetItemCount(), 1u);
+    EXPECT_EQ(page.m_list->GetSelection(), 0);
+
+    EXPECT_EQ(page.m_nSourceKind, kSourceButton);
+    page.OnDelay();
+    // Delay with Shift sets the default delay, on a multiple of 100 ms, and adds nothing.
+    Sheets().shiftDown = []() { return true; };
+    page.runDelay = [](app::CDelayDlg& dlg) {
+      EXPECT_TRUE(dlg.m_bDefault);
+      EXPECT_DOUBLE_EQ(dlg.m_fDelay, 1.25);
+      dlg.m_fDelay = 1.26;
+      return static_cast<int>(wxID_OK);
+    };
+    page.OnDelay();
+    EXPECT_EQ(core_->settings().delay, 1300u);
+    EXPECT_EQ(page.Model().Count(), 2);
+    Sheets().shiftDown = nullptr;
+    page.OnSetIR();
+    EXPECT_EQ(irCalls, 1);
+    const int withCode = page.Model().Count();
+    page.OnSetIR();
+    EXPECT_EQ(irCalls, 2);
+    EXPECT_EQ(page.Model().Count(), withCode) << "an invalid code is dropped";
+
+    // The beep dialog: 150 leaves the slider and OK refuses it; 3000 shows 2550; the preview plays.
+    page.runBeep = [&](CBeepDlg& dlg) {
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        const int slider = dlg.FrequencySlider()->GetValue();
+        dlg.FrequencyField()->SetValue("150");
+        EXPECT_EQ(dlg.FrequencySlider()->GetValue(), slider);
+        EXPECT_FALSE(dlg.PressOk());
+        EXPECT_FALSE(messages_.empty());
+        dlg.FrequencyField()->SetValue("800");
+        EXPECT_EQ(dlg.FrequencySlider()->GetValue(), 9400);
+        dlg.DurationField()->SetValue("3000");
+        EXPECT_EQ(app::StdText(dlg.DurationField()->GetValue()), "2550");
+        dlg.OnPreview();
+        Screenshot(&dlg, "beep_dialog");
+        EXPECT_TRUE(dlg.PressOk());
+      });
+    };
+    page.OnBeep();
+    EXPECT_EQ(tones.tones, (std::vector<platform::RecordingToneOutput::Tone>{{800, 2550, 50}}));
+    EXPECT_EQ(CActionProp::s_beep.frequency, 800u);
+
+    // Alias: the own button is barred (nothing added), the TV's own list can be chosen.
+    page.runSelectTarget = [&](CSelectTargetDlg& dlg) {
+      CDovAlias* alias = nullptr;
+      RunDialog(dlg, [&]() {
+        alias = dlg.SelectTarget(page.Source());
+        return 0;
+      }, [&]() {
+        EXPECT_TRUE(dlg.SelectPath({"TV", "keys", "Power"}));
+        Screenshot(&dlg, "select_target_dialog");
+        dlg.PressOk();
+      });
+      return alias;
+    };
+    page.OnAlias();
+    EXPECT_EQ(page.Model().Count(), 4);
+    page.runSelectTarget = [&](CSelectTargetDlg& dlg) {
+      CDovAlias* alias = nullptr;
+      RunDialog(dlg, [&]() {
+        alias = dlg.SelectTarget(page.Source());
+        return 0;
+      }, [&]() {
+        EXPECT_TRUE(dlg.SelectPath({"TV"}));
+        dlg.PressOk();
+      });
+      return alias;
+    };
+    page.OnAlias();
+
+    // Timer: 7:30 on Mondays with an alias chosen for the start.
+    page.runTimer = [&](CTimerDlg& dlg) {
+      dlg.selectTarget = [tv](CSelectTargetDlg&, bool* cleared) -> CDovAlias* {
+        *cleared = false;
+        return new CDovAlias(tv);
+      };
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        dlg.OnAction(0);
+        EXPECT_EQ(app::StdText(dlg.ActionButton(0)->GetLabel()), "[A] TV");
+        dlg.HourField(0)->SetValue("7");
+        dlg.MinuteField(0)->SetValue("30");
+        dlg.DayBox(0, 0)->SetValue(true);
+        Screenshot(&dlg, "timer_dialog");
+        EXPECT_TRUE(dlg.PressOk());
+      });
+    };
+    page.OnTimer();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"[D] 0.1 sec", "[D] 1.2 sec", "[C] TV Power",
+                                                 "[S] 800 Hz 50 % 2550 ms", "[A] TV", "[T] TimerAction"}));
+    auto* timer = static_cast<CDovTimerAction*>(list->Actions()[5]);
+    EXPECT_EQ(timer->Time(true), 450);
+    EXPECT_EQ(timer->Day(true), 1);
+    ASSERT_NE(timer->Action(true), nullptr);
+    EXPECT_EQ(timer->Action(false), nullptr);
+
+    // A timer dialog cancelled after choosing an action adds nothing (its alias dies with it).
+    page.runTimer = [&](CTimerDlg& dlg) {
+      dlg.selectTarget = [tv](CSelectTargetDlg&, bool*) -> CDovAlias* { return new CDovAlias(tv); };
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() { dlg.OnAction(1); });
+    };
+    page.OnTimer();
+    EXPECT_EQ(page.Model().Count(), 6);
+
+    // Edit the timer: Clear on the start slot removes its action on OK.
+    page.runTimer = [&](CTimerDlg& dlg) {
+      dlg.selectTarget = [](CSelectTargetDlg&, bool* cleared) -> CDovAlias* {
+        *cleared = true;
+        return nullptr;
+      };
+      return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        EXPECT_EQ(app::StdText(dlg.HourField(0)->GetValue()), "7");
+        dlg.OnAction(0);
+        EXPECT_TRUE(dlg.PressOk());
+      });
+    };
+    page.m_list->SetSelection(5);
+    page.OnListSelChange();
+    page.OnListDblClk();
+    EXPECT_EQ(timer->Action(true), nullptr);
+    Screenshot(&sheet, "button_sheet_action");
+
+    // Delete a middle entry: the next one is selected; the last: the new last.
+    page.m_list->SetSelection(1);
+    page.OnListSelChange();
+    page.OnDelete();
+    EXPECT_EQ(page.Model().Selection(), 1);
+    EXPECT_EQ(texts()[1], "[C] TV Power");
+    ASSERT_TRUE(page.m_testButton);
+    EXPECT_EQ(page.m_testButton->SelectedAction(), list->Actions()[1]) << "the test button follows the delete";
+    page.m_list->SetSelection(4);
+    page.OnListSelChange();
+    EXPECT_TRUE(page.HandleKey(WXK_DELETE, false));
+    EXPECT_EQ(page.Model().Selection(), 3);
+    EXPECT_EQ(page.m_list->GetSelection(), 3);
+
+    // Ctrl+Up moves, a drag moves, a drag on its own place changes nothing.
+    EXPECT_TRUE(page.HandleKey(WXK_UP, true));
+    EXPECT_EQ(texts()[2], "[A] TV");
+    EXPECT_TRUE(page.HandleKey('A', true)) << "other Ctrl keys are consumed";
+    EXPECT_FALSE(page.HandleKey('A', false));
+    page.m_list->Drag(0, 3);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"[C] TV Power", "[A] TV", "[S] 800 Hz 50 % 2550 ms",
+                                                 "[D] 0.1 sec"}));
+    EXPECT_EQ(page.m_list->GetSelection(), 3);
+    EXPECT_EQ(page.m_testButton->SelectedAction(), list->Actions()[3]) << "and the drag";
+    std::vector<CDovAction*> order(list->Actions());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], page.Model().Entries()[i].action);
+
+    // The trailing jump: no own panel in the list; choosing one sets the list's target.
+    auto* combo = wxDynamicCast(page.Control(1231), wxChoice);
+    ASSERT_TRUE(combo);
+    std::vector<std::string> choices;
+    for (unsigned i = 0; i < combo->GetCount(); ++i) choices.push_back(app::StdText(combo->GetString(i)));
+    EXPECT_EQ(choices, (std::vector<std::string>{"<none>", "MOUSE MODE", "SCROLL UP", "SCROLL DOWN", "Home - main"}));
+    // A delay edited on double-click: 1.24 s become 1200 ms.
+    page.runDelay = [](app::CDelayDlg& dlg) {
+      EXPECT_FALSE(dlg.m_bDefault);
+      dlg.m_fDelay = 1.24;
+      return static_cast<int>(wxID_OK);
+    };
+    page.m_list->SetSelection(3);
+    page.OnListSelChange();
+    page.OnListDblClk();
+    EXPECT_EQ(texts()[3], "[D] 1.2 sec");
+    EXPECT_EQ(page.m_list->GetSelection(), 3);
+    combo->SetSelection(4);
+    page.OnJumpTargetChange();
+    EXPECT_EQ(list->GetJumpTarget(), JumpTarget(home));
+    EXPECT_TRUE(page.m_bModified);
+    Screenshot(&sheet, "button_sheet_action_edited");
+    sheet.PressOk();
+  });
+}
+
+TEST_F(SheetsGui, ActionPageOnAModelWithJumpsAndAFullList) {
+  SelectModel(7);  // jump actions, no timers
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  CDovDevice* tv = doc.NewDevice(1);
+  tv->SetName("TV");
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  RefPtr<CDovActionList> list(new CDovActionList);
+  for (int i = 0; i < kMaxListActions; ++i) list->Insert(new CDovDelay(100));
+  CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+  CActionProp& page = sheet.m_actionPage;
+  page.m_pActionList = list.get();
+  page.m_pDevice = tv;
+  page.m_nKey = -1;
+  EXPECT_EQ(page.m_nSourceKind, kSourceDevice);
+  EXPECT_EQ(sheet.m_hardkeysPage.m_nSourceKind, kSourceHardKey);
+  Run(sheet, [&]() {
+    EXPECT_TRUE(page.m_buttons[5]->IsShown()) << "the Jump button";
+    EXPECT_FALSE(page.Control(1231)->IsShown());
+    EXPECT_FALSE(page.m_buttons[3]->IsShown()) << "no Beep without timers";
+    EXPECT_FALSE(page.m_buttons[4]->IsShown());
+    for (int i : {0, 1, 2, 5}) EXPECT_FALSE(page.m_buttons[static_cast<size_t>(i)]->IsEnabled()) << i;
+    EXPECT_TRUE(page.m_buttons[6]->IsEnabled());
+    page.OnDelay();
+    EXPECT_EQ(list->Count(), kMaxListActions);
+    // A jump edited in place on a list with room.
+    page.OnDelete();
+    page.runJump = [](app::CJumpDlg& dlg) {
+      dlg.m_nTarget = JumpTarget::Special(JumpTarget::kBackward);
+      return static_cast<int>(wxID_OK);
+    };
+    page.OnJump();
+    EXPECT_EQ(page.Model().Entries().back().text, "[J] BACKWARD");
+    Screenshot(&sheet, "device_sheet_action_jumps");
+    sheet.PressCancel();
+  });
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- Hard keys page ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, HardKeysPageSwitchesKeysAndKeepsEveryKeysEdits) {
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  newName_ = "Lights";
+  // Three pictured layouts and one without a picture.
+  const struct {
+    int row;
+    const char* shot;
+  } models[] = {{1, "hardkeys_quorin"}, {2, "hardkeys_velmar"}, {3, "hardkeys_zandor"}, {7, "hardkeys_gantor"}};
+  for (const auto& m : models) {
+    SelectModel(m.row);
+    CDovDevice* group = doc.NewDevice(1);
+    group->SetName("TV");
+    RefPtr<CDovActionList> key2(new CDovActionList);
+    key2->Insert(new CDovDelay(500));
+    group->SetKeyActionList(2, key2.get());
+    CDeviceProp sheet(nullptr, "Device Properties - TV", false);
+    CHardkeysProp& page = sheet.m_hardkeysPage;
+    // What the opener does: copies of the key lists.
+    std::array<RefPtr<CDovActionList>, 16> copies;
+    for (int k = 0; k < page.Layout().keyCount; ++k) {
+      CDovActionList* own = group->GetKeyActionList(k);
+      copies[static_cast<size_t>(k)].Reset(own ? own->Clone() : new CDovActionList);
+      page.m_pKeyLists[static_cast<size_t>(k)] = copies[static_cast<size_t>(k)].get();
+    }
+    page.m_pDevice = group;
+    Run(sheet, [&]() {
+      const int index = static_cast<int>(Tabs(sheet).size()) - 1;
+      ASSERT_EQ(Tabs(sheet)[static_cast<size_t>(index)], "Hard Keys");
+      sheet.SetActivePage(index);
+      EXPECT_EQ(page.m_nCurrentKey, 2) << "opens on key 2";
+      EXPECT_EQ(page.Model().Count(), 1);
+      const int count = page.Layout().keyCount;
+      for (int k = 0; k < 16; ++k) EXPECT_EQ(page.m_keyButtons[static_cast<size_t>(k)] != nullptr, k < count) << k;
+      Screenshot(&sheet, m.shot);
+      if (m.row != 3) return;
+
+      // Zandor: key 0 is labelled (name group shown, empty), key 2 is not.
+      EXPECT_FALSE(page.Control(1052)->IsShown());
+      page.OnDelay();
+      EXPECT_EQ(page.Model().Count(), 2);
+      page.SelectKey(0);
+      EXPECT_TRUE(page.Control(1052)->IsShown());
+      EXPECT_EQ(app::StdText(static_cast<wxButton*>(page.Control(1052))->GetLabel()), "");
+      page.OnRenameKey();
+      EXPECT_EQ(page.m_strKeyLabels[0], "Lights");
+      page.OnDelay();
+      page.OnDelay();
+      // A drag reorders key 0's list only.
+      page.m_list->Drag(0, 1);
+      page.SelectKey(2);
+      EXPECT_EQ(page.Model().Count(), 2) << "key 2 kept its edit";
+      EXPECT_EQ(page.m_pKeyLists[2]->Count(), 2);
+      EXPECT_EQ(page.m_pKeyLists[0]->Count(), 2);
+      EXPECT_EQ(static_cast<CDovDelay*>(page.m_pKeyLists[2]->Actions()[0])->GetDelay(), 500u);
+      EXPECT_TRUE(page.m_bModified);
+      page.SelectKey(0);
+      Screenshot(&sheet, "hardkeys_zandor_key0");
+    });
+  }
+}
+
+TEST_F(SheetsGui, HardKeysOfAMacroGroupHideKeysNotUsableThere) {
+  SelectModel(1);  // Quorin: left and right are not usable in macro groups
+  CDeviceProp sheet(nullptr, "Macro Group Properties - All", true);
+  CHardkeysProp& page = sheet.m_hardkeysPage;
+  std::array<RefPtr<CDovActionList>, 16> lists;
+  for (size_t k = 0; k < 7; ++k) {
+    lists[k].Reset(new CDovActionList);
+    page.m_pKeyLists[k] = lists[k].get();
+  }
+  Run(sheet, [&]() {
+    sheet.SetActivePage(static_cast<int>(Tabs(sheet).size()) - 1);
+    EXPECT_EQ(page.m_keyButtons[0], nullptr);
+    EXPECT_EQ(page.m_keyButtons[1], nullptr);
+    EXPECT_NE(page.m_keyButtons[2], nullptr);
+    Screenshot(&sheet, "hardkeys_macro_group");
+  });
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- The entry points with the action and hard-key lists ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
+  SelectModel(3);
+  TestDocument doc;
+  ASSERT_EQ(doc.ReadConfiguration(test::Fixture("kvf/rich_60301.kvf"), nullptr), 0);
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  CDovDevice* tv = doc.NewDevice(1);
+  tv->SetName("TV");
+  auto* panel = new CDovPanel(240, 219);
+  tv->AddPanel(panel, nullptr, false);
+  auto* button = new CDovButton(40, 20);
+  panel->AddChild(button, 0, 0);
+  ASSERT_EQ(button->GetActionList(), nullptr);
+
+  // Apply gives the button its edited list at once; Cancel takes the button back to no list.
+  auto addDelay = [](bool ok) {
+    wxTheApp->CallAfter([ok]() {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* sheet = dynamic_cast<CBTNProp*>(w); sheet && sheet->IsModal()) {
+          sheet->SetActivePage(0);
+          EXPECT_EQ(sheet->m_actionPage.m_nKey, 0);
+          sheet->m_actionPage.OnDelay();
+          sheet->PressApply();
+          if (ok) sheet->PressOk();
+          else sheet->PressCancel();
+        }
+    });
+  };
+  int applied = 0;
+  int countAtApply = -1;
+  addDelay(false);
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, panel, 0,
+                            [&]() {
+                              if (++applied == 1 && button->GetActionList())
+                                countAtApply = button->GetActionList()->Count();
+                            }),
+            wxID_CANCEL);
+  EXPECT_EQ(countAtApply, 1);
+  EXPECT_EQ(button->GetActionList(), nullptr);
+  addDelay(true);
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, panel, 0, {}), wxID_OK);
+  ASSERT_NE(button->GetActionList(), nullptr);
+  EXPECT_EQ(button->GetActionList()->Count(), 1);
+  EXPECT_TRUE(button->IsActive());
+
+  // The device sheet: the own list and key 2's list, applied together on OK; key 0 renamed.
+  newName_ = "Lights";
+  wxTheApp->CallAfter([]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CDeviceProp*>(w); sheet && sheet->IsModal()) {
+        sheet->SetActivePage(0);
+        sheet->m_actionPage.OnDelay();
+        sheet->SetActivePage(sheet->GetPageCount() - 1);
+        sheet->m_hardkeysPage.OnDelay();
+        sheet->m_hardkeysPage.OnDelay();
+        sheet->m_hardkeysPage.SelectKey(0);
+        sheet->m_hardkeysPage.OnRenameKey();
+        sheet->PressOk();
+      }
+  });
+  EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false, {}), wxID_OK);
+  ASSERT_NE(tv->GetActionList(), nullptr);
+  EXPECT_EQ(tv->GetActionList()->Count(), 1);
+  ASSERT_NE(tv->GetKeyActionList(2), nullptr);
+  EXPECT_EQ(tv->GetKeyActionList(2)->Count(), 2);
+  EXPECT_EQ(tv->GetKeyActionList(0), nullptr) << "an untouched empty key keeps no list";
+  EXPECT_EQ(tv->GetStoredKeyLabel(0), "Lights");
+
+  // Cancel after Apply puts the device's lists and labels back.
+  CDovActionList* key2 = tv->GetKeyActionList(2);
+  newName_ = "Dark";
+  wxTheApp->CallAfter([]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CDeviceProp*>(w); sheet && sheet->IsModal()) {
+        sheet->SetActivePage(sheet->GetPageCount() - 1);
+        sheet->m_hardkeysPage.OnDelete();
+        sheet->m_hardkeysPage.SelectKey(0);
+        sheet->m_hardkeysPage.OnRenameKey();
+        sheet->PressApply();
+        sheet->PressCancel();
+      }
+  });
+  EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false, {}), wxID_CANCEL);
+  EXPECT_EQ(tv->GetKeyActionList(2), key2);
+  EXPECT_EQ(key2->Count(), 2);
+  EXPECT_EQ(tv->GetStoredKeyLabel(0), "Lights");
+}
+
+}  // namespace
+}  // namespace kestro::panel
+
+// ---- The select-target tree's click area ----
+
+namespace kestro::panel {
+namespace {
+
+TEST_F(SheetsGui, SelectTreeTakesClicksOnItemTextsOnly) {
+  wxDialog dlg(nullptr, wxID_ANY, "tree");
+  auto* tree = new CSelectTreeCtrl(&dlg, CSelectTargetDlg::kTreeId);
+  const wxTreeItemId root = tree->AddRoot("");
+  const wxTreeItemId item = tree->AppendItem(root, "Power");
+  dlg.SetSize(320, 200);
+  tree->SetSize(dlg.GetClientSize());
+  dlg.Show();
+  wxRect r;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!tree->GetBoundingRect(item, r, true) && std::chrono::steady_clock::now() < end) wxYield();
+  ASSERT_TRUE(tree->GetBoundingRect(item, r, true));
+  const int y = r.y + r.height / 2;
+  EXPECT_EQ(tree->ItemAtText(wxPoint(r.x + 2, y)), item);
+  EXPECT_FALSE(tree->ItemAtText(wxPoint(r.x + 250, y)).IsOk()) << "right of the text";
+  Screenshot(&dlg, "select_tree");
+  dlg.Hide();
 }
 
 }  // namespace

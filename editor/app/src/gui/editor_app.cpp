@@ -1,4 +1,5 @@
 #include "kestro/app/gui/editor_app.h"
+
 #include "kestro/app/gui/link_probe.h"
 
 #include <wx/busyinfo.h>
@@ -14,11 +15,13 @@
 #include <iostream>
 
 #include "kestro/app/gui/art.h"
+#include "kestro/app/gui/bitmap_dialogs.h"
+#include "kestro/app/gui/gallery_wnd.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
-#include "kestro/app/profile_file.h"
+#include "kestro/platform/profile_file.h"
 #include "kestro/app/temp_file.h"
 #include "kestro/app/template_reader.h"
 #include "kestro/app/text_format.h"
@@ -189,12 +192,16 @@ bool CEditorApp::InitInstance() {
   for (size_t i = 0; i < Settings().fonts.size(); ++i)
     CreateFonts(static_cast<int>(i + 1), Settings().fonts[i].faceName, Settings().fonts[i].points);
 
-  // 20. The gallery window comes with the gallery; reading may offer conversions from now on.
+  // 20. The gallery window, hidden; reading may offer conversions from now on.
   Model().setGalleryLoaded(false);
+  gallery_ = new CGalleryWnd(mainFrame_);
   Model().setOfferConversion(true);
 
   // 21. Cursors.
   LoadCursors();
+
+  // 22.
+  EmptyBitmapPool();
 
   // 23. An empty configuration, or the file named on the command line.
   if (cmdInfo_.fileName.empty()) {
@@ -488,9 +495,37 @@ void CEditorApp::SetConfigurationFormat(uint32_t formatId, uint32_t capabilities
   if (KVFDocument* reading = KVFDocument::Reading()) reading->SetFormat(formatId, capabilities);
 }
 
-bool CEditorApp::LoadGallery(const std::string&) {
-  // The gallery window and its reading come with the gallery; nothing is loaded until then.
-  return false;
+bool CEditorApp::LoadGallery(const std::string& path) {
+  // A damaged or unreadable file leaves the gallery empty.
+  return gallery_ && gallery_->Load(path);
+}
+
+bool CEditorApp::IsGalleryVisible() const {
+  return core_ && gallery_ && core_->model().galleryLoaded() && gallery_->IsShown();
+}
+
+void CEditorApp::ShowGallery(bool show) {
+  if (!gallery_ || !core_ || !Model().galleryLoaded()) return;
+  if (show) {
+    gallery_->Show();
+    gallery_->Raise();
+  } else {
+    gallery_->Hide();
+  }
+}
+
+void CEditorApp::OnToggleGallery() {
+  if (gallery_) ShowGallery(!IsGalleryVisible());
+}
+
+void CEditorApp::OnModifyBitmaps() {
+  CKVFDoc* doc = GetConfiguration();
+  CBitmapPickerDlg dlg(mainFrame_, pool_, doc,
+                       [this](const CDovBitmap* replaced, CDovBitmap* replacement) {
+                         CKVFDoc* d = GetConfiguration();
+                         if (CKVFView* view = d ? d->GetTreeView() : nullptr) view->OnReplaceBitmap(replaced, replacement);
+                       });
+  dlg.ShowModal();
 }
 
 std::optional<int> CEditorApp::RunNewConfigDialog(const NewConfigRequest& request) {
@@ -537,7 +572,7 @@ void CEditorApp::RefreshTitle() {
 }
 
 void CEditorApp::WriteKvfSizeProfile(uint32_t kilobytes) {
-  WriteProfileString(ProfileFilePath("kestro.ini"), "kvf", "size", std::to_string(kilobytes));
+  platform::WriteProfileString(platform::ProfileFilePath("kestro.ini"), "kvf", "size", std::to_string(kilobytes));
 }
 
 }  // namespace kestro::app

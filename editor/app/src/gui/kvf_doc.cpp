@@ -766,24 +766,4 @@ void CKVFView::EditProperties(int kind) {
   if (frame_) app.SetFrameToActivate(frame_);
 }
 
-// ---- CSelectTreeCtrl ----
-
-CSelectTreeCtrl::CSelectTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : wxTreeCtrl(parent, id, pos, size, style) {
-  auto* app = dynamic_cast<CEditorApp*>(wxTheApp);
-  if (app && app->IsReady()) {
-    if (const wxFont* font = app->GetDeviceFont(1)) SetFont(*font);
-  }
-  Bind(wxEVT_LEFT_DOWN, &CSelectTreeCtrl::OnClick, this);
-}
-
-void CSelectTreeCtrl::OnClick(wxMouseEvent& event) {
-  int flags = 0;
-  const wxTreeItemId id = HitTest(event.GetPosition(), flags);
-  if (id.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
-                             wxTREE_HITTEST_ONITEMSTATEICON | wxTREE_HITTEST_ONITEMRIGHT)))
-    SelectItem(id);
-  event.Skip();
-}
-
 }  // namespace kestro::app

@@ -43,7 +43,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdleStatus, this);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, kCmdRecentFirst, kCmdRecentFirst + 3);
-  const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery,
+  const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery, kCmdModifyBitmaps, kCmdGallery,
                           kCmdHelp,             kCmdAbout,         kCmdImportGrids,   kCmdExportGrids,
                           kCmdWindowCascade,    kCmdWindowTile,    kCmdWindowArrange, wxID_EXIT};
   for (int id : commands)
@@ -60,7 +60,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
-  for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange})
+  for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdGallery})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
   // The active view enables the editing commands; without one they are off.
   for (int id : {kCmdEditUndo, kCmdCut, kCmdCopy, kCmdPaste})
@@ -76,6 +76,7 @@ void CMainFrame::BuildMenus(bool developer) {
   file->Append(kCmdExport, "&Export Configuration As...");
   file->AppendSeparator();
   file->Append(kCmdSelectGallery, "&Select Gallery...");
+  file->Append(kCmdModifyBitmaps, "&Modify Bitmaps...");
   file->AppendSeparator();
   auto* recent = new wxMenu;
   file->AppendSubMenu(recent, "Recent &Files");
@@ -117,6 +118,8 @@ void CMainFrame::BuildMenus(bool developer) {
   window->Append(kCmdWindowCascade, "&Cascade");
   window->Append(kCmdWindowTile, "&Tile");
   window->Append(kCmdWindowArrange, "&Arrange Icons");
+  window->AppendSeparator();
+  window->AppendCheckItem(kCmdGallery, "&Gallery\tCtrl+G");
 
   auto* help = new wxMenu;
   help->Append(kCmdHelp, "KestroEdit Help\tF1");
@@ -163,6 +166,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdQuickNew: app.OnQuickNew(); break;
     case kCmdOpen: app.OnOpenConfiguration(); break;
     case kCmdSelectGallery: app.OnSelectGallery(); break;
+    case kCmdModifyBitmaps: app.OnModifyBitmaps(); break;
+    case kCmdGallery: app.OnToggleGallery(); break;
     case kCmdHelp: app.OnHelp(); break;
     case kCmdAbout: app.OnAbout(); break;
     case kCmdImportGrids: app.ImportGrids(); break;
@@ -278,6 +283,10 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case kCmdUpload: event.Enable(true); break;
     case kCmdDeviceHomePage: event.Enable(Str(kDeviceHomePage) != kNoUrl); break;
     case kCmdDisplayGrid: event.Check(settings.gridDisplay); break;
+    case kCmdGallery:
+      event.Enable(app.Gallery() != nullptr);
+      event.Check(app.IsGalleryVisible());
+      break;
     case kCmdSnapToGrid: event.Check(settings.gridSnap); break;
     case kCmdAbsoluteLocation: event.Check(settings.absLoc); break;
     case kCmdWindowCascade:

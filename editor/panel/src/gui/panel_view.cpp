@@ -409,6 +409,7 @@ bool CTGXView::OnCreate(wxDocument* doc, long flags) {
   frame_->SetView(this);
   canvas_ = new PanelCanvas(frame_, this);
   frame_->SetClientWindow(canvas_);
+  dropTarget_ = std::make_unique<PanelDropTarget>(this);
   const std::vector<int> ids = ViewCommands();
   for (int id : ids) {
     Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { ExecuteCommand(id); }, MenuId(id));
@@ -449,6 +450,7 @@ bool CTGXView::OnClose(bool deleteWindow) {
 }
 
 void CTGXView::FrameGone() {
+  dropTarget_.reset();
   if (canvas_) static_cast<PanelCanvas*>(canvas_)->Detach();
   frame_ = nullptr;
   canvas_ = nullptr;
@@ -722,8 +724,9 @@ void CTGXView::ReportContainerFull() {
   wxMessageBox(WxText(StringText(57396)), "KestroEdit", wxOK | wxICON_WARNING, canvas_);
 }
 
-void CTGXView::StartDrag(CDovFrame* frame, int slot, Point, Point panelPoint, Mods) {
+void CTGXView::StartDrag(CDovFrame* frame, int slot, Point, Point panelPoint, Mods mods) {
   if (const DragStartHook& hook = GetDragStartHook()) hook(this, frame, slot, panelPoint.x, panelPoint.y);
+  else if (dropTarget_) dropTarget_->StartDrag(frame, slot, mods);
 }
 
 // ---- IUndoPanelView ----

@@ -7,6 +7,7 @@
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/text_format.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/model/dov_action_list.h"
 #include "kestro/model/dov_bitmap.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
@@ -32,6 +33,56 @@ class CallbackOwner : public ISheetOwner {
 
 app::EditorCore& Core() { return *Sheets().core; }
 bool Developer() { return Core().settings().developer; }
+// The hard keys page's copies of a group's key lists and labels, and what Cancel puts back.
+class KeyListsEdit {
+ public:
+  KeyListsEdit(CHardkeysProp& page, CDovDevice* group) : page_(page), group_(group) {
+    page_.m_pDevice = group;
+    page_.m_pPanel = nullptr;
+    page_.m_pElement = nullptr;
+    if (!group) return;
+    const int count = page_.Layout().keyCount;
+    for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
+      const auto i = static_cast<size_t>(k);
+      originals_[i].Reset(group->GetKeyActionList(k));
+      labels_[i] = group->GetStoredKeyLabel(k);
+      page_.m_strKeyLabels[i] = labels_[i];
+      if (k >= count) continue;
+      copies_[i].Reset(originals_[i] ? originals_[i]->Clone() : new CDovActionList);
+      page_.m_pKeyLists[i] = copies_[i].get();
+    }
+  }
+  void Apply() {
+    if (!group_) return;
+    for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
+      const auto i = static_cast<size_t>(k);
+      if (copies_[i] && (originals_[i] || copies_[i]->HasActions())) group_->SetKeyActionList(k, copies_[i]->Clone());
+      group_->SetKeyLabel(k, page_.m_strKeyLabels[i]);
+    }
+  }
+  void Restore() {
+    if (!group_) return;
+    for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
+      const auto i = static_cast<size_t>(k);
+      if (group_->GetKeyActionList(k) != originals_[i].get()) group_->SetKeyActionList(k, originals_[i].get());
+      group_->SetKeyLabel(k, labels_[i]);
+    }
+  }
+
+ private:
+  CHardkeysProp& page_;
+  CDovDevice* group_;
+  std::array<RefPtr<CDovActionList>, CDovDevice::kKeyCount> originals_, copies_;
+  std::array<std::string, CDovDevice::kKeyCount> labels_;
+};
+
+// The panel that holds `item` (through its frames), or nullptr.
+CDovPanel* PanelOf(const CDovItem* item) {
+  for (CDovFrame* f = item ? item->GetParent() : nullptr; f; f = f->GetParent())
+    if (f->IsPanel()) return static_cast<CDovPanel*>(f);
+  return nullptr;
+}
+
 const DeviceModelInfo& Row() { return Core().model().table().GetModels()[Core().CurrentModelRow()]; }
 
 wxString Caption(unsigned withName, unsigned without, const std::string& label) {
@@ -153,7 +204,17 @@ int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* bu
       sheet.m_iconsPage.m_pBitmap[static_cast<size_t>(2 * a + s)] = button->GetBitmap(a, s);
     }
 
+  // The action page edits a copy; Apply and OK give the button a copy of it, Cancel its own back.
+  const RefPtr<CDovActionList> actions(button->GetActionList());
+  const RefPtr<CDovActionList> editedActions(actions ? actions->Clone() : new CDovActionList);
+  sheet.m_actionPage.m_pActionList = editedActions.get();
+  sheet.m_actionPage.m_nKey = 0;
+  sheet.m_actionPage.m_pDevice = nullptr;
+  sheet.m_actionPage.m_pPanel = PanelOf(button);
+  sheet.m_actionPage.m_pElement = button;
+
   auto apply = [&]() {
+    if (actions || editedActions->HasActions()) button->SetActionList(editedActions->Clone());
     if (parentFrame && slot >= 0) parentFrame->SetChildPos(slot, general.m_nX, general.m_nY);
     if (!hasBitmap()) button->SetSize(general.m_nWidth, general.m_nHeight);
     for (int a = 0; a < 2; ++a)
@@ -186,6 +247,7 @@ int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* bu
         CDovBitmap* kept = bitmaps[static_cast<size_t>(2 * a + s)].get();
         if (button->GetBitmap(a, s) != kept) button->SetBitmap(a, s, kept);
       }
+    if (button->GetActionList() != actions.get()) button->SetActionList(actions.get());
     button->SetSize(width, height);
     button->SetLabel(label);
     button->SetId(id);
@@ -202,7 +264,18 @@ int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* gr
   const uint8_t rfSetting = group->GetRFSetting(), channel = document.m_bExtraFlag;
   sheet.m_rfPage.m_nId = rfSetting;
   sheet.m_rfPage.m_nChannel = channel;
+  const RefPtr<CDovActionList> actions(group->GetActionList());
+  const RefPtr<CDovActionList> editedActions(actions ? actions->Clone() : new CDovActionList);
+  sheet.m_actionPage.m_pActionList = editedActions.get();
+  sheet.m_actionPage.m_nKey = -1;
+  sheet.m_actionPage.m_pDevice = group;
+  sheet.m_actionPage.m_pPanel = nullptr;
+  sheet.m_actionPage.m_pElement = nullptr;
+  sheet.m_actionPage.m_bMacroGroup = macroGroup;
+  KeyListsEdit keys(sheet.m_hardkeysPage, group);
   auto apply = [&]() {
+    if (actions || editedActions->HasActions()) group->SetActionList(editedActions->Clone());
+    keys.Apply();
     if (rf) {
       group->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
       document.m_bExtraFlag = static_cast<uint8_t>(sheet.m_rfPage.m_nChannel);
@@ -215,9 +288,13 @@ int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* gr
   const int result = sheet.DoModal();
   if (result == wxID_OK) {
     if (sheet.IsAnyPageModified()) apply();
-  } else if (rf) {
-    group->SetRFSetting(rfSetting);
-    document.m_bExtraFlag = channel;
+  } else {
+    if (group->GetActionList() != actions.get()) group->SetActionList(actions.get());
+    keys.Restore();
+    if (rf) {
+      group->SetRFSetting(rfSetting);
+      document.m_bExtraFlag = channel;
+    }
   }
   return result;
 }
@@ -261,7 +338,9 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
   sheet.m_rfPage.m_nChannel = channel;
   sheet.m_rfPage.m_nId = rfSetting;
 
+  KeyListsEdit keys(sheet.m_hardkeysPage, first);
   auto apply = [&]() {
+    keys.Apply();
     if (first) first->SetIcon(0, sheet.m_homeIconPage.m_pBitmap[0]);
     document.m_bFactoryDefault = sheet.m_sysPage.m_bFactoryDefault == 1;
     document.m_bWriteProtected = sheet.m_sysPage.m_bWriteProtected == 1;
@@ -301,6 +380,7 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
     document.m_bWriteProtected = writeProtected;
     document.m_bHomeWriteProtected = homeProtected;
     document.m_strVersion = version;
+    keys.Restore();
     if (row.hasRF) {
       document.m_bExtraFlag = channel;
       if (first) first->SetRFSetting(rfSetting);

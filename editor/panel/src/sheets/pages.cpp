@@ -17,10 +17,7 @@
 namespace kestro::panel {
 namespace {
 
-void SetDeviceFont(wxWindow* w) {
-  if (!w || !Sheets().deviceFont) return;
-  if (const wxFont* font = Sheets().deviceFont(1)) w->SetFont(*font);
-}
+void SetDeviceFont(wxWindow* w) { SetSheetDeviceFont(w); }
 
 int ScreenHeight() { return Sheets().core ? Sheets().core->model().GetScreenHeight() : 0; }
 bool Developer() { return Sheets().core && Sheets().core->settings().developer; }

@@ -2,11 +2,13 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/platform/tone_output.h"
 
 namespace kestro::panel {
 namespace {
@@ -37,6 +39,12 @@ SheetHost EditorSheetHost() {
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
     return app::StdText(dlg.GetPath());
   };
+  host.document = []() { return app::KVFDocument::GetCurrentDocument(); };
+  host.shiftDown = []() { return wxGetKeyState(WXK_SHIFT); };
+  host.playTone = [](unsigned frequency, unsigned duration, int volume) {
+    static const std::unique_ptr<platform::ToneOutput> output = platform::CreateToneOutput();
+    output->PlayTone(frequency, duration, volume);
+  };
   host.saveBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
     wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -62,6 +70,19 @@ SheetHost& Sheets() {
 }
 
 void SetSheetHost(const SheetHost& host) { Installed() = host; }
+
+const DeviceModelInfo& CurrentSheetModel() {
+  static const CDeviceModelTable table;
+  if (!Sheets().core) return table.GetModels()[0];
+  return Sheets().core->model().table().GetModels()[static_cast<size_t>(Sheets().core->CurrentModelRow())];
+}
+
+app::KVFDocument* SheetDocument() { return Sheets().document ? Sheets().document() : nullptr; }
+
+void SetSheetDeviceFont(wxWindow* w) {
+  if (!w || !Sheets().deviceFont) return;
+  if (const wxFont* font = Sheets().deviceFont(1)) w->SetFont(*font);
+}
 
 SwatchPalette CurrentSwatchPalette() {
   SwatchPalette p;

@@ -6,11 +6,7 @@
 namespace kestro::panel {
 namespace {
 
-const DeviceModelInfo& CurrentRow() {
-  static const CDeviceModelTable table;
-  if (!Sheets().core) return table.GetModels()[0];
-  return Sheets().core->model().table().GetModels()[Sheets().core->CurrentModelRow()];
-}
+const DeviceModelInfo& CurrentRow() { return CurrentSheetModel(); }
 
 bool Developer() { return Sheets().core && Sheets().core->settings().developer; }
 

@@ -93,9 +93,10 @@ std::vector<uint8_t> EncodeCopyData(uint32_t tag, const void* data, size_t size)
 std::vector<uint8_t> EncodeBare(IpcKind kind);
 
 // Whether an initiate names this window class and the reload topic: the application exactly as
-// the class, the topic in any letter case.
+// the class (in any letter case with `applicationAnyCase`, as the grey build answers), the topic in
+// any letter case.
 bool InitiateMatches(const std::string& windowClass, const std::string& application,
-                     const std::string& topic);
+                     const std::string& topic, bool applicationAnyCase = false);
 // A window class usable in a socket name: 1 to 64 letters, digits, '_' or '-'.
 bool IsValidWindowClass(const std::string& windowClass);
 
@@ -107,6 +108,7 @@ class LocalIpcReceiver {
     std::string folder;                           // "" = LocalIpcFolder()
     uid_t peerUid = static_cast<uid_t>(-1);       // -1 = the program's own effective uid
     std::function<void(const std::string&)> trace;  // refusals and notes, one line each
+    bool applicationAnyCase = false;              // the application name in any letter case
   };
   struct Handlers {
     std::function<void(const std::string& path)> reload;  // an accepted copy-data
@@ -188,7 +190,9 @@ class LocalIpcConnection {
   std::string path_;
 };
 
-// The sockets of the windows of a class in the folder (all windows for an empty class), sorted.
+// The sockets of the windows of a class in the folder (all windows for an empty class), sorted. The
+// class matches in any letter case, as window classes do; each window decides by its own rule
+// whether it answers (InitiateMatches).
 std::vector<std::string> FindIpcWindows(const std::string& windowClass, const std::string& folder = "");
 
 // An answer to a broadcast initiate, with the connection to send the copy-data on.
@@ -202,7 +206,8 @@ struct IpcBroadcastAnswer {
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application,
                                                   const std::string& topic, int timeoutMs,
                                                   const std::string& folder = "");
-// Sends a close request to every window of the class; the number of windows reached. Removes
+// Sends a close request to every window of the class (in any letter case); the number of windows
+// reached. Removes
 // sockets that nobody listens on any more.
 int CloseIpcWindows(const std::string& windowClass, const std::string& folder = "");
 

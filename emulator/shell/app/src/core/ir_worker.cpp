@@ -13,6 +13,8 @@ namespace kestro::emushell {
 
 struct IrWorker::Shared {
   std::shared_ptr<IIrLink> link;
+  IrForm form = IrForm::Colour;
+  size_t learnBytes = kLearnBytes;
 
   // The wake-up event: auto-reset, so requests made before the worker wakes leave only the last.
   std::mutex mutex;
@@ -41,7 +43,7 @@ struct IrWorker::Shared {
 
   void Run() {
     bool sending = false;
-    std::vector<uint8_t> learned(kLearnBytes);
+    std::vector<uint8_t> learned(learnBytes);
     for (;;) {
       int parameter = 0;
       uint64_t ticket = 0;
@@ -66,7 +68,11 @@ struct IrWorker::Shared {
             sending = false;
           }
           std::lock_guard<std::mutex> buffer(bufferMutex);
-          link->SendChStart(sendBuffer.data());
+          if (form == IrForm::Grey) {
+            link->SendIRStart(sendBuffer.data() + 2);
+          } else {
+            link->SendChStart(sendBuffer.data());
+          }
           // Whatever the library answered, the next request stops this send first.
           sending = true;
           break;
@@ -82,10 +88,12 @@ struct IrWorker::Shared {
             if (rc == 0) {
               const size_t pairs = static_cast<size_t>(ReadBE16(&learned[4])) + ReadBE16(&learned[6]);
               const size_t bytes = 8 + 4 * pairs;
-              // A header that claims more than the buffer holds is a failed learn too.
+              // A header that claims more than the library can write is a failed learn too; the
+              // grey form keeps the part of a code that its smaller buffer holds.
               if (bytes <= kLearnBytes) {
                 outcome.success = true;
-                outcome.code.assign(learned.begin(), learned.begin() + static_cast<long>(bytes));
+                outcome.code.assign(learned.begin(),
+                                    learned.begin() + static_cast<long>(std::min(learnBytes, bytes)));
               }
             }
           }
@@ -104,9 +112,12 @@ struct IrWorker::Shared {
 };
 
 IrWorker::IrWorker(std::shared_ptr<IIrLink> link, std::function<void(LearnOutcome)> post,
-                   std::function<void(bool)> learnDone, std::function<void(const char*)> trace)
+                   std::function<void(bool)> learnDone, std::function<void(const char*)> trace,
+                   IrForm form)
     : shared_(std::make_shared<Shared>()), learnDone_(std::move(learnDone)), trace_(std::move(trace)) {
   shared_->link = std::move(link);
+  shared_->form = form;
+  shared_->learnBytes = form == IrForm::Grey ? kGreyLearnBytes : kLearnBytes;
   shared_->post = std::move(post);
 }
 
@@ -176,6 +187,8 @@ void IrWorker::SendIR(const uint8_t* code, uint8_t prefix1, uint8_t prefix2, boo
   shared_->Signal();
 }
 
+size_t IrWorker::LearnBytes() const { return shared_->learnBytes; }
+
 void IrWorker::StopIR() {
   shared_->request.store(kStop);
   shared_->Signal();
@@ -199,7 +212,7 @@ void IrWorker::DeliverLearnResult(const LearnOutcome& outcome) {
   uint8_t* target = learnTarget_;
   learnTarget_ = nullptr;
   if (outcome.success && !outcome.code.empty()) {
-    std::memcpy(target, outcome.code.data(), std::min(outcome.code.size(), kLearnBytes));
+    std::memcpy(target, outcome.code.data(), std::min(outcome.code.size(), shared_->learnBytes));
   }
   if (learnDone_) learnDone_(outcome.success);
 }

@@ -1,5 +1,7 @@
 #include "kestro/emushell/layout.h"
 
+#include <cstdio>
+
 namespace kestro::emushell {
 
 const std::array<HardKey, kHardKeyCount>& HardKeys() {
@@ -19,22 +21,62 @@ const std::array<HardKey, kHardKeyCount>& HardKeys() {
   return keys;
 }
 
-int HardKeyAt(int x, int y) {
-  for (const HardKey& k : HardKeys()) {
+namespace {
+
+std::string ColourVersionText() {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s Version %d.%d.%d.%d", kWindowClass, kVersionMajor, kVersionMinor,
+                kVersionBuild, kVersionRevision);
+  return text;
+}
+
+constexpr const char* kColourHelpText =
+    "The KestroEmulator 'hard keys' can be used by clicking on them or by using one of the following keys "
+    "from your keyboard's numeric pad:\n\n"
+    "\".\"\tvolume -\n"
+    "\"1\"\tleft\n"
+    "\"2\"\tright\n"
+    "\"3\"\tvolume +\n"
+    "\"4\"\tmost left\n"
+    "\"5\"\tmost right\n"
+    "\"6\"\tchannel -\n"
+    "\"7\"\tbacklight\n"
+    "\"9\"\tchannel +\n"
+    "\"*\"\tmute";
+
+}  // namespace
+
+const ShellLayout& ColourLayout() {
+  static const ShellLayout layout{
+      kWindowClass, kSkinWidth, kSkinHeight, kLcdLeft, kLcdTop,
+      std::vector<HardKey>(HardKeys().begin(), HardKeys().end()), kCmdWindowMode, "",
+      // left, right, vol-, vol+, chan-, chan+, mute, most left, most right, light
+      {{3, 73}, {55, 73}, {109, 73}, {109, 55}, {109, 35}, {109, 19}, {109, 3}, {3, 55}, {55, 55}, {3, 3}},
+      ColourVersionText(), std::string(__DATE__) + "/" + __TIME__, kColourHelpText, false};
+  return layout;
+}
+
+int HardKeyAt(const ShellLayout& layout, int x, int y) {
+  for (const HardKey& k : layout.keys) {
     if (x >= k.left && x < k.right && y >= k.top && y < k.bottom) return k.index;
   }
   return -1;
 }
 
-int HardKeyForVirtualKey(int vk) {
-  for (const HardKey& k : HardKeys()) {
+int HardKeyForVirtualKey(const ShellLayout& layout, int vk) {
+  for (const HardKey& k : layout.keys) {
     if (k.numPadVk == vk || k.alternativeVk == vk) return k.index;
   }
   return -1;
 }
 
-bool InLcd(int x, int y) {
-  return x >= kLcdLeft && x < kLcdLeft + kLcdWidth && y >= kLcdTop && y < kLcdTop + kLcdHeight;
+bool InLcd(const ShellLayout& layout, int x, int y) {
+  return x >= layout.lcdLeft && x < layout.lcdLeft + kLcdWidth && y >= layout.lcdTop &&
+         y < layout.lcdTop + kLcdHeight;
 }
+
+int HardKeyAt(int x, int y) { return HardKeyAt(ColourLayout(), x, y); }
+int HardKeyForVirtualKey(int vk) { return HardKeyForVirtualKey(ColourLayout(), vk); }
+bool InLcd(int x, int y) { return InLcd(ColourLayout(), x, y); }
 
 }  // namespace kestro::emushell

@@ -18,11 +18,12 @@ void ShellInput::RoutePointer(int x, int y, bool down, bool move, bool skinMode)
     sink_.Touch(x, y, down);
     return;
   }
-  if (InLcd(x, y)) {
+  const int lcdLeft = layout_->lcdLeft, lcdTop = layout_->lcdTop;
+  if (InLcd(*layout_, x, y)) {
     ReleasePointerKey();
     penDown_ = down;
-    penX_ = x - kLcdLeft;
-    penY_ = y - kLcdTop;
+    penX_ = x - lcdLeft;
+    penY_ = y - lcdTop;
     sink_.Touch(penX_, penY_, down);
     return;
   }
@@ -30,11 +31,11 @@ void ShellInput::RoutePointer(int x, int y, bool down, bool move, bool skinMode)
   // left, as it would from the device's screen.
   if (penDown_) {
     penDown_ = false;
-    sink_.Touch(std::clamp(x - kLcdLeft, 0, kLcdWidth - 1), std::clamp(y - kLcdTop, 0, kLcdHeight - 1), false);
+    sink_.Touch(std::clamp(x - lcdLeft, 0, kLcdWidth - 1), std::clamp(y - lcdTop, 0, kLcdHeight - 1), false);
   }
   int key = -1;
   if (down) {
-    key = HardKeyAt(x, y);
+    key = HardKeyAt(*layout_, x, y);
     if (!move && key < 0) {
       dragging_ = true;
       dragX_ = x;
@@ -60,13 +61,13 @@ void ShellInput::RoutePointer(int x, int y, bool down, bool move, bool skinMode)
 }
 
 void ShellInput::SetKeyState(int index, bool down) {
-  if (index < 0 || index >= kHardKeyCount || pressed_[index] == down) return;
+  if (index < 0 || index >= static_cast<int>(layout_->keys.size()) || pressed_[index] == down) return;
   pressed_[index] = down;
   sink_.RepaintKey(index, true);
   sink_.HardKey(index, down);
 }
 
-void ShellInput::KeyboardKey(int vk, bool down) { SetKeyState(HardKeyForVirtualKey(vk), down); }
+void ShellInput::KeyboardKey(int vk, bool down) { SetKeyState(HardKeyForVirtualKey(*layout_, vk), down); }
 
 void ShellInput::DialogButton(int index, bool down) { SetKeyState(index, down); }
 

@@ -48,29 +48,38 @@ void OnEndSignal(int) {
   }
 }
 
-void FatalMessage(wxWindow* owner, const char* text) {
+}  // namespace
+
+void EmulatorApp::FatalMessage(wxWindow* owner, const char* text) {
   std::fprintf(stderr, "%s\n", text);
   ShowEmulatorMessage(owner, text, wxOK | wxICON_ERROR);
 }
 
-}  // namespace
+bool EmulatorApp::ReadSettings(StartOptions* options) {
+  options->settingsKey = EmulatorSettingsKey();
+  options->store = store_.get();
+  if (!ReadEmulatorSettings(*store_, options->settingsKey, &options->settings)) {
+    FatalMessage(nullptr, kNoSettingsText);
+    return false;
+  }
+  return true;
+}
+
+const char* EmulatorApp::NoFontsText() const { return kNoFontsText; }
 
 bool EmulatorApp::OnInit() {
-  SetAppName(kWindowClass);
-  const std::string key = EmulatorSettingsKey();
+  const ShellLayout& layout = Layout();
+  SetMessageLayout(layout);
+  SetAppName(layout.windowClass);
 
   if (wxDisplay(0u).GetGeometry().GetHeight() < kMinScreenHeight) {
-    FatalMessage(nullptr, kScreenTooSmallText);
+    FatalMessage(nullptr, wxString::Format(kScreenTooSmallText, layout.windowClass).utf8_str());
     return false;
   }
   store_ = std::make_unique<platform::FileSettingsStore>();
   StartOptions options;
-  options.settingsKey = key;
-  options.store = store_.get();
-  if (!ReadEmulatorSettings(*store_, key, &options.settings)) {
-    FatalMessage(nullptr, kNoSettingsText);
-    return false;
-  }
+  options.layout = &layout;
+  if (!ReadSettings(&options)) return false;
 
   std::vector<std::string> args;
   if (g_rawArgs.size() == static_cast<size_t>(argc)) {
@@ -87,7 +96,8 @@ bool EmulatorApp::OnInit() {
 
   Image up, pressed;
   wxBitmap skinUp, skinPressed;
-  if (!LoadArtPicture(kSkinUpFile, &up) || !LoadArtPicture(kSkinPressedFile, &pressed) ||
+  const std::string art = layout.artPrefix;
+  if (!LoadArtPicture(art + kSkinUpFile, &up) || !LoadArtPicture(art + kSkinPressedFile, &pressed) ||
       !ToBitmap(up, &skinUp) || !ToBitmap(pressed, &skinPressed)) {
     std::fputs("the device picture cannot be read\n", stderr);
     return false;
@@ -104,7 +114,7 @@ bool EmulatorApp::OnInit() {
   frame_->Show();
   frame_->Update();
   if (!frame_->StartFirmware()) {
-    FatalMessage(frame_, kNoFontsText);
+    FatalMessage(frame_, NoFontsText());
     frame_->services().Exit();
     frame_->Destroy();
     frame_ = nullptr;

@@ -6,11 +6,13 @@
 
 #include <memory>
 
+#include "kestro/emushell/layout.h"
 #include "kestro/platform/settings_store.h"
 
 namespace kestro::emushell {
 
 class EmulatorFrame;
+struct StartOptions;
 
 class EmulatorApp : public wxApp {
  public:
@@ -20,11 +22,21 @@ class EmulatorApp : public wxApp {
   EmulatorFrame* frame() const { return frame_; }
 
  protected:
+  // The build's window (the colour build's unless a build's program says otherwise).
+  virtual const ShellLayout& Layout() const { return ColourLayout(); }
+  // Reads the build's settings into the options (store_ is open): false when the program must end
+  // (the message is shown here).
+  virtual bool ReadSettings(StartOptions* options);
+  // The message when the firmware asked for no font.
+  virtual const char* NoFontsText() const;
   // Called once the window runs (for the program's tests).
   virtual void OnStarted(EmulatorFrame&) {}
+  // Shows the message on standard error and in a box.
+  static void FatalMessage(wxWindow* owner, const char* text);
+
+  std::unique_ptr<platform::FileSettingsStore> store_;
 
  private:
-  std::unique_ptr<platform::FileSettingsStore> store_;
   EmulatorFrame* frame_ = nullptr;
 };
 

@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kIpcPollMs = 50;
 bool g_workerAbandoned = false;
-constexpr int kLcdRight = kLcdLeft + kLcdWidth;    // exclusive
-constexpr int kLcdBottom = kLcdTop + kLcdHeight;   // exclusive
 
 wxString FromBytes(const std::string& text) { return wxString::FromUTF8(text); }
 
@@ -36,8 +34,9 @@ int CommandOfWxMenuId(int id) { return id >= 20000 && id < 30000 ? id + 20000 : 
 // The drawing area: the whole client area of the frame.
 class LcdCanvas : public wxWindow {
  public:
-  explicit LcdCanvas(EmulatorFrame* frame)
-      : wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(kSkinWidth, kSkinHeight), wxWANTS_CHARS | wxBORDER_NONE),
+  LcdCanvas(EmulatorFrame* frame, const ShellLayout& layout)
+      : wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(layout.skinWidth, layout.skinHeight),
+                 wxWANTS_CHARS | wxBORDER_NONE),
         frame_(frame) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -89,9 +88,11 @@ class EmulatorFrame::IrPort : public firmware::IIrPort {
 
 EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp, const wxBitmap& skinPressed,
                              std::vector<wxPoint> outline)
-    : wxFrame(nullptr, wxID_ANY, kWindowClass, wxDefaultPosition, wxDefaultSize,
+    : wxFrame(nullptr, wxID_ANY, options.layout->windowClass, wxDefaultPosition, wxDefaultSize,
               wxFRAME_SHAPED | wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
       options_(options),
+      layout_(*options.layout),
+      input_(*this, *options.layout),
       skinUp_(skinUp),
       skinPressed_(skinPressed),
       outlinePoints_(std::move(outline)) {
@@ -108,6 +109,8 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
   so.settings = options_.store;
   so.settingsKey = options_.settingsKey;
   so.dpi = options_.settings.dpi;
+  so.profilePath = options_.profilePath;
+  so.setupPath = options_.setupPath;
   services_ = std::make_unique<firmware::EmuServices>(std::move(so));
 
   auto trace = [this](const std::string& text) { TraceOutput(text); };
@@ -133,7 +136,7 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
   }
   SetIcons(icons);
 
-  canvas_ = new LcdCanvas(this);
+  canvas_ = new LcdCanvas(this, layout_);
   BuildMenus();
   NewWindowBitmap();
   clientOffset_ = ClientOffset();
@@ -168,7 +171,7 @@ bool EmulatorFrame::StartFirmware() {
 
 void EmulatorFrame::StartServices() {
   worker_ = std::make_unique<IrWorker>(
-      MakeKestroUtilLink(),
+      options_.makeLink(),
       [this](LearnOutcome outcome) {
         // On the worker's thread: hand the result to the GUI thread.
         CallAfter([this, outcome] {
@@ -176,7 +179,7 @@ void EmulatorFrame::StartServices() {
         });
       },
       [this](bool success) { services_->LearnResult(success); },
-      [this](const char* text) { TraceOutput(text); });
+      [this](const char* text) { TraceOutput(text); }, options_.irForm);
   worker_->Start();
 
   hardKeys_ = new HardKeysDialog(this, input_);
@@ -184,8 +187,9 @@ void EmulatorFrame::StartServices() {
   hardKeys_->Show(!skinMode_);
 
   ipc_ = std::make_unique<platform::LocalIpcReceiver>(
-      platform::LocalIpcReceiver::Options{kWindowClass, "", static_cast<uid_t>(-1),
-                                          [this](const std::string& text) { TraceOutput("reload: " + text + "\n"); }},
+      platform::LocalIpcReceiver::Options{layout_.windowClass, "", static_cast<uid_t>(-1),
+                                          [this](const std::string& text) { TraceOutput("reload: " + text + "\n"); },
+                                          layout_.ipcAnyCase},
       platform::LocalIpcReceiver::Handlers{[this](const std::string& path) { OnReload(path); },
                                            [this] { CallAfter([this] { RequestClose(); }); }});
   std::string error;
@@ -207,9 +211,9 @@ void EmulatorFrame::RebuildRegions() {
     for (wxPoint& p : moved) p += o;
     regions_[0] = wxRegion(moved.size(), moved.data(), wxWINDING_RULE);
   } else {
-    regions_[0] = wxRegion(o.x, o.y, kSkinWidth, kSkinHeight);
+    regions_[0] = wxRegion(o.x, o.y, layout_.skinWidth, layout_.skinHeight);
   }
-  regions_[1] = wxRegion(o.x, o.y, kSkinWidth, kSkinHeight);
+  regions_[1] = wxRegion(o.x, o.y, layout_.skinWidth, layout_.skinHeight);
 }
 
 void EmulatorFrame::ApplyWindowShape() {
@@ -234,8 +238,8 @@ void EmulatorFrame::ResizeForMode() {
   if (skinMode_) {
     if (GetMenuBar()) SetMenuBar(nullptr);
     if (widget) gtk_window_set_decorated(GTK_WINDOW(widget), FALSE);
-    canvas_->SetSize(0, 0, kSkinWidth, kSkinHeight);
-    SetClientSize(kSkinWidth, kSkinHeight);
+    canvas_->SetSize(0, 0, layout_.skinWidth, layout_.skinHeight);
+    SetClientSize(layout_.skinWidth, layout_.skinHeight);
   } else {
     if (!GetMenuBar()) SetMenuBar(menuBar_);
     if (widget) gtk_window_set_decorated(GTK_WINDOW(widget), TRUE);
@@ -280,7 +284,7 @@ void EmulatorFrame::OnSettingChange(wxSysColourChangedEvent& event) {
 }
 
 wxRect EmulatorFrame::KeyRect(int index) const {
-  const auto& k = HardKeys()[static_cast<size_t>(index)];
+  const auto& k = layout_.keys[static_cast<size_t>(index)];
   return wxRect(k.left, k.top, k.right - k.left, k.bottom - k.top);
 }
 
@@ -291,14 +295,14 @@ void EmulatorFrame::BuildMenus() {
   auto* zoom = new wxMenu();
   for (int z = 1; z <= kMaxZoom; ++z) zoom->AppendCheckItem(WxMenuId(kCmdZoom1 + z - 1), wxString::Format("&%d x", z));
   auto* mode = new wxMenu();
-  mode->AppendCheckItem(WxMenuId(kCmdWindowMode), "&Window");
+  mode->AppendCheckItem(WxMenuId(layout_.windowModeCommand), "&Window");
   auto* help = new wxMenu();
   help->Append(WxMenuId(kCmdAbout), "&About");
   menuBar_->Append(zoom, "&Zoom");
   menuBar_->Append(mode, "&Mode");
   menuBar_->Append(help, "&Help");
   menuBar_->Check(WxMenuId(kCmdZoom1 + zoom_ - 1), true);
-  menuBar_->Check(WxMenuId(kCmdWindowMode), true);
+  menuBar_->Check(WxMenuId(layout_.windowModeCommand), true);
 }
 
 void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
@@ -307,11 +311,11 @@ void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
   menu.Append(WxMenuId(kCmdAbout), "&About");
   menu.AppendSeparator();
   menu.AppendCheckItem(WxMenuId(kCmdTransparent), "&Transparent");
-  if (options_.settings.developer) menu.AppendCheckItem(WxMenuId(kCmdWindowMode), "&Window");
+  if (options_.settings.developer) menu.AppendCheckItem(WxMenuId(layout_.windowModeCommand), "&Window");
   menu.Append(WxMenuId(kCmdMinimize), "&Minimize");
   menu.AppendSeparator();
   menu.Append(WxMenuId(kCmdClose), "&Close");
-  if (options_.settings.developer) menu.Check(WxMenuId(kCmdWindowMode), !skinMode_);
+  if (options_.settings.developer) menu.Check(WxMenuId(layout_.windowModeCommand), !skinMode_);
   menu.Check(WxMenuId(kCmdTransparent), shapeIndex_ == 0);
   menu.Enable(WxMenuId(kCmdTransparent), skinMode_);
   int id = wxID_NONE;
@@ -320,6 +324,13 @@ void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
 }
 
 void EmulatorFrame::PopupCommand(int id) {
+  if (id == layout_.windowModeCommand) {
+    if (!options_.settings.developer) return;
+    skinMode_ = !skinMode_;
+    zoom_ = 0;
+    SetZoom(kCmdZoom1, 1);
+    return;
+  }
   switch (id) {
     case kCmdHelp:
       Modal([this] { ShowHelpDialog(this); });
@@ -332,12 +343,6 @@ void EmulatorFrame::PopupCommand(int id) {
       break;
     case kCmdClose:
       Close();
-      break;
-    case kCmdWindowMode:
-      if (!options_.settings.developer) break;
-      skinMode_ = !skinMode_;
-      zoom_ = 0;
-      SetZoom(kCmdZoom1, 1);
       break;
     case kCmdTransparent:
       if (!skinMode_) break;
@@ -356,7 +361,7 @@ void EmulatorFrame::MenuBarCommand(int id) {
     if (!skinMode_) SetZoom(id, id - kCmdZoom1 + 1);
   } else if (id == kCmdAbout) {
     Modal([this] { ShowAboutDialog(this); });
-  } else if (id == kCmdWindowMode) {
+  } else if (id == layout_.windowModeCommand) {
     zoom_ = 0;
     skinMode_ = true;
     SetZoom(kCmdZoom1, 1);
@@ -377,16 +382,16 @@ void EmulatorFrame::PaintCanvas(wxDC& dc, const wxRegion& update) {
     }
     {
       wxMemoryDC pressed(skinPressed_);
-      for (int i = 0; i < kHardKeyCount; ++i) {
+      for (int i = 0; i < static_cast<int>(layout_.keys.size()); ++i) {
         if (!input_.Pressed(i)) continue;
         const wxRect r = KeyRect(i).Intersect(box);
         if (!r.IsEmpty()) dc.Blit(r.x, r.y, r.width, r.height, &pressed, r.x, r.y);
       }
     }
-    const wxRect lcd = wxRect(kLcdLeft, kLcdTop, kLcdWidth, kLcdHeight).Intersect(box);
+    const wxRect lcd = wxRect(layout_.lcdLeft, layout_.lcdTop, kLcdWidth, kLcdHeight).Intersect(box);
     if (!lcd.IsEmpty()) {
       wxMemoryDC window(windowBitmap_);
-      dc.Blit(lcd.x, lcd.y, lcd.width, lcd.height, &window, lcd.x - kLcdLeft, lcd.y - kLcdTop);
+      dc.Blit(lcd.x, lcd.y, lcd.width, lcd.height, &window, lcd.x - layout_.lcdLeft, lcd.y - layout_.lcdTop);
     }
   } else {
     const wxSize client = canvas_->GetClientSize();
@@ -430,7 +435,7 @@ void EmulatorFrame::LcdChanged(const firmware::EmuRect& rect) {
     }
   }
   wxRect target(zoomed.left, zoomed.top, zoomed.Width(), zoomed.Height());
-  if (skinMode_) target.Offset(kLcdLeft, kLcdTop);
+  if (skinMode_) target.Offset(layout_.lcdLeft, layout_.lcdTop);
   canvas_->RefreshRect(target, false);
   canvas_->Update();
 }
@@ -453,7 +458,7 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (mouseDown_ && event.LeftIsDown()) {
       input_.RoutePointer(p.x / z, p.y / z, true, true, skinMode_);
     } else if (!event.LeftIsDown() && services_->PickUpSensor() && !services_->IsDisplayOn() &&
-               p.x >= kLcdLeft && p.x < kLcdRight && p.y >= kLcdTop && p.y < kLcdBottom) {
+               InLcd(layout_, p.x, p.y)) {
       services_->HardKey(kPickUpSensorKey, true);
     }
   } else if (type == wxEVT_RIGHT_DOWN) {
@@ -473,7 +478,7 @@ void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
     SaveScreenshot();
     return;
   }
-  if (vk != 0 && HardKeyForVirtualKey(vk) >= 0) input_.KeyboardKey(vk, down);
+  if (vk != 0 && HardKeyForVirtualKey(layout_, vk) >= 0) input_.KeyboardKey(vk, down);
   // Key downs go on, so that typed characters arrive as character events too.
   if (down) event.Skip();
 }
@@ -611,7 +616,11 @@ void EmulatorFrame::OnClose(wxCloseEvent&) {
   if (worker_) worker_->ForgetLearnTarget();
   // The firmware's exit: the save question for the user's own, changed file; the System goes.
   services_->Exit();
-  if (options_.store) WriteTransparent(*options_.store, options_.settingsKey, shapeIndex_ == 0);
+  if (options_.writeShape) {
+    options_.writeShape(shapeIndex_ == 0);
+  } else if (options_.store) {
+    WriteTransparent(*options_.store, options_.settingsKey, shapeIndex_ == 0);
+  }
   config_.Finish();
   if (worker_) workerAbandoned_ = !worker_->Stop(std::chrono::milliseconds(300));
   if (workerAbandoned_) g_workerAbandoned = true;

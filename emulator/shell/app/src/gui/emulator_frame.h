@@ -9,12 +9,14 @@
 #include <wx/region.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kestro/emushell/ir_worker.h"
+#include "kestro/emushell/layout.h"
 #include "kestro/emushell/screenshot.h"
 #include "kestro/emushell/session.h"
 #include "kestro/emushell/shell_input.h"
@@ -34,6 +36,15 @@ struct StartOptions {
   CommandLine commandLine;
   std::string settingsKey;
   platform::ISettingsStore* store = nullptr;
+  // The build: its window, its IR link and form, where the grey build keeps its settings (the
+  // profile and settings block files; empty for the colour build) and how the window's shape is
+  // written back at the end.
+  const ShellLayout* layout = &ColourLayout();
+  IrForm irForm = IrForm::Colour;
+  std::function<std::shared_ptr<IIrLink>()> makeLink = MakeKestroUtilLink;
+  std::string profilePath;
+  std::string setupPath;
+  std::function<void(bool outline)> writeShape;
 };
 
 class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IInputSink {
@@ -121,11 +132,12 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   wxRect KeyRect(int index) const;
 
   StartOptions options_;
+  const ShellLayout& layout_;
   std::unique_ptr<SdlSoundOutput> sound_;
   std::unique_ptr<IrPort> irPort_;
   std::unique_ptr<IrWorker> worker_;
   std::unique_ptr<firmware::EmuServices> services_;
-  ShellInput input_{*this};
+  ShellInput input_;
   ConfigFile config_;
   ScreenshotNamer screenshots_;
 

@@ -5,26 +5,6 @@
 
 namespace kestro::emushell {
 
-namespace {
-
-// Button places in dialog units, by key index.
-struct Place {
-  int x, y;
-};
-constexpr Place kPlaces[kHardKeyCount] = {
-    {3, 73},    // left
-    {55, 73},   // right
-    {109, 73},  // vol-
-    {109, 55},  // vol+
-    {109, 35},  // chan-
-    {109, 19},  // chan+
-    {109, 3},   // mute
-    {3, 55},    // most left
-    {55, 55},   // most right
-    {3, 3},     // light
-};
-
-}  // namespace
 
 int VirtualKeyFromWx(int keyCode) {
   switch (keyCode) {
@@ -86,11 +66,13 @@ HardKeysDialog::HardKeysDialog(wxWindow* owner, ShellInput& input)
       input_(input) {
   SetClientSize(ConvertDialogToPixels(wxSize(158, 93)));
   const wxSize buttonSize = ConvertDialogToPixels(wxSize(37, 14));
-  for (const HardKey& key : HardKeys()) {
-    const wxPoint at = ConvertDialogToPixels(wxPoint(kPlaces[key.index].x, kPlaces[key.index].y));
+  const ShellLayout& layout = input.layout();
+  for (const HardKey& key : layout.keys) {
+    const DialogPlace place = layout.dialogPlaces[static_cast<size_t>(key.index)];
+    const wxPoint at = ConvertDialogToPixels(wxPoint(place.x, place.y));
     auto* button = new wxButton(this, key.buttonId, key.name, at, buttonSize);
     buttons_[key.index] = button;
-    const wxPoint labelAt = ConvertDialogToPixels(wxPoint(kPlaces[key.index].x + 40, kPlaces[key.index].y + 3));
+    const wxPoint labelAt = ConvertDialogToPixels(wxPoint(place.x + 40, place.y + 3));
     auto* label = new wxStaticText(this, wxID_ANY, key.numPadLabel, labelAt);
     label->Disable();
     const int index = key.index;
@@ -132,7 +114,7 @@ void HardKeysDialog::OnButtonKey(wxKeyEvent& event, bool down) {
     return;
   }
   const int vk = VirtualKeyFromWx(event.GetKeyCode());
-  if (vk != 0 && HardKeyForVirtualKey(vk) >= 0) {
+  if (vk != 0 && HardKeyForVirtualKey(input_.layout(), vk) >= 0) {
     input_.KeyboardKey(vk, down);
     return;
   }

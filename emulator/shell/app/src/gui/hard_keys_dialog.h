@@ -4,6 +4,8 @@
 
 #include <wx/wx.h>
 
+#include "kestro/emushell/layout.h"
+
 namespace kestro::emushell {
 
 class ShellInput;
@@ -20,8 +22,8 @@ class HardKeysDialog : public wxDialog {
   void OnButtonKey(wxKeyEvent& event, bool down);
 
   ShellInput& input_;
-  wxButton* buttons_[10] = {};
-  bool held_[10] = {};
+  wxButton* buttons_[kMaxHardKeys] = {};
+  bool held_[kMaxHardKeys] = {};
 };
 
 // The Windows virtual-key code of a wxWidgets key code (the key table's form); 0 for keys the

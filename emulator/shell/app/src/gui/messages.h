@@ -6,8 +6,10 @@
 
 namespace kestro::emushell {
 
-// Texts of the emulator's messages.
-constexpr const char* kScreenTooSmallText = "ZandorEmulator requires at least 640x480";
+struct ShellLayout;
+
+// Texts of the emulator's messages ("%s": the window class).
+constexpr const char* kScreenTooSmallText = "%s requires at least 640x480";
 constexpr const char* kNoSettingsText = "ZandorEmulator Needs Registry Values";
 constexpr const char* kNoFontsText = "No valid Fonts found";
 constexpr const char* kPathTooLongText =
@@ -15,11 +17,16 @@ constexpr const char* kPathTooLongText =
 constexpr const char* kScreenshotSavedText = "Screen shot saved in %s";
 constexpr const char* kSaveChangesText = "Save changes to %s?\n";
 
-// A box with the caption "ZandorEmulator", kept above other windows (style: wxOK or wxYES_NO with an
+// The build whose window class captions the boxes and whose texts the dialogs show (the colour
+// build's until set).
+void SetMessageLayout(const ShellLayout& layout);
+const ShellLayout& MessageLayout();
+
+// A box with the window class as its caption, kept above other windows (style: wxOK or wxYES_NO with an
 // icon). Returns wxID_OK, wxID_YES or wxID_NO.
 int ShowEmulatorMessage(wxWindow* parent, const wxString& text, long style);
 
-// The About box ("About KestroEmulator") and the help box ("KestroEmulator Help"), modal.
+// The About box ("About KestroEmulator") and the help box ("KestroEmulator Help") of the build, modal.
 void ShowAboutDialog(wxWindow* parent);
 void ShowHelpDialog(wxWindow* parent);
 

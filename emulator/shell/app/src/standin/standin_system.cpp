@@ -27,8 +27,9 @@ using namespace kestro::firmware;
 
 constexpr uint8_t kWhite = BuildTraits::kWhite;
 constexpr uint8_t kBlack = BuildTraits::kBlack;
-constexpr uint8_t kBlue = 157;  // 0x3366CC
-constexpr uint8_t kRed = 5;
+// The grey build draws its title bar dark grey and its marks black.
+constexpr uint8_t kBlue = BuildTraits::kGrey ? 1 : 157;  // 0x3366CC
+constexpr uint8_t kRed = BuildTraits::kGrey ? 0 : 5;
 
 class StandInSystem : public CSystemBase {
  public:

@@ -98,6 +98,10 @@ struct EmuServicesOptions {
   int dpi = 96;                       // for font heights
   FontLocator fonts;
   IDrawObserver* drawObserver = nullptr;  // optional
+  // The grey build reads its fonts and memory size from this profile file ("kestro.ini") and keeps
+  // the settings block in this file ("kestro.css") instead of the settings key.
+  std::string profilePath;
+  std::string setupPath;
 };
 
 class EmuServices : public IEmuHost {
@@ -195,6 +199,8 @@ class EmuServices : public IEmuHost {
 
  private:
   EmuBitmap* Resolve(EmuBitmap* target) const { return target ? target : screen_; }
+  // The grey build's profile file, read afresh (empty when missing).
+  std::string ProfileText() const;
   void RefreshLcd(const EmuRect& rect);
   uint32_t Colour(uint8_t value) const { return colours_[value % colours_.size()]; }
 

@@ -129,6 +129,8 @@ bool PlayTone(uint32_t frequency, uint32_t milliseconds, uint32_t volume);
 // False while a send is active; else hands the code and the two prefix bytes (channel, RF extender
 // id) to the host and answers true. `swap`: the code's words are in host order.
 bool SendIR(const uint8_t* code, uint8_t prefix1, uint8_t prefix2, bool swap);
+// The grey build's send: the code alone, no RF/IR or channel byte.
+inline bool SendIR(const uint8_t* code, bool swap) { return SendIR(code, 0, 0, swap); }
 void StopIR();
 bool IsIRSendActive();
 bool StartLearnIR(uint8_t* buffer, int parameter);
@@ -141,6 +143,11 @@ bool Display(bool on);
 void ButtonBackLight(bool on);
 bool IsDisplayOn();
 bool IsButtonBackLightOn();
+// The LCD backlight of the grey build: traces "BackLight(ON)" or "BackLight(OFF)" when it changes
+// and holds the activity count while on. The emulator has no backlight to switch; the state drives
+// the System's time-outs.
+void BackLight(bool on);
+bool IsBackLightOn();
 void KeepAwake(bool release);
 int GetActivityCount();
 // Percent; the emulated battery reports 100 unless SetSimulatedBatteryLevel gave another level
@@ -222,6 +229,10 @@ struct BuildDate {
 };
 // Parses texts in the compiler's forms "Apr 11 2002" and "14:28:04".
 BuildDate ParseBuildDate(const char* date, const char* time);
+// The grey firmware's build date and time, fixed texts.
+constexpr const char* kGreyFirmwareBuildDate = "Aug 21 2000";
+constexpr const char* kGreyFirmwareBuildTime = "14:29:14";
+// The colour build reads the compiler's texts; the grey build its fixed ones.
 void GetBuildDate(int* year, int* month, int* day, int* hour, int* minute, int* second);
 
 }  // namespace kestro::firmware

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/app/bitmap_pool.h"
 #include "kestro/app/clipboard.h"
 #include "kestro/app/command_line.h"
 #include "kestro/app/editor_core.h"
@@ -29,6 +30,7 @@ namespace kestro::app {
 
 class CMainFrame;
 class CKVFDoc;
+class CGalleryWnd;
 
 // The model context of the running editor: questions a reading worker asks go to the GUI thread.
 class AppModelContext : public EditorCore {
@@ -90,6 +92,11 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void OnQuickNew();           // 33104
   void OnOpenConfiguration();  // 57601
   void OnSelectGallery();      // 33105
+  void OnModifyBitmaps();      // 33106
+  void OnToggleGallery();      // 32884
+  // The gallery window (created hidden at start-up), and the bitmap pool.
+  CGalleryWnd* Gallery() const { return gallery_; }
+  CBitmapPool& BitmapPool() { return pool_; }
   void OnHelp();               // 33111
   void OnAbout();              // 57664
   void OnRecentFile(int entry);
@@ -112,9 +119,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void CloseConfiguration() override;
   void NewConfiguration() override;
   void SetConfigurationFormat(uint32_t formatId, uint32_t capabilities) override;
-  void EmptyBitmapPool() override {}
-  bool IsGalleryVisible() const override { return false; }
-  void ShowGallery(bool) override {}
+  void EmptyBitmapPool() override { pool_.RemoveAll(); }
+  bool IsGalleryVisible() const override;
+  void ShowGallery(bool show) override;
   bool LoadGallery(const std::string& path) override;
   std::optional<int> RunNewConfigDialog(const NewConfigRequest& request) override;
   bool AskYesNo(unsigned stringId, const std::string& text) override;
@@ -164,6 +171,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   std::vector<wxBrush> greyBrushes_, colourBrushes_;
   std::vector<wxFont> screenFonts_, deviceFonts_;
   std::array<wxCursor, 12> cursors_;
+  CBitmapPool pool_;
+  CGalleryWnd* gallery_ = nullptr;
   InternalClipboard clipboard_;
   UndoClipboardAdapter undoClipboard_{clipboard_};
   CUndoBuffer undo_;

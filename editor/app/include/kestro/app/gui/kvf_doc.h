@@ -211,15 +211,4 @@ class CKVFView : public wxView {
 // MACRO GROUPS), masked by the colour 128, 0, 128.
 wxImageList* CreateTreeImageList();
 
-// The tree control that the select-target dialog uses: item texts in the first device font, and a
-// click on an item selects it at once.
-class CSelectTreeCtrl : public wxTreeCtrl {
- public:
-  CSelectTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-                  const wxSize& size = wxDefaultSize, long style = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
-
- private:
-  void OnClick(wxMouseEvent& event);
-};
-
 }  // namespace kestro::app

@@ -21,6 +21,8 @@ enum EditorCommand {
   kCmdNewConfiguration = MenuId(32798),
   kCmdQuickNew = MenuId(33104),
   kCmdSelectGallery = MenuId(33105),
+  kCmdModifyBitmaps = MenuId(33106),
+  kCmdGallery = MenuId(32884),
   kCmdHelp = MenuId(33111),
   kCmdImportGrids = MenuId(32949),
   kCmdExportGrids = MenuId(32950),

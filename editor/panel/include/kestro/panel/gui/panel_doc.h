@@ -18,6 +18,7 @@
 #include "kestro/app/panel_grid_source.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/model/undo_buffer.h"
+#include "kestro/panel/gui/panel_drag.h"
 #include "kestro/panel/panel_commands.h"
 #include "kestro/panel/panel_editor.h"
 
@@ -172,6 +173,7 @@ class CTGXView : public wxView,
   CTGXChild* frame_ = nullptr;
   wxScrolledWindow* canvas_ = nullptr;
   std::unique_ptr<PanelEditor> editor_;
+  std::unique_ptr<PanelDropTarget> dropTarget_;  // the canvas takes element drops
   PanelPicture picture_;
   std::string lastStatus_;
   bool m_bRenaming = false;

@@ -3,9 +3,14 @@
 // the sheet runs and reads on Apply and OK; the pages never touch the model.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kestro/panel/sheets/action_list_model.h"
+#include "kestro/panel/sheets/dial_model.h"
+#include "kestro/panel/sheets/hard_key_model.h"
+#include "kestro/panel/sheets/select_target_model.h"
 #include "kestro/panel/sheets/page_rules.h"
 #include "kestro/panel/sheets/property_sheet.h"
 
@@ -13,12 +18,30 @@ class wxCommandEvent;
 
 namespace kestro {
 class CDovActionList;
+class CDovAlias;
+class CDovBeep;
 class CDovBitmap;
+class CDovButton;
+class CDovDevice;
+class CDovJump;
+class CDovPanel;
+class CDovTimerAction;
+namespace app {
+class CDelayDlg;
+class CJumpDlg;
+}  // namespace app
 }  // namespace kestro
 
 namespace kestro::panel {
 
+class CActionListBox;
+class CBeepDlg;
 class CColorStatic;
+class CDialControl;
+class CSelectTargetDlg;
+class CStateBitmapButton;
+class CTestIRButton;
+class CTimerDlg;
 
 // "Colors" (274): the background and text colours of a button's four states, or of one frame.
 class CColorProp : public CPropertyPage {
@@ -144,30 +167,171 @@ class CIconsProp : public CPropertyPage {
   wxWindow* preview_ = nullptr;
 };
 
-// Pages whose own issue is still open: they keep the members the sheets set and show an empty page.
-class CActionProp : public CPropertyPage {
- public:
-  CActionProp() : CPropertyPage("IDD_PLACEHOLDER") {}
-  int m_nSourceKind = 0;
-  bool m_bShowKeyName = true;
-  CDovActionList* m_pList = nullptr;
+// The last beep values a page class opens its next beep dialog with.
+struct BeepValues {
+  unsigned frequency = 500;
+  unsigned duration = 1000;
+  int volume = 50;
 };
 
+// What the action page and the hard keys page share: one action list edited in place with a button
+// per action kind (Alias, Delay, Set IR, Beep, Timer, Jump, Delete), edits on double-click, Delete,
+// Ctrl+Up, Ctrl+Down and dragging, and on models without jump actions the list's trailing jump
+// target in the "Jump:" list.
+class CActionListPage : public CPropertyPage {
+ public:
+  // The controls' ids: the seven buttons in the order above, the list, the jump list and its label.
+  struct Ids {
+    std::array<int, 7> buttons;
+    int list;
+    int combo;
+    int comboLabel;
+  };
+  CActionListPage(std::string resource, const Ids& ids, BeepValues* beep);
+
+  int m_nSourceKind = 0;
+  CDovDevice* m_pDevice = nullptr;
+  CDovPanel* m_pPanel = nullptr;
+  CDovButton* m_pElement = nullptr;
+
+  std::array<CStateBitmapButton*, 7> m_buttons{};
+  CActionListBox* m_list = nullptr;
+  int m_nMaxTextWidth = 0;
+
+  void OnAlias();
+  void OnDelay();
+  void OnSetIR();
+  void OnBeep() { EditBeep(nullptr, -1); }
+  void OnTimer() { EditTimer(nullptr, -1); }
+  void OnJump() { EditJump(nullptr, -1); }
+  void OnDelete();
+  void OnListSelChange();
+  void OnListDblClk();
+  void OnJumpTargetChange();
+  void UpdateButtons();
+  // With a text: widens the extent to it; without: recomputes it over all entries.
+  void UpdateExtent(const std::string* text = nullptr);
+  // A key pressed on the page: true when it was taken (Ctrl+Up, Ctrl+Down, any Ctrl key, Del).
+  bool HandleKey(int keyCode, bool ctrl);
+  void EditBeep(CDovBeep* beep, int index);
+  void EditTimer(CDovTimerAction* timer, int index);
+  void EditJump(CDovJump* jump, int index);
+
+  const ActionListModel& Model() const { return model_; }
+  TargetSource Source() const { return TargetSource{m_nSourceKind, m_pDevice, SourceKey(), m_pElement}; }
+  // The dialogs the buttons open, for tests: each gets the dialog ready to run and returns its result.
+  std::function<CDovAlias*(CSelectTargetDlg& dlg)> runSelectTarget;
+  std::function<int(CBeepDlg& dlg)> runBeep;
+  std::function<int(CTimerDlg& dlg)> runTimer;
+  std::function<int(app::CJumpDlg& dlg)> runJump;
+  std::function<int(app::CDelayDlg& dlg)> runDelay;
+
+ protected:
+  // The list being edited and the key named in the source.
+  virtual CDovActionList* EditedList() const = 0;
+  virtual int SourceKey() const = 0;
+  // Puts the buttons and the list into the page's layout.
+  void AttachListControls(wxWindow* page);
+  // The buttons' icons, the jump list or the Jump button, and the handlers.
+  void InitListControls();
+  // Refills the jump list and the list box from the edited list.
+  void ShowList();
+  bool m_bDeleteRecomputesExtent = true;
+
+ private:
+  void Changed(bool modified = true);
+  int TextWidth(const std::string& text) const;
+  Ids ids_;
+  BeepValues* beep_;
+  ActionListModel model_;
+  std::vector<JumpComboEntry> jumps_;
+};
+
+// "Action" (157): the action list of a button, or the own list of a device or macro group. The
+// opener gives a copy and applies it on OK and Apply.
+class CActionProp : public CActionListPage {
+ public:
+  CActionProp();
+  // The owner of the list: kind 2 a button, 6 a device or macro group.
+  int m_nKey = 0;
+  bool m_bShowKeyName = false;
+  bool m_bMacroGroup = false;
+  std::string m_strKeyName;
+  CDovActionList* m_pActionList = nullptr;
+  // Tests the selected entry's IR code (1235).
+  CTestIRButton* m_testButton = nullptr;
+
+  static BeepValues s_beep;
+
+ protected:
+  wxWindow* CreatePageWindow(wxWindow* parent) override;
+  void OnInitDialog() override;
+  CDovActionList* EditedList() const override { return m_pActionList; }
+  int SourceKey() const override { return m_nKey; }
+};
+
+// "Hard Keys" (319): the action lists of a group's hard keys, picked on the remote's picture; the
+// current key's list is edited as on the action page. The opener gives copies of the key lists.
+class CHardkeysProp : public CActionListPage {
+ public:
+  CHardkeysProp();
+  bool m_bMacroGroup = false;
+  // The stored label of each key (empty: the model's key name applies) and each key's list.
+  std::array<std::string, 16> m_strKeyLabels{};
+  std::array<CDovActionList*, 16> m_pKeyLists{};
+  int m_nContext = 0;
+  int m_nModelId = 0;
+  int m_nLayout = 0;
+  int m_nCurrentKey = 2;
+  // The key buttons (1334..1349): bitmap buttons over the picture, or plain buttons with the key
+  // names where the layout has no picture.
+  std::array<wxWindow*, 16> m_keyButtons{};
+
+  // The layout of the model id; false (layout 0) when none has it.
+  bool SelectLayout(int modelId);
+  void SelectKey(int key);
+  void OnRenameKey();
+  // The pointer moved over the page: after a paint, the current key takes the focus.
+  void PointerMoved();
+  const HardKeyLayout& Layout() const;
+
+  static BeepValues s_beep;
+
+ protected:
+  wxWindow* CreatePageWindow(wxWindow* parent) override;
+  void OnInitDialog() override;
+  CDovActionList* EditedList() const override;
+  int SourceKey() const override { return m_nCurrentKey; }
+
+ private:
+  void ShowKey();
+  void PlaceKeys();
+  wxWindow* keyArea_ = nullptr;
+  bool focusPending_ = false;
+};
+
+// "RF" (316): IR or the RF extender, and for RF the channel (1..4, one for the configuration) and
+// the group's ID (1..16) on two dials. IR leaves both 0.
 class CRFProp : public CPropertyPage {
  public:
-  CRFProp() : CPropertyPage("IDD_PLACEHOLDER") {}
+  CRFProp();
+  CDialControl* m_channelDial = nullptr;  // 1245
+  CDialControl* m_idDial = nullptr;       // 1246
   int m_nChannel = 0;
   int m_nId = 0;
+  // A click on "IR enabled" (1243) or "RF enabled" (1244).
+  void OnModeChange();
+  // A dial was turned.
+  void OnHScroll();
+
+ protected:
+  wxWindow* CreatePageWindow(wxWindow* parent) override;
+  void OnInitDialog() override;
+
+ private:
+  void ShowState();
+  RfPageState state_;
 };
 
-class CHardkeysProp : public CPropertyPage {
- public:
-  CHardkeysProp() : CPropertyPage("IDD_PLACEHOLDER") {}
-  int m_nSourceKind = 0;
-  int m_nContext = 0;
-  bool m_bMacroGroup = false;
-  int m_nModelId = 0;
-  void SelectLayout(int modelId) { m_nModelId = modelId; }
-};
 
 }  // namespace kestro::panel

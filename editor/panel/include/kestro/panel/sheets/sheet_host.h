@@ -13,6 +13,13 @@
 #include "kestro/app/editor_core.h"
 #include "kestro/panel/sheets/page_rules.h"
 
+namespace kestro {
+class CDovIRCode;
+namespace app {
+class KVFDocument;
+}
+}  // namespace kestro
+
 namespace kestro::panel {
 
 struct SheetHost {
@@ -29,11 +36,27 @@ struct SheetHost {
   // The bitmap open and save dialogs: the chosen path, or nullopt when cancelled.
   std::function<std::optional<std::string>(wxWindow* parent)> openBitmapFile;
   std::function<std::optional<std::string>(wxWindow* parent)> saveBitmapFile;
+  // The open configuration the pages list targets from; default: the current document.
+  std::function<app::KVFDocument*()> document;
+  // The IR code dialog: a new code (`edited` null) or a changed copy of `edited`; the caller owns
+  // the result. Null (or no dialog installed) when nothing was chosen.
+  std::function<CDovIRCode*(wxWindow* parent, const CDovIRCode* edited)> editIRCode;
+  // The beep preview: plays the tone and returns when it has ended.
+  std::function<void(unsigned frequency, unsigned duration, int volume)> playTone;
+  // Shift is held down (the Delay button then edits the default delay).
+  std::function<bool()> shiftDown;
 };
 
 // The installed host; the first call without one installs the running editor's.
 SheetHost& Sheets();
 void SetSheetHost(const SheetHost& host);
+
+// The current model's row (the first row without an editor state).
+const DeviceModelInfo& CurrentSheetModel();
+// The host's document, or nullptr.
+app::KVFDocument* SheetDocument();
+// Device font 1 on `w`, when the host has one.
+void SetSheetDeviceFont(wxWindow* w);
 
 // The swatches' view of the palette, from the host's state.
 SwatchPalette CurrentSwatchPalette();
@@ -44,6 +67,7 @@ SwatchPalette CurrentSwatchPalette();
 
 namespace kestro {
 class CDovBitmap;
+class CDovIRCode;
 }
 
 namespace kestro::panel {

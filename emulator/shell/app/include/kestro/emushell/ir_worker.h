@@ -6,7 +6,7 @@
 // result reaches the GUI thread through the post function, and DeliverLearnResult (on the GUI
 // thread) copies the code into the firmware's buffer, when that request is still wanted, and calls
 // the learn callback. Every learn request ends in a result: one made while a send runs, and a learned
-// code whose header claims more than the learn buffer holds, are failed learns.
+// code whose header claims more than the library writes (1248 bytes), are failed learns.
 
 #include <chrono>
 #include <cstddef>
@@ -18,16 +18,24 @@
 
 namespace kestro::emushell {
 
-// The link library as the worker uses it (KestroUtil's SendChStart, SendIRStop and LearnIR).
+// How a build hands codes to the remote. The colour build sends with SendChStart, two prefix bytes
+// (RF/IR and channel) before the code, and learns up to 1248 bytes; the grey build sends the code
+// alone with SendIRStart and learns up to 1032 bytes.
+enum class IrForm { Colour, Grey };
+
+// The link library as the worker uses it (SendChStart or SendIRStart, SendIRStop and LearnIR).
 class IIrLink {
  public:
   virtual ~IIrLink() = default;
   virtual int SendChStart(void* buffer) = 0;
+  // The grey send; a link without it fails the send.
+  virtual int SendIRStart(void* /*code*/) { return -1; }
   virtual int SendIRStop() = 0;
   virtual int LearnIR(void* buffer, int value) = 0;
 };
 
-// The real library.
+// The real library: the shared KestroUtil (colour build). The grey build's link is in emulator/grey
+// (kestro/emugrey/grey_link.h).
 std::shared_ptr<IIrLink> MakeKestroUtilLink();
 
 // The result of one learn request.
@@ -39,10 +47,11 @@ struct LearnOutcome {
 
 class IrWorker {
  public:
-  // Two prefix bytes, then a code of up to 1250 bytes.
+  // Two prefix bytes, then a code of up to 1250 bytes (the grey form uses 1032 bytes of it).
   static constexpr size_t kSendBufferBytes = 2 + 1250;
   // What the library writes at most when learning, and what the firmware's buffer holds.
   static constexpr size_t kLearnBytes = 1248;
+  static constexpr size_t kGreyLearnBytes = 1032;
   // Burst pairs (once + repeat) of the largest code the link library sends.
   static constexpr unsigned kMaxPairs = 256;
 
@@ -51,7 +60,8 @@ class IrWorker {
   // `post` hands a learn result to the GUI thread (it is called on the worker's thread);
   // `learnDone` is called on the GUI thread by DeliverLearnResult; `trace` notes dropped requests.
   IrWorker(std::shared_ptr<IIrLink> link, std::function<void(LearnOutcome)> post,
-           std::function<void(bool success)> learnDone, std::function<void(const char*)> trace = {});
+           std::function<void(bool success)> learnDone, std::function<void(const char*)> trace = {},
+           IrForm form = IrForm::Colour);
   // Stops the worker (see Stop) with a short wait.
   ~IrWorker();
   IrWorker(const IrWorker&) = delete;
@@ -65,8 +75,11 @@ class IrWorker {
 
   // --- GUI thread ---
   // `code`: an IR code record, big-endian, or with its words in host order when `swap` is set.
-  // Dropped when the worker holds the buffer or the code has more than kMaxPairs burst pairs.
+  // Dropped when the worker holds the buffer or the code has more than kMaxPairs burst pairs. The
+  // grey form sends no prefix bytes.
   void SendIR(const uint8_t* code, uint8_t prefix1, uint8_t prefix2, bool swap);
+  // The firmware's learn buffer size of this form.
+  size_t LearnBytes() const;
   void StopIR();
   // `buffer` (kLearnBytes) receives the learned code when the result is delivered.
   void LearnIR(uint8_t* buffer, int parameter);

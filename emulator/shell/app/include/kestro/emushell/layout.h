@@ -4,6 +4,8 @@
 // program's identity (window class, company, version).
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace kestro::emushell {
 
@@ -43,6 +45,35 @@ struct HardKey {
   const char* numPadLabel;  // the label beside its dialog button
 };
 
+// The most hard keys a build has.
+constexpr int kMaxHardKeys = 10;
+
+// The geometry and tables of one build's window: the colour build's (below, as constants) or the
+// grey build's (emulator/grey). The shell's input, painting and menus read them from here.
+struct DialogPlace {
+  int x, y;  // dialog units
+};
+struct ShellLayout {
+  const char* windowClass;     // also the title, the message caption and the reload handshake's name
+  int skinWidth, skinHeight;
+  int lcdLeft, lcdTop;
+  std::vector<HardKey> keys;   // index order; the first matching row wins
+  int windowModeCommand;       // the "&Window" command id
+  const char* artPrefix;       // the build's art files are named "<prefix><file>"
+  std::vector<DialogPlace> dialogPlaces;  // the "Hard Keys" buttons, by key index
+  std::string versionText;     // "About": the version line
+  std::string buildText;       // "About": the build's date and time, "<date>/<time>"
+  std::string helpText;        // the help box's text
+  bool ipcAnyCase;             // the reload handshake names the window class in any letter case
+};
+const ShellLayout& ColourLayout();
+
+// The first key (in index order) whose rectangle holds the skin point; -1 for none.
+int HardKeyAt(const ShellLayout& layout, int x, int y);
+// The first key (in index order) either of whose codes is the virtual key; -1 for none.
+int HardKeyForVirtualKey(const ShellLayout& layout, int vk);
+bool InLcd(const ShellLayout& layout, int x, int y);  // skin coordinates
+
 const std::array<HardKey, kHardKeyCount>& HardKeys();
 // The first key (in index order) whose rectangle holds the skin point; -1 for none.
 int HardKeyAt(int x, int y);
@@ -56,7 +87,7 @@ enum MenuCommand : int {
   kCmdZoom2 = 40002,
   kCmdZoom3 = 40003,
   kCmdZoom4 = 40004,
-  kCmdWindowMode = 1013,
+  kCmdWindowMode = 1013,  // the colour build's; a layout names its own
   kCmdAbout = 40014,
   kCmdHelp = 40018,
   kCmdMinimize = 40019,

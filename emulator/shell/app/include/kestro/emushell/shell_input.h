@@ -5,6 +5,7 @@
 // a recorder in tests).
 
 #include <array>
+#include <cstddef>
 
 #include "kestro/emushell/layout.h"
 
@@ -26,7 +27,9 @@ class IInputSink {
 
 class ShellInput {
  public:
-  explicit ShellInput(IInputSink& sink) : sink_(sink) {}
+  explicit ShellInput(IInputSink& sink, const ShellLayout& layout = ColourLayout())
+      : sink_(sink), layout_(&layout) {}
+  const ShellLayout& layout() const { return *layout_; }
 
   // The mouse at (x, y), client coordinates divided by the zoom; `down`: the left button is held
   // (a press, a move with the button held, or a release when false); `move`: a move, not a press or
@@ -38,7 +41,9 @@ class ShellInput {
   // A button of the "Hard Keys" dialog was pushed or let go.
   void DialogButton(int index, bool down);
 
-  bool Pressed(int index) const { return index >= 0 && index < kHardKeyCount && pressed_[index]; }
+  bool Pressed(int index) const {
+    return index >= 0 && index < static_cast<int>(layout_->keys.size()) && pressed_[static_cast<std::size_t>(index)];
+  }
   int PointerKey() const { return pointerKey_; }
   bool Dragging() const { return dragging_; }
 
@@ -47,7 +52,8 @@ class ShellInput {
   void ReleasePointerKey();
 
   IInputSink& sink_;
-  std::array<bool, kHardKeyCount> pressed_{};
+  const ShellLayout* layout_;
+  std::array<bool, kMaxHardKeys> pressed_{};
   int pointerKey_ = -1;
   bool dragging_ = false;
   int dragX_ = 0;

@@ -34,6 +34,8 @@ class CStateButton : public CWidget {
   // Stores the text with its alignment and offsets for the line and places it: x by the alignment
   // plus dx, y = dy + centred.
   void SetText(int line, CTextString* text, int32_t alignment, int16_t dx, int16_t dy);
+  // The grey build's form: no vertical offset, the text always centred vertically.
+  void SetText(int line, CTextString* text, int32_t alignment, int16_t dx) { SetText(line, text, alignment, dx, 0); }
   void SetFont(CDeviceFont* font);
 
   // When the value changes: stores it; a visible selection shows the matching face; with `notify`

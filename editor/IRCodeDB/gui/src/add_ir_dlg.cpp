@@ -1,0 +1,424 @@
+#include "kestro/ircodedb/gui/add_ir_dlg.h"
+
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
+
+#include "kestro/app/editor_host.h"
+#include "kestro/app/gui/dialogs.h"
+#include "kestro/app/gui/doc_dialogs.h"
+#include "kestro/app/gui/transfer_dlg.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/common/cp1252.h"
+#include "kestro/ircodedb/gui/advanced_prop.h"
+#include "kestro/ircodedb/ir_strings.h"
+#include "kestro/ircodedb/jet_database.h"
+#include "kestro/ircodedb/wqx_database.h"
+#include "kestro/panel/sheets/image_list_box.h"
+
+namespace kestro::ircodedb {
+
+using app::StdText;
+using app::WxText;
+
+namespace {
+// Names and labels are Windows-1252 bytes, as the configuration keeps them.
+wxString Shown(const std::string& cp1252) { return WxText(Cp1252ToUtf8(cp1252)); }
+std::string Taken(const wxString& text) { return Utf8ToCp1252(StdText(text)); }
+}  // namespace
+
+namespace {
+
+IIRLink* g_link = nullptr;
+IRDialogHooks g_hooks;
+
+void ShowMessage(wxWindow* parent, const std::string& text, long icon) {
+  if (g_hooks.message)
+    g_hooks.message(parent, text, icon);
+  else
+    wxMessageBox(WxText(text), "KestroEdit", wxOK | icon, parent);
+}
+
+void ShowPortStates(wxWindow* parent) {
+  if (g_hooks.connectError)
+    g_hooks.connectError(parent);
+  else
+    app::ShowConnectError(parent);
+}
+
+class BoxNotifier : public IIRCodeNotifier {
+ public:
+  explicit BoxNotifier(wxWindow* parent) : parent_(parent) {}
+  void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
+
+ private:
+  wxWindow* parent_;
+};
+
+// The two function icons: 0 a usable function (a filled green disc), 1 "Non applicable" or a
+// function the code set lacks (a grey ring).
+wxBitmap FunctionIcon(bool usable) {
+  wxBitmap bmp(16, 16, 24);
+  {
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(wxPen(usable ? wxColour(0, 120, 0) : wxColour(128, 128, 128), 2));
+    dc.SetBrush(usable ? wxBrush(wxColour(40, 180, 40)) : *wxTRANSPARENT_BRUSH);
+    dc.DrawCircle(8, 8, 5);
+  }
+  bmp.SetMask(new wxMask(bmp, *wxWHITE));
+  return bmp;
+}
+
+}  // namespace
+
+void SetIRLink(IIRLink* link) { g_link = link; }
+void SetIRDialogHooks(IRDialogHooks hooks) { g_hooks = std::move(hooks); }
+void ShowIRMessage(wxWindow* parent, const std::string& text, long icon) { ShowMessage(parent, text, icon); }
+IIRLink& IRLink() { return g_link ? *g_link : KvfLink(); }
+
+std::unique_ptr<CIRCodeDatabase> OpenModelDatabase(IIRCodeNotifier& notifier) {
+  if (g_hooks.openDatabase) return g_hooks.openDatabase(notifier);
+  app::IEditorHost& host = app::EditorHost();
+  const std::string valueName = host.CurrentModel().irDatabaseValueName;
+  const std::string dataDir =
+      StdText(wxPathOnly(wxStandardPaths::Get().GetExecutablePath())) + "/../share/kestro";
+  if (!valueName.empty() && valueName[0] == 'U') {
+    const std::string path =
+        DatabasePath(host.SettingsStore(), host.GetSettingsKey(), valueName, dataDir + "/WQX_Int.hex");
+    return std::make_unique<CWqxIRCodeDatabase>(path);
+  }
+  const std::string path =
+      DatabasePath(host.SettingsStore(), host.GetSettingsKey(), valueName, dataDir + "/rcir.mdb");
+  return std::make_unique<CDaoIRCodeDatabase>(path, notifier);
+}
+
+// ---- CCodeTestButton ----
+
+CCodeTestButton::CCodeTestButton(wxWindow* parent, wxWindowID id, const wxString& label)
+    : wxButton(parent, id, label) {
+  Bind(wxEVT_LEFT_DOWN, &CCodeTestButton::OnLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &CCodeTestButton::OnLeftUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CCodeTestButton::OnCaptureLost, this);
+}
+
+CCodeTestButton::~CCodeTestButton() { Release(); }
+
+void CCodeTestButton::OnLeftDown(wxMouseEvent& event) {
+  event.Skip();  // drawn pressed as usual
+  if (!IsEnabled()) return;
+  if (!HasCapture()) CaptureMouse();
+  Press();
+}
+
+void CCodeTestButton::OnLeftUp(wxMouseEvent& event) {
+  event.Skip();
+  if (HasCapture()) ReleaseMouse();
+  Release();
+}
+
+void CCodeTestButton::OnCaptureLost(wxMouseCaptureLostEvent&) { Release(); }
+
+void CCodeTestButton::Press() {
+  const CDovAction* action = Action();
+  if (!action || action->GetKind() != ActionKind::IRCode) return;
+  const auto* code = static_cast<const CDovIRCode*>(action);
+  if (sender_.Press(IRLink(), code->GetCode()) == CodeSender::kConnectError) ShowPortStates(this);
+}
+
+void CCodeTestButton::Release() { sender_.Release(IRLink()); }
+
+CTestIRButton::CTestIRButton(wxWindow* parent, wxWindowID id, const wxString& label)
+    : CCodeTestButton(parent, id, label) {}
+
+// ---- CAddIRDlg ----
+
+CAddIRDlg::CAddIRDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Add IR", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      model_(&app::EditorHost().ModelChangedFlag()) {
+  Build();
+}
+
+CAddIRDlg::CAddIRDlg(const CDovIRCode& code, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Add IR", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      model_(code, &app::EditorHost().ModelChangedFlag()) {
+  Build();
+}
+
+CAddIRDlg::~CAddIRDlg() = default;
+
+void CAddIRDlg::Build() {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* selection = new wxStaticBoxSizer(wxVERTICAL, this, "IR Selection");
+  wxWindow* box = selection->GetStaticBox();
+  auto addChoice = [&](const char* caption, int id) {
+    selection->Add(new wxStaticText(box, wxID_ANY, caption), 0, wxLEFT | wxTOP, 4);
+    auto* c = new wxChoice(box, id);
+    selection->Add(c, 0, wxEXPAND | wxALL, 4);
+    return c;
+  };
+  types_ = addChoice("Devices:", kDeviceTypes);
+  brands_ = addChoice("Brands:", kBrands);
+  codeSets_ = addChoice("Code set:", kCodeSets);
+  selection->Add(new wxStaticText(box, wxID_ANY, "Functions:"), 0, wxLEFT | wxTOP, 4);
+  functions_ = new panel::CImageListBox(box, kFunctions, wxDefaultPosition, wxSize(-1, 160));
+  selection->Add(functions_, 1, wxEXPAND | wxALL, 4);
+  sizer->Add(selection, 1, wxEXPAND | wxALL, 8);
+
+  auto* labelBox = new wxStaticBoxSizer(wxVERTICAL, this, "Label");
+  label_ = new wxButton(labelBox->GetStaticBox(), kLabel, "");
+  labelBox->Add(label_, 0, wxEXPAND | wxALL, 4);
+  sizer->Add(labelBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  view_ = new wxButton(this, kViewIR, IRString(kStrViewIR));
+  test_ = new CCodeTestButton(this, kTestIR, "Test IR");
+  learn_ = new wxButton(this, kLearnIR, "Learn IR");
+  advanced_ = new wxButton(this, kAdvanced, "Advanced");
+  for (wxButton* b : {view_, static_cast<wxButton*>(test_), learn_, advanced_})
+    buttons->Add(b, 1, wxALL, 4);
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, 4);
+  auto* okCancel = new wxBoxSizer(wxHORIZONTAL);
+  okCancel->AddStretchSpacer();
+  okCancel->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL, 4);
+  okCancel->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+  sizer->Add(okCancel, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+
+  auto* codeBox = new wxStaticBoxSizer(wxVERTICAL, this, "IR code :");
+  codeSizer_ = codeBox;
+  codeGroup_ = codeBox->GetStaticBox();
+  codeGroup_->SetId(kCodeGroup);
+  code_ = new wxTextCtrl(codeGroup_, kCodeView, "", wxDefaultPosition, wxSize(-1, 110),
+                         wxTE_MULTILINE | wxVSCROLL);
+  codeBox->Add(code_, 1, wxEXPAND | wxALL, 4);
+  sizer->Add(codeBox, 0, wxEXPAND | wxALL, 8);
+  // No size hints from the layout: the dialog collapses over the code view.
+  SetSizer(sizer);
+
+  types_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectDeviceType(); });
+  brands_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectBrand(); });
+  codeSets_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectCodeSet(); });
+  functions_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnFunctionChange(); });
+  functions_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnFunctionChange(); });
+  label_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLabel(); });
+  view_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnViewIR(); });
+  learn_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLearnIR(); });
+  advanced_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdvanced(); });
+  code_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    if (writingCode_) return;
+    codeViewChanged_ = true;
+    // The view holds lower case only, as it writes the words.
+    const wxString text = code_->GetValue();
+    const wxString lower = text.Lower();
+    if (lower != text) {
+      const long at = code_->GetInsertionPoint();
+      writingCode_ = true;
+      code_->ChangeValue(lower);
+      code_->SetInsertionPoint(at);
+      writingCode_ = false;
+    }
+  });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (TryOK()) EndModal(wxID_OK);
+  }, wxID_OK);
+  SetUpDialog();
+}
+
+void CAddIRDlg::SetUpDialog() {
+  app::IEditorHost& host = app::EditorHost();
+  // 1-2. The code view's font and the function icons.
+  codeFont_ = wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
+  images_.Create(16, 16, true, 2);
+  images_.Add(FunctionIcon(true));
+  images_.Add(FunctionIcon(false));
+  functions_->SetImageList(&images_);
+  // 3. "Advanced" only in developer mode for a model that allows it.
+  if (!(host.IsDeveloper() && host.AllowsAdvancedCodes())) {
+    advanced_->Hide();
+    Layout();
+  }
+  // 4. The full size (the collapsed one ends at the top of the code view's group).
+  full_ = GetSizer()->ComputeFittingWindowSize(this);
+  full_.x = std::max(full_.x, 420);
+  // 5. The code view.
+  writingCode_ = true;
+  code_->Clear();
+  writingCode_ = false;
+  if (CAddIRModel::s_bShowCode) {
+    view_->SetLabel(IRString(kStrHideIR));
+    ShowCodeView(true);
+    ShowCodeText();
+  } else {
+    ShowCodeView(false);
+    view_->SetLabel(IRString(kStrViewIR));
+  }
+  // 6. The label button.
+  if (const wxFont* font = host.GetDeviceFont(1)) label_->SetFont(*font);
+  SyncCode();
+  // 7-8. The database.
+  BoxNotifier notifier(this);
+  model_.Open(OpenModelDatabase(notifier));
+  SyncLists();
+}
+
+void CAddIRDlg::FillChoice(wxChoice* choice, const IRListState& list) {
+  choice->Clear();
+  for (const auto& item : list.items) choice->Append(Shown(item.name));
+  choice->SetSelection(list.selected >= 0 ? list.selected : wxNOT_FOUND);
+  choice->Enable(list.enabled);
+}
+
+void CAddIRDlg::SyncLists() {
+  FillChoice(types_, model_.deviceTypes);
+  FillChoice(brands_, model_.brands);
+  FillChoice(codeSets_, model_.codeSets);
+  const IRListState& f = model_.functions;
+  functions_->ResetContent();
+  functions_->SetItemCount(static_cast<int>(f.items.size()));
+  for (size_t i = 0; i < f.items.size(); ++i) {
+    const int row = functions_->InsertItem(-1, Shown(f.items[i].name), f.icons[i]);
+    functions_->SetItemData(row, f.items[i].id);
+  }
+  functions_->SetSelection(f.selected);
+  functions_->Enable(f.enabled);
+}
+
+void CAddIRDlg::SyncCode() {
+  const CDovIRCode* code = model_.Code();
+  label_->SetLabelText(code ? Shown(model_.GetCodeName()) : wxString());
+  test_->SetCode(code);
+  test_->Enable(code != nullptr);
+  if (CAddIRModel::s_bShowCode) ShowCodeText();
+}
+
+void CAddIRDlg::ShowCodeView(bool shown) {
+  // Collapsed, the dialog ends at the top of the code view's group: the group leaves the layout
+  // (a window cannot be sized over the minimum of what it shows).
+  GetSizer()->Show(codeSizer_, shown);
+  const int height = shown ? full_.y : GetSizer()->ComputeFittingWindowSize(this).y;
+  SetSize(wxSize(full_.x, height));
+  Layout();
+}
+
+void CAddIRDlg::ShowCodeText() {
+  code_->SetFont(codeFont_);
+  writingCode_ = true;
+  code_->SetValue(WxText(model_.CodeText()));
+  writingCode_ = false;
+  codeViewChanged_ = false;
+}
+
+void CAddIRDlg::Message(unsigned id, long icon) {
+  ShowMessage(this, IRString(id), icon);
+}
+
+void CAddIRDlg::OnSelectDeviceType() {
+  model_.SelectDeviceType(types_->GetSelection());
+  SyncLists();
+}
+
+void CAddIRDlg::OnSelectBrand() {
+  model_.SelectBrand(brands_->GetSelection());
+  SyncLists();
+  SyncCode();
+}
+
+void CAddIRDlg::OnSelectCodeSet() {
+  model_.SelectCodeSet(codeSets_->GetSelection());
+  SyncLists();
+  SyncCode();
+}
+
+void CAddIRDlg::OnFunctionChange() {
+  model_.SelectFunction(functions_->GetSelection());
+  SyncCode();
+}
+
+void CAddIRDlg::OnViewIR() {
+  writingCode_ = true;
+  code_->Clear();
+  writingCode_ = false;
+  if (CAddIRModel::s_bShowCode) {
+    ShowCodeView(false);
+    view_->SetLabel(IRString(kStrViewIR));
+  } else {
+    view_->SetLabel(IRString(kStrHideIR));
+    ShowCodeView(true);
+    ShowCodeText();
+  }
+  CAddIRModel::s_bShowCode = !CAddIRModel::s_bShowCode;
+}
+
+void CAddIRDlg::OnLabel() {
+  if (!model_.CanEditLabel()) return;
+  app::CNameEntryDlg dlg(this);
+  dlg.m_strEditName = model_.GetCodeName();
+  dlg.m_strCaption = IRString(kStrLabelCaption);
+  dlg.m_bRequired = false;
+  if (dlg.ShowModal() != wxID_OK) return;
+  model_.SetLabel(dlg.m_strEditName);
+  SyncCode();
+}
+
+bool CAddIRDlg::TryOK() {
+  if (codeViewChanged_) {
+    if (!model_.ApplyCodeText(StdText(code_->GetValue()), Taken(label_->GetLabelText()))) {
+      Message(kStrBadCodeText, wxICON_WARNING);
+      return false;
+    }
+    codeViewChanged_ = false;
+    label_->SetLabelText(Shown(model_.GetCodeName()));
+    test_->SetCode(model_.Code());
+    test_->Enable(true);
+  }
+  return true;
+}
+
+void CAddIRDlg::OnLearnIR() {
+  auto job = std::make_shared<LearnJob>(IRLink());
+  app::CLearnIRDlg wait(nullptr);
+  job->Attach([&wait] { wait.PostLearnDone(); });
+  LearnJob::Start(job);
+  const int answer = wait.ShowModal();
+  job->Detach(answer != wxID_OK);
+  if (answer != wxID_OK) return;
+  const auto outcome = model_.TakeLearned(job->Result(), job->Buffer());
+  SyncLists();
+  switch (outcome) {
+    case CAddIRModel::kLearnConnectError: ShowPortStates(this); break;
+    case CAddIRModel::kLearnTimeout: Message(kStrLearnTimeout, wxICON_WARNING); break;
+    case CAddIRModel::kLearnTaken:
+      Message(kStrLearnDone, wxICON_INFORMATION);
+      SyncCode();
+      break;
+    case CAddIRModel::kLearnInvalid: Message(kStrInvalidCode, 0); break;
+    case CAddIRModel::kLearnIgnored: break;
+  }
+}
+
+void CAddIRDlg::OnAdvanced() {
+  CAdvancedProp sheet(this);
+  if (sheet.DoModal() != wxID_OK) return;
+  if (sheet.m_nPage == 0) {
+    const auto words = BuildRcWords(sheet.m_page.values);
+    model_.TakePreset(words.data(), words.size(), "");
+  } else {
+    const auto& p = sheet.m_rcmmPage;
+    const auto words = BuildRcmmCode(static_cast<uint8_t>(p.mode), static_cast<uint8_t>(p.address),
+                                     static_cast<uint8_t>(p.data));
+    char name[64];
+    std::snprintf(name, sizeof name, "RC-MM %d %d %d", p.mode & 0xFF, p.address & 0xFF, p.data & 0xFF);
+    model_.TakePreset(words.data(), words.size(), name);
+  }
+  SyncLists();
+  SyncCode();
+}
+
+}  // namespace kestro::ircodedb

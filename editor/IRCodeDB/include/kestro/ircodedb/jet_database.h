@@ -1,0 +1,82 @@
+#pragma once
+// The IR-code database in a Jet (.mdb) file, read-only. The file is read through a table source
+// (libmdb for real files); the joins, DISTINCT lists and filters are done here, with no query text.
+//
+// Tables and columns read (names exactly):
+//   Devices        DeviceID, DeviceTypeID, ManufacturerID, Model      one row per code set
+//   Device Types   DeviceTypeID, Name
+//   Manufacturers  ID, Name
+//   IR Codes       DeviceID, FunctionID, Label, Details, Carrier, OnceCounter, RepeatCounter, IRCode
+// Integer columns of any width, texts as Text or Memo. A missing table or column fails the opening.
+//
+// The database needs no password; none is built, stored or logged.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestro/ircodedb/ircode_database.h"
+
+namespace kestro::ircodedb {
+
+// One row as text cells in the order of the requested columns; an absent cell is NULL.
+using JetRow = std::vector<std::optional<std::string>>;
+
+// Reads whole tables of a Jet file.
+class IJetSource {
+ public:
+  virtual ~IJetSource() = default;
+  // Opens the file; false with a description of the failure.
+  virtual bool Open(const std::string& path, std::string& error) = 0;
+  // Calls `row` for each row of `table` in table order with the cells of `columns`. False with
+  // a description when the table or one of the columns does not exist; `row` may stop the walk
+  // by answering false.
+  virtual bool ReadTable(const std::string& table, const std::vector<std::string>& columns,
+                         const std::function<bool(const JetRow&)>& row, std::string& error) = 0;
+};
+
+// The source over mdbtools' libmdb.
+std::unique_ptr<IJetSource> MakeMdbSource();
+
+// Error codes of a failed opening (m_nLastError), as the Jet engine numbers them.
+inline constexpr int kJetErrorNoFile = 3024;
+inline constexpr int kJetErrorNoTable = 3078;
+inline constexpr int kJetErrorNoColumn = 3265;
+
+// Decodes the code columns of one [IR Codes] row into `words` (kCodeWords): the [Details] text
+// stripped at both ends, without its first two characters, read as hexadecimal (format word);
+// Carrier, OnceCounter, RepeatCounter; the first (once + repeat) x 2 decimal numbers of [IRCode]
+// (each kept to 16 bits); then two zero words. Fails with a message in `error` when the counters
+// are negative or need more than the buffer, or when [IRCode] holds too few numbers.
+bool DecodeCodeRow(const std::optional<std::string>& details, const std::optional<std::string>& carrier,
+                   const std::optional<std::string>& once, const std::optional<std::string>& repeat,
+                   const std::optional<std::string>& irCode, uint16_t* words, std::string& error);
+
+class CDaoIRCodeDatabase : public CIRCodeDatabase {
+ public:
+  // Opens the file read-only: m_nState 0, or m_nLastError not 0 and m_nState 2 after the
+  // failure was shown through `notifier`.
+  CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier& notifier,
+                     std::unique_ptr<IJetSource> source = MakeMdbSource());
+  ~CDaoIRCodeDatabase() override;
+
+  int GetDeviceTypes(CIRCodeList& list) override;
+  int GetBrands(int deviceType, CIRCodeList& list) override;
+  int GetCodeSets(int deviceType, int brand, CIRCodeList& list) override;
+  int GetFunctions(int deviceType, int device, CIRCodeList& list) override;
+  bool GetCode(int deviceType, int device, int function, uint16_t* words) override;
+
+ private:
+  struct Tables;
+  // The IR Codes rows of the device's code set that join with a Devices row of the type, in
+  // table order; stops when `row` answers false.
+  bool ForEachCode(int deviceType, int device, const std::function<bool(const JetRow&)>& row);
+
+  IIRCodeNotifier& notifier_;
+  std::unique_ptr<IJetSource> source_;
+  std::unique_ptr<Tables> tables_;
+};
+
+}  // namespace kestro::ircodedb

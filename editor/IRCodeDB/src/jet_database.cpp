@@ -1,0 +1,247 @@
+#include "kestro/ircodedb/jet_database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "kestro/ircodedb/ir_strings.h"
+
+namespace kestro::ircodedb {
+
+namespace {
+
+const std::vector<std::string> kDeviceColumns = {"DeviceID", "DeviceTypeID", "ManufacturerID", "Model"};
+const std::vector<std::string> kTypeColumns = {"DeviceTypeID", "Name"};
+const std::vector<std::string> kMakerColumns = {"ID", "Name"};
+const std::vector<std::string> kCodeColumns = {"DeviceID", "FunctionID", "Label", "Details",
+                                               "Carrier", "OnceCounter", "RepeatCounter", "IRCode"};
+enum CodeColumn { cDevice, cFunction, cLabel, cDetails, cCarrier, cOnce, cRepeat, cIRCode };
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// An integer cell; NULL, empty or not a number is nothing.
+std::optional<long long> Int(const std::optional<std::string>& cell) {
+  if (!cell) return std::nullopt;
+  const std::string t = Trim(*cell);
+  if (t.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(t.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return v;
+}
+long long IntOr0(const std::optional<std::string>& cell) { return Int(cell).value_or(0); }
+std::string Text(const std::optional<std::string>& cell) { return cell.value_or(std::string()); }
+
+// Case-insensitive first, as the engine's text order.
+int CompareText(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b);
+}
+
+}  // namespace
+
+bool DecodeCodeRow(const std::optional<std::string>& details, const std::optional<std::string>& carrier,
+                   const std::optional<std::string>& once, const std::optional<std::string>& repeat,
+                   const std::optional<std::string>& irCode, uint16_t* words, std::string& error) {
+  const std::string d = Trim(Text(details));
+  const std::string hex = d.size() > 2 ? d.substr(2) : std::string();
+  words[0] = static_cast<uint16_t>(std::strtoul(hex.c_str(), nullptr, 16));
+  words[1] = static_cast<uint16_t>(IntOr0(carrier));
+  const long long o = IntOr0(once), r = IntOr0(repeat);
+  if (o < 0 || r < 0 || (o + r) * 2 + 6 > static_cast<long long>(kCodeWords)) {
+    error = "The IR code's counters do not fit an IR code (once " + std::to_string(o) +
+            ", repeat " + std::to_string(r) + ")";
+    return false;
+  }
+  words[2] = static_cast<uint16_t>(o);
+  words[3] = static_cast<uint16_t>(r);
+  const size_t n = static_cast<size_t>((o + r) * 2);
+  const std::string text = Trim(Text(irCode));
+  const char* p = text.c_str();
+  size_t got = 0;
+  while (got < n) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) break;
+    words[4 + got++] = static_cast<uint16_t>(v);
+    p = end;
+  }
+  if (got < n) {
+    error = "The IR code holds " + std::to_string(got) + " of the " + std::to_string(n) +
+            " numbers its counters require";
+    return false;
+  }
+  words[4 + n] = 0;
+  words[5 + n] = 0;
+  return true;
+}
+
+struct CDaoIRCodeDatabase::Tables {
+  struct Device {
+    std::optional<long long> id, type, maker;
+    std::string model;
+  };
+  std::vector<Device> devices;
+  std::multimap<long long, std::string> typeNames;   // DeviceTypeID -> Name
+  std::multimap<long long, std::string> makerNames;  // ID -> Name
+};
+
+CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier& notifier,
+                                       std::unique_ptr<IJetSource> source)
+    : notifier_(notifier), source_(std::move(source)), tables_(std::make_unique<Tables>()) {
+  m_nLastError = 0;
+  m_nState = kJetOpen;
+  std::string error;
+  auto fail = [&](int code) {
+    notifier_.Warning(error);
+    m_nLastError = code;
+    m_nState = kFailed;
+    tables_ = std::make_unique<Tables>();
+  };
+  if (!source_ || !source_->Open(path, error)) {
+    if (error.empty()) error = "Cannot open the IR code database " + path;
+    fail(kJetErrorNoFile);
+    return;
+  }
+  Tables& t = *tables_;
+  const bool ok =
+      source_->ReadTable("Devices", kDeviceColumns, [&](const JetRow& r) {
+        t.devices.push_back({Int(r[0]), Int(r[1]), Int(r[2]), Text(r[3])});
+        return true;
+      }, error) &&
+      source_->ReadTable("Device Types", kTypeColumns, [&](const JetRow& r) {
+        if (auto id = Int(r[0])) t.typeNames.emplace(*id, Text(r[1]));
+        return true;
+      }, error) &&
+      source_->ReadTable("Manufacturers", kMakerColumns, [&](const JetRow& r) {
+        if (auto id = Int(r[0])) t.makerNames.emplace(*id, Text(r[1]));
+        return true;
+      }, error) &&
+      // Only checks that the table and its columns are there.
+      source_->ReadTable("IR Codes", kCodeColumns, [](const JetRow&) { return false; }, error);
+  if (!ok) fail(error.find("column") != std::string::npos ? kJetErrorNoColumn : kJetErrorNoTable);
+}
+
+CDaoIRCodeDatabase::~CDaoIRCodeDatabase() = default;
+
+int CDaoIRCodeDatabase::GetDeviceTypes(CIRCodeList& list) {
+  list.clear();
+  if (m_nState != kJetOpen) return 0;
+  const Tables& t = *tables_;
+  // DISTINCT (DeviceName, DeviceTypeID) over Devices x Device Types x Manufacturers.
+  std::vector<std::pair<std::string, long long>> rows;
+  for (const auto& d : t.devices) {
+    if (!d.type || !d.maker || t.makerNames.count(*d.maker) == 0) continue;
+    auto range = t.typeNames.equal_range(*d.type);
+    for (auto it = range.first; it != range.second; ++it) rows.emplace_back(it->second, *d.type);
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    const int c = CompareText(a.first, b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (const auto& r : rows) list.emplace_back(static_cast<int>(r.second), r.first, 1);
+  return static_cast<int>(list.size());
+}
+
+int CDaoIRCodeDatabase::GetBrands(int deviceType, CIRCodeList& list) {
+  list.clear();
+  if (m_nState != kJetOpen) return 0;
+  const Tables& t = *tables_;
+  // DISTINCT (BrandID, BrandName, DeviceID = the type) where the type matches.
+  std::vector<std::tuple<long long, std::string>> rows;
+  for (const auto& d : t.devices) {
+    if (!d.type || *d.type != deviceType || !d.maker || t.typeNames.count(*d.type) == 0) continue;
+    auto range = t.makerNames.equal_range(*d.maker);
+    for (auto it = range.first; it != range.second; ++it) rows.emplace_back(*d.maker, it->second);
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+    return CompareText(std::get<1>(a), std::get<1>(b)) < 0;
+  });
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (const auto& r : rows) list.emplace_back(static_cast<int>(std::get<0>(r)), std::get<1>(r), 1);
+  return static_cast<int>(list.size());
+}
+
+int CDaoIRCodeDatabase::GetCodeSets(int deviceType, int brand, CIRCodeList& list) {
+  list.clear();
+  if (m_nState != kJetOpen) return 0;
+  const Tables& t = *tables_;
+  for (const auto& d : t.devices) {
+    if (!d.type || *d.type != deviceType || !d.maker || *d.maker != brand || !d.id) continue;
+    const size_t joins = t.typeNames.count(*d.type) * t.makerNames.count(*d.maker);
+    for (size_t i = 0; i < joins; ++i) list.emplace_back(static_cast<int>(*d.id), d.model, 1);
+  }
+  return static_cast<int>(list.size());
+}
+
+bool CDaoIRCodeDatabase::ForEachCode(int deviceType, int device,
+                                     const std::function<bool(const JetRow&)>& row) {
+  const Tables& t = *tables_;
+  // How many joined Devices rows an IR Codes row of this device meets.
+  size_t joins = 0;
+  for (const auto& d : t.devices) {
+    if (!d.id || *d.id != device || !d.type || *d.type != deviceType || !d.maker) continue;
+    joins += t.typeNames.count(*d.type) * t.makerNames.count(*d.maker);
+  }
+  if (joins == 0) return true;
+  std::string error;
+  const bool ok = source_->ReadTable("IR Codes", kCodeColumns, [&](const JetRow& r) {
+    const auto id = Int(r[cDevice]);
+    if (!id || *id != device) return true;
+    for (size_t i = 0; i < joins; ++i)
+      if (!row(r)) return false;
+    return true;
+  }, error);
+  if (!ok) notifier_.Warning(error);
+  return ok;
+}
+
+int CDaoIRCodeDatabase::GetFunctions(int deviceType, int device, CIRCodeList& list) {
+  list.clear();
+  if (m_nState != kJetOpen) return 0;
+  ForEachCode(deviceType, device, [&](const JetRow& r) {
+    list.emplace_back(static_cast<int>(IntOr0(r[cFunction])), Text(r[cLabel]), 1);
+    return true;
+  });
+  return static_cast<int>(list.size());
+}
+
+bool CDaoIRCodeDatabase::GetCode(int deviceType, int device, int function, uint16_t* words) {
+  if (m_nState != kJetOpen) return false;
+  std::optional<JetRow> found;
+  ForEachCode(deviceType, device, [&](const JetRow& r) {
+    const auto f = Int(r[cFunction]);
+    if (!f || *f != function) return true;
+    found = r;
+    return false;
+  });
+  if (!found) return false;
+  const JetRow& r = *found;
+  std::string error;
+  if (!DecodeCodeRow(r[cDetails], r[cCarrier], r[cOnce], r[cRepeat], r[cIRCode], words, error)) {
+    notifier_.Warning(error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kestro::ircodedb

@@ -1,0 +1,233 @@
+#include "kestro/app/gui/bitmap_dialogs.h"
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/generic/filectrlg.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "kestro/app/gui/drag_button.h"
+#include "kestro/app/gui/wx_util.h"
+#include "kestro/model/dov_bitmap.h"
+
+namespace kestro::app {
+
+namespace {
+
+// The bitmap drawn at its own size into a toolkit bitmap; invalid when it has no picture.
+wxBitmap Rendered(CDovBitmap& bitmap) {
+  if (bitmap.GetLoadError() != 0 || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return wxBitmap();
+  wxBitmap out(bitmap.GetWidth(), bitmap.GetHeight(), 24);
+  wxMemoryDC dc(out);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  PaintBitmap(dc, bitmap, 0, 0);
+  dc.SelectObject(wxNullBitmap);
+  return out;
+}
+
+void DrawScaled(wxDC& dc, const wxBitmap& picture, const DrawBox& box) {
+  if (!picture.IsOk() || box.w <= 0 || box.h <= 0) return;
+  if (box.w == picture.GetWidth() && box.h == picture.GetHeight()) {
+    dc.DrawBitmap(picture, box.x, box.y, false);
+    return;
+  }
+  const wxImage scaled = picture.ConvertToImage().Scale(box.w, box.h, wxIMAGE_QUALITY_NORMAL);
+  dc.DrawBitmap(wxBitmap(scaled), box.x, box.y, false);
+}
+
+}  // namespace
+
+// ---- CBitmapListBox ----
+
+CBitmapListBox::CBitmapListBox(wxWindow* parent, int id)
+    : wxVListBox(parent, id, wxDefaultPosition, wxSize(260, 300), wxBORDER_SUNKEN) {}
+
+int CBitmapListBox::AddBitmap(CDovBitmap* bitmap) {
+  bitmaps_.push_back(bitmap);
+  SetItemCount(bitmaps_.size());
+  return static_cast<int>(bitmaps_.size()) - 1;
+}
+
+bool CBitmapListBox::SetListBitmap(int index, CDovBitmap* bitmap) {
+  if (!bitmap || index < 0 || index >= static_cast<int>(bitmaps_.size())) return false;
+  bitmaps_[index] = bitmap;
+  // The entry's height follows its picture.
+  RefreshAll();
+  SetItemCount(bitmaps_.size());
+  Update();
+  return true;
+}
+
+CDovBitmap* CBitmapListBox::GetListBitmap(int index) const {
+  return index >= 0 && index < static_cast<int>(bitmaps_.size()) ? bitmaps_[index] : nullptr;
+}
+
+wxCoord CBitmapListBox::OnMeasureItem(size_t n) const {
+  const CDovBitmap* b = n < bitmaps_.size() ? bitmaps_[n] : nullptr;
+  return b && b->GetHeight() > 0 ? b->GetHeight() : 1;
+}
+
+void CBitmapListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+  CDovBitmap* b = n < bitmaps_.size() ? bitmaps_[n] : nullptr;
+  if (!b) return;
+  const wxBitmap picture = Rendered(*b);
+  if (!picture.IsOk()) return;
+  DrawBox box = ListEntrySize(picture.GetWidth(), picture.GetHeight(), rect.width);
+  box.x = rect.x;
+  box.y = rect.y;
+  DrawScaled(dc, picture, box);
+  if (IsSelected(n)) {
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 2));
+    dc.DrawRectangle(rect.x + 1, rect.y + 1, rect.width - 1, rect.height - 1);
+  }
+}
+
+// ---- CBitmapFileDialog ----
+
+CBitmapFileDialog::CBitmapFileDialog(wxWindow* parent, const std::string& defaultExt, const std::string& fileName,
+                                     const std::string& filter)
+    : wxDialog(parent, wxID_ANY, "Open", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      defaultExt_(defaultExt) {
+  // The filter's "||" end marker is not a pattern pair of its own.
+  std::string wildcard = filter;
+  while (!wildcard.empty() && wildcard.back() == '|') wildcard.pop_back();
+  files_ = new wxGenericFileCtrl(this, wxID_ANY, wxGetCwd(), WxText(fileName), WxText(wildcard),
+                                 wxFC_OPEN, wxDefaultPosition, wxSize(420, 320));
+  auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, this, "Preview");
+  previewWnd_ = new wxWindow(previewBox->GetStaticBox(), 1301, wxDefaultPosition, wxSize(160, 160));
+  previewWnd_->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  previewBox->Add(previewWnd_, 1, wxEXPAND | wxALL, 4);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(files_, 1, wxEXPAND | wxALL, 6);
+  row->Add(previewBox, 0, wxEXPAND | wxALL, 6);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(row, 1, wxEXPAND);
+  top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+  SetSizerAndFit(top);
+
+  files_->Bind(wxEVT_FILECTRL_SELECTIONCHANGED, &CBitmapFileDialog::OnSelection, this);
+  files_->Bind(wxEVT_FILECTRL_FOLDERCHANGED, &CBitmapFileDialog::OnFolderOrFilter, this);
+  files_->Bind(wxEVT_FILECTRL_FILTERCHANGED, &CBitmapFileDialog::OnFolderOrFilter, this);
+  files_->Bind(wxEVT_FILECTRL_FILEACTIVATED, &CBitmapFileDialog::OnActivated, this);
+  Bind(wxEVT_BUTTON, &CBitmapFileDialog::OnOk, this, wxID_OK);
+  previewWnd_->Bind(wxEVT_PAINT, &CBitmapFileDialog::OnPaintPreview, this);
+}
+
+CBitmapFileDialog::~CBitmapFileDialog() = default;
+
+std::string CBitmapFileDialog::GetPath() const {
+  wxFileName name(files_->GetPath());
+  if (!name.HasExt() && !defaultExt_.empty()) name.SetExt(WxText(defaultExt_));
+  return StdText(name.GetFullPath());
+}
+
+void CBitmapFileDialog::PreviewPath(const std::string& path) {
+  preview_.Reset();
+  // Only .bmp files are previewed; a damaged one shows why it cannot be.
+  if (IsBitmapPath(path)) preview_.Reset(new CDovBitmap(path));
+  previewWnd_->Refresh();
+}
+
+void CBitmapFileDialog::OnSelection(wxFileCtrlEvent&) {
+  PreviewPath(files_->GetFilename().empty() ? std::string() : StdText(files_->GetPath()));
+}
+
+void CBitmapFileDialog::OnFolderOrFilter(wxFileCtrlEvent&) {
+  preview_.Reset();
+  previewWnd_->Refresh();
+}
+
+void CBitmapFileDialog::OnActivated(wxFileCtrlEvent&) {
+  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+  OnOk(ok);
+}
+
+void CBitmapFileDialog::OnOk(wxCommandEvent&) {
+  // The file must exist.
+  if (files_->GetFilename().empty() || !wxFileName::FileExists(WxText(GetPath()))) {
+    wxBell();
+    return;
+  }
+  EndModal(wxID_OK);
+}
+
+void CBitmapFileDialog::OnPaintPreview(wxPaintEvent&) {
+  wxPaintDC dc(previewWnd_);
+  dc.SetBackground(wxBrush(previewWnd_->GetParent()->GetBackgroundColour()));
+  dc.Clear();
+  const wxSize size = previewWnd_->GetClientSize();
+  const unsigned message = PreviewMessage(preview_.get());
+  if (message != 0) {
+    dc.SetTextForeground(*wxRED);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    dc.DrawLabel(BitmapMessageText(message), wxRect(size), wxALIGN_CENTER);
+    return;
+  }
+  const wxBitmap picture = Rendered(*preview_);
+  DrawScaled(dc, picture, FitPreview(picture.GetWidth(), picture.GetHeight(), 0, 0, size.x, size.y));
+}
+
+// ---- CBitmapPickerDlg ----
+
+CBitmapPickerDlg::CBitmapPickerDlg(wxWindow* parent, CBitmapPool& pool, const KVFDocument* doc, ReplaceFn replace)
+    : wxDialog(parent, wxID_ANY, "Bitmap picker"), pool_(pool), picker_(pool), replace_(std::move(replace)) {
+  list_ = new CBitmapListBox(this, 1316);
+  auto* description = new wxStaticBoxSizer(wxVERTICAL, this, "Description");
+  auto* text = new wxStaticText(description->GetStaticBox(), wxID_ANY,
+                                "Double-click a bitmap to replace that bitmap by a new bitmap into the kvf-file.");
+  text->Wrap(180);
+  description->Add(text, 0, wxEXPAND | wxALL, 4);
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxEXPAND | wxBOTTOM, 6);
+  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 12);
+  buttons->Add(description, 0, wxEXPAND);
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(list_, 1, wxEXPAND | wxALL, 8);
+  top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+  SetSizerAndFit(top);
+
+  {
+    wxBusyCursor wait;
+    picker_.Open(doc);
+    for (int i = 0; i < pool.GetCount(); ++i) list_->AddBitmap(pool.GetBitmap(i));
+  }
+  list_->Bind(wxEVT_LISTBOX_DCLICK, &CBitmapPickerDlg::OnDoubleClick, this);
+  Bind(wxEVT_BUTTON, &CBitmapPickerDlg::OnOk, this, wxID_OK);
+  Bind(wxEVT_BUTTON, &CBitmapPickerDlg::OnCancel, this, wxID_CANCEL);
+}
+
+void CBitmapPickerDlg::ReplaceFromFile(int index, const std::string& path) {
+  if (picker_.LoadReplacement(index, path) != 0) {
+    wxMessageBox(BitmapMessageText(57382), "KestroEdit", wxOK | wxICON_WARNING, this);
+    return;
+  }
+  list_->SetListBitmap(index, pool_.GetBitmap(index));
+}
+
+void CBitmapPickerDlg::OnDoubleClick(wxCommandEvent&) {
+  const int index = list_->GetSelection();
+  if (index < 0) return;
+  CBitmapFileDialog dlg(this, "bmp", "", "Windows Bitmap Files (*.bmp)|*.bmp||");
+  if (dlg.ShowModal() != wxID_OK) return;
+  ReplaceFromFile(index, dlg.GetPath());
+}
+
+void CBitmapPickerDlg::OnOk(wxCommandEvent&) {
+  picker_.Ok(replace_);
+  EndModal(wxID_OK);
+}
+
+void CBitmapPickerDlg::OnCancel(wxCommandEvent&) {
+  picker_.Cancel();
+  EndModal(wxID_CANCEL);
+}
+
+}  // namespace kestro::app

@@ -1,0 +1,37 @@
+#include "grey_app.h"
+
+#include <string>
+#include <vector>
+
+#include "emulator_frame.h"
+#include "kestro/emugrey/grey_link.h"
+#include "kestro/emugrey/grey_shell.h"
+#include "kestro/firmware/grey_settings.h"
+#include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
+
+namespace kestro::emugrey {
+
+const emushell::ShellLayout& GreyEmulatorApp::Layout() const { return GreyLayout(); }
+
+bool GreyEmulatorApp::ReadSettings(emushell::StartOptions* options) {
+  const std::string ini = platform::ProfileFilePath(firmware::kGreyProfileFile);
+  std::vector<uint8_t> bytes;
+  platform::ReadWholeFile(ini, &bytes);  // a missing file leaves every default
+  const GreyShellSettings s = ReadGreyShellSettings(std::string(bytes.begin(), bytes.end()), *store_);
+  options->settings.developer = s.developer;
+  options->settings.dpi = s.dpi;
+  options->settings.outline = s.outline;
+  options->store = store_.get();
+  options->irForm = emushell::IrForm::Grey;
+  options->makeLink = MakeGreyDeviceLink;
+  options->profilePath = ini;
+  options->setupPath = platform::ProfileFilePath(firmware::kGreySetupFile);
+  platform::ISettingsStore* store = store_.get();
+  options->writeShape = [store](bool outline) { WriteGreyTransparent(*store, outline); };
+  return true;
+}
+
+const char* GreyEmulatorApp::NoFontsText() const { return kNoValidIniText; }
+
+}  // namespace kestro::emugrey

@@ -1,0 +1,37 @@
+#pragma once
+// Profile files ("name.ini": [section] lines with key=value entries), in place of the system's
+// profile-file functions. They live in the settings folder ($XDG_CONFIG_HOME/kestro). Section and
+// key names match without regard to case.
+
+#include <string>
+
+namespace kestro::platform {
+
+// Path of a profile file of that name in the settings folder.
+std::string ProfileFilePath(const std::string& fileName);
+
+// The value of key in [section] of the text (surrounding blanks removed), cut to `maxChars`
+// characters (0: no limit) as the fixed buffers of its readers are; `fallback` when the section or
+// the key is missing.
+std::string GetProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& fallback, size_t maxChars = 0);
+// The same read from the file; `fallback` also when the file cannot be read.
+std::string GetProfileString(const std::string& path, const std::string& section, const std::string& key,
+                             const std::string& fallback, size_t maxChars = 0);
+
+// Sets key=value in [section] (adding the section or the key when missing; other lines stay as
+// they are) and writes the file atomically. False when the file cannot be written.
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value);
+// The text with every key of the defaults' sections that the text lacks added with its default
+// value; values already there stay as they are.
+std::string MergeProfileDefaults(const std::string& text, const std::string& defaults);
+// The install step: merges a defaults profile into the profile file at `path` (created when
+// missing), written atomically. False when it cannot be written.
+bool InstallProfileDefaults(const std::string& path, const std::string& defaults);
+
+// The text with key=value set in [section].
+std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& value);
+
+}  // namespace kestro::platform

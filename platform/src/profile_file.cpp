@@ -1,0 +1,154 @@
+#include "kestro/platform/profile_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <vector>
+
+#include "kestro/platform/atomic_file.h"
+#include "kestro/platform/settings_store.h"
+
+namespace kestro::platform {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The settings folder may not exist yet.
+void MakeParentFolders(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;
+  std::string dir = path.substr(0, slash), cur;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    cur = dir.substr(0, pos);
+    if (!cur.empty()) ::mkdir(cur.c_str(), 0700);
+  }
+}
+
+}  // namespace
+
+std::string ProfileFilePath(const std::string& fileName) {
+  return FileSettingsStore::DefaultRoot() + "/" + fileName;
+}
+
+std::string GetProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& fallback, size_t maxChars) {
+  std::istringstream in(text);
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = Trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      inSection = EqualNoCase(Trim(t.substr(1, t.size() - 2)), section);
+      continue;
+    }
+    if (!inSection) continue;
+    const auto eq = t.find('=');
+    if (eq == std::string::npos || !EqualNoCase(Trim(t.substr(0, eq)), key)) continue;
+    std::string value = Trim(t.substr(eq + 1));
+    if (maxChars != 0 && value.size() > maxChars) value.resize(maxChars);
+    return value;
+  }
+  return fallback;
+}
+
+std::string GetProfileString(const std::string& path, const std::string& section, const std::string& key,
+                             const std::string& fallback, size_t maxChars) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes)) return fallback;
+  return GetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, fallback, maxChars);
+}
+
+std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& value) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+
+  const std::string entry = key + "=" + value;
+  int sectionLine = -1, sectionEnd = static_cast<int>(lines.size());
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const std::string t = Trim(lines[i]);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      if (sectionLine >= 0) {
+        sectionEnd = i;
+        break;
+      }
+      if (EqualNoCase(Trim(t.substr(1, t.size() - 2)), section)) sectionLine = i;
+      continue;
+    }
+    if (sectionLine < 0) continue;
+    const auto eq = t.find('=');
+    if (eq != std::string::npos && EqualNoCase(Trim(t.substr(0, eq)), key)) {
+      lines[i] = entry;
+      sectionLine = -2;  // done
+      break;
+    }
+  }
+  if (sectionLine == -1) {
+    lines.push_back("[" + section + "]");
+    lines.push_back(entry);
+  } else if (sectionLine >= 0) {
+    // Insert after the section's last non-empty line.
+    int at = sectionEnd;
+    while (at > sectionLine + 1 && Trim(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + at, entry);
+  }
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+std::string MergeProfileDefaults(const std::string& text, const std::string& defaults) {
+  std::string out = text;
+  std::istringstream in(defaults);
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      section = Trim(t.substr(1, t.size() - 2));
+      continue;
+    }
+    const auto eq = t.find('=');
+    if (section.empty() || eq == std::string::npos) continue;
+    const std::string key = Trim(t.substr(0, eq));
+    // A value of a single NUL stands for "missing": no real value can hold one.
+    static const std::string kMissing(1, '\0');
+    if (!key.empty() && GetProfileValue(out, section, key, kMissing) == kMissing) {
+      out = SetProfileValue(out, section, key, Trim(t.substr(eq + 1)));
+    }
+  }
+  return out;
+}
+
+bool InstallProfileDefaults(const std::string& path, const std::string& defaults) {
+  std::vector<uint8_t> bytes;
+  ReadWholeFile(path, &bytes);  // a missing file starts empty
+  MakeParentFolders(path);
+  return WriteFileAtomically(path, MergeProfileDefaults(std::string(bytes.begin(), bytes.end()), defaults));
+}
+
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value) {
+  std::vector<uint8_t> bytes;
+  ReadWholeFile(path, &bytes);  // a missing file starts empty
+  MakeParentFolders(path);
+  const std::string text = SetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, value);
+  return WriteFileAtomically(path, text);
+}
+
+}  // namespace kestro::platform

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# The gallery and element drags in the running editor, on an X display of its own (Xvfb
+# -displayfd), driven with xdotool: Ctrl+G shows the family's gallery; a button pressed in its
+# preview is dragged onto a panel view (screenshot with the drag window); that copy is Ctrl-dragged
+# into a second panel view; Modify Bitmaps lists the configuration's bitmaps and replaces one by a
+# .bmp file picked with the preview. The editor runs from a prefix of its own so that it finds the
+# built family templates (the gallery among them).
+#   gallery_drag_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+command -v Xvfb >/dev/null 2>&1 || { echo "missing Xvfb"; exit 77; }
+xdir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xdir/display" >/dev/null 2>&1 &
+xpid=$!
+deadline=$((SECONDS + 20))
+while [ ! -s "$xdir/display" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+[ -s "$xdir/display" ] || { kill "$xpid" 2>/dev/null; rm -rf "$xdir"; echo "no display"; exit 77; }
+export DISPLAY=":$(head -1 "$xdir/display")"
+
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+trap 'cleanup; kill "$xpid" 2>/dev/null; rm -rf "$xdir"' EXIT
+
+# The colour of a screen pixel as "r,g,b".
+pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# Fails when the editor has ended.
+alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
+# Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1.
+count() {
+  convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5, up to 10 seconds.
+wait_pixel() {
+  local deadline=$((SECONDS + 10))
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"
+    if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ] && return 0
+    else [ "$(pixel "$1" "$2" "$3")" != "$5" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2, up to 10 seconds.
+wait_count() {
+  local deadline=$((SECONDS + 10))
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"
+    [ "$(count "$1" "$2" "$3")" -gt "$4" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The geometry of window $1 as "x y w h".
+geometry() {
+  xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' '
+}
+
+# The program in a prefix of its own, beside the family templates the build wrote.
+prefix=$work/prefix
+mkdir -p "$prefix/bin" "$prefix/share/kestro"
+cp "$editor" "$prefix/bin/KestroEdit"
+cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
+cfg=$work/cfg
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+mkdir -p "$work/files" "$work/pictures"
+cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
+# The file dialog opens in the working folder: a picture and a damaged one (cut after 40 bytes).
+cp "$fixtures/images/ok240x50.bmp" "$work/pictures/a.bmp"
+head -c 40 "$fixtures/images/ok240x50.bmp" >"$work/pictures/cut.bmp"
+(cd "$work/pictures" && XDG_CONFIG_HOME=$cfg exec "$prefix/bin/KestroEdit" "$work/files/rich_60301.kvf") >"$work/editor.log" 2>&1 &
+pid=$!
+
+main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30) || { fail "no main frame"; shot nomain; cat "$work/editor.log"; exit 1; }
+sleep 1
+shot start
+top=$(convert "$out/start.png" -crop 1x400+950+0 +repage -depth 8 txt:- | awk -F'[ :,]+' '/#A0A0A0/ {print $2; exit}')
+[ -n "$top" ] || { fail "no MDI area found"; exit 1; }
+
+# The home panel in a view: the tree's first panel item.
+xdotool mousemove 100 300 click 1; sleep 0.3
+xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
+xdotool key Return
+# The view's top-left corner: the frame at the split bar's edge, below its caption and border.
+cx=$((206 + 4)); cy=$((top + 4 + 20))
+wait_pixel panel $((cx + 5)) $((cy + 5)) != "160,160,160" || fail "no panel view opened"
+
+# Ctrl+G: the gallery, with its first page (sorted: "Buttons") shown.
+press "$main" ctrl+g
+gallery=$(wait_window '^KestroEdit Button and Frame Gallery$' 10) || { fail "Ctrl+G showed no gallery"; exit 1; }
+sleep 0.5
+shot gallery
+read -r gx gy gw gh <<<"$(geometry "$gallery")"
+convert "$out/gallery.png" -crop "${gw}x${gh}+$gx+$gy" +repage "$out/gallery-window.png"
+# The preview lies right of the list: its first button near its top-left corner.
+px=$((gx + 154)); py=$((gy + 7))
+button=$(pixel gallery $((px + 40)) $((py + 20)))
+[ "$button" != "255,255,255" ] || fail "the gallery preview shows no button"
+
+# Esc during a drag cancels it: the drag window goes and the release drops nothing.
+tx=$((cx + 150)); ty=$((cy + 170))
+xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1; sleep 0.2
+xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
+xdotool mousemove $tx $ty
+wait_count esc-before '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no drag window before Esc"
+xdotool key Escape
+deadline=$((SECONDS + 10))
+while [ $SECONDS -lt $deadline ]; do
+  shot esc-after
+  [ "$(count esc-after '#FF0000' 200x120+$((tx - 100))+$((ty - 60)))" -eq 0 ] && break
+  sleep 0.1
+done
+[ "$(count esc-after '#FF0000' 200x120+$((tx - 100))+$((ty - 60)))" -eq 0 ] || fail "Esc left the drag window"
+xdotool mouseup 1; sleep 0.3
+shot esc-released
+[ "$(pixel esc-released $tx $ty)" = "255,255,255" ] || fail "a cancelled drag dropped something"
+
+# Drag that button onto the view's free area: the drag window follows the pointer, framed in red
+# over the view; the drop leaves a copy there.
+tx=$((cx + 150)); ty=$((cy + 170))
+before=$(pixel panel $tx $ty)
+xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1; sleep 0.2
+xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
+xdotool mousemove $((tx - 5)) $((ty - 5)); sleep 0.1
+xdotool mousemove $tx $ty
+wait_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no red drag window over the view"
+xdotool mouseup 1
+wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the view ($before stayed)"
+[ -n "$(xdotool search --onlyvisible --name 'rich_60301.kvf \[modified\]$' 2>/dev/null)" ] ||
+  fail "the configuration is not marked modified after the drop"
+
+# A second view ("[more]", the next panel item), moved right by its caption; the copy is Ctrl-dragged
+# into it.
+xdotool mousemove 100 300 click 1; sleep 0.3
+xdotool key Home; sleep 0.2; xdotool key Down Down Down; sleep 0.3; xdotool key Return
+# It opens 20 pixels right of and below the first; its caption covers the first view's top.
+wait_pixel second-view $((cx + 40)) $((cy + 8)) != "255,255,255" || fail "no second view opened"
+xdotool mousemove $((cx + 100)) $((top + 30)) mousedown 1; sleep 0.1
+xdotool mousemove $((cx + 200)) $((top + 30)); sleep 0.1
+xdotool mousemove $((cx + 400)) $((top + 30)); sleep 0.2
+xdotool mouseup 1; sleep 0.5
+ux=$((cx + 20 + 300 + 120)); uy=$((cy + 20 + 120))
+wait_pixel two-views $ux $uy = "255,255,255" || fail "the second view is not where it was moved"
+xdotool keydown ctrl
+xdotool mousemove $tx $ty mousedown 1; sleep 0.2
+xdotool mousemove $((tx + 60)) $((ty - 10)); sleep 0.1
+xdotool mousemove $ux $uy
+wait_count view-drag '#FF0000' 200x120+$((ux - 100))+$((uy - 60)) 50 || fail "no red drag window over the second view"
+xdotool mouseup 1
+xdotool keyup ctrl
+wait_pixel view-to-view $ux $uy = "$button" || fail "the Ctrl-dragged copy is not in the second view"
+
+# Alt-drag a small gallery button (its third row) onto the first copy: the copy takes its look and
+# size (framed in blue until the pointer is over a button, red there).
+[ "$(pixel view-to-view $((tx + 50)) $((ty + 15)))" = "$button" ] || fail "the first copy is not where it was dropped"
+xdotool keydown alt
+xdotool mousemove $((px + 25)) $((py + 98)) mousedown 1; sleep 0.2
+xdotool mousemove $((px - 200)) $((py + 150)); sleep 0.1
+wait_count look-drag '#0000FF' 200x120+$((px - 300))+$((py + 90)) 50 || fail "no blue drag window in mode 1"
+xdotool mousemove $((tx - 5)) $((ty - 5)); sleep 0.1
+xdotool mousemove $tx $ty
+wait_count look-over '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no red drag window over the target button"
+xdotool mouseup 1
+xdotool keyup alt
+wait_pixel look-dropped $((tx + 50)) $((ty + 15)) = "255,255,255" || fail "the copy did not take the small button's size"
+alive "after the drags"
+# Ctrl+G again hides the gallery (with the focus in its list).
+press "$gallery" ctrl+g
+wait_gone '^KestroEdit Button and Frame Gallery$' 10 || fail "Ctrl+G in the gallery did not hide it"
+
+# Modify Bitmaps: the picker lists the configuration's one bitmap; a double click picks a file.
+press "$main" alt+f; sleep 0.5; xdotool key m
+picker=$(wait_window '^Bitmap picker$' 10) || { fail "no bitmap picker"; exit 1; }
+sleep 0.5
+shot picker
+read -r bx by bw bh <<<"$(geometry "$picker")"
+xdotool mousemove $((bx + 10)) $((by + 8)) click --repeat 2 --delay 80 1
+if open=$(wait_window '^Open$' 10); then
+  sleep 0.5
+  read -r ox oy ow oh <<<"$(geometry "$open")"
+  # The file list: "..", a.bmp, cut.bmp. The damaged file previews as a red message.
+  xdotool mousemove $((ox + 50)) $((oy + 100)) click 1
+  wait_count file-dialog-damaged '#FF0000' "${ow}x${oh}+$ox+$oy" 20 || fail "no message for a damaged picture"
+  xdotool mousemove $((ox + 50)) $((oy + 77)) click 1
+  # The preview shows the picture (its right half black).
+  wait_count file-dialog '#000000' "${ow}x${oh}+$ox+$oy" 1000 || fail "no preview of the picked picture"
+  alive "after picking a file"
+  convert "$out/file-dialog.png" -crop "${ow}x${oh}+$ox+$oy" +repage "$out/file-dialog-window.png"
+  [ "$(count file-dialog '#FF0000' "${ow}x${oh}+$ox+$oy")" -lt 20 ] || fail "the preview shows a message for a good picture"
+  press "$open" Return
+  wait_gone '^Open$' 10 || fail "the file dialog did not close"
+  sleep 0.5
+  alive "after the file dialog"
+  shot picker-replaced
+  # The entry now shows the 240 x 50 picture (its right half black) where the list was white.
+  [ "$(count picker-replaced '#000000' 240x50+$((bx + 10))+$((by + 10)))" -gt 2000 ] || fail "the picker does not show the new picture"
+  # OK: the button at the top of the right-hand column.
+  xdotool mousemove $((bx + bw - 60)) $((by + 24)) click 1
+  wait_gone '^Bitmap picker$' 10 || fail "OK did not close the picker"
+  # The replacement went through the configuration: its open panels close, to be reopened with it.
+  wait_pixel replaced $ux $uy = "160,160,160" || fail "the panel views stayed open after the replacement"
+else
+  fail "a double click in the picker opened no file dialog"
+fi
+alive "at the end"
+shot done
+
+echo "$failures failure(s)"
+[ $failures -eq 0 ]

@@ -1,0 +1,180 @@
+// The grey build's shell services: fonts, memory size and settings block from "kestro.ini" and
+// "kestro.css", and built-in images drawn through the grey levels.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestro/firmware/build_traits.h"
+#include "kestro/firmware/emu_bitmap.h"
+#include "kestro/firmware/emu_services.h"
+#include "kestro/firmware/grey_settings.h"
+#include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
+#include "support/test_support.h"
+
+namespace kestro::firmware {
+namespace {
+
+static_assert(BuildTraits::kGrey, "these tests run the grey build");
+
+class QuietPlatform : public IHostPlatform {
+ public:
+  uint32_t LocalSecondsOfDay() override { return 0; }
+  int LocalWeekday() override { return 0; }
+  bool ArmTimer(uint32_t, uint32_t) override { return true; }
+  void KillTimer(uint32_t) override {}
+  void LcdChanged(const EmuRect&) override {}
+  void Sleep(uint32_t) override {}
+  bool AskYesNo(const std::string&) override { return false; }
+  void TraceOutput(const std::string& text) override { trace += text; }
+  std::string trace;
+};
+
+constexpr const char* kSixFonts =
+    "[version]\ndeveloper=1\n"
+    "[fonts]\ndpi=96\n0=DejaVu Sans,8\n1=DejaVu Sans,10\n2=DejaVu Sans,12\n3=DejaVu Sans,14\n"
+    "4=DejaVu Sans,18\n5=DejaVu Sans,24\n7=DejaVu Sans,9\n"
+    "[kvf]\nuniversal_size=64\n";
+
+TEST(GreySettings, FontsCountUpToTheFirstMissingOrEmptyKey) {
+  EXPECT_EQ(GreyCountFonts(kSixFonts), 6);  // "6" is missing, "7" is not counted
+  EXPECT_EQ(GreyCountFonts("[fonts]\n0=A,8\n1=B,8\n2=C,8\n3=D,8\n4=E,8\n5=F,8\n6=\n7=G,8\n"), 6);
+  EXPECT_EQ(GreyCountFonts("[fonts]\ndpi=96\n"), 0);
+  EXPECT_EQ(GreyCountFonts(""), 0);
+  // Another section's keys do not count.
+  EXPECT_EQ(GreyCountFonts("[other]\n0=A,8\n[fonts]\n"), 0);
+}
+
+TEST(GreySettings, FontValuesAndHeights) {
+  struct Case {
+    const char* value;
+    bool font;
+    const char* face;
+    int points;
+  };
+  const Case cases[] = {
+      {"Sans,12", true, "Sans", 12},       {"Sans,8,bold", true, "Sans", 8},
+      {"Sans,0", true, "Sans", 12},        {"Sans,big", true, "Sans", 12},
+      {"Sans", false, "", 0},              {",12", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("[fonts]\n0=") + c.value + "\n";
+    GreyFontEntry entry;
+    EXPECT_EQ(GreyFontFromProfile(text, 0, &entry), c.font) << c.value;
+    if (c.font) {
+      EXPECT_EQ(entry.face, c.face) << c.value;
+      EXPECT_EQ(entry.points, c.points) << c.value;
+    }
+  }
+  EXPECT_EQ(GreyFontHeight(12, 96), -16);
+  EXPECT_EQ(GreyFontHeight(8, 96), -10);
+  EXPECT_EQ(GreyFontHeight(9, 120), -15);
+  EXPECT_EQ(GreyDpi("[fonts]\ndpi=120\n"), 120);
+  EXPECT_EQ(GreyDpi("[fonts]\ndpi=x\n"), 96);
+  EXPECT_EQ(GreyDpi(""), 96);
+  EXPECT_TRUE(GreyDeveloper(kSixFonts));
+  EXPECT_FALSE(GreyDeveloper("[version]\ndeveloper=2\n"));
+}
+
+TEST(GreySettings, MemorySize) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"64", 65536u},    {"2048", 2097152u}, {"2049", 655360u}, {"-1", 655360u},
+      {"100000", 655360u}, {"63", 655360u},  {" 128kb", 131072u}, {"", 655360u},
+  };
+  for (const auto& [value, bytes] : cases) {
+    EXPECT_EQ(GreyMemorySize(std::string("[kvf]\nuniversal_size=") + value + "\n"), bytes) << value;
+  }
+  EXPECT_EQ(GreyMemorySize(""), 655360u);
+}
+
+class GreyServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EmuServicesOptions o;
+    o.platform = &platform_;
+    o.profilePath = dir_.File(kGreyProfileFile);
+    o.setupPath = dir_.File(kGreySetupFile);
+    services_ = std::make_unique<EmuServices>(o);
+  }
+  test::TempDir dir_;
+  QuietPlatform platform_;
+  std::unique_ptr<EmuServices> services_;
+};
+
+TEST_F(GreyServicesTest, ReadsTheProfileFile) {
+  EXPECT_EQ(services_->CountFonts(), 0);  // no kestro.ini
+  EXPECT_EQ(services_->GetMemorySize(), 655360u);
+  EXPECT_EQ(services_->CreateFont(0), nullptr);
+  EXPECT_TRUE(services_->FontsAsked());
+
+  ASSERT_TRUE(platform::WriteFileAtomically(dir_.File(kGreyProfileFile), std::string(kSixFonts)));
+  EXPECT_EQ(services_->CountFonts(), 6);
+  EXPECT_EQ(services_->GetMemorySize(), 65536u);
+}
+
+TEST_F(GreyServicesTest, SettingsBlockFile) {
+  std::vector<uint8_t> block(38);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+  std::vector<uint8_t> back(38, 0xEE);
+  EXPECT_FALSE(services_->LoadSetup(back.data(), back.size()));  // no file yet
+
+  ASSERT_TRUE(services_->SaveSetup(block.data(), block.size()));
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(platform::ReadWholeFile(dir_.File(kGreySetupFile), &file));
+  EXPECT_EQ(file, block);  // exactly the block's bytes
+  ASSERT_TRUE(services_->LoadSetup(back.data(), back.size()));
+  EXPECT_EQ(back, block);
+
+  // One byte short: refused, the buffer untouched.
+  file.pop_back();
+  ASSERT_TRUE(platform::WriteFileAtomically(dir_.File(kGreySetupFile), file));
+  std::vector<uint8_t> untouched(38, 0xEE);
+  EXPECT_FALSE(services_->LoadSetup(untouched.data(), untouched.size()));
+  EXPECT_EQ(untouched, std::vector<uint8_t>(38, 0xEE));
+}
+
+TEST_F(GreyServicesTest, FailedSaveKeepsTheOldFile) {
+  // A settings file that cannot be written at all answers false.
+  EmuServicesOptions o;
+  o.platform = &platform_;
+  o.setupPath = dir_.File("missing/kestro.css");
+  EmuServices nowhere(o);
+  const uint8_t one = 1;
+  EXPECT_FALSE(nowhere.SaveSetup(&one, 1));
+
+  const std::vector<uint8_t> old(38, 0x11);
+  ASSERT_TRUE(services_->SaveSetup(old.data(), old.size()));
+  // The folder turns read-only: the write fails and the old block stays whole.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0500), 0);
+  const std::vector<uint8_t> next(38, 0x22);
+  const bool saved = services_->SaveSetup(next.data(), next.size());
+  ::chmod(dir_.path().c_str(), 0700);
+  if (saved) GTEST_SKIP() << "the folder stayed writable (running as root)";
+  EXPECT_FALSE(saved);
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(platform::ReadWholeFile(dir_.File(kGreySetupFile), &file));
+  EXPECT_EQ(file, old);
+}
+
+TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
+  // "Button60" is solid white; "HomeBlack" is 1-bit in two levels.
+  std::unique_ptr<EmuBitmap> solid(services_->LoadImage("Button60.cib"));
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(solid->Width(), 166);
+  EXPECT_EQ(solid->Height(), 14);
+  for (uint32_t p : solid->Pixels()) ASSERT_EQ(p, 0xFFFFFFu);
+
+  std::unique_ptr<EmuBitmap> image(services_->LoadImage("Day3_1_3.cib"));
+  ASSERT_NE(image, nullptr);
+  for (uint32_t p : image->Pixels()) {
+    ASSERT_TRUE(p == 0x000000 || p == 0x555555 || p == 0xAAAAAA || p == 0xFFFFFF) << std::hex << p;
+  }
+  EXPECT_EQ(services_->LoadImage("Button52.bmp"), nullptr);
+  EXPECT_EQ(services_->LoadImage("NoSuchImage.cib"), nullptr);
+}
+
+}  // namespace
+}  // namespace kestro::firmware

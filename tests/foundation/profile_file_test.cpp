@@ -1,0 +1,69 @@
+// Profile files: reading a value, setting one, and the install step's merge of defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
+#include "support/test_support.h"
+
+namespace kestro::platform {
+namespace {
+
+constexpr const char* kText =
+    "; a comment\n"
+    "[Fonts]\n"
+    "  0 = DejaVu Sans,8  \n"
+    "dpi=120\n"
+    "empty=\n"
+    "[kvf]\n"
+    "universal_size=1234567890123\n";
+
+TEST(ProfileFile, ReadsValuesOfASection) {
+  struct Case {
+    const char* section;
+    const char* key;
+    size_t maxChars;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"fonts", "0", 0, "DejaVu Sans,8"},  // names in any letter case, blanks trimmed
+      {"FONTS", "DPI", 0, "120"},
+      {"fonts", "empty", 0, ""},           // present but empty
+      {"fonts", "1", 0, "missing"},        // not there
+      {"kvf", "dpi", 0, "missing"},        // another section's key
+      {"kvf", "universal_size", 9, "123456789"},  // cut to the reader's buffer
+      {"nosuch", "0", 0, "missing"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetProfileValue(kText, c.section, c.key, "missing", c.maxChars), c.expected) << c.section << " " << c.key;
+  }
+}
+
+TEST(ProfileFile, SetsAndMergesValuesKeepingTheRest) {
+  EXPECT_EQ(SetProfileValue("[kvf]\nsize=64\n[other]\nx=1\n", "kvf", "size", "640"), "[kvf]\nsize=640\n[other]\nx=1\n");
+  EXPECT_EQ(SetProfileValue("[kvf]\nsize=64\n\n[other]\n", "KVF", "new", "1"), "[kvf]\nsize=64\nnew=1\n\n[other]\n");
+  EXPECT_EQ(SetProfileValue("", "fonts", "0", "A,8"), "[fonts]\n0=A,8\n");
+
+  // Defaults add what is missing; what the user has stays, an empty value included.
+  const std::string user = "[fonts]\ndpi=120\n0=\n[kvf]\nsize=64\n";
+  const std::string defaults = "; install\n[fonts]\ndpi=96\n0=DejaVu Sans,7\n1=DejaVu Sans,9\n[version]\ndeveloper=0\n";
+  EXPECT_EQ(MergeProfileDefaults(user, defaults),
+            "[fonts]\ndpi=120\n0=\n1=DejaVu Sans,9\n[kvf]\nsize=64\n[version]\ndeveloper=0\n");
+  EXPECT_EQ(MergeProfileDefaults(MergeProfileDefaults(user, defaults), defaults), MergeProfileDefaults(user, defaults));
+}
+
+TEST(ProfileFile, InstallCreatesTheFolderAndFile) {
+  test::TempDir dir;
+  const std::string path = dir.File("config/kestro/kestro.ini");
+  ASSERT_TRUE(InstallProfileDefaults(path, "[fonts]\ndpi=96\n"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(path, &bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[fonts]\ndpi=96\n");
+  EXPECT_EQ(GetProfileString(path, "fonts", "dpi", ""), "96");
+  EXPECT_EQ(GetProfileString(dir.File("none.ini"), "fonts", "dpi", "fallback"), "fallback");
+}
+
+}  // namespace
+}  // namespace kestro::platform

@@ -1,0 +1,347 @@
+// The IR code dialog on a display of its own: the lists of a packed-file and a Jet model, a
+// picked function, the code view, a preset from the Advanced sheet, a learning and a test press
+// over a fake link. Each window leaves a screenshot in <build>/screenshots/ircodedb.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/init.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "codedb_gen.h"
+#include "kestro/app/editor_host.h"
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/ircodedb/gui/add_ir_dlg.h"
+#include "kestro/ircodedb/gui/advanced_prop.h"
+#include "kestro/ircodedb/jet_database.h"
+#include "kestro/panel/sheets/image_list_box.h"
+#include "kestro/platform/settings_store.h"
+#include "sample_db.h"
+#include "support/own_display.h"
+#include "support/test_support.h"
+
+wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
+
+namespace kestro::ircodedb {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool g_wx = false;
+
+class DisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    display_ = std::make_unique<test::OwnDisplay>();
+    if (!display_->ok()) return;
+    display_->Export();
+    static int argc = 1;
+    static char name[] = "ircodedb_gui_tests";
+    static char* argv[] = {name, nullptr};
+    g_wx = wxEntryStart(argc, argv);
+  }
+  void TearDown() override {
+    if (g_wx) wxEntryCleanup();
+    display_.reset();
+  }
+
+ private:
+  std::unique_ptr<test::OwnDisplay> display_;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/ircodedb";
+
+void Screenshot(wxWindow* window, const std::string& name) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
+  for (int i = 0; i < 10; ++i) {
+    window->Refresh();
+    window->Update();
+    wxYield();
+    std::this_thread::sleep_for(20ms);
+  }
+  std::filesystem::create_directories(kShots);
+  const wxRect r = window->GetScreenRect();
+  std::string out;
+  test::RunProgram({"import", "-window", "root", "-crop",
+                    std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                        std::to_string(r.y),
+                    kShots + "/" + name + ".png"},
+                   "", &out);
+}
+
+class FakeHost : public app::IEditorHost {
+ public:
+  bool IsDeveloper() const override { return true; }
+  bool AllowsAdvancedCodes() const override { return true; }
+  const CDeviceModelTable& ModelTable() const override { return table; }
+  int CurrentModelRow() const override { return row; }
+  std::string GetSettingsKey() const override { return "k"; }
+  platform::ISettingsStore& SettingsStore() override { return store; }
+  const wxFont* GetDeviceFont(int) const override { return nullptr; }
+  std::atomic<bool>& ModelChangedFlag() override { return changed; }
+  CDeviceModelTable table;
+  int row = 2;  // "UDB Location1"
+  platform::MemorySettingsStore store;
+  std::atomic<bool> changed{true};
+};
+
+class FakeLink : public IIRLink {
+ public:
+  int LearnIR(void* buffer, int value) override {
+    values.push_back(value);
+    std::copy(learned.begin(), learned.end(), static_cast<uint8_t*>(buffer));
+    return learnResult;
+  }
+  int SendIRStart(void*) override { ++starts; return 0; }
+  int SendIRStop() override { ++stops; return 0; }
+  std::vector<uint8_t> learned = {0, 0, 0, 0x73, 0, 0, 0, 1, 0, 10, 0, 20};
+  std::vector<int> values;
+  int learnResult = 0, starts = 0, stops = 0;
+};
+
+class AddIRGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_wx) GTEST_SKIP() << "no display";
+    app::SetEditorHost(&host_);
+    host_.store.CreateKey("k");
+    const auto built = codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(),
+                                                  codedb::gen::BuildOptions::Short(false));
+    const std::string path = dir_.File("codes.hex");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(built.bytes.data()), static_cast<std::streamsize>(built.bytes.size()));
+    host_.store.SetString("k", "UDB Location1", path);
+    IRDialogHooks hooks;
+    hooks.message = [this](wxWindow*, const std::string& text, long) { messages_.push_back(text); };
+    hooks.connectError = [this](wxWindow*) { messages_.push_back("ports"); };
+    SetIRDialogHooks(hooks);
+    SetIRLink(&link_);
+  }
+  void TearDown() override {
+    SetIRDialogHooks({});
+    SetIRLink(nullptr);
+    app::SetEditorHost(nullptr);
+  }
+
+  // Runs the dialog; `steps` act once it shows; a dialog still open afterwards is cancelled.
+  int Run(wxDialog& dlg, std::function<void()> steps) {
+    dlg.CallAfter([&dlg, steps]() {
+      steps();
+      if (dlg.IsModal()) dlg.EndModal(wxID_CANCEL);
+    });
+    return dlg.ShowModal();
+  }
+  template <class T>
+  T* Find(wxWindow& w, int id) { return dynamic_cast<T*>(w.FindWindow(id)); }
+
+  FakeHost host_;
+  FakeLink link_;
+  test::TempDir dir_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(AddIRGui, PackedModelPicksAFunctionAndShowsItsCode) {
+  CAddIRDlg dlg(nullptr);
+  EXPECT_FALSE(host_.changed);
+  EXPECT_EQ(Run(dlg, [&] {
+              auto* types = Find<wxChoice>(dlg, CAddIRDlg::kDeviceTypes);
+              ASSERT_EQ(types->GetCount(), 6u);
+              EXPECT_EQ(types->GetStringSelection(), "Non applicable");
+              EXPECT_FALSE(Find<wxChoice>(dlg, CAddIRDlg::kCodeSets)->IsEnabled());
+              types->SetSelection(0);  // TV
+              dlg.OnSelectDeviceType();
+              auto* brands = Find<wxChoice>(dlg, CAddIRDlg::kBrands);
+              brands->SetSelection(1);  // Arvona: one code set
+              dlg.OnSelectBrand();
+              auto* functions = Find<panel::CImageListBox>(dlg, CAddIRDlg::kFunctions);
+              ASSERT_EQ(functions->GetCount(), 5);
+              functions->SetSelection(0);
+              dlg.OnFunctionChange();
+              EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabelText(), "UDB - TV - POWER");
+              EXPECT_TRUE(Find<wxButton>(dlg, CAddIRDlg::kTestIR)->IsEnabled());
+              Screenshot(&dlg, "add_ir_packed");
+              dlg.OnViewIR();
+              EXPECT_EQ(Find<wxTextCtrl>(dlg, CAddIRDlg::kCodeView)->GetValue(),
+                        "8000 0000 0002 0000 0001 0101 0001 0000");
+              Screenshot(&dlg, "add_ir_packed_code");
+              dlg.OnViewIR();
+              dlg.EndModal(wxID_OK);
+            }),
+            wxID_OK);
+  auto code = dlg.GetCode();
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->GetSize(), 16u);
+  EXPECT_EQ(dlg.GetCodeName(), "UDB - TV - POWER");
+}
+
+class FakeSource : public IJetSource {
+ public:
+  bool Open(const std::string&, std::string&) override { return true; }
+  bool ReadTable(const std::string& name, const std::vector<std::string>& columns,
+                 const std::function<bool(const JetRow&)>& row, std::string&) override {
+    using C = std::optional<std::string>;
+    std::map<std::string, std::vector<std::map<std::string, C>>> t = {
+        {"Devices", {{{"DeviceID", C("10")}, {"DeviceTypeID", C("1")}, {"ManufacturerID", C("5")}, {"Model", C("A-1")}},
+                     {{"DeviceID", C("11")}, {"DeviceTypeID", C("1")}, {"ManufacturerID", C("5")}, {"Model", C("A-2")}}}},
+        {"Device Types", {{{"DeviceTypeID", C("1")}, {"Name", C("TV")}}}},
+        {"Manufacturers", {{{"ID", C("5")}, {"Name", C("Acme")}}}},
+        {"IR Codes", {{{"DeviceID", C("10")}, {"FunctionID", C("1")}, {"Label", C("Power")}, {"Details", C("0x5000")},
+                       {"Carrier", C("0")}, {"OnceCounter", C("0")}, {"RepeatCounter", C("1")}, {"IRCode", C("12 34")}},
+                      {{"DeviceID", C("10")}, {"FunctionID", C("2")}, {"Label", C("Mute")}, {"Details", C("0x5000")},
+                       {"Carrier", C("0")}, {"OnceCounter", C("0")}, {"RepeatCounter", C("1")}, {"IRCode", C("12 35")}}}}};
+    for (const auto& r : t[name]) {
+      JetRow cells;
+      for (const auto& c : columns) cells.push_back(r.count(c) ? r.at(c) : C());
+      if (!row(cells)) break;
+    }
+    return true;
+  }
+};
+
+TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
+  host_.row = 1;  // "IR Location"
+  IRDialogHooks hooks;
+  hooks.message = [this](wxWindow*, const std::string& text, long) { messages_.push_back(text); };
+  hooks.openDatabase = [](IIRCodeNotifier& n) {
+    return std::make_unique<CDaoIRCodeDatabase>("rcir.mdb", n, std::make_unique<FakeSource>());
+  };
+  SetIRDialogHooks(hooks);
+  uint16_t w[516] = {0x5000, 0, 0, 1, 12, 34};
+  CDovIRCode code(reinterpret_cast<const uint8_t*>(w), "Old", false, 5, 10, 1, 1);
+  CAddIRDlg dlg(code, nullptr);
+  Run(dlg, [&] {
+    EXPECT_EQ(Find<wxChoice>(dlg, CAddIRDlg::kDeviceTypes)->GetStringSelection(), "TV");
+    EXPECT_EQ(Find<wxChoice>(dlg, CAddIRDlg::kBrands)->GetStringSelection(), "Acme");
+    EXPECT_EQ(Find<wxChoice>(dlg, CAddIRDlg::kCodeSets)->GetStringSelection(), "A-1");
+    auto* functions = Find<panel::CImageListBox>(dlg, CAddIRDlg::kFunctions);
+    EXPECT_EQ(functions->GetSelection(), 0);
+    EXPECT_EQ(Find<wxButton>(dlg, CAddIRDlg::kLabel)->GetLabelText(), "Old");
+    // Collapsed: the code view is not shown.
+    EXPECT_FALSE(Find<wxWindow>(dlg, CAddIRDlg::kCodeView)->IsShownOnScreen());
+    const int collapsed = dlg.GetSize().y;
+    Screenshot(&dlg, "add_ir_jet");
+    // A typed code that does not parse keeps the dialog open.
+    dlg.OnViewIR();
+    auto* view = Find<wxTextCtrl>(dlg, CAddIRDlg::kCodeView);
+    EXPECT_EQ(view->GetValue(), "5000 0000 0000 0001 000c 0022");
+    EXPECT_TRUE(view->IsShownOnScreen());
+    EXPECT_GT(dlg.GetSize().y, collapsed);
+    view->SetValue("5000 0000 0000 0001 000c");
+    EXPECT_FALSE(dlg.TryOK());
+    EXPECT_EQ(messages_, std::vector<std::string>{"Data does not define a valid IR code"});
+    view->SetValue("5000 0000 0000 0001 0005 000C");
+    EXPECT_EQ(view->GetValue(), "5000 0000 0000 0001 0005 000c");
+    EXPECT_TRUE(dlg.TryOK());
+    EXPECT_EQ(dlg.GetCodeName(), "Old");
+    dlg.OnViewIR();
+  });
+}
+
+TEST_F(AddIRGui, AdvancedSheetMakesAPreset) {
+  CAddIRDlg dlg(nullptr);
+  Run(dlg, [&] {
+    EXPECT_TRUE(Find<wxButton>(dlg, CAddIRDlg::kAdvanced)->IsShown());
+    // The sheet runs from OnAdvanced; its steps run once it shows.
+    wxTheApp->CallAfter([this] {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* sheet = dynamic_cast<CAdvancedProp*>(w);
+        if (!sheet || !sheet->IsModal()) continue;
+        CAddRCCode& page = sheet->m_page;
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kSystem))->SetValue("5");
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kCommand))->SetValue("12");
+        page.OnModeChange(2);  // RC5x: Data only
+        EXPECT_TRUE(page.Control(CAddRCCode::kData)->IsEnabled());
+        EXPECT_FALSE(page.Control(CAddRCCode::kCustomer)->IsEnabled());
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kData))->SetValue("64");
+        Screenshot(sheet, "advanced_sheet");
+        sheet->PressOk();
+        EXPECT_TRUE(sheet->IsModal());
+        EXPECT_EQ(messages_.back(), "Data value of RC5x code must be from [0, 63]");
+        page.OnModeChange(0);
+        sheet->PressOk();
+      }
+    });
+    dlg.OnAdvanced();
+    EXPECT_EQ(dlg.GetCodeName(), "RC5 5 12");
+    EXPECT_EQ(CAddIRModel::s_Brand.id, 0);
+
+    // The RC-MM page; every opening starts with the values 0.
+    wxTheApp->CallAfter([] {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* sheet = dynamic_cast<CAdvancedProp*>(w);
+        if (!sheet || !sheet->IsModal()) continue;
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(sheet->m_page.Control(CAddRCCode::kSystem))->GetValue(), "0");
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CAddRCMM& page = sheet->m_rcmmPage;
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCMM::kMode))->SetValue("2");
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCMM::kAddress))->SetValue("1");
+        dynamic_cast<wxTextCtrl*>(page.Control(CAddRCMM::kData))->SetValue("180");
+        Screenshot(sheet, "advanced_sheet_rcmm");
+        sheet->PressOk();
+      }
+    });
+    dlg.OnAdvanced();
+    EXPECT_EQ(dlg.GetCodeName(), "RC-MM 2 1 180");
+    ASSERT_NE(dlg.Model().Code(), nullptr);
+    EXPECT_EQ(dlg.Model().CodeText(),
+              "0000 0073 0008 0000 000f 000a 0006 0016 0006 0010 0006 0016 0006 001c 0006 0010 0006 000a "
+              "0006 007a");
+  });
+}
+
+TEST_F(AddIRGui, LearningAndTestPress) {
+  CAddIRDlg dlg(nullptr);
+  Run(dlg, [&] {
+    EXPECT_FALSE(Find<wxButton>(dlg, CAddIRDlg::kTestIR)->IsEnabled());
+    dlg.OnLearnIR();
+    EXPECT_EQ(link_.values, std::vector<int>{5000});
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back(), "Learning completed successfully");
+    EXPECT_EQ(dlg.GetCodeName(), "LEARNED");
+    auto* test = Find<CCodeTestButton>(dlg, CAddIRDlg::kTestIR);
+    ASSERT_TRUE(test->IsEnabled());
+    test->Press();
+    EXPECT_TRUE(test->IsSending());
+    test->Release();
+    EXPECT_EQ(link_.starts, 1);
+    EXPECT_EQ(link_.stops, 1);
+    // The action page's button sends only an IR code action.
+    CTestIRButton pageButton(&dlg, wxID_ANY, "Test");
+    CDovDelay delay(100);
+    const CDovAction* selected = &delay;
+    pageButton.SetSelection([&selected] { return selected; });
+    pageButton.Press();
+    EXPECT_FALSE(pageButton.IsSending());
+    selected = dlg.Model().Code();
+    pageButton.Press();
+    EXPECT_TRUE(pageButton.IsSending());
+    pageButton.Release();
+    EXPECT_EQ(link_.starts, 2);
+    EXPECT_EQ(link_.stops, 2);
+    link_.learnResult = 1;
+    dlg.OnLearnIR();
+    EXPECT_EQ(messages_.back(), "ports");
+    link_.learnResult = 2;
+    dlg.OnLearnIR();
+    EXPECT_EQ(messages_.back(), "Learning failed (timeout)");
+    link_.learnResult = 0;
+    link_.learned[4] = 1;  // 456 once pairs: over 1032 bytes
+    link_.learned[5] = 200;
+    dlg.OnLearnIR();
+    EXPECT_EQ(messages_.back(), "Invalid IR code data");
+    EXPECT_EQ(dlg.GetCodeName(), "LEARNED");
+  });
+}
+
+}  // namespace
+}  // namespace kestro::ircodedb

@@ -1,0 +1,124 @@
+// Learning and testing over a fake link, and once over the simulated remote.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "kestro/ircodedb/learn.h"
+#include "support/sim_remote.h"
+#include "support/test_support.h"
+
+namespace kestro::ircodedb {
+namespace {
+
+class FakeLink : public IIRLink {
+ public:
+  int LearnIR(void* buffer, int value) override {
+    std::unique_lock<std::mutex> lock(m);
+    ++learns;
+    values.push_back(value);
+    cv.notify_all();
+    cv.wait(lock, [&] { return released > 0; });
+    --released;
+    static_cast<uint8_t*>(buffer)[7] = 1;
+    return learnResult;
+  }
+  int SendIRStart(void*) override { ++starts; return sendResult; }
+  int SendIRStop() override { ++stops; return 0; }
+  void Release() { std::lock_guard<std::mutex> g(m); ++released; cv.notify_all(); }
+  bool WaitLearns(int n) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(10), [&] { return learns >= n; });
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  int learns = 0, released = 0, learnResult = 0, sendResult = 0, starts = 0, stops = 0;
+  std::vector<int> values;
+};
+
+// Waits for a condition with a deadline.
+template <class F>
+bool WaitFor(F f) {
+  for (int i = 0; i < 1000 && !f(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return f();
+}
+
+TEST(LearnTest, ResultReachesOnlyAnAttachedUncancelledJob) {
+  FakeLink link;
+  std::atomic<int> done{0};
+  auto first = std::make_shared<LearnJob>(link);
+  first->Attach([&] { ++done; });
+  LearnJob::Start(first);
+  ASSERT_TRUE(link.WaitLearns(1));
+  EXPECT_TRUE(LearnJob::LinkBusy());
+  first->Detach(true);  // the user cancelled
+  std::weak_ptr<LearnJob> firstAlive = first;
+  first.reset();  // and closed the dialog: the worker keeps the job
+
+  // A second learning waits in its worker for the first LearnIR.
+  auto second = std::make_shared<LearnJob>(link);
+  second->Attach([&] { done += 10; });
+  LearnJob::Start(second);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(link.learns, 1);
+  CodeSender sender;  // and no test press while the link is busy
+  const uint8_t code[1032] = {};
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kBusy);
+  link.Release();
+  ASSERT_TRUE(link.WaitLearns(2));
+  ASSERT_TRUE(WaitFor([&] { return firstAlive.expired(); }));  // freed once its worker ended
+  link.Release();
+  ASSERT_TRUE(WaitFor([&] { return done.load() == 10; }));
+  EXPECT_EQ(second->Result(), 0);
+  EXPECT_EQ(second->Buffer()[7], 1);
+  EXPECT_EQ(link.values, (std::vector<int>{5000, 5000}));
+  second->Detach(false);
+  ASSERT_TRUE(WaitFor([] { return !LearnJob::LinkBusy(); }));
+}
+
+TEST(LearnTest, SenderStopsOnlyWhatItStarted) {
+  FakeLink link;
+  CodeSender sender;
+  const uint8_t code[1032] = {};
+  EXPECT_EQ(sender.Press(link, nullptr), CodeSender::kNothing);
+  link.sendResult = 1;
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kConnectError);
+  sender.Release(link);
+  EXPECT_EQ(link.stops, 0);
+  link.sendResult = 0;
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
+  sender.Release(link);
+  sender.Release(link);
+  EXPECT_EQ(link.starts, 2);
+  EXPECT_EQ(link.stops, 1);
+}
+
+TEST(LearnTest, LearnsAndSendsOnTheSimulatedRemote) {
+  test::SimRemote remote(10);
+  ASSERT_TRUE(remote.ok());
+  test::ScopedEnv ports("KESTRO_PORTS", remote.path());
+  const std::vector<uint8_t> learned = {0, 0, 0, 0x73, 0, 0, 0, 1, 0, 10, 0, 20};
+  remote.SetLearnResult(learned);
+  auto job = std::make_shared<LearnJob>(KvfLink());
+  std::atomic<bool> done{false};
+  job->Attach([&] { done = true; });
+  LearnJob::Start(job);
+  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+  job->Detach(false);
+  EXPECT_EQ(job->Result(), 0);
+  EXPECT_TRUE(std::equal(learned.begin(), learned.end(), job->Buffer()));
+  EXPECT_EQ(remote.LearnValues(), std::vector<int>{5000});
+  ASSERT_TRUE(WaitFor([] { return !LearnJob::LinkBusy(); }));
+
+  CodeSender sender;
+  EXPECT_EQ(sender.Press(KvfLink(), job->Buffer()), CodeSender::kSending);
+  ASSERT_TRUE(WaitFor([&] { return remote.IrSending(); }));
+  sender.Release(KvfLink());
+  ASSERT_TRUE(WaitFor([&] { return remote.IrStops() == 1; }));
+  const auto sent = remote.IrCode();
+  ASSERT_GE(sent.size(), learned.size());
+  EXPECT_TRUE(std::equal(learned.begin(), learned.end(), sent.begin()));
+}
+
+}  // namespace
+}  // namespace kestro::ircodedb
