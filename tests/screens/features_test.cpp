@@ -278,6 +278,40 @@ TEST(SetupScreen, ALockedModeMenuHasNoButtonAndStaysOff) {
   }
 }
 
+// The golden file marked as changed on the device (bit 31 of the system flags).
+std::vector<uint8_t> RichChangedOnTheDevice(const FirmwareRun& run) {
+  const uint32_t flags = ReadBE32(&run.FixtureBytes("rich_60301.kvf")[64]);
+  return RichWithSystemFlags(run, flags | 0x80000000u);
+}
+
+TEST(SetupScreen, RevertAsksFirstAndYesHandsOverToTheSystem) {
+  for (uint8_t answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    FeatureRun f;
+    f.Start({}, RichChangedOnTheDevice(f.run));
+    CSetupScreen& setup = OpenSetup(f);
+    f.run.KeyTap(8);
+    CTextButton* revert = setup.GetButton(CSetupScreen::kRevertButton);
+    ASSERT_EQ(revert->GetState(), 1);
+    CButtonEvent down(1, revert), up(0, revert);
+    setup.HandleEvent(&down);
+    setup.HandleEvent(&up);
+    ASSERT_TRUE(f.Ui().IsBoxOpen());
+    EXPECT_TRUE(ShowsText(f.Ui().GetBoxFrame(), "Revert will restart Kestro"));
+    EXPECT_EQ(f.Ui().GetNavigation()->GetKeyLabel(8), nullptr);
+    if (answer == 0) {
+      EXPECT_FALSE(SaveScreen(f.run.host, "setup_revert").empty());
+    }
+    f.Ui().CloseMessageBox(answer);
+    EXPECT_EQ(f.run.System().IsRevertRequested(), answer == 1);
+    if (answer == 0) {
+      EXPECT_TRUE(setup.IsOpen());
+      EXPECT_EQ(TextOf(f.Ui().GetPageCounterText()), "2/3");
+      EXPECT_EQ(TextOf(f.Ui().GetNavigation()->GetKeyLabel(8)), "down");
+    }
+  }
+}
+
 TEST(SetupScreen, NothingIsStoredWhileTheBatteryIsExhaustedButTheChangeApplies) {
   FeatureRun f;
   f.Start({});
