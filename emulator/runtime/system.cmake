@@ -3,6 +3,7 @@
 # user-interface side until the controller exists.
 
 set(KESTRO_FWSYSTEM_SOURCES
+  src/system/settings_block.cpp
   src/system/splash_animation.cpp
   src/system/stub_screens.cpp
   src/system/system.cpp

@@ -273,16 +273,34 @@ TEST_F(IrWorkerThread, LearnResultIsCopiedOnTheGuiThread) {
 }
 
 TEST_F(IrWorkerThread, FailedLearnReportsFailureAndLeavesTheBuffer) {
-  link_->learnResult = 2;
-  Make();
-  std::vector<uint8_t> buffer(IrWorker::kLearnBytes, 0xEE);
-  worker_->LearnIR(buffer.data(), 5000);
-  std::optional<LearnOutcome> outcome = results_.Take();
-  ASSERT_TRUE(outcome);
-  EXPECT_FALSE(outcome->success);
-  worker_->DeliverLearnResult(*outcome);
-  EXPECT_EQ(done_, std::vector<bool>{false});
-  EXPECT_EQ(buffer, std::vector<uint8_t>(IrWorker::kLearnBytes, 0xEE));
+  // A header claiming 300 + 12 burst pairs: 8 + 4 * 312 = 1256 bytes, more than the buffer holds.
+  const std::vector<uint8_t> oversized = test::Hex("00000000 012C 000C");
+  struct Row {
+    const char* what;
+    int result;
+    std::vector<uint8_t> record;
+  };
+  const Row rows[] = {
+      {"the library fails", 2, Code(1, 0)},
+      {"the header claims more than the buffer", 0, oversized},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    link_->learnResult = row.result;
+    link_->learnRecord = row.record;
+    done_.clear();
+    Make();
+    std::vector<uint8_t> buffer(IrWorker::kLearnBytes, 0xEE);
+    worker_->LearnIR(buffer.data(), 5000);
+    std::optional<LearnOutcome> outcome = results_.Take();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->success);
+    EXPECT_TRUE(outcome->code.empty());
+    worker_->DeliverLearnResult(*outcome);
+    EXPECT_EQ(done_, std::vector<bool>{false});
+    EXPECT_EQ(buffer, std::vector<uint8_t>(IrWorker::kLearnBytes, 0xEE));
+    worker_.reset();
+  }
 }
 
 TEST_F(IrWorkerThread, ResultForAForgottenBufferIsDropped) {
@@ -302,14 +320,20 @@ TEST_F(IrWorkerThread, ResultForAForgottenBufferIsDropped) {
   EXPECT_TRUE(done_.empty());
 }
 
-TEST_F(IrWorkerThread, LearnDuringASendIsDropped) {
+TEST_F(IrWorkerThread, LearnDuringASendEndsAsAFailedLearn) {
   Make();
   const std::vector<uint8_t> code = Code(1, 0);
   worker_->SendIR(code.data(), 0, 0, false);
   ASSERT_TRUE(link_->WaitForCalls(1));
-  std::vector<uint8_t> buffer(IrWorker::kLearnBytes);
+  std::vector<uint8_t> buffer(IrWorker::kLearnBytes, 0xEE);
   worker_->LearnIR(buffer.data(), 5000);
-  EXPECT_FALSE(results_.Take(100ms));
+  std::optional<LearnOutcome> outcome = results_.Take();
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->success);
+  worker_->DeliverLearnResult(*outcome);
+  EXPECT_EQ(done_, std::vector<bool>{false});
+  EXPECT_EQ(buffer, std::vector<uint8_t>(IrWorker::kLearnBytes, 0xEE));
+  // The library was not asked to learn.
   EXPECT_EQ(link_->Names(), std::vector<std::string>{"start"});
 }
 

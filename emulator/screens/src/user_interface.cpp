@@ -453,6 +453,7 @@ void CUserInterface::SetSection(int section) {
 // --- Battery and use mode (the System's calls) ---
 
 void CUserInterface::SetBatteryLevel(int percent) {
+  if (m_setupScreen) m_setupScreen->SetBatteryLevel(percent);
   if (percent == 0 && !m_batteryExhausted) {
     m_batteryExhausted = 1;
     m_batteryIconShown = 0;

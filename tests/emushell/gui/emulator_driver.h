@@ -81,6 +81,8 @@ class Emulator {
   static Geometry GeometryOf(const std::string& window);
   // Presses the left button at a point of the main window, holds it, lets it go.
   void Click(int x, int y);
+  // Presses the left button at a point of the main window and lets it go after `seconds`.
+  void Hold(int x, int y, double seconds);
   void Keys(const std::vector<std::string>& keys);
   // Opens the window's pop-up menu with the right button and presses `key` in it, until `done` holds
   // (a busy machine may open the menu after the key went): at most three tries of about ten seconds.

@@ -74,6 +74,16 @@ std::vector<uint8_t> MarkedChanged(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// The golden file without its write protection (bit 1 of the system flags), which keeps the mode
+// menu off.
+std::vector<uint8_t> NotWriteProtected(std::vector<uint8_t> bytes) {
+  const uint32_t size = ReadBE32(&bytes[40]);
+  const uint32_t system = ReadBE32(&bytes[44]);
+  WriteBE32(&bytes[system], ReadBE32(&bytes[system]) & ~0x2u);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
 // A configuration file as the firmware writes it back: the size at 40 and the CRC-16 behind it.
 bool IsWrittenImage(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 64) return false;
@@ -153,6 +163,8 @@ class Lcd {
   }
   // The device menu dropped from its tab: its coloured row at (143, 59) over the panel area.
   bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
+  // The setup screen's first page: the coloured faces of its spinners over the panel area.
+  bool ShowsSetup() const { return Coloured(6, 172, 234, 290) > 10000 && Coloured(6, 130, 234, 165) > 3000; }
   // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
   bool ShowsModeMenu() const { return At(86, 150) == kGrey && At(86, 290) == kGrey && At(152, 200) == kGrey; }
   // An error screen: white, its two lines of large black text between rows 30 and 110 (the revert
@@ -240,7 +252,7 @@ TEST_F(EmulatorWithSystem, TheGoldenFilePlaysTheSplashAndReachesTheFirstView) {
 TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) {
   StoreSetup();
   const std::string file = home_.File("rich_60301.kvf");
-  test::WriteFileBytes(file, GoldenFile());
+  test::WriteFileBytes(file, NotWriteProtected(GoldenFile()));
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_navigation_home", &Lcd::ShowsFirstView), window_).ShowsFirstView())
@@ -263,6 +275,37 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_mode_menu", &Lcd::ShowsModeMenu), window_).ShowsModeMenu()) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart) {
+  StoreSetup();
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  // Holding the mode tab for more than two seconds opens the setup screen.
+  e->Hold(kLcdX + 112, kLcdY + 20, 2.6);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup", &Lcd::ShowsSetup), window_).ShowsSetup()) << e->Log();
+  // The clock button (page 1 at 6, 50 below the 77-row bar) moves the clock to the 24-hour form: the
+  // block is stored at once with byte 34 at 2 and the checksum one higher.
+  const char* const changed =
+      "25010000 28000000 00000000 00000000 00000000 00000000 f0000400 02000200 01000201 01000000";
+  e->Click(kLcdX + 30, kLcdY + 77 + 69);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!(Setting("Setup") == SettingValue::Binary(test::Hex(changed))) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(changed))) << e->Log();
+  TakeScreenshot("system_setup_clock");
+  EXPECT_EQ(CloseByRequest(*e), 0);
+
+  // The next run starts with the stored block and keeps it.
+  auto again = Start({file});
+  EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_setup_again", &Lcd::ShowsFirstView), window_).ShowsFirstView());
+  EXPECT_EQ(CloseByRequest(*again), 0);
+  EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(changed)));
 }
 
 TEST_F(EmulatorWithSystem, TheWizardReachesTheBrandPageWithAGeneratedDatabase) {

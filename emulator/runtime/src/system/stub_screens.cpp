@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kestro/common/bytes.h"
 #include "kestro/firmware/device_font.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/item_list.h"
@@ -13,6 +12,7 @@
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
 
 namespace kestro::firmware {
@@ -83,39 +83,6 @@ class StubTracker : public IStrokeTracker {
  private:
   bool m_on = false;
 };
-
-// The 40-byte settings block.
-constexpr size_t kBlockBytes = 40;
-struct SettingsBlock {
-  uint8_t bytes[kBlockBytes] = {};
-  bool loaded = false;
-};
-SettingsBlock g_block;
-
-uint32_t BlockSum(const uint8_t* b) {
-  uint32_t sum = 0;
-  for (size_t i = 4; i < kBlockBytes; ++i) sum += b[i];
-  return sum;
-}
-
-int16_t Get16(const uint8_t* b, size_t at) { return static_cast<int16_t>(ReadLE16(b + at)); }
-void Put16(uint8_t* b, size_t at, int16_t v) { WriteLE16(b + at, static_cast<uint16_t>(v)); }
-
-void DefaultBlock(uint8_t* b) {
-  std::memset(b, 0, kBlockBytes);
-  b[4] = static_cast<uint8_t>(kBlockBytes);
-  Put16(b, 24, 10);
-  Put16(b, 26, 4);
-  int maximum = GetMaxBackLightIntensity();
-  b[28] = static_cast<uint8_t>(maximum > 1 ? (maximum - 1) / 2 + 1 : 1);
-  Put16(b, 30, 2);
-  Put16(b, 32, 0);
-  b[34] = 1;
-  b[35] = 1;
-  b[36] = 1;
-}
-
-int16_t Modulo4(int16_t v) { return static_cast<int16_t>(((v % 4) + 4) % 4); }
 
 }  // namespace
 
@@ -329,36 +296,7 @@ CWidget* CStubScreens::CreateGame(int game, CWidget* root) {
 }
 
 bool CStubScreens::LoadSettings() {
-  uint8_t* b = g_block.bytes;
-  // A short stored value leaves the rest zero (and fails the length check).
-  std::memset(b, 0, kBlockBytes);
-  bool valid = ReadSetupBlock(b, kBlockBytes) && ReadLE32(b + 4) == kBlockBytes && ReadLE32(b) == BlockSum(b);
-  if (valid) {
-    int16_t lcd = Get16(b, 24);
-    if (lcd < 1) lcd = 1;
-    if (lcd > 240) lcd = 240;
-    int16_t key = Get16(b, 26);
-    if (key < 0) key = 0;
-    if (key > lcd) key = lcd;
-    Put16(b, 24, lcd);
-    Put16(b, 26, key);
-    int maximum = GetMaxBackLightIntensity();
-    if (b[28] == 0) b[28] = 1;
-    if (b[28] > maximum) b[28] = static_cast<uint8_t>(maximum);
-    Put16(b, 30, Modulo4(Get16(b, 30)));
-    Put16(b, 32, Modulo4(Get16(b, 32)));
-    b[34] = static_cast<uint8_t>(b[34] % 4);
-  } else {
-    DefaultBlock(b);
-  }
-  g_block.loaded = true;
-  RestoreDeviceSettings(valid ? b + 8 : nullptr);
-  if (CSystem* system = CSystem::Get()) {
-    system->SetTimeouts(Get16(b, 24), Get16(b, 26));
-    system->SetClicks(Get16(b, 30), Get16(b, 32));
-  }
-  SetBackLightIntensity(b[28]);
-  SetPickUpSensor(b[36] != 0);
+  bool valid = FirmwareSettings().Load();
   Record(valid ? "LoadSettings valid" : "LoadSettings invalid");
   return valid;
 }
@@ -370,14 +308,8 @@ bool CStubScreens::SaveSettings() {
     Record("SaveSettings refused");
     return false;
   }
-  uint8_t* b = g_block.bytes;
-  if (!g_block.loaded) DefaultBlock(b);
-  WriteLE32(b + 4, kBlockBytes);
-  const uint8_t* device = CollectDeviceSettings(b + 8);
-  if (device && device != b + 8) std::memcpy(b + 8, device, 16);
-  WriteLE32(b, BlockSum(b));
   Record("SaveSettings");
-  return WriteSetupBlock(b, kBlockBytes);
+  return FirmwareSettings().Store();
 }
 
 // --- Installation ---

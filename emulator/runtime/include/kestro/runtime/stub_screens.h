@@ -3,8 +3,8 @@
 // controller shows a plain first view (a title bar with the configuration's name and the names of
 // the devices the System adds), keeps a simple message box, and writes every call it gets into a
 // log; its games are white full-screen frames that hard key 6 closes; its tracker only registers
-// for the soft keys; its settings block is the 40-byte block of the setup screen (checked by length
-// and checksum, stored values applied within their ranges, defaults otherwise).
+// for the soft keys; its settings block is the firmware's one settings block (settings_block.h),
+// which it loads and stores as the real setup screen does and notes in its log.
 
 #include <string>
 #include <vector>

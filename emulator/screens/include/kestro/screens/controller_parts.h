@@ -109,6 +109,8 @@ class ISetupScreen {
   virtual void Show(bool macroSection) = 0;
   virtual void Hide() = 0;
   virtual void SetTime(int weekday, int minuteOfDay) = 0;
+  // Every battery level the controller receives (per cent).
+  virtual void SetBatteryLevel(int) {}
 };
 
 // What the controller asks of the feature Parts; the controller keeps the state, the features act

@@ -119,6 +119,7 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   bool RefuseIfBatteryLow();
   bool IsInUseMode() const { return m_mode == BuildTraits::kModeUse; }
   void EnableModeMenu(bool enable) { m_modeMenuEnabled = enable ? 1 : 0; }
+  bool IsModeMenuEnabled() const { return m_modeMenuEnabled != 0; }
   // Bit 0 shows the clock, bit 1 the 24-hour form; shown clock frames follow at once.
   void SetClockOptions(uint8_t options);
   uint8_t GetClockOptions() const { return m_clockOptions; }

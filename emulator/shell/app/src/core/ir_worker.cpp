@@ -78,16 +78,24 @@ struct IrWorker::Shared {
           break;
         }
         case kLearn: {
-          if (sending) break;  // a learn request during a send is dropped
-          std::fill(learned.begin(), learned.end(), 0);
-          const int rc = link->LearnIR(learned.data(), parameter);
           LearnOutcome outcome;
           outcome.ticket = ticket;
-          outcome.success = rc == 0;
-          if (outcome.success) {
-            const size_t pairs = static_cast<size_t>(ReadBE16(&learned[4])) + ReadBE16(&learned[6]);
-            const size_t bytes = std::min(learnBytes, 8 + 4 * pairs);
-            outcome.code.assign(learned.begin(), learned.begin() + static_cast<long>(bytes));
+          // A learn request during a send does not reach the library: it ends as a failed learn, so
+          // that every request gets its result.
+          if (!sending) {
+            std::fill(learned.begin(), learned.end(), 0);
+            const int rc = link->LearnIR(learned.data(), parameter);
+            if (rc == 0) {
+              const size_t pairs = static_cast<size_t>(ReadBE16(&learned[4])) + ReadBE16(&learned[6]);
+              const size_t bytes = 8 + 4 * pairs;
+              // A header that claims more than the library can write is a failed learn too; the
+              // grey form keeps the part of a code that its smaller buffer holds.
+              if (bytes <= kLearnBytes) {
+                outcome.success = true;
+                outcome.code.assign(learned.begin(),
+                                    learned.begin() + static_cast<long>(std::min(learnBytes, bytes)));
+              }
+            }
           }
           std::lock_guard<std::mutex> lock(mutex);
           if (post && !quit) post(std::move(outcome));

@@ -5,7 +5,8 @@
 // tries (a send is dropped while the worker holds it). Learning fills a buffer of the worker; the
 // result reaches the GUI thread through the post function, and DeliverLearnResult (on the GUI
 // thread) copies the code into the firmware's buffer, when that request is still wanted, and calls
-// the learn callback.
+// the learn callback. Every learn request ends in a result: one made while a send runs, and a learned
+// code whose header claims more than the library writes (1248 bytes), are failed learns.
 
 #include <chrono>
 #include <cstddef>
