@@ -171,8 +171,7 @@ TEST(PanelDrop, LookGoesToTheButtonUnderThePointerOnly) {
 
 TEST(PanelDrop, ActionsAreCopiedWithoutAliasesBackToTheTarget) {
   DropWorld w;
-  CDovDevice group;  // the panel is in the open configuration
-  w.panel->AddRef();
+  CDovDevice group;  // the panel is in the open configuration (the group takes its own reference)
   group.AddPanel(w.panel, nullptr, false);
   w.model.scope.home = {&group};
   const int target = w.AddButton(100, 100, 48, 36);

@@ -69,6 +69,7 @@ CSetupWizard::~CSetupWizard() {
   }
   delete m_progress;
   for (CBitmap*& image : m_images) delete image;
+  for (CTextString* text : m_boxLineTexts) delete text;
 }
 
 CDeviceFont* CSetupWizard::Font(int index) const { return WidgetSystem().GetFont(index); }
@@ -208,6 +209,7 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   m_ui.Features().ParkSoftKeyLabels();
   m_ui.Features().ShowPanel(nullptr, 0, false, false);
   CTextString* lines[3] = {new COwnedText("Select device"), new COwnedText("to change its"), new COwnedText("brand")};
+  m_boxLineTexts.assign(std::begin(lines), std::end(lines));
   const int16_t positions[3] = {20, 50, 80};
   m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, true);
   m_ui.OpenMessageBox(Font(2), 3, 19, lines, positions, nullptr, nullptr, &m_ui, 0, kBoxHeight, 0, 180);
@@ -276,6 +278,7 @@ void CSetupWizard::ShowComponentMenu() {
   m_ui.Features().ShowPanel(nullptr, 0, false, false);
   m_componentPage = true;
   CTextString* lines[3] = {new COwnedText("Select"), new COwnedText("specific"), new COwnedText("component")};
+  m_boxLineTexts.assign(std::begin(lines), std::end(lines));
   const int16_t positions[3] = {20, 50, 80};
   m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, true);
   m_ui.OpenMessageBox(Font(2), 3, 19, lines, positions, nullptr, nullptr, &m_ui, 0, kBoxHeight, 0, 0);
@@ -325,6 +328,7 @@ void CSetupWizard::FreeDeviceTypeList() {
   if (m_componentPage) {
     m_componentPage = false;
     m_ui.FreeBoxWidgets(3, 0);
+    m_boxLineTexts.clear();
     FreePageButtons();
     m_ui.CloseMessageBox(0);
   }
@@ -460,6 +464,12 @@ void CSetupWizard::FreeWizardLists() {
 void CSetupWizard::ClearWizardPage() {
   m_ui.SetBrandSearchOpen(false);
   FreeWizardLists();
+  if (m_keyboard) {
+    // The soft keys show the keyboard's texts: take them down before the keyboard frees them, so
+    // that no repaint while the page is taken apart draws a freed label.
+    m_ui.SetKeyLabel(kSoftKeyLeft, nullptr, nullptr, nullptr, 0);
+    m_ui.SetKeyLabel(kSoftKeyRight, nullptr, nullptr, nullptr, 0);
+  }
   delete m_keyboard;
   m_keyboard = nullptr;
   for (CFrameWidget*& line : m_infoLines) {

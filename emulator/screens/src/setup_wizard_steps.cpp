@@ -42,6 +42,7 @@ void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int
     positions.push_back(static_cast<int16_t>(firstY + i * spacing));
   }
   m_stepLines = count;
+  m_boxLineTexts = texts;
   m_ui.OpenMessageBox(Font(2), count, lineHeight, texts.data(), positions.data(), nullptr, nullptr, &m_ui, 0, 219, 0,
                       0);
   const int font = step == 4 || step == 5 || step == 7 ? 2 : 3;
@@ -52,6 +53,7 @@ void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int
 
 void CSetupWizard::FreeStepPage() {
   m_ui.FreeBoxWidgets(m_stepLines, 0);
+  m_boxLineTexts.clear();
   m_stepLines = 0;
   FreePageButtons();
   m_step = 0;
@@ -178,6 +180,7 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
     // The device menu's prompt: a chosen device continues in OnWizardDeviceChosen.
     m_menuPage = false;
     m_ui.FreeBoxWidgets(3, 1);
+    m_boxLineTexts.clear();
     if (last == kCancel) Leave();
     return;
   }
@@ -435,6 +438,7 @@ void CSetupWizard::LeaveBrandMode() {
   if (m_menuPage) {
     m_menuPage = false;
     m_ui.FreeBoxWidgets(3, 1);
+    m_boxLineTexts.clear();
   }
   FreePageButtons();
   m_ui.DeleteStatusFrame();

@@ -209,6 +209,9 @@ class CSetupWizard : public CEventHandler {
   bool m_tryPage = false;
   int m_step = 0;
   int m_stepLines = 0;
+  // The texts of the box lines the wizard opened: freed with the lines, or here when the controller
+  // took the box down without them.
+  std::vector<CTextString*> m_boxLineTexts;
   CStateButton* m_buttons[3] = {};
   std::unique_ptr<COwnedText> m_buttonTexts[3];
   std::unique_ptr<COwnedText> m_nextText;
