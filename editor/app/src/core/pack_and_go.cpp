@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "kestro/app/kvf_document.h"
+#include "kestro/common/cp1252.h"
 
 namespace kestro::app {
 namespace {
@@ -71,9 +72,9 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   spec.download_program = downloadProgram;
   spec.configuration = configuration;
   spec.output = request.programPath;
-  spec.name = name;
-  spec.distributor = request.distributor;
-  spec.comments = request.comments;
+  spec.name = Utf8ToCp1252(name);
+  spec.distributor = Utf8ToCp1252(request.distributor);
+  spec.comments = Utf8ToCp1252(request.comments);
   const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec);
 
   if (request.saveKvf) {
@@ -96,9 +97,9 @@ std::string MakeExe(const std::string& configuration, const std::string& output,
   spec.download_program = downloadProgram;
   spec.configuration = configuration;
   spec.output = output;
-  spec.name = downloader::LastNameComponent(configuration);
-  spec.distributor = distributor;
-  spec.comments = comments;
+  spec.name = Utf8ToCp1252(downloader::LastNameComponent(configuration));
+  spec.distributor = Utf8ToCp1252(distributor);
+  spec.comments = Utf8ToCp1252(comments);
   const bool ok = downloader::WriteSelfDownloader(spec) == downloader::WriteProgramResult::kWritten;
   if (written) *written = ok;
   return ok ? kMakeExeDone : kPackFailed;

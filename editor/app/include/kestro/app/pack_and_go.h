@@ -37,6 +37,7 @@ std::string PackAndGoFilter(const std::string& openFilter, const std::string& ot
 // The dialog's default name: "Untitled", or the configuration's file name without its extension.
 std::string PackDefaultName(const std::string& documentPath);
 
+// Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.
 struct PackRequest {
   std::string programPath;  // the program to write
   int filterEntry = 0;      // the chosen model: 0 the current one, k the k-th other model
