@@ -160,6 +160,10 @@ void CPackFileDialog::OnOk(wxCommandEvent&) {
 
 // ---- CMakeExeDlg ----
 
+namespace {
+constexpr unsigned long kMaxText = 255;
+}  // namespace
+
 CMakeExeDlg::CMakeExeDlg(wxWindow* parent, const std::string& openFilter, const std::string& downloadProgram)
     : wxDialog(parent, 296, "Make .EXE file"), openFilter_(openFilter), downloadProgram_(downloadProgram) {
   auto* grid = new wxFlexGridSizer(2, 6, 8);
@@ -173,7 +177,20 @@ CMakeExeDlg::CMakeExeDlg(wxWindow* parent, const std::string& openFilter, const 
   grid->Add(fileRow, 1, wxEXPAND);
   distributorEdit_ = AddEdit(this, grid, "Distributor:", IDC_DISTRIBUTOR);
   commentsEdit_ = AddEdit(this, grid, "Comments:", IDC_COMMENTS, wxTE_MULTILINE, wxSize(-1, 70));
-  for (wxTextCtrl* edit : {fileEdit_, distributorEdit_, commentsEdit_}) edit->SetMaxLength(255);
+  // 255 characters each (a text of several lines keeps its limit by hand).
+  fileEdit_->SetMaxLength(kMaxText);
+  distributorEdit_->SetMaxLength(kMaxText);
+  // (cut after the change: the toolkit's buffer must not change while it reports one)
+  commentsEdit_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    if (commentsEdit_->GetValue().length() > kMaxText) {
+      CallAfter([this] {
+        if (commentsEdit_->GetValue().length() <= kMaxText) return;
+        commentsEdit_->ChangeValue(commentsEdit_->GetValue().Left(kMaxText));
+        commentsEdit_->SetInsertionPointEnd();
+      });
+    }
+    event.Skip();
+  });
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 1, wxEXPAND | wxALL, 10);
