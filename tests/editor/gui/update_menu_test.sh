@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Tools > Update firmware in the running editor, driven with xdotool: the editor runs from a folder
+# of its own with an "Update" folder beside it holding update programs made by
+# make_update_program.py (each records its own path when it runs):
+#   - two valid programs and one with a bad CRC: two entries, each starts its own program;
+#   - a program removed after start-up: "IDS_ERROR_FILE_NOT_FOUND".
+# Screenshots (ImageMagick) are kept in the output folder.
+#   update_menu_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+source_dir=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import python3"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+make_update=$source_dir/tests/editordoc/make_update_program.py
+
+# The editor in a folder of its own (a hard link keeps its path there), its data beside it.
+app=$work/app
+mkdir -p "$app/Update"
+ln "$editor" "$app/KestroEdit" 2>/dev/null || cp "$editor" "$app/KestroEdit"
+[ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
+editor=$app/KestroEdit
+record=$work/record
+python3 "$make_update" "$app/Update/a_first" "First update" "$record" || fail "make a_first"
+python3 "$make_update" "$app/Update/b_second" "Second update" "$record" || fail "make b_second"
+python3 "$make_update" "$app/Update/c_broken" "Broken update" "$record" --bad-crc || fail "make c_broken"
+
+cfg=$work/cfg
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+
+XDG_CONFIG_HOME=$cfg "$editor" >"$work/editor.log" 2>&1 &
+pid=$!
+# Waits up to $2 seconds until the record holds $1 lines.
+wait_record() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    [ -f "$record" ] && [ "$(wc -l <"$record")" -ge "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Opens Tools > Update firmware and chooses entry $1 (from 0); $2 names a screenshot.
+choose_update() {
+  xdotool windowfocus --sync "$main"; sleep 0.3
+  xdotool key alt+t; sleep 0.5
+  xdotool key f; sleep 0.5
+  [ -n "${2:-}" ] && shot "$2"
+  for _ in $(seq 1 "$1"); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+}
+
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
+  choose_update 0 update-submenu
+  wait_record 1 20 || fail "the first entry started nothing"
+  [ "$(sed -n 1p "$record" 2>/dev/null)" = "$app/Update/a_first" ] || fail "first entry ran: $(cat "$record")"
+  choose_update 1
+  wait_record 2 20 || fail "the second entry started nothing"
+  [ "$(sed -n 2p "$record" 2>/dev/null)" = "$app/Update/b_second" ] || fail "second entry ran: $(sed -n 2p "$record")"
+  # The program with the bad CRC is not offered: a third entry does not exist.
+  [ "$(wc -l <"$record")" -eq 2 ] || fail "more programs ran: $(cat "$record")"
+
+  rm -f "$app/Update/b_second"
+  choose_update 1
+  if message=$(wait_window '^KestroEdit$' 10); then
+    sleep 0.5
+    shot update-not-found
+    press "$message" Return
+  else
+    fail "no message for a program that is gone"
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window"; cat "$work/editor.log"
+fi
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "$failures failed"
+exit 1
