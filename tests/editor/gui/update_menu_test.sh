@@ -3,7 +3,9 @@
 # of its own with an "Update" folder beside it holding update programs made by
 # make_update_program.py (each records its own path when it runs):
 #   - two valid programs and one with a bad CRC: two entries, each starts its own program;
-#   - a program removed after start-up: "IDS_ERROR_FILE_NOT_FOUND".
+#   - a program removed after start-up: "IDS_ERROR_FILE_NOT_FOUND";
+#   - 40 programs: the 39th entry starts its program, the 40th is greyed without text;
+#   - no "Update" folder: the submenu is greyed.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   update_menu_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display.
@@ -32,8 +34,11 @@ cfg=$work/cfg
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 
-XDG_CONFIG_HOME=$cfg "$editor" >"$work/editor.log" 2>&1 &
-pid=$!
+start() {
+  XDG_CONFIG_HOME=$cfg "$editor" >"$work/editor.log" 2>&1 &
+  pid=$!
+}
+start
 # Waits up to $2 seconds until the record holds $1 lines.
 wait_record() {
   local deadline=$((SECONDS + $2))
@@ -75,6 +80,39 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   kill "$pid"; wait "$pid" 2>/dev/null; pid=
 else
   fail "no main window"; cat "$work/editor.log"
+fi
+
+# ---- 40 programs ----
+rm -f "$app/Update/"* "$record"
+for i in $(seq -w 1 40); do
+  python3 "$make_update" "$app/Update/p$i" "Program $i" "$record" || fail "make p$i"
+done
+start
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
+  choose_update 38 update-submenu-40
+  wait_record 1 20 || fail "the 39th entry started nothing"
+  [ "$(sed -n 1p "$record" 2>/dev/null)" = "$app/Update/p39" ] || fail "39th entry ran: $(cat "$record")"
+  # The 40th entry cannot be chosen: the keys pass over it and stay on the 39th.
+  choose_update 39
+  wait_record 2 20
+  ! grep -q "/p40$" "$record" || fail "the 40th entry ran: $(cat "$record")"
+  xdotool key Escape; sleep 0.2; xdotool key Escape
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window with 40 programs"
+fi
+
+# ---- No "Update" folder: greyed ----
+rm -rf "$app/Update"
+start
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
+  xdotool windowfocus --sync "$main"; sleep 0.3
+  xdotool key alt+t; sleep 0.5
+  shot update-no-folder
+  xdotool key Escape
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window without updates"
 fi
 
 echo "screenshots in $out"

@@ -352,7 +352,9 @@ wxMenu* CMainFrame::BuildUpdateMenu() {
   for (size_t i = 0; i < count; ++i) {
     const int command = UpdateEntryCommand(static_cast<int>(i));
     const UpdateMenuEntry entry = DescribeUpdateEntry(command, names);
-    wxMenuItem* item = menu->Append(MenuId(command), WxText(Cp1252ToUtf8(entry.text)));
+    // An entry without text shows a blank (the toolkit takes no empty label).
+    const std::string text = entry.text.empty() ? " " : Cp1252ToUtf8(entry.text);
+    wxMenuItem* item = menu->Append(MenuId(command), WxText(text));
     item->Enable(entry.enabled);
   }
   return menu;
