@@ -94,7 +94,9 @@ CPackFileDialog::CPackFileDialog(const wxString& defaultExtension, const wxStrin
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 1, wxEXPAND | wxALL, 10);
   auto* buttons = new wxStdDialogButtonSizer;
-  buttons->AddButton(new wxButton(this, wxID_OK, "&Save"));
+  auto* save = new wxButton(this, wxID_OK, "&Save");
+  save->SetDefault();
+  buttons->AddButton(save);
   buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
   buttons->Realize();
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

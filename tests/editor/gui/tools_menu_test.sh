@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Tools > Update firmware in the running editor, driven with xdotool: the editor runs from a folder
-# of its own with an "Update" folder beside it holding update programs made by
-# make_update_program.py (each records its own path when it runs):
+# Tools > Update firmware and File > Pack-and-Go in the running editor, driven with xdotool: the
+# editor runs from a folder of its own with an "Update" folder beside it holding update programs
+# made by make_update_program.py (each records its own path when it runs):
 #   - two valid programs and one with a bad CRC: two entries, each starts its own program;
 #   - a program removed after start-up: "IDS_ERROR_FILE_NOT_FOUND";
 #   - 40 programs: the 39th entry starts its program, the 40th is greyed without text;
-#   - no "Update" folder: the submenu is greyed.
+#   - no "Update" folder: the submenu is greyed;
+#   - File > Pack-and-Go on an open golden configuration writes the program beside the Download
+#     program linked next to the editor, and leaves no "!Temp!.kvf".
 # Screenshots (ImageMagick) are kept in the output folder.
-#   update_menu_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+#   tools_menu_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display.
 set -uo pipefail
 
@@ -35,7 +37,7 @@ XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings in
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 
 start() {
-  XDG_CONFIG_HOME=$cfg "$editor" >"$work/editor.log" 2>&1 &
+  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
   pid=$!
 }
 start
@@ -113,6 +115,43 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   kill "$pid"; wait "$pid" 2>/dev/null; pid=
 else
   fail "no main window without updates"
+fi
+
+# ---- Pack-and-Go ----
+download=$build/downloader/Download
+if [ -x "$download" ]; then
+  ln "$download" "$app/Download" 2>/dev/null || cp "$download" "$app/Download"
+  mkdir -p "$work/files" "$work/dist"
+  cp "$source_dir/tests/fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
+  start "$work/files/rich.kvf"
+  if main=$(wait_main '^KestroEdit \[Zandor\] - rich.kvf$' 40); then
+    xdotool windowfocus --sync "$main"; sleep 0.3
+    xdotool key alt+f; sleep 0.5; xdotool key g
+    if dialog=$(wait_window '^Pack-and-Go\.\.\.$' 10); then
+      sleep 0.5
+      shot pack-and-go-dialog
+      press "$dialog" ctrl+a
+      xdotool type --delay 10 "$work/dist/remote"; sleep 0.2
+      xdotool key Return
+      wait_gone '^Pack-and-Go\.\.\.$' 10 || fail "the Pack-and-Go dialog stayed"
+      deadline=$((SECONDS + 30))
+      while [ ! -f "$work/dist/remote.exe" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+      [ -x "$work/dist/remote.exe" ] || fail "no program written: $(ls "$work/dist")"
+      [ "$(tail -c 8 "$work/dist/remote.exe" 2>/dev/null)" = '!DW_EXE!' ] || fail "no trailer"
+      cmp -s -n "$(stat -c %s "$download")" "$download" "$work/dist/remote.exe" || fail "not the Download program first"
+      sleep 1
+      [ ! -e "$work/dist/!Temp!.kvf" ] || fail "the temporary configuration stayed"
+      if message=$(wait_window '^KestroEdit$' 1); then shot pack-and-go-message; fail "a message after Pack-and-Go"; press "$message" Return; fi
+      wait_main '^KestroEdit \[Zandor\] - rich.kvf$' 5 >/dev/null || fail "the title changed"
+    else
+      fail "no Pack-and-Go dialog"
+    fi
+    kill "$pid"; wait "$pid" 2>/dev/null; pid=
+  else
+    fail "no main window for Pack-and-Go"; cat "$work/editor.log"
+  fi
+else
+  echo "no Download program built: Pack-and-Go not tried"
 fi
 
 echo "screenshots in $out"
