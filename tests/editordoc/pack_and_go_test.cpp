@@ -46,9 +46,12 @@ TEST(PackAndGo, FilterAndDefaultName) {
   EXPECT_EQ(app::PackAndGoFilter("Zandor Files (*.kvf)|*.kvf||", "Velmar (*.kvf)|*.kvf|Quorin (*.kvf)|*.kvf||"),
             "Zandor Files (*.exe)|*.exe|Velmar (*.exe)|*.exe|Quorin (*.exe)|*.exe||");
   EXPECT_EQ(app::PackAndGoFilter("Zandor Files (*.kvf)|*.kvf||", "|"), "Zandor Files (*.exe)|*.exe||");
+  EXPECT_EQ(app::PackDefaultPath(""), "Untitled");
   EXPECT_EQ(app::PackDefaultName(""), "Untitled");
+  EXPECT_EQ(app::PackDefaultPath("/home/u/configs/living.room.kvf"), "/home/u/configs/living.room");
   EXPECT_EQ(app::PackDefaultName("/home/u/configs/living.room.kvf"), "living.room");
-  EXPECT_EQ(app::PackDefaultName("/home/u/configs/plain"), "plain");
+  EXPECT_EQ(app::PackDefaultPath("/home/u/con.figs/plain"), "/home/u/con.figs/plain");
+  EXPECT_EQ(app::PackDefaultName("/home/u/con.figs/plain"), "plain");
 }
 
 class PackWorld : public ::testing::Test {

@@ -141,6 +141,7 @@ if [ -x "$download" ]; then
       cmp -s -n "$(stat -c %s "$download")" "$download" "$work/dist/remote.exe" || fail "not the Download program first"
       sleep 1
       [ ! -e "$work/dist/!Temp!.kvf" ] || fail "the temporary configuration stayed"
+      [ "$(ls "$work/files")" = rich.kvf ] || fail "files beside the configuration: $(ls "$work/files")"
       if message=$(wait_window '^KestroEdit$' 1); then shot pack-and-go-message; fail "a message after Pack-and-Go"; press "$message" Return; fi
       wait_main '^KestroEdit \[Zandor\] - rich.kvf$' 5 >/dev/null || fail "the title changed"
     else

@@ -94,10 +94,10 @@ TEST(PackFileDialog, RefusedNamesKeepTheDialogOpenWithTheirValues) {
   NEED_DISPLAY();
   Hooks hooks;
   test::TempDir dir;
-  CPackFileDialog dlg("exe", "living", "Zandor (*.exe)|*.exe|Velmar (*.exe)|*.exe||", nullptr);
+  CPackFileDialog dlg("exe", "/home/u/living", "Zandor (*.exe)|*.exe|Velmar (*.exe)|*.exe||", nullptr);
   auto* name = Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME);
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(name->GetValue(), "living") << "the default file name is the configuration name too";
+  EXPECT_EQ(name->GetValue(), "living") << "the default file name's last component is the configuration name";
   Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_DISTRIBUTOR)->ChangeValue("Shop");
   Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_COMMENTS)->ChangeValue("line 1\nline 2");
   Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(true);

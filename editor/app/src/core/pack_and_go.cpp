@@ -45,12 +45,16 @@ std::string PackAndGoFilter(const std::string& openFilter, const std::string& ot
   return filter;
 }
 
-std::string PackDefaultName(const std::string& documentPath) {
-  std::string name = downloader::LastNameComponent(documentPath);
+std::string PackDefaultPath(const std::string& documentPath) {
+  const std::string name = downloader::LastNameComponent(documentPath);
   if (name.empty()) return "Untitled";
   const auto dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
+  if (dot == std::string::npos || dot == 0) return documentPath;
+  return documentPath.substr(0, documentPath.size() - (name.size() - dot));
+}
+
+std::string PackDefaultName(const std::string& documentPath) {
+  return downloader::LastNameComponent(PackDefaultPath(documentPath));
 }
 
 PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const std::string& downloadProgram,

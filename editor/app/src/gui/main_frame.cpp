@@ -312,7 +312,7 @@ void CMainFrame::OnPackAndGo(wxCommandEvent&) {
   IDocumentHost* host = KVFDocument::Host();
   if (!doc || !doc->CanSave() || !host) return;
   const std::string filter = PackAndGoFilter(host->OpenFilter(), host->OtherModelsFilter());
-  CPackFileDialog dlg("exe", WxText(PackDefaultName(doc->GetPathName())), WxText(filter), this);
+  CPackFileDialog dlg("exe", WxText(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
   if (dlg.DoModal() != wxID_OK) return;
   PackRequest request;
   request.programPath = dlg.GetPathName();

@@ -15,6 +15,7 @@
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
 #include "kestro/app/text_format.h"
+#include "kestro/downloader/program_writer.h"
 
 namespace kestro::app {
 
@@ -69,7 +70,7 @@ CPackFileDialog::CPackFileDialog(const wxString& defaultExtension, const wxStrin
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       defaultExtension_(StdText(defaultExtension)),
       path_(StdText(defaultFileName)),
-      kvfName_(StdText(defaultFileName)),
+      kvfName_(downloader::LastNameComponent(StdText(defaultFileName))),
       wildcard_(ToDialogWildcard(StdText(filter))) {
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1);

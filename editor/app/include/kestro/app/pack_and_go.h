@@ -34,7 +34,10 @@ std::string CheckPackName(std::string& name);
 // current model, entry k for the k-th other model.
 std::string PackAndGoFilter(const std::string& openFilter, const std::string& otherModelsFilter);
 
-// The dialog's default name: "Untitled", or the configuration's file name without its extension.
+// The dialog's default file name: "Untitled", or the configuration's path without its extension
+// (the program goes beside the configuration unless the user picks another folder).
+std::string PackDefaultPath(const std::string& documentPath);
+// The configuration name it starts with: the last component of that (a name is never a path).
 std::string PackDefaultName(const std::string& documentPath);
 
 // Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.

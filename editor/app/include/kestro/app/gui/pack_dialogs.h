@@ -30,7 +30,8 @@ class CPackFileDialog : public wxDialog {
  public:
   enum { IDC_DISTRIBUTOR = 1323, IDC_COMMENTS = 1324, IDC_KVF_NAME = 1326, IDC_SAVE_KVF = 1327 };
 
-  // `filter`: "description|pattern|" pairs ended by one more "|"; one entry per model.
+  // `filter`: "description|pattern|" pairs ended by one more "|"; one entry per model. The
+  // configuration name starts as the default file name's last component.
   CPackFileDialog(const wxString& defaultExtension, const wxString& defaultFileName, const wxString& filter,
                   wxWindow* parent);
 
