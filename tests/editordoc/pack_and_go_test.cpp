@@ -165,7 +165,20 @@ TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
   EXPECT_EQ(message, app::kPackFailed);
   EXPECT_FALSE(std::filesystem::exists(out_ + "/!Temp!.kvf"));
 
+  // A read-only configuration of the kept name: not saved elsewhere and packed stale, but refused.
+  request = Request("locked.kvf", true);
+  request.programPath = out_ + "/locked.exe";
+  WriteFileBytes(out_ + "/locked.kvf", {1, 2, 3});
+  ::chmod((out_ + "/locked.kvf").c_str(), 0444);
+  world_.host.okAnswer = true;
+  EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kNotSaved);
+  EXPECT_EQ(message, app::kPackFailed);
+  EXPECT_FALSE(std::filesystem::exists(request.programPath));
+  EXPECT_TRUE(world_.host.okCancel.empty()) << "no save question";
+  EXPECT_EQ(ReadFileBytes(out_ + "/locked.kvf"), (std::vector<uint8_t>{1, 2, 3}));
+
   // No Download program beside the editor: the same text.
+  request = Request("a.kvf", false);
   request.programPath = out_ + "/other.exe";
   EXPECT_EQ(app::PackAndGo(*doc_, request, world_.dir.File("nothing"), &message), PackOutcome::kWriteFailed);
   EXPECT_EQ(message, app::kPackFailed);

@@ -64,6 +64,12 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   const std::string name = downloader::LastNameComponent(request.name);
   const std::string configuration = Folder(request.programPath) + "/" + (request.saveKvf ? name : kPackTempName);
 
+  // A configuration file there that may not be written would have the save put the configuration
+  // somewhere else, and the old file would be packed: refused before anything is written.
+  if (IsReadOnlyFile(configuration)) {
+    *message = kPackFailed;
+    return PackOutcome::kNotSaved;
+  }
   // Saved as an export in the chosen model's format: the document's own path, title and modified
   // flag stay as they are until the configuration is kept.
   if (host) host->SetConversionTarget(host->ExportModelRow(request.filterEntry));

@@ -52,7 +52,8 @@ struct PackRequest {
 
 enum class PackOutcome {
   kWritten,
-  kNotSaved,     // the configuration was not saved (cancelled or failed): nothing was packed
+  kNotSaved,     // the configuration was not saved (cancelled or failed, or a read-only file of
+                 // its name is in the way, which the message says): nothing was packed
   kWriteFailed,  // the program could not be written (the message says so)
 };
 
