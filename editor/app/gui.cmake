@@ -15,6 +15,7 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/link_probe.cpp
   src/gui/main_frame.cpp
   src/gui/mdi_area.cpp
+  src/gui/pack_dialogs.cpp
   src/gui/transfer_dlg.cpp
   src/gui/worker_dialog.cpp
   PUBLIC_LIBS kestro_editor_core ${wxWidgets_LIBRARIES}

@@ -18,6 +18,19 @@ bool Fail(std::string* error, const std::string& text) {
   return false;
 }
 
+// Marks every descriptor above standard error close-on-exec (async-signal-safe).
+void CloseInheritedOnExec() {
+#ifdef CLOSE_RANGE_CLOEXEC
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+  long limit = ::sysconf(_SC_OPEN_MAX);
+  if (limit < 0 || limit > 65536) limit = 65536;
+  for (int fd = 3; fd < limit; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
 // Writes the whole buffer; only async-signal-safe calls (used between fork and exec).
 void WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -32,7 +45,8 @@ void WriteAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-bool StartDetachedProcess(const ProcessStart& start, std::string* error) {
+bool StartDetachedProcess(const ProcessStart& start, std::string* error, int* systemError) {
+  if (systemError) *systemError = 0;
   if (start.argv.empty() || start.argv[0].empty()) return Fail(error, "no program given");
   for (const std::string& arg : start.argv)
     if (arg.find('\0') != std::string::npos) return Fail(error, "an argument holds a zero byte");
@@ -47,13 +61,17 @@ bool StartDetachedProcess(const ProcessStart& start, std::string* error) {
 
   // The grandchild reports a failed chdir or exec through this pipe; a successful exec closes it.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return Fail(error, std::string("pipe: ") + std::strerror(errno));
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    if (systemError) *systemError = errno;
+    return Fail(error, std::string("pipe: ") + std::strerror(errno));
+  }
 
   const pid_t child = ::fork();
   if (child < 0) {
     const int e = errno;
     ::close(report[0]);
     ::close(report[1]);
+    if (systemError) *systemError = e;
     return Fail(error, std::string("fork: ") + std::strerror(e));
   }
   if (child == 0) {
@@ -73,6 +91,7 @@ bool StartDetachedProcess(const ProcessStart& start, std::string* error) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
+    CloseInheritedOnExec();
     if (folder && ::chdir(folder) != 0) {
       const int e = errno;
       const int where = 1;
@@ -102,6 +121,7 @@ bool StartDetachedProcess(const ProcessStart& start, std::string* error) {
   }
   ::close(report[0]);
   if (got == 0) return true;  // the pipe closed on exec
+  if (systemError) *systemError = code[0];
   const char* what = code[1] == 1 ? "cannot enter " : code[1] == 2 ? "cannot run " : "cannot start ";
   const std::string subject = code[1] == 1 ? start.workingFolder : start.argv[0];
   return Fail(error, what + subject + ": " + std::strerror(code[0]));

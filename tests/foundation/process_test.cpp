@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <iterator>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,13 +72,33 @@ TEST_F(ProcessTest, ProgramsThatCannotRunAreReported) {
       {{}, ""},
       {{"/bin/true", std::string("a\0b", 3)}, ""},
   };
-  for (const Case& c : cases) {
+  const int errnos[] = {ENOENT, EACCES, ENOENT, 0, 0};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     std::string error;
-    EXPECT_FALSE(StartDetachedProcess({c.argv, c.folder}, &error)) << (c.argv.empty() ? "" : c.argv[0]);
+    int systemError = -1;
+    EXPECT_FALSE(StartDetachedProcess({c.argv, c.folder}, &error, &systemError)) << (c.argv.empty() ? "" : c.argv[0]);
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(systemError, errnos[i]) << i;
   }
   std::string error;
   EXPECT_TRUE(ProcessLauncher().Start({{"/bin/true"}, ""}, &error)) << error;
+}
+
+TEST_F(ProcessTest, TheProgramInheritsNoDescriptorsButTheStandardOnes) {
+  // A descriptor the caller left open for its children (no close-on-exec).
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const fs::path out = dir_ / "fds";
+  ProcessStart start;
+  start.argv = {"/bin/sh", "-c", "exec > \"$0\"; ls /proc/$$/fd; : > \"$0.done\"", out.string()};
+  std::string error;
+  ASSERT_TRUE(StartDetachedProcess(start, &error)) << error;
+  const std::string listed = WaitForFile(out);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  std::istringstream in(listed);
+  for (std::string fd; in >> fd;) EXPECT_LE(std::stoi(fd), 2) << "inherited descriptor " << fd;
 }
 
 }  // namespace

@@ -44,19 +44,17 @@ bool OpenableFile(const std::string& path, uint64_t* size) {
   return true;
 }
 
-// The file exists and may not be written: this user may not write it, or it carries no write
-// permission at all (read-only for everyone, as the owner marked it, even for a user who could).
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
-}
-
 }  // namespace
 
 KVFDocument* KVFDocument::s_pCurrent = nullptr;
 KVFDocument* KVFDocument::s_pRestore = nullptr;
 KVFDocument* KVFDocument::s_pReading = nullptr;
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
 
 std::string FileNamePart(const std::string& path) {
   const auto slash = path.find_last_of('/');

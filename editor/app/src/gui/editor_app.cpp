@@ -19,12 +19,15 @@
 #include "kestro/app/gui/gallery_wnd.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
+#include "kestro/app/gui/pack_dialogs.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/platform/profile_file.h"
 #include "kestro/app/temp_file.h"
+#include "kestro/app/update_files.h"
 #include "kestro/app/template_reader.h"
 #include "kestro/app/text_format.h"
+#include "kestro/downloader/program_writer.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/resources/string_table.h"
 
@@ -147,10 +150,23 @@ bool CEditorApp::InitInstance() {
   RemoveDuplicatePositions(&Settings().grids);
   Settings().ClampDelay();
 
-  // 10. Firmware update files are looked for by the update menu's finder; none so far.
+  // 10. The firmware update programs in the folder "Update" beside the program. A pair with an
+  // empty name or path is left out whole, so that names and paths stay in step.
   updateFiles_ = false;
   updateNames_.clear();
   updatePaths_.clear();
+  {
+    const CUpdateFileFinder finder(installDir_);
+    if (finder.HasUpdates()) {
+      updateFiles_ = true;
+      for (int i = 0; i < finder.GetCount(); ++i) {
+        std::string name, path;
+        if (!finder.GetName(i, name) || !finder.GetPath(i, path) || name.empty() || path.empty()) continue;
+        updateNames_.push_back(name);
+        updatePaths_.push_back(path);
+      }
+    }
+  }
 
   // 11-12. A true-colour display never needs a palette; the brushes of the palette colours.
   paletteDevice_ = false;
@@ -388,6 +404,11 @@ void CEditorApp::OnRecentFile(int entry) {
       }
     }
   }
+}
+
+void CEditorApp::OnMakeExe() {
+  CMakeExeDlg dlg(mainFrame_, Model().GetOpenFilter(), downloader::DefaultDownloadProgramPath());
+  dlg.ShowModal();
 }
 
 void CEditorApp::OnSelectGallery() {

@@ -11,8 +11,13 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/pack_dialogs.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/app/pack_and_go.h"
 #include "kestro/app/text_format.h"
+#include "kestro/app/update_files.h"
+#include "kestro/downloader/program_writer.h"
+#include "kestro/common/cp1252.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::app {
@@ -45,7 +50,8 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, kCmdRecentFirst, kCmdRecentFirst + 3);
   const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery, kCmdModifyBitmaps, kCmdGallery,
                           kCmdHelp,             kCmdAbout,         kCmdImportGrids,   kCmdExportGrids,
-                          kCmdWindowCascade,    kCmdWindowTile,    kCmdWindowArrange, wxID_EXIT};
+                          kCmdWindowCascade,    kCmdWindowTile,    kCmdWindowArrange, kCmdMakeExe,
+                          wxID_EXIT};
   for (int id : commands)
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
   // The configuration's commands: the tree view's file commands and the settings it toggles.
@@ -62,6 +68,13 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdGallery})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
+  Bind(wxEVT_MENU, &CMainFrame::OnPackAndGo, this, kCmdPackAndGo);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePackAndGo, this, kCmdPackAndGo);
+  for (int command : {kCmdFirstFirmwareUpdate, kCmdFirmwareUpdateBase + 1}) {
+    const int last = command == kCmdFirstFirmwareUpdate ? command : kCmdLastFirmwareUpdate;
+    Bind(wxEVT_MENU, &CMainFrame::OnFirmwareUpdate, this, MenuId(command), MenuId(last));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateFirmwareUpdate, this, MenuId(command), MenuId(last));
+  }
   // The active view enables the editing commands; without one they are off.
   for (int id : {kCmdEditUndo, kCmdCut, kCmdCopy, kCmdPaste})
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, MenuId(id));
@@ -74,6 +87,8 @@ void CMainFrame::BuildMenus(bool developer) {
   file->Append(kCmdSave, "&Save Configuration\tCtrl+S");
   file->Append(kCmdSaveAs, "Save Configuration &As...");
   file->Append(kCmdExport, "&Export Configuration As...");
+  file->Append(kCmdPackAndGo, "Pack-and-&Go...");
+  file->Append(kCmdMakeExe, "Make .EXE file...");
   file->AppendSeparator();
   file->Append(kCmdSelectGallery, "&Select Gallery...");
   file->Append(kCmdModifyBitmaps, "&Modify Bitmaps...");
@@ -113,6 +128,10 @@ void CMainFrame::BuildMenus(bool developer) {
   tools->Append(kCmdUpload, "&Upload from RC device\tCtrl+U");
   tools->AppendSeparator();
   tools->Append(kCmdRunEmulator, "&Run Emulator\tCtrl+R");
+  tools->AppendSeparator();
+  wxMenuItem* updates = tools->AppendSubMenu(BuildUpdateMenu(), "Update &firmware");
+  // Greyed unless update programs were found at start-up.
+  updates->Enable(wxGetApp().IsReady() && wxGetApp().HasUpdateFiles());
 
   auto* window = new wxMenu;
   window->Append(kCmdWindowCascade, "&Cascade");
@@ -175,6 +194,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdWindowCascade: area_->Cascade(); break;
     case kCmdWindowTile: area_->Tile(); break;
     case kCmdWindowArrange: area_->ArrangeIcons(); break;
+    case kCmdMakeExe: app.OnMakeExe(); break;
     case wxID_EXIT: Close(); break;
     default: event.Skip();
   }
@@ -294,6 +314,76 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case kCmdWindowArrange: event.Enable(area_ && !area_->GetPanelFrames().empty()); break;
     default: break;
   }
+}
+
+void CMainFrame::OnPackAndGo(wxCommandEvent&) {
+  CKVFDoc* doc = wxGetApp().GetConfiguration();
+  IDocumentHost* host = KVFDocument::Host();
+  if (!doc || !doc->CanSave() || !host) return;
+  const std::string filter = PackAndGoFilter(host->OpenFilter(), host->OtherModelsFilter());
+  CPackFileDialog dlg("exe", WxText(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
+  if (dlg.DoModal() != wxID_OK) return;
+  PackRequest request;
+  request.programPath = dlg.GetPathName();
+  request.filterEntry = dlg.GetFilterIndex();
+  request.name = dlg.GetKvfName();
+  request.distributor = dlg.GetDistributor();
+  request.comments = dlg.GetComments();
+  request.saveKvf = dlg.GetSaveKvf();
+  std::string message;
+  PackAndGo(*doc, request, downloader::DefaultDownloadProgramPath(), &message);
+  if (!message.empty()) PackHooks().message(this, WxText(message), wxOK | wxICON_EXCLAMATION);
+}
+
+void CMainFrame::OnUpdatePackAndGo(wxUpdateUIEvent& event) {
+  CKVFDoc* doc = wxGetApp().IsReady() ? wxGetApp().GetConfiguration() : nullptr;
+  event.Enable(doc && doc->CanSave());
+}
+
+namespace {
+
+// The update command of a menu id, or -1.
+int UpdateCommandOfMenuId(int id) {
+  for (int command = kCmdFirstFirmwareUpdate; command <= kCmdLastFirmwareUpdate + 1; ++command)
+    if (MenuId(command) == id) return command;
+  return -1;
+}
+
+}  // namespace
+
+wxMenu* CMainFrame::BuildUpdateMenu() {
+  auto* menu = new wxMenu;
+  const std::vector<std::string> none;
+  const std::vector<std::string>& names = wxGetApp().IsReady() ? wxGetApp().UpdateNames() : none;
+  // The first entry always stands; one more for every further program. Entries past the last
+  // command that has a handler are greyed and show no text.
+  const size_t count = names.empty() ? 1 : names.size();
+  for (size_t i = 0; i < count; ++i) {
+    const int command = UpdateEntryCommand(static_cast<int>(i));
+    const UpdateMenuEntry entry = DescribeUpdateEntry(command, names);
+    // An entry without text shows a blank (the toolkit takes no empty label).
+    const std::string text = entry.text.empty() ? " " : Cp1252ToUtf8(entry.text);
+    wxMenuItem* item = menu->Append(MenuId(command), WxText(text));
+    item->Enable(entry.enabled);
+  }
+  return menu;
+}
+
+void CMainFrame::OnUpdateFirmwareUpdate(wxUpdateUIEvent& event) {
+  CEditorApp& app = wxGetApp();
+  if (!app.IsReady()) return;
+  const UpdateMenuEntry entry = DescribeUpdateEntry(UpdateCommandOfMenuId(event.GetId()), app.UpdateNames());
+  event.Enable(app.HasUpdateFiles() && entry.enabled);
+}
+
+void CMainFrame::OnFirmwareUpdate(wxCommandEvent& event) {
+  CEditorApp& app = wxGetApp();
+  const int i = UpdateEntryOfCommand(UpdateCommandOfMenuId(event.GetId()));
+  if (!app.HasUpdateFiles() || i < 0 || i >= static_cast<int>(app.UpdatePaths().size())) return;
+  const std::string& path = app.UpdatePaths()[static_cast<size_t>(i)];
+  if (path.empty()) return;
+  const std::string message = RunUpdateProgram(path);
+  if (!message.empty()) wxMessageBox(WxText(message), "KestroEdit", wxOK, this);
 }
 
 void CMainFrame::OnRecentFile(wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); }

@@ -20,8 +20,10 @@ struct ProcessStart {
 
 // Starts the program detached. True once the program is running (its file was executed); false
 // (and *error) when it cannot be started: a missing or non-executable file, an argument holding a
-// zero byte, a working folder that cannot be entered.
-bool StartDetachedProcess(const ProcessStart& start, std::string* error = nullptr);
+// zero byte, a working folder that cannot be entered; *systemError then receives the errno of the
+// failure (0 when there was none, as for a zero byte). The program inherits no descriptors but
+// standard input, output and error.
+bool StartDetachedProcess(const ProcessStart& start, std::string* error = nullptr, int* systemError = nullptr);
 
 // The service as the programs' logic sees it, so that tests can record the starts.
 class IProcessLauncher {

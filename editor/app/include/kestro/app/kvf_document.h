@@ -230,6 +230,10 @@ class KVFDocument : public IConfigurationScope {
 
 // The file-name part of a path.
 std::string FileNamePart(const std::string& path);
+// The file exists and may not be written: this user may not write it, or it carries no write
+// permission at all (read-only for everyone, as the owner marked it, even for a user who could).
+// Saving to such a file asks for another name.
+bool IsReadOnlyFile(const std::string& path);
 // Whether two paths name the same file (the same existing file, or the same absolute path).
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -99,6 +99,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   CBitmapPool& BitmapPool() { return pool_; }
   void OnHelp();               // 33111
   void OnAbout();              // 57664
+  void OnMakeExe();            // 33107
   void OnRecentFile(int entry);
   bool OpenConfiguration(const std::string& path);
   void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
@@ -106,6 +107,10 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   InternalClipboard& Clipboard() { return clipboard_; }
   // The one-step undo of tree and panel edits.
   CUndoBuffer& UndoBuffer() { return undo_; }
+  // The firmware update programs found at start-up: their names and paths, pair by pair.
+  bool HasUpdateFiles() const { return updateFiles_; }
+  const std::vector<std::string>& UpdateNames() const { return updateNames_; }
+  const std::vector<std::string>& UpdatePaths() const { return updatePaths_; }
   // A new, empty, uniquely named file with the prefix "DOV" in the temporary folder; "" on failure.
   std::string MakeTempFileName() const;
   void ExportGrids();

@@ -47,6 +47,8 @@ enum EditorCommand {
   kCmdRunEmulator = MenuId(32800),
   kCmdDownload = MenuId(32814),
   kCmdUpload = MenuId(32850),
+  kCmdMakeExe = MenuId(33107),
+  kCmdPackAndGo = MenuId(33108),
 };
 
 class CMainFrame : public CCaptionMDIFrameWnd {
@@ -71,6 +73,14 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   void OnMenuOpen(wxMenuEvent& event);
   void OnIdleStatus(wxIdleEvent& event);
   void OnActiveChildChanged(CCaptionMDIChildWnd* child);
+  // Pack-and-Go (33108): the open configuration with content, in a format that may be saved.
+  void OnPackAndGo(wxCommandEvent& event);
+  void OnUpdatePackAndGo(wxUpdateUIEvent& event);
+  // The "Update firmware" submenu of the Tools menu: entry 0 is command 32966, entry i (from 1)
+  // command 32976 + i; each starts its update program.
+  wxMenu* BuildUpdateMenu();
+  void OnFirmwareUpdate(wxCommandEvent& event);
+  void OnUpdateFirmwareUpdate(wxUpdateUIEvent& event);
   // The grids of the active panel view, when a panel frame is active.
   IPanelGridSource* ActivePanelGrids() const;
 

@@ -1,0 +1,93 @@
+#pragma once
+// The dialogs of Pack-and-Go (CPackFileDialog: where the program goes, for which model, with the
+// distributor, comments and configuration name) and Make .EXE (CMakeExeDlg, dialog 296). The
+// writing itself is kestro/app/pack_and_go.h.
+
+#include <wx/dialog.h>
+
+#include <functional>
+#include <string>
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxTextCtrl;
+
+namespace kestro::app {
+
+// The file dialogs and message boxes the two dialogs open; tests replace them.
+struct PackDialogHooks {
+  // A file dialog: the chosen path, or "" when it was left. `filterIndex` holds the filter entry
+  // to start with and receives the chosen one.
+  std::function<wxString(wxWindow* parent, const wxString& title, const wxString& defaultName,
+                         const wxString& wildcard, long style, int* filterIndex)>
+      chooseFile;
+  std::function<void(wxWindow* parent, const wxString& text, long style)> message;
+};
+PackDialogHooks& PackHooks();
+
+class CPackFileDialog : public wxDialog {
+ public:
+  enum { IDC_DISTRIBUTOR = 1323, IDC_COMMENTS = 1324, IDC_KVF_NAME = 1326, IDC_SAVE_KVF = 1327 };
+
+  // `filter`: "description|pattern|" pairs ended by one more "|"; one entry per model. The
+  // configuration name starts as the default file name's last component.
+  CPackFileDialog(const wxString& defaultExtension, const wxString& defaultFileName, const wxString& filter,
+                  wxWindow* parent);
+
+  int DoModal() { return ShowModal(); }
+  // The program path (with the default extension when it had none) and the chosen filter entry,
+  // counted from 0.
+  std::string GetPathName() const { return path_; }
+  int GetFilterIndex() const { return filterIndex_; }
+  const std::string& GetDistributor() const { return distributor_; }
+  const std::string& GetComments() const { return comments_; }
+  const std::string& GetKvfName() const { return kvfName_; }
+  bool GetSaveKvf() const { return saveKvf_; }
+
+  // The confirmation: reads the fields; false (the dialog stays open, the name selected) when the
+  // configuration name or the path is refused.
+  bool OnFileNameOK();
+  static bool HasKvfExtension(std::string& name);
+
+ private:
+  void OnInitDialog();
+  void OnBrowse(wxCommandEvent&);
+  void OnOk(wxCommandEvent&);
+  void Refuse(wxWindow* field, const wxString& text);
+
+  std::string defaultExtension_, path_, distributor_, comments_, kvfName_;
+  std::string wildcard_;
+  int filterIndex_ = 0;
+  bool saveKvf_ = false;
+  wxTextCtrl* pathEdit_ = nullptr;
+  wxChoice* type_ = nullptr;
+  wxTextCtrl* distributorEdit_ = nullptr;
+  wxTextCtrl* commentsEdit_ = nullptr;
+  wxTextCtrl* nameEdit_ = nullptr;
+  wxCheckBox* saveBox_ = nullptr;
+};
+
+// Dialog 296 "Make .EXE file".
+class CMakeExeDlg : public wxDialog {
+ public:
+  enum { IDC_FILE = 1317, IDC_BROWSE = 1318, IDC_CANCEL = 1319, IDC_MAKE_EXE = 1320, IDC_DISTRIBUTOR = 1323,
+         IDC_COMMENTS = 1324 };
+
+  // `openFilter`: the current model's filter; `downloadProgram`: the Download program to copy.
+  CMakeExeDlg(wxWindow* parent, const std::string& openFilter, const std::string& downloadProgram);
+
+  void OnChangeFile();
+  void OnBrowse();
+  void OnMakeExe();
+  void OnCancel() { EndModal(wxID_CANCEL); }
+
+ private:
+  std::string openFilter_, downloadProgram_;
+  wxTextCtrl* fileEdit_ = nullptr;
+  wxTextCtrl* distributorEdit_ = nullptr;
+  wxTextCtrl* commentsEdit_ = nullptr;
+  wxButton* makeButton_ = nullptr;
+};
+
+}  // namespace kestro::app

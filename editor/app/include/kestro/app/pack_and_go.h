@@ -1,0 +1,73 @@
+#pragma once
+// Self-downloading programs from the editor: Pack-and-Go (the open configuration, saved for a
+// chosen model, packed behind a copy of the Download program) and Make .EXE (a configuration file
+// from disk). The program layout and its writing belong to kestro/downloader/program_writer.h.
+
+#include <string>
+
+#include "kestro/downloader/program_writer.h"
+
+namespace kestro::app {
+
+class KVFDocument;
+
+inline constexpr char kPackAndGoTitle[] = "Pack-and-Go...";
+inline constexpr char kPackTempName[] = "!Temp!.kvf";
+inline constexpr char kPackFillInAll[] = "Please, fill in all fields";
+inline constexpr char kPackBadExtension[] = "Please, indicate the correct file extension";
+inline constexpr char kPackFailed[] = "Save canceled to unknown error !";
+inline constexpr char kMakeExeTitle[] = "Save Kestro .KVF-file as .EXE-file";
+inline constexpr char kMakeExeFilter[] = "Executable File|*.exe||";
+inline constexpr char kMakeExeDone[] = "The .EXE file has been successfully created";
+
+// A name without any '.' gets ".kvf" appended and is accepted; a name with a '.' only when the
+// text after its last '.' is exactly "kvf".
+bool HasKvfExtension(std::string& name);
+
+// Checks the configuration name of Pack-and-Go as the dialog confirms it: the name is cut to its
+// last component (a name is never a path), then "" when it may be used (completed with ".kvf"),
+// else the message to show.
+std::string CheckPackName(std::string& name);
+
+// The file dialog's filter of Pack-and-Go: the current model's open filter (its closing "||" cut
+// to "|"), then the other models' filter, with every "*.kvf" made "*.exe". Entry 0 stands for the
+// current model, entry k for the k-th other model.
+std::string PackAndGoFilter(const std::string& openFilter, const std::string& otherModelsFilter);
+
+// The dialog's default file name: "Untitled", or the configuration's path without its extension
+// (the program goes beside the configuration unless the user picks another folder).
+std::string PackDefaultPath(const std::string& documentPath);
+// The configuration name it starts with: the last component of that (a name is never a path).
+std::string PackDefaultName(const std::string& documentPath);
+
+// Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.
+struct PackRequest {
+  std::string programPath;  // the program to write
+  int filterEntry = 0;      // the chosen model: 0 the current one, k the k-th other model
+  std::string name;         // the configuration name, checked by CheckPackName
+  std::string distributor;
+  std::string comments;
+  bool saveKvf = false;     // keep the configuration file beside the program
+};
+
+enum class PackOutcome {
+  kWritten,
+  kNotSaved,     // the configuration was not saved (cancelled or failed, or a read-only file of
+                 // its name is in the way, which the message says): nothing was packed
+  kWriteFailed,  // the program could not be written (the message says so)
+};
+
+// Pack-and-Go after its dialog: saves `document` for the chosen model into the program's folder
+// (as the configuration name, or as "!Temp!.kvf", which is removed again) and writes the program.
+// With saveKvf the document takes that path and the name as its title and counts as saved; a
+// temporary save leaves its path, title and modified flag alone. *message receives the text to
+// show ("" for none).
+PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const std::string& downloadProgram,
+                      std::string* message);
+
+// Make .EXE after its save dialog: packs `configuration` (named by its last component) into
+// `output`. Returns the message to show: the success text or the failure text.
+std::string MakeExe(const std::string& configuration, const std::string& output, const std::string& distributor,
+                    const std::string& comments, const std::string& downloadProgram, bool* written = nullptr);
+
+}  // namespace kestro::app

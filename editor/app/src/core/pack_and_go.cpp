@@ -1,0 +1,118 @@
+#include "kestro/app/pack_and_go.h"
+
+#include <unistd.h>
+
+#include "kestro/app/kvf_document.h"
+#include "kestro/common/cp1252.h"
+
+namespace kestro::app {
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+std::string Folder(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool HasKvfExtension(std::string& name) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) {
+    name += ".kvf";
+    return true;
+  }
+  return name.compare(dot + 1, std::string::npos, "kvf") == 0;
+}
+
+std::string CheckPackName(std::string& name) {
+  name = downloader::LastNameComponent(name);
+  if (name.empty()) return kPackFillInAll;
+  if (!HasKvfExtension(name)) return kPackBadExtension;
+  return "";
+}
+
+std::string PackAndGoFilter(const std::string& openFilter, const std::string& otherModelsFilter) {
+  std::string filter = openFilter;
+  if (filter.size() >= 2 && filter.compare(filter.size() - 2, 2, "||") == 0) filter.pop_back();
+  filter += otherModelsFilter;
+  ReplaceAll(filter, "*.kvf", "*.exe");
+  return filter;
+}
+
+std::string PackDefaultPath(const std::string& documentPath) {
+  const std::string name = downloader::LastNameComponent(documentPath);
+  if (name.empty()) return "Untitled";
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return documentPath;
+  return documentPath.substr(0, documentPath.size() - (name.size() - dot));
+}
+
+std::string PackDefaultName(const std::string& documentPath) {
+  return downloader::LastNameComponent(PackDefaultPath(documentPath));
+}
+
+PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const std::string& downloadProgram,
+                      std::string* message) {
+  message->clear();
+  IDocumentHost* host = KVFDocument::Host();
+  const std::string name = downloader::LastNameComponent(request.name);
+  const std::string configuration = Folder(request.programPath) + "/" + (request.saveKvf ? name : kPackTempName);
+
+  // A configuration file there that may not be written would have the save put the configuration
+  // somewhere else, and the old file would be packed: refused before anything is written.
+  if (IsReadOnlyFile(configuration)) {
+    *message = kPackFailed;
+    return PackOutcome::kNotSaved;
+  }
+  // Saved as an export in the chosen model's format: the document's own path, title and modified
+  // flag stay as they are until the configuration is kept.
+  if (host) host->SetConversionTarget(host->ExportModelRow(request.filterEntry));
+  const bool saved = document.OnSaveDocument(configuration, true);
+  if (host) host->SetConversionTarget(0);
+  // Without a saved configuration nothing is packed: an older file of that name must not go out.
+  if (!saved) return PackOutcome::kNotSaved;
+
+  downloader::SelfDownloaderSpec spec;
+  spec.download_program = downloadProgram;
+  spec.configuration = configuration;
+  spec.output = request.programPath;
+  spec.name = Utf8ToCp1252(name);
+  spec.distributor = Utf8ToCp1252(request.distributor);
+  spec.comments = Utf8ToCp1252(request.comments);
+  const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec);
+
+  if (request.saveKvf) {
+    document.SetPathNameOnly(configuration);
+    document.SetTitleText(name);
+    document.SetModifiedFlag(false);
+  } else {
+    ::unlink(configuration.c_str());
+  }
+  if (result != downloader::WriteProgramResult::kWritten) {
+    *message = kPackFailed;
+    return PackOutcome::kWriteFailed;
+  }
+  return PackOutcome::kWritten;
+}
+
+std::string MakeExe(const std::string& configuration, const std::string& output, const std::string& distributor,
+                    const std::string& comments, const std::string& downloadProgram, bool* written) {
+  downloader::SelfDownloaderSpec spec;
+  spec.download_program = downloadProgram;
+  spec.configuration = configuration;
+  spec.output = output;
+  spec.name = Utf8ToCp1252(downloader::LastNameComponent(configuration));
+  spec.distributor = Utf8ToCp1252(distributor);
+  spec.comments = Utf8ToCp1252(comments);
+  const bool ok = downloader::WriteSelfDownloader(spec) == downloader::WriteProgramResult::kWritten;
+  if (written) *written = ok;
+  return ok ? kMakeExeDone : kPackFailed;
+}
+
+}  // namespace kestro::app

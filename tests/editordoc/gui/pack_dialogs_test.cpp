@@ -1,0 +1,233 @@
+// The Pack-and-Go and Make .EXE dialogs on a display of their own (a private Xvfb): the checks of
+// the configuration name that keep the dialog open, the path and model they hand on, the disabled
+// "Make .EXE" button, and a self-downloading program made from a golden configuration, its trailer
+// worked out by hand. Screenshots go to <build>/screenshots/pack.
+#define KESTRO_WX_OWN_DISPLAY
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/pack_dialogs.h"
+#include "kestro/app/pack_and_go.h"
+#include "kestro/downloader/payload_trailer.h"
+#include "support/test_support.h"
+#include "support/wx_test_environment.h"
+
+wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
+
+namespace kestro::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/pack";
+
+void Screenshot(wxWindow* window, const std::string& name) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
+  for (int i = 0; i < 10; ++i) {
+    window->Refresh();
+    window->Update();
+    wxYield();
+    std::this_thread::sleep_for(20ms);
+  }
+  std::filesystem::create_directories(kShots);
+  const wxRect r = window->GetScreenRect();
+  std::string out;
+  test::RunProgram({"import", "-window", "root", "-crop",
+                    std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                        std::to_string(r.y),
+                    kShots + "/" + name + ".png"},
+                   "", &out);
+}
+
+// Records the dialogs' messages and answers their file dialogs.
+class Hooks {
+ public:
+  Hooks() : saved_(PackHooks()) {
+    // A failed check of the class library fails the test instead of waiting in its dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+      ADD_FAILURE() << file << ":" << line << " " << cond << " " << msg;
+    });
+    PackHooks().message = [this](wxWindow*, const wxString& text, long) { messages.push_back(StdText(text)); };
+    PackHooks().chooseFile = [this](wxWindow*, const wxString& title, const wxString&, const wxString& wildcard, long,
+                                    int* index) {
+      titles.push_back(StdText(title));
+      wildcards.push_back(StdText(wildcard));
+      if (index) *index = answerIndex;
+      return wxString(WxText(answer));
+    };
+  }
+  ~Hooks() { PackHooks() = saved_; }
+  static std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
+  static wxString WxText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+  std::vector<std::string> messages, titles, wildcards;
+  std::string answer;
+  int answerIndex = 0;
+
+ private:
+  PackDialogHooks saved_;
+};
+
+template <typename T>
+T* Child(wxWindow* parent, int id) {
+  return dynamic_cast<T*>(parent->FindWindow(id));
+}
+
+void Press(wxWindow* button) {
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+TEST(PackFileDialog, RefusedNamesKeepTheDialogOpenWithTheirValues) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  CPackFileDialog dlg("exe", "/home/u/living", "Zandor (*.exe)|*.exe|Velmar (*.exe)|*.exe||", nullptr);
+  auto* name = Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetValue(), "living") << "the default file name's last component is the configuration name";
+  Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_DISTRIBUTOR)->ChangeValue("Shop");
+  Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_COMMENTS)->ChangeValue("line 1\nline 2");
+  Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(true);
+
+  // Browse picks the path and the model's filter entry.
+  hooks.answer = dir.File("remote");
+  hooks.answerIndex = 1;
+  wxButton* browse = dynamic_cast<wxButton*>(dlg.FindWindowByLabel("Browse..."));
+  ASSERT_NE(browse, nullptr);
+  Press(browse);
+  EXPECT_EQ(hooks.titles.back(), kPackAndGoTitle);
+  EXPECT_EQ(hooks.wildcards.back(), "Zandor (*.exe)|*.exe|Velmar (*.exe)|*.exe");
+
+  dlg.Show();
+  Screenshot(&dlg, "pack-and-go");
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"", kPackFillInAll}, {"a.txt", kPackBadExtension}, {"a.KVF", kPackBadExtension}};
+  for (const auto& [typed, text] : refused) {
+    name->ChangeValue(typed);
+    EXPECT_FALSE(dlg.OnFileNameOK()) << typed;
+    ASSERT_FALSE(hooks.messages.empty());
+    EXPECT_EQ(hooks.messages.back(), text);
+    EXPECT_EQ(name->GetValue(), typed) << "the refused name stays";
+    long from = -1, to = -1;
+    name->GetSelection(&from, &to);
+    EXPECT_EQ(to - from, static_cast<long>(std::string(typed).size())) << "the refused name is selected";
+  }
+  EXPECT_EQ(Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_DISTRIBUTOR)->GetValue(), "Shop");
+
+  name->ChangeValue("/some/folder/cfg");
+  EXPECT_TRUE(dlg.OnFileNameOK());
+  EXPECT_EQ(dlg.GetKvfName(), "cfg.kvf");
+  EXPECT_EQ(dlg.GetPathName(), dir.File("remote.exe"));
+  EXPECT_EQ(dlg.GetFilterIndex(), 1);
+  EXPECT_EQ(dlg.GetDistributor(), "Shop");
+  EXPECT_EQ(dlg.GetComments(), "line 1\nline 2");
+  EXPECT_TRUE(dlg.GetSaveKvf());
+}
+
+TEST(PackFileDialog, OkEndsTheModalLoopOnlyForAnAcceptedName) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  CPackFileDialog dlg("exe", dir.File("prog"), "Zandor (*.exe)|*.exe||", nullptr);
+  auto* name = Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME);
+  name->ChangeValue("bad.txt");
+  bool stayedOpen = false;
+  dlg.CallAfter([&] {
+    Press(dlg.FindWindow(wxID_OK));
+    stayedOpen = dlg.IsModal();
+    name->ChangeValue("good");
+    Press(dlg.FindWindow(wxID_OK));
+  });
+  EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(hooks.messages, std::vector<std::string>{kPackBadExtension});
+  EXPECT_EQ(dlg.GetKvfName(), "good.kvf");
+}
+
+TEST(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  const std::string download = dir.File("Download");
+  test::WriteFileBytes(download, std::vector<uint8_t>(5, 0xAA));
+  const std::string config = dir.File("rich_60301.kvf");
+  std::filesystem::copy_file(test::Fixture("kvf/rich_60301.kvf"), config);
+  const std::vector<uint8_t> golden = test::ReadFileBytes(config);
+
+  CMakeExeDlg dlg(nullptr, "Zandor Files (*.kvf)|*.kvf||", download);
+  EXPECT_EQ(dlg.GetTitle(), "Make .EXE file");
+  auto* make = Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE);
+  ASSERT_NE(make, nullptr);
+  EXPECT_FALSE(make->IsEnabled()) << "disabled until the path changes";
+  for (int id : {CMakeExeDlg::IDC_FILE, CMakeExeDlg::IDC_DISTRIBUTOR, CMakeExeDlg::IDC_COMMENTS}) {
+    auto* edit = Child<wxTextCtrl>(&dlg, id);
+    edit->SetValue(std::string(255, 'w'));
+    edit->SetInsertionPointEnd();
+    edit->WriteText("more");
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (edit->GetValue().size() > 255u && std::chrono::steady_clock::now() < end) wxYield();
+    EXPECT_EQ(edit->GetValue().size(), 255u) << id;
+  }
+  EXPECT_TRUE(make->IsEnabled());
+
+  // Browse fills the path from the open dialog with the current model's filter.
+  hooks.answer = config;
+  Press(Child<wxButton>(&dlg, CMakeExeDlg::IDC_BROWSE));
+  EXPECT_EQ(hooks.titles.back(), "Open");
+  EXPECT_EQ(hooks.wildcards.back(), "Zandor Files (*.kvf)|*.kvf");
+  EXPECT_EQ(Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->GetValue(), config);
+  Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_DISTRIBUTOR)->SetValue("Shop");
+  Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_COMMENTS)->SetValue("x");
+  dlg.Show();
+  Screenshot(&dlg, "make-exe");
+
+  hooks.answer = dir.File("made");
+  Press(make);
+  EXPECT_EQ(hooks.titles.back(), kMakeExeTitle);
+  EXPECT_EQ(hooks.wildcards.back(), "Executable File|*.exe");
+  ASSERT_EQ(hooks.messages, std::vector<std::string>{kMakeExeDone});
+  const std::vector<uint8_t> program = test::ReadFileBytes(dir.File("made.exe"));
+  const size_t L = golden.size();
+  ASSERT_EQ(program.size(), 5 + L + 4 + 4 + 14 + 4 + 4 + 4 + 1 + 4 + 8);
+  EXPECT_EQ(std::vector<uint8_t>(program.begin() + 5, program.begin() + 5 + static_cast<long>(L)), golden);
+  std::vector<uint8_t> want = {5, 0, 0, 0, static_cast<uint8_t>(L), static_cast<uint8_t>(L >> 8),
+                               static_cast<uint8_t>(L >> 16), static_cast<uint8_t>(L >> 24)};
+  for (uint8_t b : test::Hex("72 69 63 68 5f 36 30 33 30 31 2e 6b 76 66  0e 00 00 00"  // "rich_60301.kvf" 14
+                             "53 68 6f 70  04 00 00 00  78  01 00 00 00"                // "Shop" 4, "x" 1
+                             "21 44 57 5f 45 58 45 21"))
+    want.push_back(b);
+  EXPECT_EQ(std::vector<uint8_t>(program.begin() + 5 + static_cast<long>(L), program.end()), want);
+  downloader::CPayloadInfo info;
+  ASSERT_EQ(info.ReadTrailer(dir.File("made.exe")), downloader::kTrailerRead);
+  EXPECT_EQ(info.file_name, "rich_60301.kvf");
+  EXPECT_EQ(info.length, L);
+
+  // A configuration that is gone: the failure text; the dialog stays.
+  Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->SetValue(dir.File("gone.kvf"));
+  hooks.answer = dir.File("gone");
+  Press(make);
+  EXPECT_EQ(hooks.messages.back(), kPackFailed);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("gone.exe")));
+  EXPECT_TRUE(dlg.IsShown());
+  // A cancelled save dialog writes nothing and says nothing.
+  hooks.answer = "";
+  Press(make);
+  EXPECT_EQ(hooks.messages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestro::app
