@@ -2,7 +2,6 @@
 // the configuration name that keep the dialog open, the path and model they hand on, the disabled
 // "Make .EXE" button, and a self-downloading program made from a golden configuration, its trailer
 // worked out by hand. Screenshots go to <build>/screenshots/pack.
-#define KESTRO_WX_OWN_DISPLAY
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
