@@ -13,16 +13,17 @@
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
+#include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/runtime/system.h"
 
 namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kWhite = 215;
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kGrey = 129;
-constexpr uint8_t kDarkGrey = 86;
+constexpr uint8_t kWhite = WidgetColours::kWhite;
+constexpr uint8_t kBlack = WidgetColours::kBlack;
+constexpr uint8_t kGrey = WidgetColours::kLightGrey;
+constexpr uint8_t kDarkGrey = WidgetColours::kDarkGrey;
 constexpr int16_t kTopBar = 77;
 constexpr int kMaxDeviceRows = 10;
 // Button ids of the box; the answer is the id less 4.
@@ -85,7 +86,7 @@ class StubTracker : public IStrokeTracker {
 };
 
 // The 40-byte settings block.
-constexpr size_t kBlockBytes = 40;
+constexpr size_t kBlockBytes = BuildTraits::kSetupBlockBytes;
 struct SettingsBlock {
   uint8_t bytes[kBlockBytes] = {};
   bool loaded = false;
@@ -354,7 +355,12 @@ bool CStubScreens::LoadSettings() {
   g_block.loaded = true;
   RestoreDeviceSettings(valid ? b + 8 : nullptr);
   if (CSystem* system = CSystem::Get()) {
-    system->SetTimeouts(Get16(b, 24), Get16(b, 26));
+    if constexpr (BuildTraits::kGrey) {
+      // The stand-in keeps one light time-out for the LCD light and the key light.
+      system->SetTimeouts(Get16(b, 24), Get16(b, 26), Get16(b, 26));
+    } else {
+      system->SetTimeouts(Get16(b, 24), Get16(b, 26));
+    }
     system->SetClicks(Get16(b, 30), Get16(b, 32));
   }
   SetBackLightIntensity(b[28]);
