@@ -14,7 +14,9 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/spinner.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
 #include "system/system_support.h"
 
 namespace kestro::test {
@@ -249,6 +251,74 @@ TEST(GreyErrorScreens, ADamagedFileStaysOnItsScreenAndRefusesKeysButTheLightKey)
   EXPECT_TRUE(CFirmwareEvent::Send(new CKeyEvent(kLightKey, 0), &system));
   run.host.LearnResult(true);
   EXPECT_EQ(run.LogFrom(mark), Lines{});
+  EXPECT_TRUE(LcdTimesOutAfter(run, 10));
+}
+
+TEST(GreyRevert, AnyAnswerOfTheBoxThenTheNextPenReleaseRevertsAndTheRevertedImageLoads) {
+  for (int answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    FirmwareRun run;
+    const std::vector<uint8_t> good = run.FixtureBytes(kRich);
+    run.WriteConfig(good);
+    run.StoreSettings(SettingsBlock(10, 4));
+    run.Start();
+    CSystem& system = run.System();
+    std::vector<uint8_t> damaged = good;
+    damaged.at(100) ^= 0x5A;
+    run.NewFile(damaged);
+    system.LoadConfiguration(true);
+    ASSERT_TRUE(system.IsErrorShown());
+    ASSERT_TRUE(system.IsRevertBoxOpen());
+    run.Controller()->CloseMessageBox(answer);
+    EXPECT_FALSE(system.IsRevertBoxOpen());
+    EXPECT_FALSE(ShowsText(system.GetRoot(), "corrupted"));
+    EXPECT_TRUE(system.IsRevertRequested());
+
+    size_t mark = run.screens.log.size();
+    run.host.Tap(10, 300);
+    EXPECT_FALSE(system.IsRevertRequested());
+    EXPECT_FALSE(system.IsErrorShown());
+    EXPECT_EQ(system.GetStore()->GetErrorCode(), 0);
+    Lines calls = Calls(run.LogFrom(mark));
+    ASSERT_GE(calls.size(), kRichDevices.size());
+    EXPECT_EQ(Lines(calls.end() - static_cast<std::ptrdiff_t>(kRichDevices.size()), calls.end()), kRichDevices);
+    EXPECT_TRUE(LcdTimesOutAfter(run, 10));
+  }
+}
+
+TEST(GreyCleanUp, TheScreenShowsItsSliderAndTheCompactedImageLoads) {
+  FirmwareRun run;
+  StartRich(run);
+  CSystem& system = run.System();
+  CKVFStore* store = system.GetStore();
+  CRtDevice* device =
+      static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+  store->BeginEdit(false);
+  ASSERT_TRUE(store->SetDeviceName(device));
+  ASSERT_TRUE(store->SetDeviceName(device));
+  store->EndEdit(true, false);
+  const uint32_t size = store->GetUsedMemory();
+
+  static bool sawScreen;
+  static int sliderX, sliderY;
+  sawScreen = false;
+  SetStoreCleanUpRoutine([](CKVFStore& s, CSlider* progress, CFrameWidget* marker) {
+    sawScreen = ShowsText(CSystem::Get()->GetRoot(), "Memory clean-up in progress...");
+    sliderX = progress->GetLeft();
+    sliderY = progress->GetTop();
+    s.CleanUp(progress, marker);
+  });
+  system.RequestCleanUp();
+  run.host.Tap(100, 100);
+  SetStoreCleanUpRoutine(nullptr);
+  EXPECT_TRUE(sawScreen);
+  EXPECT_EQ(sliderX, 81);
+  EXPECT_EQ(sliderY, 220);
+  EXPECT_FALSE(system.IsCleanUpRequested());
+  ASSERT_NE(system.GetStore(), nullptr);
+  EXPECT_EQ(system.GetStore()->GetErrorCode(), 0) << "the compacted image loads";
+  EXPECT_LT(system.GetStore()->GetUsedMemory(), size);
+  EXPECT_NE(system.GetController(), nullptr);
   EXPECT_TRUE(LcdTimesOutAfter(run, 10));
 }
 
