@@ -84,7 +84,7 @@ bool CSystem::HandleEvent(CFirmwareEvent* event) {
   if (kind == BuildTraits::kKindAlarm || kind == BuildTraits::kKindAlarmWake) {
     return m_controller ? CFirmwareEvent::Forward(event, m_controller) : false;
   }
-  if (kind == BuildTraits::kKindSplashDone) {
+  if (!BuildTraits::kGrey && kind == BuildTraits::kKindSplashDone) {
     ShowFirstView();
     return false;
   }
