@@ -548,11 +548,25 @@ TEST(GreyRestart, TheGamesRestartReloadsAtTheNextKeyRelease) {
   EnterSequence(run, true);
   run.Release(kLightKey);
   ASSERT_NE(system.GetOverlay(), nullptr);
+  // An edit made before the game is kept: the restart reloads the image as it is, not the file.
+  CKVFStore* store = system.GetStore();
+  CRtDevice* device =
+      static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+  store->BeginEdit(false);
+  ASSERT_TRUE(store->SetDeviceName(device));
+  store->EndEdit(true, false);
+  const uint32_t used = store->GetUsedMemory();
   size_t loads = run.CountLogged("CreateSetupScreen");
-  system.CloseOverlay();  // what the game does on its key 6
+  system.RequestRestart();  // what the game does on its key 6
+  EXPECT_NE(system.GetOverlay(), nullptr);
+  run.KeyTap(2);
   EXPECT_EQ(system.GetOverlay(), nullptr);
   EXPECT_EQ(system.GetCalibrationStep(), -1);
+  EXPECT_FALSE(system.IsRevertRequested());
   EXPECT_EQ(run.CountLogged("CreateSetupScreen"), loads + 1);
+  ASSERT_NE(system.GetStore(), nullptr);
+  EXPECT_EQ(system.GetStore()->GetErrorCode(), 0);
+  EXPECT_EQ(system.GetStore()->GetUsedMemory(), used);
   EXPECT_TRUE(LcdTimesOutAfter(run, 10));
 }
 

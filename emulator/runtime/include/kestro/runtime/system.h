@@ -121,6 +121,8 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   bool IsMouseMode() const { return m_mouseMode != 0; }
   // A game ends itself here; without a game a revert is requested (setup screen, revert box).
   void CloseOverlay();
+  // The grey game's restart (its key 6): the next key release closes the game and reloads the image.
+  void RequestRestart() { m_revertRequested = 1; }
   // The user accepted the memory clean-up; it runs at the next pen release.
   void RequestCleanUp() { m_cleanUpRequested = 1; }
   void ShowPleaseWait(bool show, bool low) override;
