@@ -322,6 +322,51 @@ TEST(GreyCleanUp, TheScreenShowsItsSliderAndTheCompactedImageLoads) {
   EXPECT_TRUE(LcdTimesOutAfter(run, 10));
 }
 
+TEST(GreyExit, AnEditOnTheRemoteIsOfferedAtTheEndAndTheSavedFileLoadsAgain) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    std::vector<uint8_t> saved;
+    std::vector<uint8_t> original;
+    {
+      FirmwareRun run;
+      StartRich(run);
+      original = run.FixtureBytes(kRich);
+      CKVFStore* store = run.System().GetStore();
+      ASSERT_FALSE(store->IsModified());
+      CRtDevice* device =
+          static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+      CTextString name("Telly");
+      DeleteTextString(device->GetName());
+      device->SetName(CopyTextString(&name));
+      store->BeginEdit(true);
+      ASSERT_TRUE(store->SetDeviceName(device));
+      store->EndEdit(false, true);
+      EXPECT_TRUE(store->IsModified());
+      run.host.SetAnswer(yes);
+      run.host.Exit();
+      EXPECT_EQ(GetSystem(), nullptr);
+      ASSERT_EQ(run.host.Questions().size(), 1u);
+      EXPECT_EQ(run.host.Questions()[0], "Save changes to " + run.ConfigPath() + "?\n");
+      saved = ReadFileBytes(run.ConfigPath());
+    }
+    if (!yes) {
+      EXPECT_EQ(saved, original);
+      continue;
+    }
+    FirmwareRun again;
+    again.WriteConfig(saved);
+    again.StoreSettings(SettingsBlock(10, 4));
+    again.Start();
+    CKVFStore* store = again.System().GetStore();
+    ASSERT_EQ(store->GetErrorCode(), 0) << "the saved file loads";
+    CRtDevice* device =
+        static_cast<CRtDevice*>(store->GetDeviceList(1)->GetAt(store->GetDeviceList(1)->GetHeadPosition()));
+    ASSERT_NE(device->GetName(), nullptr);
+    EXPECT_EQ(std::string(device->GetName()->GetNarrowText(), static_cast<size_t>(device->GetName()->GetLength())),
+              "Telly");
+  }
+}
+
 // --- Time-outs and lights ---
 
 TEST(GreyLights, AVolumeKeyLeavesADarkLcdDarkAndThePenWakesIt) {
