@@ -86,4 +86,8 @@ kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemLights.TheBacklightKeyKeepsBothLightsOnWhileHeld SystemLights.AVolumeKeyLeavesADarkLcdDarkButThePenWakesIt
   SystemIdleReset.* SystemKeySequence.* SystemMouseMode.TheBoxEntersMouseModeAndTheBacklightKeyLeavesIt
   SystemDispatch.ASoftKeyReceiverGetsKeysZeroAndOne SystemDispatch.LearnResultsAlarmsAndTheBatteryGoToTheController
-  SystemDispatch.ATapDuringTheSplashShowsTheFirstViewAtOnce)
+  SystemDispatch.ATapDuringTheSplashShowsTheFirstViewAtOnce
+  # The grey alarm icon, busy box and version texts are placed and worded differently.
+  SystemIndicators.TheAlarmIconAndTheBusyBox SystemIndicators.VersionStringsCarryTheBuildDate)
+# The grey System's own cases (start-up pictures, three time-outs, side-key sequence, texts).
+target_sources(system_tests_grey PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/system/grey_system_test.cpp)

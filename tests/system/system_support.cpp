@@ -9,6 +9,7 @@
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/runtime/splash_animation.h"
 
 namespace kestro::test {
@@ -16,8 +17,9 @@ namespace kestro::test {
 using namespace kestro::firmware;
 
 std::vector<uint8_t> SettingsBlock(int16_t lcd, int16_t keyLight, int16_t touchClick, int16_t keyClick) {
-  std::vector<uint8_t> b(40, 0);
-  WriteLE32(&b[4], 40);
+  const size_t length = BuildTraits::kSetupBlockBytes;
+  std::vector<uint8_t> b(length, 0);
+  WriteLE32(&b[4], static_cast<uint32_t>(length));
   WriteLE16(&b[24], static_cast<uint16_t>(lcd));
   WriteLE16(&b[26], static_cast<uint16_t>(keyLight));
   b[28] = 2;
@@ -57,11 +59,23 @@ void FirmwareRun::NewFile(const std::vector<uint8_t>& bytes) {
 }
 
 void FirmwareRun::StoreSettings(const std::vector<uint8_t>& block) {
-  host.Settings().SetBinary(TestHost::kSettingsKey, "Setup", block);
+  // The grey build keeps its settings block in a file beside its profile.
+  if constexpr (BuildTraits::kGrey) {
+    WriteFileBytes(host.GreySetupPath(), block);
+  } else {
+    host.Settings().SetBinary(TestHost::kSettingsKey, "Setup", block);
+  }
 }
 
-bool FirmwareRun::HasStoredSettings() {
-  return host.Settings().GetBinary(TestHost::kSettingsKey, "Setup").has_value();
+bool FirmwareRun::HasStoredSettings() { return !StoredSettings().empty(); }
+
+std::vector<uint8_t> FirmwareRun::StoredSettings() {
+  if constexpr (BuildTraits::kGrey) {
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(host.GreySetupPath(), &bytes)) return {};
+    return bytes;
+  }
+  return host.Settings().GetBinary(TestHost::kSettingsKey, "Setup").value_or(std::vector<uint8_t>{});
 }
 
 void FirmwareRun::Start() { CreateSystem(); }

@@ -15,7 +15,7 @@
 
 namespace kestro::test {
 
-// The settings block (40 bytes) with these time-outs and clicks, the other fields at their
+// The settings block (the build's length: 40 bytes colour, 38 grey) with these time-outs and clicks, the other fields at their
 // defaults, and its checksum.
 std::vector<uint8_t> SettingsBlock(int16_t lcd, int16_t keyLight, int16_t touchClick = 2, int16_t keyClick = 1);
 
@@ -35,6 +35,8 @@ class FirmwareRun {
   void NewFile(const std::vector<uint8_t>& bytes);
   void StoreSettings(const std::vector<uint8_t>& block);
   bool HasStoredSettings();
+  // The stored block (empty when none).
+  std::vector<uint8_t> StoredSettings();
 
   // CreateSystem; then the System object.
   void Start();

@@ -5,13 +5,14 @@
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
+#include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/runtime/system.h"
 
 namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kWhite = 215;
+constexpr uint8_t kWhite = WidgetColours::kWhite;
 constexpr uint32_t kStepTimerId = 0;
 
 CSplashAnimation* g_live = nullptr;

@@ -11,6 +11,7 @@
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
@@ -19,10 +20,10 @@ namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kWhite = 215;
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kGrey = 129;
-constexpr uint8_t kDarkGrey = 86;
+constexpr uint8_t kWhite = WidgetColours::kWhite;
+constexpr uint8_t kBlack = WidgetColours::kBlack;
+constexpr uint8_t kGrey = WidgetColours::kLightGrey;
+constexpr uint8_t kDarkGrey = WidgetColours::kDarkGrey;
 constexpr int16_t kTopBar = 77;
 constexpr int kMaxDeviceRows = 10;
 // Button ids of the box; the answer is the id less 4.

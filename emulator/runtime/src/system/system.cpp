@@ -24,7 +24,7 @@ using namespace system_parts;
 namespace {
 
 const char* const kVersionName = "COLOR V1.4";
-const char* const kApplicationName = "V1.4";
+const char* const kApplicationName = BuildTraits::kGrey ? "V5.0" : "V1.4";
 const char* const kSystemVersion = "Sys V0.0 [00/00/0000 00:00]";
 
 }  // namespace
@@ -46,13 +46,19 @@ CSystem* CSystem::Get() { return dynamic_cast<CSystem*>(GetSystem()); }
 
 CSystem::CSystem() {
   // The base class has started the hardware layer.
-  m_scratch = new CBitmap(97, 300, nullptr);
+  if constexpr (BuildTraits::kGrey) {
+    m_scratch = new CBitmap(96, 300, nullptr);
+    m_menuScratch = new CBitmap(88, 448, nullptr);
+  } else {
+    m_scratch = new CBitmap(97, 300, nullptr);
+  }
   m_clicks[0] = new CSound(4000, 20, 4);
   m_clicks[1] = new CSound(4000, 20, 14);
   m_clicks[2] = new CSound(4000, 20, 40);
   m_attention = new CSound(3200, 500, 50);
   m_error = new CSound(100, 500, 50);
   m_lcdTimer = new CTimer(this, 0, kLcdTimerId);
+  if constexpr (BuildTraits::kGrey) m_lcdLightTimer = new CTimer(this, 0, kLcdLightTimerId);
   m_keyLightTimer = new CTimer(this, 0, kKeyLightTimerId);
   m_lcdTimeout = 0;
   m_keyLightTimeout = 0;
@@ -63,10 +69,16 @@ CSystem::CSystem() {
                 year, hour, minute);
   std::snprintf(m_applicationText, sizeof m_applicationText, "App %s [%02d/%02d/%04d %02d:%02d]",
                 kApplicationName, month, day, year, hour, minute);
-  m_versionStrings[0] = new CTextString(m_versionText);
-  m_versionStrings[1] = new CTextString(kSystemVersion);
-  m_versionStrings[2] = new CTextString(m_applicationText);
-  m_versionStrings[3] = new CTextString(kSystemVersion);
+  if constexpr (BuildTraits::kGrey) {
+    // The setup page shows the application's version and the system's.
+    m_versionStrings[0] = new CTextString(m_applicationText);
+    m_versionStrings[1] = new CTextString(kSystemVersion);
+  } else {
+    m_versionStrings[0] = new CTextString(m_versionText);
+    m_versionStrings[1] = new CTextString(kSystemVersion);
+    m_versionStrings[2] = new CTextString(m_applicationText);
+    m_versionStrings[3] = new CTextString(kSystemVersion);
+  }
 
   m_root = new CFrameWidget(nullptr, 0, 0, GetScreenWidth(), GetScreenHeight());
   m_root->SetColors(kWhite, kWhite, kWhite, kWhite);
@@ -85,7 +97,13 @@ CSystem::CSystem() {
   SetWidgetSystem(this);
 
   m_alarmImage = new CBitmap("Alarm");
-  m_alarmIcon = new CFrameWidget(nullptr, 111, 22, m_alarmImage->GetWidth(), m_alarmImage->GetHeight());
+  if constexpr (BuildTraits::kGrey) {
+    int16_t width = static_cast<int16_t>(m_alarmImage->GetWidth());
+    m_alarmIcon = new CFrameWidget(nullptr, static_cast<int16_t>((GetScreenWidth() - width) / 2), 2, width,
+                                   static_cast<int16_t>(m_alarmImage->GetHeight()));
+  } else {
+    m_alarmIcon = new CFrameWidget(nullptr, 111, 22, m_alarmImage->GetWidth(), m_alarmImage->GetHeight());
+  }
   m_alarmIcon->SetImage(m_alarmImage);
   m_blinkTimer = new CTimer(this, 0, kBlinkTimerId);
   m_waitText = new CTextString("Please wait...");
@@ -103,8 +121,9 @@ CSystem::CSystem() {
   Display(true);
 
   if (CheckCalibration(false)) return;  // the end of the calibration run loads the configuration
-  LoadConfiguration(false);
-  if (m_errorShown) return;
+  // The grey build has no animation: its load shows the first view itself.
+  LoadConfiguration(BuildTraits::kGrey);
+  if (BuildTraits::kGrey || m_errorShown) return;
   auto* splash = new CSplashAnimation();
   splash->SetListener(this);
   splash->Start(m_root, 0, 0, GetScreenWidth(), GetScreenHeight(), kWhite);
@@ -130,9 +149,11 @@ CSystem::~CSystem() {
   }
   delete m_lcdTimer;
   delete m_keyLightTimer;
+  delete m_lcdLightTimer;
   delete m_batteryTimer;
   delete m_blinkTimer;
-  m_lcdTimer = m_keyLightTimer = m_batteryTimer = m_blinkTimer = nullptr;
+  m_lcdTimer = m_keyLightTimer = m_lcdLightTimer = m_batteryTimer = m_blinkTimer = nullptr;
+  ShowStartupScreens(false);
 
   delete m_overlay;
   m_overlay = nullptr;
@@ -145,6 +166,8 @@ CSystem::~CSystem() {
   m_strokeTracker = nullptr;
   delete m_scratch;
   m_scratch = nullptr;
+  delete m_menuScratch;
+  m_menuScratch = nullptr;
 
   delete m_alarmIcon;
   m_alarmIcon = nullptr;
@@ -199,6 +222,7 @@ void CSystem::PlayErrorBeep() {
 void CSystem::EnableLcdTimeout(bool enable) {
   if (!enable) {
     if (m_lcdHolds == 0 && m_lcdTimer) m_lcdTimer->Start(0);
+    if (m_lcdHolds == 0 && m_lcdLightTimer) m_lcdLightTimer->Start(0);
     ++m_lcdHolds;
     return;
   }
@@ -209,14 +233,39 @@ void CSystem::EnableLcdTimeout(bool enable) {
     return;
   }
   --m_lcdHolds;
-  if (m_lcdHolds == 0 && IsDisplayOn() && m_lcdTimer) m_lcdTimer->Start(Milliseconds(m_lcdTimeout));
+  if (m_lcdHolds != 0) return;
+  if (IsDisplayOn() && m_lcdTimer) m_lcdTimer->Start(Milliseconds(m_lcdTimeout));
+  if (m_lcdLightTimer && IsBackLightOn() && m_lcdLightTimeout > 0) {
+    m_lcdLightTimer->Start(Milliseconds(m_lcdLightTimeout));
+  }
 }
 
-void CSystem::WakeDisplay(bool hold, bool wake) {
+// The grey build's LCD light after an activity: on when asked or when the room is dark, off when
+// its time-out is 0 and nothing is held.
+void CSystem::LightForActivity(bool light) {
+  if (light) {
+    BackLight(true);
+  } else if (m_lcdLightTimeout == 0) {
+    if (m_lcdActivity == 0) BackLight(false);
+  } else if (GetLightSensorLevel() < m_lightThreshold) {
+    BackLight(true);
+  }
+  if (m_lcdLightTimer && m_lcdLightTimer->IsRunning()) m_lcdLightTimer->Start(0);
+}
+
+void CSystem::WakeDisplay(bool hold, bool wake, bool light) {
+  if constexpr (BuildTraits::kGrey) {
+    if (hold) {
+      ++m_lcdActivity;
+    } else if (m_lcdActivity > 0) {
+      --m_lcdActivity;
+    }
+  }
   if (wake && !IsDisplayOn()) {
-    if (!m_mouseMode && m_controller) m_controller->UpdateClock();
+    if (!m_mouseMode && m_controller && !m_errorShown) m_controller->UpdateClock();
     Display(true);
   }
+  if constexpr (BuildTraits::kGrey) LightForActivity(light);
   EnableLcdTimeout(!hold);
 }
 
@@ -228,8 +277,10 @@ void CSystem::HoldKeyLight(bool press, bool light) {
   }
   if (light) {
     ButtonBackLight(true);
-  } else if (m_keyLightTimeout == 0 && m_keyLightHolds == 0) {
-    ButtonBackLight(false);
+  } else if (m_keyLightTimeout == 0) {
+    if (m_keyLightHolds == 0) ButtonBackLight(false);
+  } else if (BuildTraits::kGrey && GetLightSensorLevel() < m_lightThreshold) {
+    ButtonBackLight(true);
   }
   if (!m_keyLightTimer) return;
   if (!IsButtonBackLightOn() || m_keyLightHolds > 0) {
@@ -250,13 +301,24 @@ void CSystem::SetTimeouts(int16_t lcdSeconds, int16_t keyLightSeconds) {
   }
 }
 
+void CSystem::SetTimeouts(int16_t lcdSeconds, int16_t lcdLightSeconds, int16_t keyLightSeconds) {
+  m_lcdLightTimeout = lcdLightSeconds;
+  SetTimeouts(lcdSeconds, keyLightSeconds);
+  if (!BuildTraits::kGrey) return;
+  if (m_lcdLightTimeout <= 0) {
+    BackLight(false);
+  } else if (m_lcdLightTimer && m_lcdLightTimer->IsRunning()) {
+    m_lcdLightTimer->Start(Milliseconds(m_lcdLightTimeout));
+  }
+}
+
 // --- Busy box, alarm icon, mouse mode ---
 
 void CSystem::ShowPleaseWait(bool show, bool low) {
   if (!m_waitBox || !m_root) return;
   if (show) {
     m_waitBox->SetParent(m_root, true);
-    m_waitBox->MoveTo(30, low ? 230 : 140);
+    m_waitBox->MoveTo(30, low ? (BuildTraits::kGrey ? 200 : 230) : 140);
     m_waitBox->Show(true);
   } else if (m_waitBox->GetParent()) {
     m_waitBox->SetParent(nullptr, true);

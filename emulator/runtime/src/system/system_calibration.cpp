@@ -17,11 +17,11 @@ enum CalibrationText { kTopLeftText, kBottomRightText, kFailedText, kCancelText,
 enum CalibrationImage { kPanelImage, kTopLeftImage, kBottomRightImage };
 
 CFrameWidget* TextFrame(CWidget* parent, int16_t x, int16_t y, int16_t w, int16_t h, CDeviceFont* font,
-                        CTextString* text) {
+                        CTextString* text, int32_t align = kAlignCentre) {
   auto* frame = new CFrameWidget(parent, x, y, w, h);
   frame->SetColors(kWhite, kWhite, kWhite, kBlack);
   frame->SetFont(font);
-  frame->SetText(text, kAlignCentre, 0);
+  frame->SetText(text, align, 0);
   frame->Show(true);
   return frame;
 }
@@ -68,8 +68,13 @@ void CSystem::Calibrate(int16_t x, int16_t y) {
     m_calibrationTarget = new CFrameWidget(m_calibrationScreen, 0, 0, 16, 16);
     if (m_settingsLoaded) {
       // Above hard keys 0 and 1, which cancel the run.
-      TextFrame(m_calibrationScreen, 65, 300, 50, 18, GetFont(1), m_calibrationTexts[kCancelText]);
-      TextFrame(m_calibrationScreen, 125, 300, 50, 18, GetFont(1), m_calibrationTexts[kCancelText]);
+      if constexpr (BuildTraits::kGrey) {
+        TextFrame(m_calibrationScreen, 47, 302, 50, 18, GetFont(1), m_calibrationTexts[kCancelText], kAlignRight);
+        TextFrame(m_calibrationScreen, 143, 302, 50, 18, GetFont(1), m_calibrationTexts[kCancelText], kAlignLeft);
+      } else {
+        TextFrame(m_calibrationScreen, 65, 300, 50, 18, GetFont(1), m_calibrationTexts[kCancelText]);
+        TextFrame(m_calibrationScreen, 125, 300, 50, 18, GetFont(1), m_calibrationTexts[kCancelText]);
+      }
     }
     m_calibrationTimer = new CTimer(this, 0, kCalibrationTimerId);
     SetCalibrationMode(true);

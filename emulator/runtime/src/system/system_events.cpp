@@ -20,7 +20,10 @@ constexpr uint8_t kSequenceEnd = 0xFF;
 constexpr uint8_t kKeySequence[] = {4, 3, 4, 3, 6, kSequenceEnd};
 
 // Seconds from one time of day to a later one; the day may have turned in between.
+// The grey build keeps the plain unsigned difference, so that the first event after midnight
+// counts as long after one before it.
 uint32_t SecondsSince(uint32_t previous, uint32_t now) {
+  if constexpr (BuildTraits::kGrey) return now - previous;
   previous %= kSecondsPerDay;
   now %= kSecondsPerDay;
   return now >= previous ? now - previous : now + kSecondsPerDay - previous;
@@ -81,7 +84,7 @@ bool CSystem::HandleEvent(CFirmwareEvent* event) {
   if (kind == BuildTraits::kKindAlarm || kind == BuildTraits::kKindAlarmWake) {
     return m_controller ? CFirmwareEvent::Forward(event, m_controller) : false;
   }
-  if (kind == BuildTraits::kKindSplashDone) {
+  if (!BuildTraits::kGrey && kind == BuildTraits::kKindSplashDone) {
     ShowFirstView();
     return false;
   }
@@ -108,12 +111,17 @@ bool CSystem::OnKeyPressed(CFirmwareEvent* event) {
   if (code == BuildTraits::kBacklightKey) {
     m_backlightHeld = 1;
     SetMouseMode(false);
-    WakeDisplay(true, true);
+    WakeDisplay(true, true, true);
     HoldKeyLight(true, true);
     return true;
   }
   SetHeldFlag(code, true);
   if (!m_started || m_errorShown) return false;
+  if (BuildTraits::kGrey && code >= 2 && code <= 6) {
+    // The volume, channel and mute keys light the keys in the dark but leave a dark LCD dark.
+    WakeDisplay(true, false);
+    HoldKeyLight(true, false);
+  }
   if (code == 0 || code == 1) {
     if (IsCalibrating() && !m_overlay) {
       if (m_settingsLoaded && IsDisplayOn()) {
@@ -122,10 +130,10 @@ bool CSystem::OnKeyPressed(CFirmwareEvent* event) {
         return true;
       }
     } else if (m_softKeyReceiver) {
-      if (m_controller) m_controller->ShowSoftKeyPressed(code, true);
+      if (!BuildTraits::kGrey && m_controller) m_controller->ShowSoftKeyPressed(code, true);
       return CFirmwareEvent::Forward(event, m_softKeyReceiver);
     }
-  } else if (IsCalibrating()) {
+  } else if (!BuildTraits::kGrey && IsCalibrating()) {
     return true;
   }
   return ForwardKey(event, code);
@@ -143,14 +151,19 @@ bool CSystem::OnKeyReleased(CFirmwareEvent* event) {
   }
   SetHeldFlag(code, false);
   if (!m_started || m_errorShown) return false;
+  if (BuildTraits::kGrey && code >= 2 && code <= 6) {
+    WakeDisplay(false, false);
+    HoldKeyLight(false, false);
+  }
   if ((code == 0 || code == 1) && m_softKeyReceiver) {
-    if (m_controller) m_controller->ShowSoftKeyPressed(code, false);
+    if (!BuildTraits::kGrey && m_controller) m_controller->ShowSoftKeyPressed(code, false);
     return CFirmwareEvent::Forward(event, m_softKeyReceiver);
   }
-  if (code >= 2 && IsCalibrating()) return true;
+  if (!BuildTraits::kGrey && code >= 2 && IsCalibrating()) return true;
   if (m_overlay) {
     if (!m_revertRequested) return CFirmwareEvent::Forward(event, m_overlay);
-    RunRevert();
+    // The grey game's restart reloads the image as it is.
+    RunRevert(!BuildTraits::kGrey);
   }
   if (!m_mouseMode) AdvanceKeySequence(code);
   ForwardKey(event, code);
@@ -161,7 +174,7 @@ bool CSystem::OnKeyReleased(CFirmwareEvent* event) {
 bool CSystem::ForwardKey(CFirmwareEvent* event, uint8_t code) {
   if (m_overlay) return CFirmwareEvent::Forward(event, m_overlay);
   if (!m_forwardKeys || !m_controller) return false;
-  if (SoftKeySlot(code) >= 0) return CFirmwareEvent::Forward(event, m_controller->GetNavigationScreen());
+  if (!BuildTraits::kGrey && SoftKeySlot(code) >= 0) return CFirmwareEvent::Forward(event, m_controller->GetNavigationScreen());
   return CFirmwareEvent::Forward(event, m_controller);
 }
 
@@ -191,7 +204,8 @@ void CSystem::TestKeySequence() {
   }
   m_sequenceComplete = 0;
   if (m_backlightHeld && !m_overlay) {
-    m_calibrationStep = -1;
+    // The grey build holds off a calibration (step 0) while its game runs.
+    m_calibrationStep = BuildTraits::kGrey ? 0 : -1;
     m_overlay = FirmwareScreens().CreateGame(m_chosenGame, m_root);
     m_controller->SetBatteryLevel(101);
   } else if (m_controller->IsBatteryLow()) {
@@ -221,7 +235,7 @@ bool CSystem::OnPen(CFirmwareEvent* event) {
   }
   WakeDisplay(false, false);
   if (m_overlay) {
-    CFirmwareEvent::Forward(event, m_overlay);
+    if constexpr (!BuildTraits::kGrey) CFirmwareEvent::Forward(event, m_overlay);
   } else if (m_revertRequested) {
     RunRevert();
   } else if (m_cleanUpRequested) {
@@ -233,10 +247,22 @@ bool CSystem::OnPen(CFirmwareEvent* event) {
 // --- Timers ---
 
 bool CSystem::OnTimer(uint32_t id) {
+  if (BuildTraits::kGrey && id == kLcdLightTimerId) {
+    // In the dark (the sensor below the threshold) the LCD light stays on.
+    if (m_lcdLightTimer && GetLightSensorLevel() >= m_lightThreshold) {
+      m_lcdLightTimer->Start(0);
+      BackLight(false);
+    }
+    return true;
+  }
   switch (id) {
     case kLcdTimerId:
       if (m_lcdHolds == 0) {
         if (m_lcdTimer) m_lcdTimer->Start(0);
+        if constexpr (BuildTraits::kGrey) {
+          if (m_lcdLightTimer) m_lcdLightTimer->Start(0);
+          BackLight(false);
+        }
         Display(false);
       }
       break;
@@ -279,9 +305,13 @@ bool CSystem::OnAnswer(uint8_t answer) {
   if (!m_mouseTexts[0]) return true;
   DeleteMouseModeTexts();
   if (answer != 0) {
-    WakeDisplay(false, false);
+    if constexpr (BuildTraits::kGrey) {
+      BackLight(false);
+    } else {
+      WakeDisplay(false, false);
+      HalReserved(0);
+    }
     m_mouseMode = 1;
-    HalReserved(0);
     Display(false);
     SetPenCapture(m_strokeTracker);
     if (m_strokeTracker) m_strokeTracker->Enable(true);

@@ -46,9 +46,41 @@ void SetStoreCleanUpRoutine(StoreCleanUpRoutine routine) { g_cleanUp = routine ?
 // --- Loading ---
 
 void CSystem::ShowSplash() {
+  if constexpr (BuildTraits::kGrey) {
+    ShowStartupScreens(true);
+    return;
+  }
   LcdFillRect(0, 77, 239, 295, kWhite);
   DrawNamedImage("Valdane_Wordmark", 32, 83);
   DrawNamedImage("splash39", 50, 150);
+}
+
+void CSystem::ShowStartupScreens(bool show) {
+  if (!show) {
+    delete m_startupScreen;  // with the picture frames
+    m_startupScreen = nullptr;
+    for (CBitmap*& b : m_startupImages) {
+      delete b;
+      b = nullptr;
+    }
+    return;
+  }
+  if (m_startupScreen || !m_root) return;
+  static const char* const kNames[3] = {"StartupT", "StartupM", "StartupB"};
+  m_startupScreen = WhiteFrame(m_root, 0, 0, GetScreenWidth(), GetScreenHeight());
+  m_startupScreen->Show(true);
+  // Each picture centred in its third of the screen.
+  const int third = GetScreenHeight() / 3;
+  for (int i = 0; i < 3; ++i) {
+    m_startupImages[i] = new CBitmap(kNames[i]);
+    int width = m_startupImages[i]->GetWidth();
+    int height = m_startupImages[i]->GetHeight();
+    auto* frame = new CFrameWidget(m_startupScreen, static_cast<int16_t>((GetScreenWidth() - width) / 2),
+                                   static_cast<int16_t>(third * i + (third - height) / 2),
+                                   static_cast<int16_t>(width), static_cast<int16_t>(height));
+    frame->SetImage(m_startupImages[i]);
+    frame->Show(true);
+  }
 }
 
 void CSystem::DeleteController() {
@@ -94,6 +126,7 @@ void CSystem::LoadConfiguration(bool showFirstView) {
   }
 
   m_started = 1;
+  if constexpr (BuildTraits::kGrey) ShowStartupScreens(false);
   if (m_clicks[2]) m_clicks[2]->Play();
   SleepMs(200);
   if (m_clicks[2]) m_clicks[2]->Play();
@@ -110,7 +143,7 @@ void CSystem::ShowFirstView() {
   // Only a store that loaded has a first view (a reload may have ended on an error meanwhile).
   if (!m_controller || !m_store || m_errorShown) return;
   m_controller->CreateScreens();
-  LcdFillRect(0, 77, 240, 296, kWhite);
+  if constexpr (!BuildTraits::kGrey) LcdFillRect(0, 77, 240, 296, kWhite);
   m_controller->CreateSetupScreen();
   if (!m_started) m_controller->SetBatteryLevel(100);
 
@@ -141,6 +174,8 @@ void CSystem::OfferToSave() {
 // --- Error screens ---
 
 void CSystem::ShowConfigurationError(int code) {
+  // The grey build knows codes 1 to 4; anything else is a damaged file.
+  constexpr int kLastCode = BuildTraits::kGrey ? 4 : 5;
   static const char* const kLines[][kErrorLines] = {
       {"Configuration file", "corrupted", nullptr, nullptr},
       {"Can't open", "configuration file", nullptr, nullptr},
@@ -150,7 +185,7 @@ void CSystem::ShowConfigurationError(int code) {
       {"Invalid", "Software version", "Please download the", "correct software."},
   };
   DeleteErrorScreen();
-  int row = code >= 1 && code <= 5 ? code : 0;
+  int row = code >= 1 && code <= kLastCode ? code : 0;
   for (int i = 0; i < kErrorLines; ++i) {
     if (kLines[row][i]) m_errorLines[i] = new CTextString(kLines[row][i]);
   }
@@ -168,7 +203,7 @@ void CSystem::ShowErrorScreen(int code) {
   m_errorScreen = WhiteFrame(m_root, 0, 0, GetScreenWidth(), GetScreenHeight());
   m_errorScreen->Show(true);
 
-  if (code != 5 && m_store && m_store->CanRevert() && m_controller && !m_revertBoxOpen) {
+  if ((BuildTraits::kGrey || code != 5) && m_store && m_store->CanRevert() && m_controller && !m_revertBoxOpen) {
     m_revertTexts[0] = new CTextString("Revert will restart Kestro");
     m_revertTexts[1] = new CTextString("with the original configuration.");
     m_revertTexts[2] = new CTextString("Revert...");
@@ -223,7 +258,7 @@ void CSystem::CloseOverlay() {
   ShowPleaseWait(true, false);
 }
 
-void CSystem::RunRevert() {
+void CSystem::RunRevert(bool revert) {
   m_revertRequested = 0;
   ShowSplash();
   if (m_overlay) {
@@ -233,7 +268,7 @@ void CSystem::RunRevert() {
     m_calibrationStep = -1;
   }
   // Also when a game was open: the request was a revert, and a reload alone would not give it.
-  if (m_store) m_store->Revert();
+  if (revert && m_store) m_store->Revert();
   // The notice goes even when there was nothing to revert.
   ShowPleaseWait(false, false);
   LoadConfiguration(true);

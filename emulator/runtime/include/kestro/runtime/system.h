@@ -43,8 +43,10 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
  public:
   // Timer identifiers of the System.
   static constexpr uint32_t kLcdTimerId = 0;
-  static constexpr uint32_t kKeyLightTimerId = 1;
-  static constexpr uint32_t kCalibrationTimerId = 2;
+  // The grey build has a time-out of its own for the LCD light, which shifts the next two.
+  static constexpr uint32_t kLcdLightTimerId = 1;
+  static constexpr uint32_t kKeyLightTimerId = BuildTraits::kGrey ? 2 : 1;
+  static constexpr uint32_t kCalibrationTimerId = BuildTraits::kGrey ? 3 : 2;
   static constexpr uint32_t kBlinkTimerId = 5;
   static constexpr uint32_t kBatteryTimerId = 6;
   // An event this long after the previous one, with the LCD off, resets the controller.
@@ -52,7 +54,8 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   static constexpr int kVersionStrings = 4;
   static constexpr int kErrorLines = 4;
 
-  // Runs the start-up: fonts, calibration check, still splash, configuration load, animation.
+  // Runs the start-up: fonts, calibration check, still splash (grey: the start-up pictures),
+  // configuration load, animation (colour only).
   CSystem();
   ~CSystem() override;
 
@@ -66,8 +69,10 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   // asked (else at the end of the splash animation).
   void LoadConfiguration(bool showFirstView);
   void ShowFirstView();
-  // The still splash picture.
+  // The still splash picture (grey: the three start-up pictures, until the load ends).
   void ShowSplash();
+  void ShowStartupScreens(bool show);
+  CFrameWidget* GetStartupScreen() const { return m_startupScreen; }
   // The exit's save question: a changed configuration is written back when the host says yes.
   void OfferToSave();
 
@@ -84,9 +89,17 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
 
   // --- Time-outs and lights ---
   void SetTimeouts(int16_t lcdSeconds, int16_t keyLightSeconds);
+  // The grey build's three time-outs: LCD, LCD light, key light.
+  void SetTimeouts(int16_t lcdSeconds, int16_t lcdLightSeconds, int16_t keyLightSeconds);
+  // The grey build's lights stay on while the light sensor reads below this level.
+  void SetLightThreshold(int16_t level) { m_lightThreshold = level; }
+  int16_t GetLightThreshold() const { return m_lightThreshold; }
+  int16_t GetLcdLightTimeout() const { return m_lcdLightTimeout; }
+  CTimer* GetLcdLightTimer() const { return m_lcdLightTimer; }
   // false holds the LCD time-out, true releases one hold (holds nest; the count never goes below 0).
   void EnableLcdTimeout(bool enable);
-  void WakeDisplay(bool hold, bool wake);
+  // An activity of the LCD begins (hold) or ends; wake lights the LCD, light (grey) its backlight.
+  void WakeDisplay(bool hold, bool wake, bool light = false);
   void HoldKeyLight(bool press, bool light);
   int16_t GetLcdTimeout() const { return m_lcdTimeout; }
   int16_t GetKeyLightTimeout() const { return m_keyLightTimeout; }
@@ -108,6 +121,8 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   bool IsMouseMode() const { return m_mouseMode != 0; }
   // A game ends itself here; without a game a revert is requested (setup screen, revert box).
   void CloseOverlay();
+  // The grey game's restart (its key 6): the next key release closes the game and reloads the image.
+  void RequestRestart() { m_revertRequested = 1; }
   // The user accepted the memory clean-up; it runs at the next pen release.
   void RequestCleanUp() { m_cleanUpRequested = 1; }
   void ShowPleaseWait(bool show, bool low) override;
@@ -131,6 +146,9 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   int GetClockFormat() override;
   CFrameWidget* GetRoot() const { return m_root; }
   CBitmap* GetScratchBitmap() const { return m_scratch; }
+  // The grey build's two work bitmaps of the menus (the first is the scratch bitmap).
+  CBitmap* GetMenuBackground() const { return m_scratch; }
+  CBitmap* GetMenuScratch() const { return m_menuScratch; }
   const CTextString* GetVersionString(int index) const;
   CWidget* GetOverlay() const { return m_overlay; }
   IStrokeTracker* GetStrokeTracker() const { return m_strokeTracker; }
@@ -164,7 +182,9 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   bool OnPen(CFirmwareEvent* event);
   bool OnTimer(uint32_t id);
   bool OnAnswer(uint8_t answer);
-  void RunRevert();
+  // revert false: the game's restart, a reload of the image as it is.
+  void RunRevert(bool revert = true);
+  void LightForActivity(bool light);
   void RunCleanUp();
   void DeleteController();
   void DeleteControllerAndStore();
@@ -184,6 +204,7 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   uint8_t m_settingsLoaded = 0;
   uint8_t m_calibrationCancelled = 0;
   CBitmap* m_scratch = nullptr;
+  CBitmap* m_menuScratch = nullptr;
   std::vector<CDeviceFont*> m_fonts;
   int16_t m_calibrationStep = -1;
   CSound* m_clicks[3] = {nullptr, nullptr, nullptr};
@@ -195,6 +216,12 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   int16_t m_keyLightTimeout = 0;
   CTimer* m_lcdTimer = nullptr;
   CTimer* m_keyLightTimer = nullptr;
+  int16_t m_lcdLightTimeout = 0;
+  int16_t m_lightThreshold = 0;
+  int16_t m_lcdActivity = 0;
+  CTimer* m_lcdLightTimer = nullptr;
+  CFrameWidget* m_startupScreen = nullptr;
+  CBitmap* m_startupImages[3] = {nullptr, nullptr, nullptr};
   CTimer* m_calibrationTimer = nullptr;
   CTimer* m_batteryTimer = nullptr;
   CTimer* m_blinkTimer = nullptr;
