@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/system.h"
 
@@ -28,6 +29,10 @@ const SettingField kColourFields[] = {
 };
 
 const SettingsLayout kColourLayout = {40, 8, 16, kColourFields, sizeof(kColourFields) / sizeof(kColourFields[0])};
+// The grey build's block is shorter; until its own settings page exists it keeps the colour fields,
+// which all lie inside it.
+const SettingsLayout kGreyLayout = {BuildTraits::kGrey ? static_cast<uint8_t>(BuildTraits::kSetupBlockBytes) : uint8_t{38},
+                                    8, 16, kColourFields, sizeof(kColourFields) / sizeof(kColourFields[0])};
 
 int DefaultBrightness() {
   int maximum = GetMaxBackLightIntensity();
@@ -131,8 +136,14 @@ bool CSettingsBlock::Load() {
 
 void CSettingsBlock::Apply() const {
   if (CSystem* system = CSystem::Get()) {
-    system->SetTimeouts(static_cast<int16_t>(Get(Setting::kLcdTimeout)),
-                        static_cast<int16_t>(Get(Setting::kKeyLightTimeout)));
+    const auto lcd = static_cast<int16_t>(Get(Setting::kLcdTimeout));
+    const auto light = static_cast<int16_t>(Get(Setting::kKeyLightTimeout));
+    if constexpr (BuildTraits::kGrey) {
+      // One light time-out for the LCD light and the key light.
+      system->SetTimeouts(lcd, light, light);
+    } else {
+      system->SetTimeouts(lcd, light);
+    }
     system->SetClicks(static_cast<int16_t>(Get(Setting::kTouchClick)), static_cast<int16_t>(Get(Setting::kKeyClick)));
   }
   SetBackLightIntensity(Get(Setting::kBrightness));
@@ -150,7 +161,7 @@ bool CSettingsBlock::Store() {
 }
 
 CSettingsBlock& FirmwareSettings() {
-  static CSettingsBlock block(ColourSettingsLayout());
+  static CSettingsBlock block(BuildTraits::kGrey ? kGreyLayout : ColourSettingsLayout());
   return block;
 }
 
