@@ -58,9 +58,11 @@ class RecordingSystem : public IWidgetSystem {
   void PlayKeySound() override { sounds.push_back("key"); }
   void PlayErrorBeep() override { sounds.push_back("error"); }
   int GetClockFormat() override { return clockFormat; }
+  CBitmap* GetMenuBackground() override { return menuBackground; }
 
   std::vector<std::string> sounds;
   int clockFormat = 0;
+  CBitmap* menuBackground = nullptr;
 
  private:
   std::vector<std::unique_ptr<CDeviceFont>> fonts_;
