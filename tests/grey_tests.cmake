@@ -67,7 +67,9 @@ kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_tes
   WidgetKeyboard.PlainFieldSizesItsBox
   # Colour built-in images and fonts the grey store does not hold.
   WidgetFrames.FramedButtonDrawsItsOwnImageAndFrameImage WidgetFrames.TextButtonDrawsItsLabelsInFontThree
-  WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit)
+  WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit
+  # The grey spinner names weekdays only (grey_widgets_test.cpp has its grey cases).
+  WidgetSpinner.NamedValuesUseTheCallbackOrWeekdays)
 # The runtime cases build their images with ImageBuilder in the build's own layout; these expect
 # colour bytes, offsets or behaviour: hex dumps and offsets of colour records, the colour golden
 # details, the busy text and alias update on every validation, the colour clean-up window's progress.

@@ -129,6 +129,14 @@ void CFramedButton::DrawFramedFace(int16_t l, int16_t t, int16_t r, int16_t b, b
 }
 
 void CFramedButton::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
+  if constexpr (BuildTraits::kGrey) {
+    // The grey face is the state button's own, with the picture of the selection over it.
+    CStateButton::Draw(l, t, r, b);
+    if (CBitmap* picture = frameImage_[selected_]) {
+      BlitClipped(picture, GetLeft() + frameX_[selected_], GetTop() + frameY_[selected_], l, t, r, b);
+    }
+    return;
+  }
   DrawFramedFace(l, t, r, b, true);
   const int face = selected_;
   if (CBitmap* frame = frameImage_[face]) {
