@@ -69,7 +69,9 @@ kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_tes
   WidgetFrames.FramedButtonDrawsItsOwnImageAndFrameImage WidgetFrames.TextButtonDrawsItsLabelsInFontThree
   WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit
   # The grey spinner names weekdays only (grey_widgets_test.cpp has its grey cases).
-  WidgetSpinner.NamedValuesUseTheCallbackOrWeekdays)
+  WidgetSpinner.NamedValuesUseTheCallbackOrWeekdays
+  # The grey list fills every row afresh at each scroll.
+  WidgetScrollList.ItemsThatStayInViewAreMovedNotMadeAgain)
 # The runtime cases build their images with ImageBuilder in the build's own layout; these expect
 # colour bytes, offsets or behaviour: hex dumps and offsets of colour records, the colour golden
 # details, the busy text and alias update on every validation, the colour clean-up window's progress.
