@@ -14,6 +14,8 @@
 #include "kestro/firmware/widget.h"
 #include "kestro/firmware/widgets/framed_box.h"
 #include "kestro/firmware/widgets/framed_button.h"
+#include "kestro/firmware/widgets/plain_panel.h"
+#include "kestro/firmware/widgets/progress_bar.h"
 #include "kestro/firmware/widgets/spinner.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "widgets/widget_fixture.h"
@@ -89,6 +91,17 @@ TEST_F(GreyWidgetTest, SettersKeepTwoBitsAndTheBaseWidgetsStartInGrey) {
   EXPECT_EQ(button.GetColor(1, 3), 2);
   EXPECT_TRUE(button.IsButton());
   EXPECT_FALSE(frame.IsButton());
+
+  // The other widgets' grey defaults: fill, light, dark, text.
+  CProgressBar bar(Root(), 0, 0, 100, 20, 2);
+  CSlider slider(Root(), 0, 40, 0, true);
+  CPlainPanel panel(Root(), 0, 80, 10, 10);
+  const struct {
+    const CFrameWidget* widget;
+    uint8_t colours[4];
+  } widgets[] = {{&bar, {2, 0, 0, 2}}, {&slider, {1, 1, 1, 0}}, {&panel, {3, 3, 3, 3}}};
+  for (const auto& w : widgets)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.widget->GetColor(i), w.colours[i]) << i;
 }
 
 // The menus' box: 91 x 228 at (0, 68) in the colours its users set, over a menu background whose
