@@ -221,6 +221,14 @@ TEST_F(GreyWidgetTest, FramedButtonShowsThePictureOfTheShownFaceOverTheStateFace
   button->SetSelected(true, false);
   EXPECT_EQ(NotGrey(30, 30, 37, 37, 1), "");
   EXPECT_EQ(NotGrey(14, 14, 21, 21, 2), "") << "the released picture is gone with its face";
+
+  // Beside it a push button, released, and an inactive one, for the picture.
+  CStateButton push(Root(), 80, 10, 60, 38, false);
+  push.Show(true);
+  CStateButton inactive(Root(), 150, 10, 60, 38, false);
+  inactive.SelectState(0);
+  inactive.Show(true);
+  EXPECT_TRUE(test::WritePng(*host.FrameBuffer(), std::string(KESTRO_BINARY_DIR) + "/tests/widgets/grey_buttons.png", 2));
 }
 
 // Grey spinners over grey faces: "Button52" light grey, "Button53" dark grey.
