@@ -3,19 +3,13 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widget.h"
 #include "kestro/firmware/widgets/widget_services.h"
+#include "widgets/piece_drawing.h"
 
 namespace kestro::firmware {
 
 namespace {
 
 int16_t S16(int v) { return static_cast<int16_t>(v); }
-
-// Fills the part of the piece inside the repaint rectangle.
-void FillPiece(const CScreenRect& repaint, int l, int t, int r, int b, uint8_t value) {
-  CScreenRect piece = repaint;
-  if (!ClipRect(S16(l), S16(t), S16(r), S16(b), &piece)) return;
-  LcdFillRect(piece.left, piece.top, piece.right, piece.bottom, value);
-}
 
 }  // namespace
 
@@ -34,11 +28,11 @@ void CFramedBox::Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) 
   if (!framed_) return;
   const CScreenRect repaint{left, top, right, bottom};
   const int l = GetLeft(), t = GetTop(), r = GetRight(), b = GetBottom();
-  FillPiece(repaint, l + 3, t, l + 3, b - 3, colors_[1]);      // inner left line
-  FillPiece(repaint, l, t, l + 2, b, colors_[2]);              // left band
-  FillPiece(repaint, r, t, r, b - 3, colors_[1]);              // right line
-  FillPiece(repaint, l + 4, b - 3, r - 1, b - 3, colors_[1]);  // inner bottom line
-  FillPiece(repaint, l + 3, b - 2, r - 3, b, colors_[2]);      // bottom band
+  FillPiece(l + 3, t, l + 3, b - 3, colors_[1], left, top, right, bottom);      // inner left line
+  FillPiece(l, t, l + 2, b, colors_[2], left, top, right, bottom);              // left band
+  FillPiece(r, t, r, b - 3, colors_[1], left, top, right, bottom);              // right line
+  FillPiece(l + 4, b - 3, r - 1, b - 3, colors_[1], left, top, right, bottom);  // inner bottom line
+  FillPiece(l + 3, b - 2, r - 3, b, colors_[2], left, top, right, bottom);      // bottom band
   // The cut corner shows the screen as it was before the box covered it: the menu background's
   // columns count from the box's left edge, its rows are screen rows.
   CScreenRect corner = repaint;
