@@ -23,12 +23,18 @@ target_include_directories(kestro_fw_testhost_grey PUBLIC ${CMAKE_CURRENT_SOURCE
 target_compile_options(kestro_fw_testhost_grey PRIVATE ${KESTRO_WARNINGS})
 target_link_libraries(kestro_fw_testhost_grey PUBLIC kestro_fwcore_grey kestro_platform)
 
-# kestro_grey_test(<colour test program> LIBS ... [EXCLUDE source names ...] [COLOUR_ONLY cases ...])
+# kestro_grey_test(<colour test program> LIBS ... [EXCLUDE source names ...] [GREY_SOURCES files ...]
+#                  [COLOUR_ONLY cases ...])
+# GREY_SOURCES are test sources of the grey build alone (its own widgets and looks).
 # COLOUR_ONLY names the cases (Suite.Case, or Suite.* for a whole suite) whose expectations are the
 # colour build's own; the rest are build-neutral and run over the grey libraries.
 function(kestro_grey_test colour)
-  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;COLOUR_ONLY" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;GREY_SOURCES;COLOUR_ONLY" ${ARGN})
   kestro_sources_of(${colour} sources ${A_EXCLUDE})
+  foreach(source IN LISTS A_GREY_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${path})
+  endforeach()
   set(filter "*")
   if(A_COLOUR_ONLY)
     list(JOIN A_COLOUR_ONLY ":" colour_only)
@@ -50,7 +56,8 @@ kestro_grey_test(firmware_tests LIBS kestro_fwcore_grey COLOUR_ONLY
   FirmwareRomStore.TheBuiltInStoreHoldsEveryImageOfTheManifestAtItsSize)
 # The brand rows are drawn by the colour code database's rows (kestro_codedb_rows); the frames,
 # crosses and boxes are checked in colour palette indexes.
-kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_test.cpp COLOUR_ONLY
+kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_test.cpp
+  GREY_SOURCES widgets/grey_widgets_test.cpp COLOUR_ONLY
   WidgetFrames.EdgesAreDrawnOnlyInsideTheRepaintRectangle WidgetFrames.EdgesOfTheFillColourAreNotDrawn
   WidgetFrames.SelectionVisibilityFreezesTheFace WidgetFrames.SettersRepaintOnlyWhatTheShownFaceShows
   WidgetFrames.FramedButtonFaceIsCutFromTheBuiltInImage WidgetFrames.FramedButtonFaceIsCentredVertically
@@ -60,7 +67,11 @@ kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_tes
   WidgetKeyboard.PlainFieldSizesItsBox
   # Colour built-in images and fonts the grey store does not hold.
   WidgetFrames.FramedButtonDrawsItsOwnImageAndFrameImage WidgetFrames.TextButtonDrawsItsLabelsInFontThree
-  WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit)
+  WidgetScrollList.ArrowsOnTheRightOfTheWizardList WidgetSpinner.ZeroTextReplacesNumberAndUnit
+  # The grey spinner names weekdays only (grey_widgets_test.cpp has its grey cases).
+  WidgetSpinner.NamedValuesUseTheCallbackOrWeekdays
+  # The grey list fills every row afresh at each scroll.
+  WidgetScrollList.ItemsThatStayInViewAreMovedNotMadeAgain)
 # The runtime cases build their images with ImageBuilder in the build's own layout; these expect
 # colour bytes, offsets or behaviour: hex dumps and offsets of colour records, the colour golden
 # details, the busy text and alias update on every validation, the colour clean-up window's progress.

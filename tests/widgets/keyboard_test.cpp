@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "firmware/support/png_writer.h"
+#include "kestro/firmware/palette.h"
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/keyboard.h"
@@ -343,6 +345,41 @@ TEST_F(WidgetKeyboard, FramedFieldLiesOverTheKeyboardTopBand) {
   EXPECT_EQ(field->GetCursor()->GetHeight(), 19);
   EXPECT_EQ(field->GetCursor()->GetY(), 0);  // (38 - 18) / 2 - 10
   EXPECT_EQ(TextOf(field), "x");
+}
+
+// The grey field keeps black text on white whatever it is given, in a dark grey line without a
+// picture and a white one with it; the zoomed keyboard draws in black and white.
+TEST_F(WidgetKeyboard, GreyFieldColoursAndZoomedKeyboard) {
+  if (!BuildTraits::kGrey) GTEST_SKIP() << "the colour field takes its colours from its caller";
+  auto grey = [](int v) { return kGreyLevelColours[static_cast<size_t>(v)]; };
+  UseImages({{"Short.cib", GreyLevelImage(120, 20, 2)}});
+  CBitmap picture("Short");
+  {
+    CEditField withPicture(Root(), 0, 50, 200, 24, nullptr, kAlignLeft, 0, &picture, 1, 2, 2, 1);
+    EXPECT_EQ(withPicture.GetColor(0), 3);
+    EXPECT_EQ(withPicture.GetTextBox()->GetColor(0), 3);
+    EXPECT_EQ(withPicture.GetTextBox()->GetColor(3), 0);
+    EXPECT_EQ(Pixel(5, 55), grey(3));
+  }
+  Make("ab");
+  EXPECT_EQ(field_->GetColor(0), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(field_->GetTextBox()->GetColor(i), 3) << i;
+  EXPECT_EQ(field_->GetTextBox()->GetColor(3), 0);
+  EXPECT_EQ(Pixel(5, 100), grey(1)) << "the line left of the box";
+  EXPECT_EQ(Pixel(20 + 150, 98 + 19), grey(3)) << "inside the box";
+
+  // Zoom at (100, 200), then press "t" (row 1, column 4): black cell, white text.
+  Pen(100, 200, true);
+  Pen(100, 200, false);
+  Pen(100, 200, true);
+  // Zoomed, the grid starts at the origin: x = -158 + 3 x (8 + 17 x 4), y = 136 - 26 + 3 x 17.
+  const int cellX = -158 + 3 * (8 + 17 * 4), cellY = 136 - 26 + 3 * 17;
+  EXPECT_EQ(Pixel(cellX + 2, cellY + 2), grey(0));
+  EXPECT_EQ(Pixel(cellX + 50, cellY + 50), grey(0));
+  EXPECT_EQ(Pixel(cellX + 60, cellY + 10), grey(3)) << "the next key is white with a black left edge";
+  EXPECT_TRUE(test::WritePng(*host.FrameBuffer(), std::string(KESTRO_BINARY_DIR) + "/tests/widgets/grey_keyboard_zoomed.png", 2));
+  Pen(100, 200, false);
+  EXPECT_EQ(Text(), "abt");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "firmware/support/png_writer.h"
+#include "kestro/firmware/palette.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/scroll_list.h"
 #include "kestro/firmware/widgets/state_button.h"
@@ -84,6 +87,11 @@ class WidgetScrollList : public WidgetTest {
     }
     return out;
   }
+  // A row without an item: hidden in the colour build, without a frame in the grey one.
+  bool RowIsEmpty(uint32_t row) const {
+    CFrameWidget* frame = list_->GetRowFrame(row);
+    return BuildTraits::kGrey ? frame == nullptr : frame && !frame->IsShown();
+  }
   void TearDown() override {
     const int shown = static_cast<int>(model_.live.size());
     const int before = model_.deletedWithList;
@@ -158,7 +166,7 @@ TEST_F(WidgetScrollList, FewerItemsThanRowsShowNoArrowsWhateverThePlacement) {
     EXPECT_EQ(list_->GetPlacement(), 0);
     EXPECT_EQ(list_->GetUpArrow(), nullptr);
     EXPECT_EQ(list_->GetShownRows(), 3u);
-    EXPECT_FALSE(list_->GetRowFrame(3)->IsShown());
+    EXPECT_TRUE(RowIsEmpty(3));
     EXPECT_EQ(list_->GetItemWidget(3), nullptr);
     EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2}));
   }
@@ -171,7 +179,7 @@ TEST_F(WidgetScrollList, TenItemsInFourRowsScrollAndWrap) {
   EXPECT_EQ(Shown(), (std::vector<int>{6, 7, 8, 9}));
   list_->Scroll(CScrollList::kDown, 1);
   EXPECT_EQ(Shown(), (std::vector<int>{7, 8, 9}));
-  EXPECT_FALSE(list_->GetRowFrame(3)->IsShown());
+  EXPECT_TRUE(RowIsEmpty(3));
   list_->Scroll(CScrollList::kDown, 1);
   list_->Scroll(CScrollList::kDown, 1);
   EXPECT_EQ(list_->GetFirstIndex(), 9u);
@@ -271,7 +279,8 @@ TEST_F(WidgetScrollList, HoldingAnArrowRepeatsFasterAndFaster) {
   const int x = 4 + 194 + 19, y = 100 + 49 + 19;
   host.Touch(static_cast<int16_t>(x), static_cast<int16_t>(y), true);
   EXPECT_EQ(list_->GetFirstIndex(), 1u) << "one step at the press";
-  EXPECT_EQ(widgetSystem->sounds, std::vector<std::string>{"touch"});
+  // The grey arrows are silent.
+  EXPECT_EQ(widgetSystem->sounds, BuildTraits::kGrey ? std::vector<std::string>{} : std::vector<std::string>{"touch"});
   ASSERT_NE(list_->GetRepeatTimer(), nullptr);
   EXPECT_EQ(list_->GetRepeatTimer()->GetId(), 100u);
 
@@ -337,6 +346,74 @@ TEST_F(WidgetScrollList, TouchesOnItemsBecomeListEvents) {
   EXPECT_EQ(index, 2);
   EXPECT_EQ(item, list_->GetItemWidget(2));
   EXPECT_EQ(static_cast<Item*>(item)->Index(), 5u);
+}
+
+// The grey list: row frames come and go with their items, each scroll fills every row afresh, and a
+// rebuild repeats the first items below the last one.
+TEST_F(WidgetScrollList, GreyRowFramesComeAndGoWithTheirItems) {
+  if (!BuildTraits::kGrey) GTEST_SKIP() << "the colour list keeps its row frames";
+  auto grey = [](int v) { return kGreyLevelColours[static_cast<size_t>(v)]; };
+  // Grey arrows: active light grey, pressed black, inactive dark grey.
+  UseImages({{"Up00.cib", GreyLevelImage(38, 38, 1)}, {"Up02.cib", GreyLevelImage(38, 38, 2)},
+             {"Up03.cib", GreyLevelImage(38, 38, 0)}, {"Down00.cib", GreyLevelImage(38, 38, 1)},
+             {"Down02.cib", GreyLevelImage(38, 38, 2)}, {"Down03.cib", GreyLevelImage(38, 38, 0)}});
+  Make(10, 4);
+  list_->Rebuild(CScrollList::kArrowsRight);
+  // The wizard's list: rows at y 2, 25, 48, 71, x 0, 190 wide; arrows at (194, 11) and (194, 49).
+  for (uint32_t r = 0; r < 4; ++r) {
+    ASSERT_NE(list_->GetRowFrame(r), nullptr);
+    EXPECT_EQ(list_->GetRowFrame(r)->GetY(), static_cast<int16_t>(2 + 23 * r));
+    EXPECT_EQ(list_->GetRowFrame(r)->GetX(), 0);
+    EXPECT_EQ(list_->GetRowFrame(r)->GetWidth(), 190);
+  }
+  EXPECT_EQ(list_->GetUpArrow()->GetX(), 194);
+  EXPECT_EQ(list_->GetUpArrow()->GetY(), 11);
+  EXPECT_EQ(list_->GetDownArrow()->GetY(), 49);
+  // Row frames with black borders; "Up00" on the inactive up arrow, "Down02" on the down arrow.
+  EXPECT_EQ(Pixel(4 + 100, 100 + 2), grey(0));
+  EXPECT_EQ(Pixel(4, 100 + 12), grey(0));
+  EXPECT_EQ(Pixel(4 + 194 + 5, 100 + 11 + 5), grey(1));
+  EXPECT_EQ(Pixel(4 + 194 + 5, 100 + 49 + 5), grey(2));
+  EXPECT_FALSE(list_->GetUpArrow()->IsEnabled());
+  EXPECT_TRUE(test::WritePng(*host.FrameBuffer(), std::string(KESTRO_BINARY_DIR) + "/tests/widgets/grey_list.png", 2));
+
+  // Every scroll makes every row's item again.
+  list_->ScrollTo(5);
+  CWidget* six = list_->GetItemWidget(1);
+  const int created = model_.created, released = model_.released;
+  list_->ScrollTo(6);
+  EXPECT_EQ(Shown(), (std::vector<int>{6, 7, 8, 9}));
+  EXPECT_EQ(model_.created, created + 4);
+  EXPECT_EQ(model_.released, released + 4);
+  EXPECT_NE(list_->GetItemWidget(0), six);
+
+  // Scrolling down ends with the last item on top; the rows below lose their frames.
+  for (int i = 0; i < 5; ++i) list_->Scroll(CScrollList::kDown, 1);
+  EXPECT_EQ(list_->GetFirstIndex(), 9u);
+  EXPECT_EQ(Shown(), (std::vector<int>{9}));
+  for (uint32_t r = 1; r < 4; ++r) EXPECT_EQ(list_->GetRowFrame(r), nullptr) << r;
+  EXPECT_FALSE(list_->GetDownArrow()->IsEnabled());
+  EXPECT_EQ(Pixel(4 + 194 + 5, 100 + 49 + 5), grey(1)) << "Down00";
+
+  // A rebuild fills without the limit: the first items follow the last one.
+  list_->ScrollTo(8);
+  EXPECT_EQ(Shown(), (std::vector<int>{8, 9}));
+  list_->Rebuild(CScrollList::kArrowsRight);
+  EXPECT_EQ(Shown(), (std::vector<int>{8, 9, 0, 1}));
+  EXPECT_EQ(list_->GetRowFrame(3)->GetY(), 71);
+}
+
+TEST_F(WidgetScrollList, GreyFewItemsMakeOnlyTheirRows) {
+  if (!BuildTraits::kGrey) GTEST_SKIP() << "the colour list keeps its row frames";
+  Make(4, 6);
+  list_->Rebuild(CScrollList::kArrowsRight);
+  EXPECT_EQ(list_->GetUpArrow(), nullptr);
+  EXPECT_EQ(Shown(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(list_->GetRowFrame(4), nullptr);
+  EXPECT_EQ(list_->GetRowFrame(5), nullptr);
+  // Mode 0 with six rows: 16 high, the first at y 3.
+  EXPECT_EQ(list_->GetRowFrame(0)->GetY(), 3);
+  EXPECT_EQ(list_->GetRowFrame(0)->GetHeight(), 16);
 }
 
 }  // namespace

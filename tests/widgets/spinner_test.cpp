@@ -14,13 +14,19 @@
 namespace kestro::firmware::wtest {
 namespace {
 
+// The soft-key labels of a selected spinner.
+const std::string kMinus = BuildTraits::kGrey ? "- " : "-";
+const std::string kPlus = BuildTraits::kGrey ? " +" : "+";
+
 class WidgetSpinner : public WidgetTest {
  protected:
   WidgetSpinner() {
     // Faces as wide as the spinners' rows, so that every repaint covers the whole row.
     ImageRecords images = DefaultImages();
-    images[0].second = SolidImage(228, 38, 60);
-    images[1].second = SolidImage(228, 38, 61);
+    // (Values that are neither black nor the text colours in either build: 62 and 63 are light
+    // grey and white in the grey one.)
+    images[0].second = SolidImage(228, 38, 62);
+    images[1].second = SolidImage(228, 38, 63);
     UseImages(images);
   }
   std::unique_ptr<CSpinner> Number(int16_t min, int16_t max, int16_t value, CTextString* zero = nullptr) {
@@ -72,8 +78,8 @@ TEST_F(WidgetSpinner, HeldKeyRepeatsWithShorterAndShorterIntervals) {
 TEST_F(WidgetSpinner, TimeValuesWrapAndKeepBothLabels) {
   auto spinner = Time(1439);
   Select(spinner.get(), true);
-  EXPECT_EQ(controller.Label(0), "-");
-  EXPECT_EQ(controller.Label(1), "+");
+  EXPECT_EQ(controller.Label(0), kMinus);
+  EXPECT_EQ(controller.Label(1), kPlus);
   Key(spinner.get(), 1, true);
   Key(spinner.get(), 1, false);
   EXPECT_EQ(spinner->GetValue(), 0);
@@ -82,8 +88,8 @@ TEST_F(WidgetSpinner, TimeValuesWrapAndKeepBothLabels) {
   Key(spinner.get(), 0, false);
   EXPECT_EQ(spinner->GetValue(), 1439);
   EXPECT_EQ(Text(*spinner), "11:59pm");
-  EXPECT_EQ(controller.Label(0), "-");
-  EXPECT_EQ(controller.Label(1), "+");
+  EXPECT_EQ(controller.Label(0), kMinus);
+  EXPECT_EQ(controller.Label(1), kPlus);
   widgetSystem->clockFormat = 2;
   spinner->SetValue(605, false);
   EXPECT_EQ(Text(*spinner), "10:05");
@@ -99,13 +105,13 @@ TEST_F(WidgetSpinner, NumberValuesStopAtTheBoundsAndTheirLabelsGo) {
   Key(spinner.get(), 1, false);
   EXPECT_EQ(spinner->GetValue(), 10);
   EXPECT_EQ(controller.Label(1), "");
-  EXPECT_EQ(controller.Label(0), "-");
+  EXPECT_EQ(controller.Label(0), kMinus);
   Key(spinner.get(), 1, true);
   Key(spinner.get(), 1, false);
   EXPECT_EQ(spinner->GetValue(), 10);
   spinner->SetValue(0, false);
   EXPECT_EQ(controller.Label(0), "");
-  EXPECT_EQ(controller.Label(1), "+");
+  EXPECT_EQ(controller.Label(1), kPlus);
   spinner->SetValue(-5, false);
   EXPECT_EQ(spinner->GetValue(), 0);
   // The labels use font 5 and no handler; each change is made once.
@@ -161,7 +167,8 @@ TEST_F(WidgetSpinner, SliderFormShowsTheShareOfTheRange) {
   auto spinner = std::make_unique<CSpinner>(Root(), 0, 100, 228, nullptr, nullptr, nullptr, 0, 12, 6,
                                             true, false, false, nullptr);
   ASSERT_NE(spinner->GetSlider(), nullptr);
-  EXPECT_EQ(spinner->GetSlider()->GetX(), 228 - 103);
+  // The grey gauge stands at a fixed x, the colour one 103 pixels from the right edge.
+  EXPECT_EQ(spinner->GetSlider()->GetX(), BuildTraits::kGrey ? 79 : 228 - 103);
   EXPECT_EQ(spinner->GetSlider()->GetValue(), 50);
   EXPECT_EQ(spinner->GetSlider()->GetMover()->GetX(), 31);
   spinner->SetValue(12, false);
@@ -278,8 +285,8 @@ TEST_F(WidgetSpinner, NamedValuesUseTheCallbackOrWeekdays) {
 TEST_F(WidgetSpinner, DeletingASelectedSpinnerTakesItsLabelsDown) {
   auto spinner = Number(0, 10, 5);
   Select(spinner.get(), true);
-  EXPECT_EQ(controller.Label(0), "-");
-  EXPECT_EQ(controller.Label(1), "+");
+  EXPECT_EQ(controller.Label(0), kMinus);
+  EXPECT_EQ(controller.Label(1), kPlus);
   spinner.reset();
   EXPECT_EQ(controller.Label(0), "");
   EXPECT_EQ(controller.Label(1), "");

@@ -63,6 +63,12 @@ std::vector<uint8_t> SolidImage(int width, int height, uint8_t colour) {
   return ColourImage(width, height, [colour](int, int) { return colour; });
 }
 
+std::vector<uint8_t> GreyLevelImage(int width, int height, int level) {
+  // Flag bits 0-2 all set with the colour byte 0: one level (bits 3-4) and no pixel data.
+  return {0, 8, static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), static_cast<uint8_t>(height >> 8),
+          static_cast<uint8_t>(height), static_cast<uint8_t>(0x07 | (level & 3) << 3), 0};
+}
+
 ImageRecords DefaultImages() {
   return {
       {"Button52.cib", ColourImage(60, 38, [](int x, int) { return static_cast<uint8_t>(1 + x); })},

@@ -58,9 +58,11 @@ class RecordingSystem : public IWidgetSystem {
   void PlayKeySound() override { sounds.push_back("key"); }
   void PlayErrorBeep() override { sounds.push_back("error"); }
   int GetClockFormat() override { return clockFormat; }
+  CBitmap* GetMenuBackground() override { return menuBackground; }
 
   std::vector<std::string> sounds;
   int clockFormat = 0;
+  CBitmap* menuBackground = nullptr;
 
  private:
   std::vector<std::unique_ptr<CDeviceFont>> fonts_;
@@ -70,6 +72,8 @@ class RecordingSystem : public IWidgetSystem {
 std::vector<uint8_t> ColourImage(int width, int height, const std::function<uint8_t(int, int)>& colour);
 // One colour everywhere.
 std::vector<uint8_t> SolidImage(int width, int height, uint8_t colour);
+// A grey image record of one grey level (0..3) everywhere, the form the grey build reads.
+std::vector<uint8_t> GreyLevelImage(int width, int height, int level);
 
 using ImageRecords = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 // The images of the default store:

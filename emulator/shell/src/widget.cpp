@@ -13,6 +13,13 @@ int16_t S16(int v) { return static_cast<int16_t>(v); }
 
 // --- Rectangles and regions ---
 
+bool ClipRect(int16_t left, int16_t top, int16_t right, int16_t bottom, CScreenRect* rect) {
+  const CScreenRect area{left, top, right, bottom};
+  if (area.IsEmpty() || rect->IsEmpty() || !area.Overlaps(*rect)) return false;
+  *rect = rect->Intersect(area);
+  return true;
+}
+
 CScreenRect CScreenRect::Intersect(const CScreenRect& o) const {
   return CScreenRect{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
                      std::min(bottom, o.bottom)};

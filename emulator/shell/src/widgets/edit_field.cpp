@@ -40,7 +40,14 @@ CEditField::CEditField(CWidget* parent, int16_t x, int16_t y, int16_t boxWidth, 
   colors_[0] = colors_[1] = colors_[2] = colors_[3] = C::kWhite;
   const bool hadImage = image != nullptr;
   SizeBox(&image, &boxWidth, &boxHeight);
-  if (!hadImage) {
+  if constexpr (BuildTraits::kGrey) {
+    // The grey field has fixed colours: black text on white, in a white line when it shows a
+    // picture and a dark grey one otherwise.
+    fill = light = dark = C::kWhite;
+    textColour = C::kBlack;
+    const uint8_t line = image ? C::kWhite : C::kDarkGrey;
+    colors_[0] = colors_[1] = colors_[2] = colors_[3] = line;
+  } else if (!hadImage) {
     if (C::Store(fill) == C::Store(textColour)) {
       fill = C::kWhite;
       textColour = C::kBlack;

@@ -84,6 +84,11 @@ void CFrameWidget::SetImage(CBitmap* image) {
 }
 
 void CFrameWidget::SetText(CTextString* text, int32_t alignment, int16_t offset) {
+  StoreText(text, alignment, offset);
+  Invalidate();
+}
+
+void CFrameWidget::StoreText(CTextString* text, int32_t alignment, int16_t offset) {
   text_ = text;
   alignment_ = alignment;
   offset_ = offset;
@@ -93,7 +98,6 @@ void CFrameWidget::SetText(CTextString* text, int32_t alignment, int16_t offset)
     textX_ = AlignText(alignment, offset, GetWidth(), tw);
     textY_ = static_cast<int16_t>((GetHeight() - th) / 2);
   }
-  Invalidate();
 }
 
 void CFrameWidget::SetFont(CDeviceFont* font) {

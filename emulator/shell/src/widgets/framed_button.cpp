@@ -13,22 +13,13 @@
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/firmware/widgets/widget_services.h"
+#include "widgets/piece_drawing.h"
 
 namespace kestro::firmware {
 
 namespace {
 
 int16_t S16(int v) { return static_cast<int16_t>(v); }
-
-// Copies the part of the image placed with its top-left corner at (x, y) that lies inside the
-// clip rectangle.
-void BlitClipped(const CBitmap* image, int x, int y, int l, int t, int r, int b) {
-  if (!image || !image->GetHandle()) return;
-  int x0 = std::max(l, x), y0 = std::max(t, y);
-  int x1 = std::min(r, x + image->GetWidth() - 1), y1 = std::min(b, y + image->GetHeight() - 1);
-  if (x0 > x1 || y0 > y1) return;
-  LcdBlit(S16(x0), S16(y0), image, S16(x0 - x), S16(y0 - y), S16(x1 - x), S16(y1 - y));
-}
 
 // num / den rounded to the nearest integer (halves upwards), den > 0.
 int RoundDiv(int num, int den) {
@@ -129,11 +120,19 @@ void CFramedButton::DrawFramedFace(int16_t l, int16_t t, int16_t r, int16_t b, b
 }
 
 void CFramedButton::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
+  if constexpr (BuildTraits::kGrey) {
+    // The grey face is the state button's own, with the picture of the selection over it.
+    CStateButton::Draw(l, t, r, b);
+    if (CBitmap* picture = frameImage_[selected_]) {
+      BlitPiece(picture, GetLeft() + frameX_[selected_], GetTop() + frameY_[selected_], l, t, r, b);
+    }
+    return;
+  }
   DrawFramedFace(l, t, r, b, true);
   const int face = selected_;
   if (CBitmap* frame = frameImage_[face]) {
     const int fx = GetLeft() + frameX_[face], fy = GetTop() + frameY_[face];
-    BlitClipped(frame, fx, fy, l, t, r, b);
+    BlitPiece(frame, fx, fy, l, t, r, b);
     if (crossMark_[face]) DrawCross(S16(fx), S16(fy), frame->GetWidth(), frame->GetHeight(), l, t, r, b);
     return;
   }

@@ -28,7 +28,10 @@ CScrollList::CScrollList(CWidget* parent, CListModel* model, int16_t x, int16_t 
   rowFrames_.assign(rows_, nullptr);
   items_.assign(rows_, nullptr);
   ComputeRowRect();
-  for (uint32_t i = 0; i < rows_; ++i) rowFrames_[i] = NewRowFrame();
+  // The grey list makes its row frames as the rows receive their items.
+  if constexpr (!BuildTraits::kGrey) {
+    for (uint32_t i = 0; i < rows_; ++i) rowFrames_[i] = NewRowFrame();
+  }
   ScrollToTop();
 }
 
@@ -118,6 +121,37 @@ CWidget* CScrollList::GetItemWidget(uint32_t row) const {
   return row < GetShownRows() ? items_[row] : nullptr;
 }
 
+void CScrollList::RemoveRow(uint32_t row) {
+  GiveBack(row);
+  delete rowFrames_[row];
+  rowFrames_[row] = nullptr;
+}
+
+void CScrollList::FillRowsAfresh(uint32_t n, bool limit) {
+  if (rows_ == 0 || itemCount_ == 0 || !model_) return;
+  uint32_t a = n;
+  for (uint32_t i = 0; i < rows_; ++i) {
+    if ((limit && a >= itemCount_) || i >= itemCount_) {
+      if (rowFrames_[i]) {
+        RemoveRow(i);
+        rowRect_.y = S16(rowRect_.y - (rowRect_.height - 1));
+      }
+      continue;
+    }
+    // A model that gives no widget leaves the row as it was.
+    if (CWidget* item = model_->CreateItemWidget(S16(rowRect_.width - 2), S16(rowRect_.height - 2), a)) {
+      if (rowFrames_[i]) {
+        GiveBack(i);
+      } else {
+        rowFrames_[i] = NewRowFrame();
+      }
+      Attach(i, item);
+    }
+    ++a;
+    if (!limit) a %= itemCount_;
+  }
+}
+
 void CScrollList::FillRows(uint32_t n) {
   if (rows_ == 0 || itemCount_ == 0 || !model_) return;
   const uint32_t c = firstIndex_;
@@ -175,7 +209,11 @@ void CScrollList::FillRows(uint32_t n) {
 
 void CScrollList::ScrollTo(uint32_t n) {
   if (n >= itemCount_) return;
-  FillRows(n);
+  if constexpr (BuildTraits::kGrey) {
+    FillRowsAfresh(n, !wrap_ && itemCount_ - n < rows_);
+  } else {
+    FillRows(n);
+  }
   firstIndex_ = n;
   UpdateArrows();
 }
@@ -257,7 +295,12 @@ void CScrollList::Rebuild(int32_t placement) {
     imagesLoaded_ = true;
   }
   ComputeRowRect();
-  for (uint32_t i = 0; i < rows_; ++i) {
+  if constexpr (BuildTraits::kGrey) {
+    for (uint32_t i = 0; i < rows_; ++i) {
+      if (rowFrames_[i]) RemoveRow(i);
+    }
+  }
+  for (uint32_t i = 0; i < rows_ && !BuildTraits::kGrey; ++i) {
     const bool hadItem = items_[i] != nullptr;
     GiveBack(i);
     delete rowFrames_[i];
@@ -278,7 +321,11 @@ void CScrollList::Rebuild(int32_t placement) {
     up_ = down_ = nullptr;
     upDisabled_.reset();
     downDisabled_.reset();
-    ScrollTo(firstIndex_);
+    if constexpr (BuildTraits::kGrey) {
+      FillRowsAfresh(firstIndex_, false);
+    } else {
+      ScrollTo(firstIndex_);
+    }
     return;
   }
   const int W = width_, H = height_, iw = ArrowWidth(), ih = ArrowHeight();
@@ -310,7 +357,13 @@ void CScrollList::Rebuild(int32_t placement) {
     down_->SetImage(0, downImage_[0].get());
     down_->SetImage(1, downImage_[1].get());
   }
-  ScrollTo(firstIndex_);
+  if constexpr (BuildTraits::kGrey) {
+    // Rows past the last item show the first items again.
+    FillRowsAfresh(firstIndex_, false);
+    UpdateArrows();
+  } else {
+    ScrollTo(firstIndex_);
+  }
   for (CStateButton* arrow : {up_, down_}) {
     arrow->SetColors(0, C::kBlack, C::kBlack, C::kBlack, C::kBlack);
     arrow->SetColors(1, C::kBlack, C::kBlack, C::kBlack, C::kWhite);
@@ -331,7 +384,7 @@ bool CScrollList::HandleEvent(CFirmwareEvent* event) {
     if (!sender || (sender != up_ && sender != down_)) return false;
     const int direction = static_cast<int>(static_cast<CStateButton*>(sender)->GetTag());
     if (button->GetValue()) {
-      WidgetSystem().PlayTouchSound();
+      if constexpr (!BuildTraits::kGrey) WidgetSystem().PlayTouchSound();
       repeatTimer_.reset();
       repeatTimer_ = std::make_unique<CTimer>(this, kRepeatPeriod, kRepeatTimerId);
       repeatCount_ = 0;

@@ -21,6 +21,12 @@ int16_t S16(int v) { return static_cast<int16_t>(v); }
 constexpr uint8_t kMinusKey = 0;
 constexpr uint8_t kPlusKey = 1;
 
+// The grey build's soft-key texts keep a space towards the middle of the screen.
+constexpr const char* kMinusLabel = BuildTraits::kGrey ? "- " : "-";
+constexpr const char* kPlusLabel = BuildTraits::kGrey ? " +" : "+";
+// The grey gauge stands at a fixed x; the colour one at a fixed distance from the right edge.
+int16_t GaugeX(int16_t width) { return BuildTraits::kGrey ? 79 : S16(width - 103); }
+
 }  // namespace
 
 // --- CSpinner ---
@@ -37,17 +43,18 @@ CSpinner::CSpinner(CWidget* parent, int16_t x, int16_t y, int16_t width, CTextSt
       caption_(caption),
       timeForm_(timeForm ? 1 : 0),
       namedForm_(namedForm ? 1 : 0),
-      textCallback_(textCallback) {
+      // The grey build names weekdays only.
+      textCallback_(BuildTraits::kGrey ? nullptr : textCallback) {
   if (sliderForm) {
-    slider_ = new CSlider(this, S16(width - 103), 8, initialValue, true);
+    slider_ = new CSlider(this, GaugeX(width), 8, initialValue, true);
     slider_->SetSpinner(this);
   } else {
     valueText_ = new CTextString(buffer_);
     unitText_ = unitText;
     zeroText_ = zeroText;
   }
-  minusText_ = new CTextString("-");
-  plusText_ = new CTextString("+");
+  minusText_ = new CTextString(kMinusLabel);
+  plusText_ = new CTextString(kPlusLabel);
   face_[0] = std::make_unique<CBitmap>("Button52");
   face_[1] = std::make_unique<CBitmap>("Button53");
   textFont_ = WidgetSystem().GetFont(kWidgetTextFont);
@@ -85,10 +92,14 @@ void CSpinner::SetValue(int v, bool force) {
     v = std::min<int>(v, maximum_);
   }
   if (v != value_ || force) {
-    // A linked pair keeps lower <= upper: the spinner being changed pushes the other one.
-    if (upper_ && v >= value_ && upper_->value_ < v) upper_->SetValue(v, false);
-    if (lower_ && v <= value_ && v < lower_->value_) lower_->SetValue(v, false);
+    // A linked pair keeps lower <= upper: the spinner being changed pushes the other one (the
+    // colour build only in the direction of the change). The new value is in place first, so the
+    // pushed neighbour finds the pair in order and does not push back.
+    const bool anyWay = BuildTraits::kGrey;
+    const int16_t old = value_;
     value_ = S16(v);
+    if (upper_ && (anyWay || v >= old) && upper_->value_ < v) upper_->SetValue(v, false);
+    if (lower_ && (anyWay || v <= old) && v < lower_->value_) lower_->SetValue(v, false);
     if (slider_) {
       // A spinner whose range is one value shows it at the start of the gauge.
       const int range = maximum_ - minimum_;
@@ -107,7 +118,17 @@ void CSpinner::SetValue(int v, bool force) {
       }
       buffer_[kBufferBytes - 1] = 0;
       valueText_->Recount();
-      SetText(valueText_, kAlignCentre, 0);
+      if constexpr (BuildTraits::kGrey) {
+        // A plain number repaints only where the number (and the unit or zero text) stands.
+        StoreText(valueText_, kAlignCentre, 0);
+        if (timeForm_ || namedForm_) {
+          Invalidate();
+        } else {
+          InvalidateArea(138, 1, (old == 0 || value_ == 0) ? 66 : 36, 33);
+        }
+      } else {
+        SetText(valueText_, kAlignCentre, 0);
+      }
     }
   }
   UpdateLabels();
@@ -131,7 +152,23 @@ void CSpinner::UpdateLabels() {
 void CSpinner::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
   const int L = GetLeft(), T = GetTop(), R = GetRight();
   const CBitmap* face = face_[selected_ ? 1 : 0].get();
-  if (face && face->GetHandle()) {
+  if (face && face->GetHandle() && BuildTraits::kGrey) {
+    if (slider_ || timeForm_ || namedForm_) {
+      // Cut to fit any width up to the face's: the left columns from the left, the last 17 columns
+      // from the face's right end.
+      const int iw = face->GetWidth();
+      if (l < R - 16) {
+        const int x1 = std::min<int>(r, R - 16);
+        LcdBlit(l, t, face, S16(l - L), S16(t - T), S16(x1 - L), S16(b - T));
+      }
+      if (r > R - 17) {
+        const int x0 = std::max<int>(l, R - 17);
+        LcdBlit(S16(x0), t, face, S16(iw - 1 - (R - x0)), S16(t - T), S16(iw - 1 - (R - r)), S16(b - T));
+      }
+    } else {
+      LcdBlit(l, t, face, S16(l - L), S16(t - T), S16(r - L), S16(b - T));
+    }
+  } else if (face && face->GetHandle()) {
     // The face cut to any width: its left part pixel for pixel from the left, its last 31 columns
     // always forming the right end.
     const int iw = face->GetWidth();
@@ -191,6 +228,21 @@ bool CSpinner::HandleEvent(CFirmwareEvent* event) {
   if (kind == BuildTraits::kKindKey) {
     auto* key = static_cast<CKeyEvent*>(event);
     const uint8_t code = key->GetCode();
+    if constexpr (BuildTraits::kGrey) {
+      // Key 0 steps down, every other key up; the repeat is armed with the display off too.
+      if (key->IsPressed()) {
+        interval_ = static_cast<int16_t>(kFirstInterval);
+        timer_->Start(kFirstInterval);
+        if (IsDisplayOn()) {
+          WidgetSystem().PlayKeySound();
+          SetValue(code != kMinusKey ? value_ + 1 : value_ - 1, false);
+        }
+        (code != kMinusKey ? plusHeld_ : minusHeld_) = 1;
+      } else {
+        StopRepeat(true);
+      }
+      return true;
+    }
     if (code != kMinusKey && code != kPlusKey) return true;
     if (key->IsPressed()) {
       if (IsDisplayOn()) {

@@ -35,6 +35,10 @@ struct CScreenRect {
   }
 };
 
+// Piece-by-piece drawing: false when the rectangle (left, top, right, bottom) and *rect do not
+// overlap; otherwise *rect becomes their common part.
+bool ClipRect(int16_t left, int16_t top, int16_t right, int16_t bottom, CScreenRect* rect);
+
 // A list of rectangles that together describe an area, with an iteration cursor. A region that
 // starts as one rectangle and is only reduced by subtraction holds rectangles that do not overlap.
 class CDirtyRegion {

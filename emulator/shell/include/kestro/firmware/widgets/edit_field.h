@@ -21,7 +21,9 @@ class CEditField : public CFrameWidget {
   // The plain field: a white line across the screen, 38 pixels high, at (x, y), with the text box
   // centred in it. With an image the box takes its size (an image higher than the line is not used
   // and the box is 28 high); without one the box is at most 28 high, text colour equal to the fill
-  // becomes black on white, and light and dark edges both white become light grey.
+  // becomes black on white, and light and dark edges both white become light grey. The grey build's
+  // box is always black on white (the colours given are not used), in a white line when it shows an
+  // image and a dark grey one otherwise.
   CEditField(CWidget* parent, int16_t x, int16_t y, int16_t boxWidth, int16_t boxHeight,
              CDeviceFont* font, int32_t alignment, int16_t offset, CBitmap* image, uint8_t fill,
              uint8_t light, uint8_t dark, uint8_t textColour);

@@ -47,6 +47,8 @@ class CFrameWidget : public CWidget {
   int16_t GetTextY() const { return textY_; }
 
  protected:
+  // SetText without the repaint: the owner repaints what changed.
+  void StoreText(CTextString* text, int32_t alignment, int16_t offset);
   // The frame's look (image, or fill and edges) inside the absolute rectangle, without the text.
   void DrawFace(int16_t left, int16_t top, int16_t right, int16_t bottom);
 

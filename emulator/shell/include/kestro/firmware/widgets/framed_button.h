@@ -2,7 +2,8 @@
 // CFramedButton: a state button that, without an image of its own for the face shown, draws the
 // built-in face "Button52" (up) or "Button53" (down) cut to its width: the left part from the image's
 // left edge, the right part from its right edge. It can carry a frame image per face and a red cross
-// mark. CTextButton: a framed button with any number of text labels.
+// mark. The grey build's framed button is the state button's face with the picture of the face
+// shown over it (no built-in face, no cross). CTextButton: a framed button with any number of text labels.
 
 #include <cstdint>
 #include <memory>

@@ -7,6 +7,9 @@
 //
 // Rows are white frames with a black border that overlap their neighbours by one pixel; an item
 // widget sits at (1, 1) inside its row. Item indices and counts are unsigned 32-bit.
+//
+// The grey build's list makes a row frame when a row receives an item and deletes it when the row
+// is emptied, fills every row afresh at each scroll and scrolls without a click.
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +83,11 @@ class CScrollList : public CFrameWidget {
   void ComputeRowRect();
   CFrameWidget* NewRowFrame();
   void FillRows(uint32_t n);
+  // The grey build's fill: every row from item n; with `limit` the rows past the last item are
+  // emptied, without it the items start again from the first.
+  void FillRowsAfresh(uint32_t n, bool limit);
+  // Gives the row's item back and deletes its frame.
+  void RemoveRow(uint32_t row);
   void Attach(uint32_t row, CWidget* item);
   void GiveBack(uint32_t row);
   void UpdateArrows();

@@ -10,6 +10,7 @@
 
 namespace kestro::firmware {
 
+class CBitmap;
 class CDeviceFont;
 class CEventHandler;
 class CTextString;
@@ -44,6 +45,9 @@ class IWidgetSystem {
   virtual void PlayErrorBeep() = 0;
   // The clock-format setting (bit 2: 24-hour form), for time spinners.
   virtual int GetClockFormat() = 0;
+  // The off-screen bitmap (96 x 300) in which a menu saves the screen area it covers: columns from
+  // the covering box's left edge, rows as on the screen. Null when the System keeps none.
+  virtual CBitmap* GetMenuBackground() { return nullptr; }
 };
 
 // Installs the controller or the System (null: the stand-in again).
