@@ -147,7 +147,7 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   CFrameWidget* GetRoot() const { return m_root; }
   CBitmap* GetScratchBitmap() const { return m_scratch; }
   // The grey build's two work bitmaps of the menus (the first is the scratch bitmap).
-  CBitmap* GetMenuBackground() const { return m_scratch; }
+  CBitmap* GetMenuBackground() override { return m_scratch; }
   CBitmap* GetMenuScratch() const { return m_menuScratch; }
   const CTextString* GetVersionString(int index) const;
   CWidget* GetOverlay() const { return m_overlay; }
