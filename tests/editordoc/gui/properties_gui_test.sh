@@ -29,35 +29,41 @@ sleep 0.5
 # Rows of the tree: Home, DEVICES, then (once DEVICES is expanded) its devices.
 row() { echo $((104 + 22 * $1 + $1 / 2)); }
 
-# Opens the context menu of tree row $1 and chooses its last entry (the properties command).
-properties_of_row() {
-  xdotool mousemove 75 "$(row "$1")" click 1; sleep 0.3
-  xdotool mousemove 75 "$(row "$1")" click 3; sleep 0.8
-  shot "$2"
-  xdotool key Up; sleep 0.2
-  xdotool key Return
+# Opens the context menu of tree row $1 (screenshot $2), chooses its last entry (the properties
+# command) and waits for the sheet titled like $3; keeps screenshot $4 of it and cancels it. A menu
+# that had not shown yet when the keys went is tried again.
+sheet_from_row() {
+  local attempt sheet
+  for attempt in 1 2 3; do
+    # Rows below DEVICES need it expanded (KP_Add only ever expands).
+    if [ "$1" -ge 2 ] && [ "$attempt" -gt 1 ]; then
+      xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
+      xdotool key KP_Add; sleep 0.5
+    fi
+    xdotool mousemove 75 "$(row "$1")" click 1; sleep 0.3
+    xdotool mousemove 75 "$(row "$1")" click 3; sleep 0.8
+    [ "$attempt" = 1 ] && shot "$2"
+    xdotool key Up; sleep 0.2
+    xdotool key Return
+    if sheet=$(wait_window "$3" 10); then
+      sleep 0.5
+      shot "$4"
+      press "$sheet" Escape
+      wait_gone "$3" 10 || fail "the sheet $4 stayed after Escape"
+      return 0
+    fi
+    xdotool key Escape
+  done
+  fail "no sheet matching $3"
 }
 
-# Shows sheet $1 (a title pattern), keeps screenshot $2, and cancels it.
-check_sheet() {
-  local sheet
-  if sheet=$(wait_window "$1" 10); then
-    sleep 0.5
-    shot "$2"
-    press "$sheet" Escape
-    wait_gone "$1" 10 || fail "the sheet $2 stayed after Escape"
-  else
-    fail "no sheet matching $1"
-  fi
-}
-
-properties_of_row 0 home-context-menu
-check_sheet '^RC device System Properties$' system-sheet
-
+# DEVICES expanded first, while the tree has the focus it got on opening.
 xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
 xdotool key KP_Add; sleep 0.5
-properties_of_row 2 device-context-menu
-check_sheet '^Device Properties - ' device-sheet
+shot tree-expanded
+
+sheet_from_row 0 home-context-menu '^RC device System Properties$' system-sheet
+sheet_from_row 2 device-context-menu '^Device Properties - ' device-sheet
 
 # Cancelled sheets leave the configuration as it was read.
 wait_title "$main" "$title" 5 || fail "the configuration is marked modified after cancelled sheets"
