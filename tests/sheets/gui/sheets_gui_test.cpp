@@ -1496,7 +1496,9 @@ TEST_F(SheetsGui, DeviceSheetRfValuesAndEmptiedLists) {
     EXPECT_EQ(doc.m_bExtraFlag, 2);
 
     // OK: the empty own list goes, the RF values follow the page where the model has them.
-    OnSheet<CDeviceProp>([](CDeviceProp& sheet) {
+    std::string caption;
+    OnSheet<CDeviceProp>([&caption](CDeviceProp& sheet) {
+      caption = app::StdText(sheet.GetTitle());
       sheet.m_rfPage.m_nId = 9;
       sheet.m_rfPage.m_nChannel = 4;
       sheet.m_rfPage.SetModified(true);
@@ -1504,10 +1506,19 @@ TEST_F(SheetsGui, DeviceSheetRfValuesAndEmptiedLists) {
       sheet.PressOk();
     });
     EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, row == 1, {}), wxID_OK);
+    EXPECT_EQ(caption, row == 1 ? "Macro Group Properties - TV" : "Device Properties - TV");
     EXPECT_EQ(tv->GetActionList(), nullptr);
     EXPECT_EQ(tv->GetRFSetting(), row == 3 ? 9 : 7);
     EXPECT_EQ(doc.m_bExtraFlag, row == 3 ? 4 : 2);
     EXPECT_TRUE(doc.modified);
+
+    // OK with no page changed writes nothing.
+    doc.modified = false;
+    tv->SetActionList(own.get());
+    OnSheet<CDeviceProp>([](CDeviceProp& sheet) { sheet.PressOk(); });
+    EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false, {}), wxID_OK);
+    EXPECT_EQ(tv->GetActionList(), own.get());
+    EXPECT_FALSE(doc.modified);
   }
 }
 
