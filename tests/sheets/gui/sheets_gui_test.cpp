@@ -1548,6 +1548,18 @@ TEST_F(SheetsGui, SystemSheetMakesHomeGroupsOnlyWhenApplied) {
     sheet.m_hardkeysPage.SetModified(true);
   };
 
+  // The hard keys page shows empty lists for the home group still to come.
+  OnSheet<CSystemProp>([](CSystemProp& sheet) {
+    const int last = static_cast<int>(sheet.GetPageCount()) - 1;
+    sheet.SetActivePage(last);
+    EXPECT_EQ(sheet.m_hardkeysPage.Model().Count(), 0);
+    Screenshot(&sheet, "system_sheet_without_home_hardkeys");
+    sheet.PressCancel();
+  });
+  EXPECT_EQ(OpenSystemSheet(nullptr, doc, {}), wxID_CANCEL);
+  EXPECT_TRUE(doc.Section(0).empty());
+  CSystemProp::s_nLastPage = 0;  // the next sheets open on the configuration page again
+
   // Cancel without Apply, and Cancel after Apply: no home group stays.
   for (const bool applyFirst : {false, true}) {
     SCOPED_TRACE(applyFirst);
