@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "kestro/app/editor_core.h"
@@ -1436,6 +1437,187 @@ TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
   EXPECT_EQ(tv->GetKeyActionList(2), key2);
   EXPECT_EQ(key2->Count(), 2);
   EXPECT_EQ(tv->GetStoredKeyLabel(0), "Lights");
+}
+
+// Runs `steps` on the modal sheet of type T once it shows.
+template <class T>
+void OnSheet(std::function<void(T&)> steps) {
+  wxTheApp->CallAfter([steps]() {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<T*>(w); sheet && sheet->IsModal()) {
+        steps(*sheet);
+        return;
+      }
+  });
+}
+
+// The device sheet on a model with RF settings: Cancel after Apply puts back the RF setting and the
+// channel with the lists; OK stores an emptied list as none. Without RF settings neither RF value
+// is touched.
+TEST_F(SheetsGui, DeviceSheetRfValuesAndEmptiedLists) {
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  SheetHost host = Sheets();
+  host.document = [&doc]() -> app::KVFDocument* { return &doc; };
+  SetSheetHost(host);
+  for (const int row : {3, 1}) {  // Zandor has RF settings, Quorin has none
+    SCOPED_TRACE(row);
+    SelectModel(row);
+    CDovDevice* tv = doc.NewDevice(1);
+    tv->SetName("TV");
+    RefPtr<CDovActionList> own(new CDovActionList);  // emptied earlier: no actions left
+    tv->SetActionList(own.get());
+    tv->SetRFSetting(7);
+    doc.m_bExtraFlag = 2;
+    doc.modified = false;
+
+    OnSheet<CDeviceProp>([](CDeviceProp& sheet) {
+      sheet.m_rfPage.m_nId = 9;
+      sheet.m_rfPage.m_nChannel = 4;
+      sheet.m_rfPage.SetModified(true);
+      sheet.PressApply();
+      sheet.PressCancel();
+    });
+    std::optional<uint8_t> idAtApply, channelAtApply;
+    bool ownDroppedAtApply = false;
+    EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false,
+                              [&]() {
+                                if (idAtApply) return;
+                                idAtApply = tv->GetRFSetting();
+                                channelAtApply = doc.m_bExtraFlag;
+                                ownDroppedAtApply = tv->GetActionList() == nullptr;
+                              }),
+              wxID_CANCEL);
+    EXPECT_TRUE(ownDroppedAtApply) << "a list without actions is stored as none";
+    EXPECT_EQ(idAtApply, row == 3 ? 9 : 7);
+    EXPECT_EQ(channelAtApply, row == 3 ? 4 : 2);
+    EXPECT_EQ(tv->GetActionList(), own.get());
+    EXPECT_EQ(tv->GetRFSetting(), 7);
+    EXPECT_EQ(doc.m_bExtraFlag, 2);
+
+    // OK: the empty own list goes, the RF values follow the page where the model has them.
+    std::string caption;
+    OnSheet<CDeviceProp>([&caption](CDeviceProp& sheet) {
+      caption = app::StdText(sheet.GetTitle());
+      sheet.m_rfPage.m_nId = 9;
+      sheet.m_rfPage.m_nChannel = 4;
+      sheet.m_rfPage.SetModified(true);
+      sheet.m_hardkeysPage.SetModified(true);  // shown on every model
+      sheet.PressOk();
+    });
+    EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, row == 1, {}), wxID_OK);
+    EXPECT_EQ(caption, row == 1 ? "Macro Group Properties - TV" : "Device Properties - TV");
+    EXPECT_EQ(tv->GetActionList(), nullptr);
+    EXPECT_EQ(tv->GetRFSetting(), row == 3 ? 9 : 7);
+    EXPECT_EQ(doc.m_bExtraFlag, row == 3 ? 4 : 2);
+    EXPECT_TRUE(doc.modified);
+
+    // OK with no page changed writes nothing.
+    doc.modified = false;
+    tv->SetActionList(own.get());
+    OnSheet<CDeviceProp>([](CDeviceProp& sheet) { sheet.PressOk(); });
+    EXPECT_EQ(OpenDeviceSheet(nullptr, doc, tv, false, {}), wxID_OK);
+    EXPECT_EQ(tv->GetActionList(), own.get());
+    EXPECT_FALSE(doc.modified);
+  }
+}
+
+// The system sheet on a configuration without home groups shows the defaults and makes none until
+// its values are applied; a Cancel after an Apply takes out every home group the Apply made. On a
+// model with scroll groups, Apply makes the missing scroll groups and gives them their icons.
+TEST_F(SheetsGui, SystemSheetMakesHomeGroupsOnlyWhenApplied) {
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  while (!doc.Section(0).empty()) doc.RemoveItem(0, doc.Section(0).back());
+  SelectModel(7);  // Gantor: RF settings and scroll groups
+  doc.m_strVersion = "1.0";
+  doc.m_bFactoryDefault = false;
+  RefPtr<CDovBitmap> homeIcon(new CDovBitmap(static_cast<const uint8_t*>(nullptr), 0));
+  std::array<RefPtr<CDovBitmap>, 4> scroll;
+  for (auto& b : scroll) b.Reset(new CDovBitmap(static_cast<const uint8_t*>(nullptr), 0));
+  auto edit = [&](CSystemProp& sheet) {
+    EXPECT_EQ(sheet.m_homeIconPage.m_pBitmap[0], nullptr);
+    EXPECT_EQ(sheet.m_scrollPage.m_nRequiredWidth, 39);
+    EXPECT_EQ(sheet.m_homeIconPage.m_nRequiredWidth, 40);
+    static_cast<wxTextCtrl*>(sheet.m_sysPage.Control(1099))->SetValue("2.0");
+    static_cast<wxCheckBox*>(sheet.m_sysPage.Control(1063))->SetValue(true);
+    sheet.m_homeIconPage.m_pBitmap[0] = homeIcon.get();
+    for (size_t i = 0; i < 4; ++i) sheet.m_scrollPage.m_pBitmap[i] = scroll[i].get();
+    sheet.m_scrollPage.SetModified(true);
+    sheet.m_hardkeysPage.m_pKeyLists[1]->Insert(new CDovDelay(15));
+    sheet.m_hardkeysPage.SetModified(true);
+  };
+
+  // The hard keys page shows empty lists for the home group still to come.
+  OnSheet<CSystemProp>([](CSystemProp& sheet) {
+    const int last = static_cast<int>(sheet.GetPageCount()) - 1;
+    sheet.SetActivePage(last);
+    EXPECT_EQ(sheet.m_hardkeysPage.Model().Count(), 0);
+    Screenshot(&sheet, "system_sheet_without_home_hardkeys");
+    sheet.PressCancel();
+  });
+  EXPECT_EQ(OpenSystemSheet(nullptr, doc, {}), wxID_CANCEL);
+  EXPECT_TRUE(doc.Section(0).empty());
+  CSystemProp::s_nLastPage = 0;  // the next sheets open on the configuration page again
+
+  // Cancel without Apply, and Cancel after Apply: no home group stays.
+  for (const bool applyFirst : {false, true}) {
+    SCOPED_TRACE(applyFirst);
+    OnSheet<CSystemProp>([&, applyFirst](CSystemProp& sheet) {
+      edit(sheet);
+      if (applyFirst) {
+        sheet.PressApply();
+        Screenshot(&sheet, "system_sheet_without_home");
+      }
+      sheet.PressCancel();
+    });
+    size_t groupsAtApply = 0;
+    EXPECT_EQ(OpenSystemSheet(nullptr, doc,
+                              [&]() {
+                                if (!groupsAtApply) groupsAtApply = doc.Section(0).size();
+                              }),
+              wxID_CANCEL);
+    EXPECT_EQ(groupsAtApply, applyFirst ? 3u : 0u);
+    EXPECT_TRUE(doc.Section(0).empty());
+    EXPECT_EQ(doc.m_strVersion, "1.0");
+    EXPECT_FALSE(doc.m_bFactoryDefault);
+  }
+
+  // OK: "HOME" and both scroll groups, with the page's values.
+  OnSheet<CSystemProp>([&](CSystemProp& sheet) {
+    edit(sheet);
+    sheet.PressOk();
+  });
+  EXPECT_EQ(OpenSystemSheet(nullptr, doc, {}), wxID_OK);
+  const std::vector<CDovDevice*>& home = doc.Section(0);
+  ASSERT_EQ(home.size(), 3u);
+  EXPECT_EQ(home[0]->GetName(), "HOME");
+  EXPECT_EQ(home[0]->GetIcon(0), homeIcon.get());
+  ASSERT_NE(home[0]->GetKeyActionList(1), nullptr);
+  EXPECT_EQ(home[0]->GetKeyActionList(1)->Count(), 1);
+  EXPECT_EQ(home[0]->GetKeyActionList(0), nullptr);
+  for (size_t g = 1; g < 3; ++g)
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(home[g]->GetIcon(i), scroll[2 * (g - 1) + static_cast<size_t>(i)].get());
+  EXPECT_EQ(doc.m_strVersion, "2.0");
+  EXPECT_TRUE(doc.m_bFactoryDefault);
+
+  // With the home group present, a Cancel after Apply that had to make only the scroll groups takes
+  // out just those and puts the home group's icon back.
+  doc.RemoveItem(0, home[2]);
+  doc.RemoveItem(0, home[1]);
+  CDovDevice* homeGroup = home[0];
+  OnSheet<CSystemProp>([&](CSystemProp& sheet) {
+    EXPECT_EQ(sheet.m_homeIconPage.m_pBitmap[0], homeIcon.get());
+    sheet.m_homeIconPage.m_pBitmap[0] = nullptr;
+    sheet.m_homeIconPage.SetModified(true);
+    sheet.PressApply();
+    sheet.PressCancel();
+  });
+  EXPECT_EQ(OpenSystemSheet(nullptr, doc, {}), wxID_CANCEL);
+  ASSERT_EQ(home.size(), 1u);
+  EXPECT_EQ(home[0], homeGroup);
+  EXPECT_EQ(homeGroup->GetIcon(0), homeIcon.get());
+  ASSERT_NE(homeGroup->GetKeyActionList(1), nullptr);
 }
 
 }  // namespace

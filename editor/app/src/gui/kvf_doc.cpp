@@ -27,8 +27,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CKVFDoc, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CKVFView, wxView);
 
 bool CKVFView::s_bContextMenuOpen = false;
-DeviceSheetRunner CKVFView::s_deviceSheet;
-SystemSheetRunner CKVFView::s_systemSheet;
+CKVFView::PropertiesOpener CKVFView::s_propertiesOpener;
 
 namespace {
 
@@ -743,27 +742,18 @@ void CKVFView::OnProperties() {
 
 void CKVFView::OnPropertiesCommand(wxCommandEvent&) { OnProperties(); }
 
-void CKVFView::SetPropertySheets(DeviceSheetRunner device, SystemSheetRunner system) {
-  s_deviceSheet = std::move(device);
-  s_systemSheet = std::move(system);
-}
+void CKVFView::SetPropertiesOpener(PropertiesOpener opener) { s_propertiesOpener = std::move(opener); }
 
 void CKVFView::EditProperties(int kind) {
   CKVFDoc* doc = GetKVFDoc();
-  if (!doc || !controller_) return;
-  CEditorApp& app = wxGetApp();
-  PropertiesModel model;
-  model.hardKeyCount = app.Model().GetHardKeyCount();
-  model.hasRF = app.Model().HasRFSettings();
-  const int row = app.Model().modelRow();
-  model.hasScrollGroups = row >= 0 && row < app.Model().table().GetModelCount() &&
-                          app.Model().table().GetModels()[row].hasScrollArrows;
+  if (!doc || !controller_ || !s_propertiesOpener) return;
   CDovDevice* group = kind == 0 ? nullptr : controller_->selectedGroup();
-  const size_t homeGroups = doc->Section(0).size();
-  if (!app::EditProperties(kind, *doc, group, model, s_deviceSheet, s_systemSheet)) return;
-  // The system sheet makes the home group when the configuration had none.
-  if (doc->Section(0).size() != homeGroups) RebuildTree();
-  if (frame_) app.SetFrameToActivate(frame_);
+  if (kind != 0 && !group) return;
+  const std::vector<CDovDevice*> homeGroups = doc->Section(0);
+  s_propertiesOpener(tree_, *doc, kind, group);
+  // The system sheet makes the home group (and the scroll groups) when the configuration lacked them.
+  if (doc->Section(0) != homeGroups) RebuildTree();
+  if (frame_) wxGetApp().SetFrameToActivate(frame_);
 }
 
 }  // namespace kestro::app

@@ -88,6 +88,12 @@ int main(int argc, char** argv) {
   kestro::panel::RegisterPanelEditor();
   kestro::panel::SetPropertiesHook(RunElementSheet);
   kestro::panel::SetSheetHostExtension(ExtendSheetHost);
+  // The tree's Properties command opens the device, macro-group or system sheet.
+  kestro::app::CKVFView::SetPropertiesOpener(
+      [](wxWindow* parent, kestro::app::KVFDocument& document, int kind, kestro::CDovDevice* group) {
+        if (kind == 0) kestro::panel::OpenSystemSheet(parent, document, {});
+        else if (group) kestro::panel::OpenDeviceSheet(parent, document, group, kind == 2, {});
+      });
   // The gallery, the drag window and the bitmap dialogs draw with the panel editor's canvas.
   kestro::app::SetCanvasFactory([](wxDC& dc) -> std::unique_ptr<kestro::ICanvas> {
     return std::make_unique<kestro::panel::WxDCCanvas>(

@@ -1,6 +1,8 @@
 #include "kestro/panel/sheets/open_sheets.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "kestro/app/editor_core.h"
 #include "kestro/app/gui/wx_util.h"
@@ -33,30 +35,40 @@ class CallbackOwner : public ISheetOwner {
 
 app::EditorCore& Core() { return *Sheets().core; }
 bool Developer() { return Core().settings().developer; }
-// The hard keys page's copies of a group's key lists and labels, and what Cancel puts back.
+// A list the pages edited becomes the object's list when it has actions; else the object keeps none.
+CDovActionList* ListToStore(const CDovActionList& edited) { return edited.HasActions() ? edited.Clone() : nullptr; }
+
+// The hard keys page's copies of a group's key lists and labels (empty lists and labels without a
+// group), and what Cancel puts back. The group may be set later (the system sheet's home group that
+// an Apply makes).
 class KeyListsEdit {
  public:
   KeyListsEdit(CHardkeysProp& page, CDovDevice* group) : page_(page), group_(group) {
     page_.m_pDevice = group;
     page_.m_pPanel = nullptr;
     page_.m_pElement = nullptr;
-    if (!group) return;
     const int count = page_.Layout().keyCount;
     for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
       const auto i = static_cast<size_t>(k);
-      originals_[i].Reset(group->GetKeyActionList(k));
-      labels_[i] = group->GetStoredKeyLabel(k);
+      if (group) {
+        originals_[i].Reset(group->GetKeyActionList(k));
+        labels_[i] = group->GetStoredKeyLabel(k);
+      }
       page_.m_strKeyLabels[i] = labels_[i];
       if (k >= count) continue;
       copies_[i].Reset(originals_[i] ? originals_[i]->Clone() : new CDovActionList);
       page_.m_pKeyLists[i] = copies_[i].get();
     }
   }
+  void SetGroup(CDovDevice* group) {
+    group_ = group;
+    page_.m_pDevice = group;
+  }
   void Apply() {
     if (!group_) return;
     for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
       const auto i = static_cast<size_t>(k);
-      if (copies_[i] && (originals_[i] || copies_[i]->HasActions())) group_->SetKeyActionList(k, copies_[i]->Clone());
+      if (copies_[i]) group_->SetKeyActionList(k, ListToStore(*copies_[i]));
       group_->SetKeyLabel(k, page_.m_strKeyLabels[i]);
     }
   }
@@ -274,7 +286,7 @@ int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* gr
   sheet.m_actionPage.m_bMacroGroup = macroGroup;
   KeyListsEdit keys(sheet.m_hardkeysPage, group);
   auto apply = [&]() {
-    if (actions || editedActions->HasActions()) group->SetActionList(editedActions->Clone());
+    group->SetActionList(ListToStore(*editedActions));
     keys.Apply();
     if (rf) {
       group->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
@@ -304,8 +316,22 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
   CSystemProp sheet(parent, caption);
   const DeviceModelInfo& row = Row();
   const std::vector<CDovDevice*>& home = document.Section(0);
-  CDovDevice* first = document.FirstHomeGroup();
+  // The sheet's object. Without one the sheet shows the defaults and Apply makes it.
+  CDovDevice* const first = document.FirstHomeGroup();
   auto homeGroup = [&](size_t i) { return i < home.size() ? home[i] : nullptr; };
+  // Home groups that an Apply made ("HOME", "SCROLL UP", "SCROLL DOWN"); a Cancel takes them out again.
+  std::vector<CDovDevice*> made;
+  auto makeHomeGroup = [&](size_t i) {
+    static constexpr unsigned kNames[3] = {32820, 32875, 32874};
+    while (home.size() <= i) {
+      const size_t next = home.size();
+      CDovDevice* group = document.NewDevice(0);
+      if (!group) break;
+      group->SetName(StringText(kNames[std::min<size_t>(next, 2)]));
+      made.push_back(group);
+    }
+    return homeGroup(i);
+  };
 
   sheet.m_homeIconPage.m_nRequiredWidth = 40;
   sheet.m_homeIconPage.m_nRequiredHeight = 24;
@@ -340,24 +366,22 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
 
   KeyListsEdit keys(sheet.m_hardkeysPage, first);
   auto apply = [&]() {
+    CDovDevice* target = makeHomeGroup(0);
+    if (!target) return;
+    keys.SetGroup(target);
     keys.Apply();
-    if (first) first->SetIcon(0, sheet.m_homeIconPage.m_pBitmap[0]);
+    target->SetIcon(0, sheet.m_homeIconPage.m_pBitmap[0]);
     document.m_bFactoryDefault = sheet.m_sysPage.m_bFactoryDefault == 1;
     document.m_bWriteProtected = sheet.m_sysPage.m_bWriteProtected == 1;
     document.m_bHomeWriteProtected = sheet.m_sysPage.m_bHomeWriteProtected == 1;
     if (row.hasRF) {
       document.m_bExtraFlag = static_cast<uint8_t>(sheet.m_rfPage.m_nChannel);
-      if (first) first->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
+      target->SetRFSetting(static_cast<uint8_t>(sheet.m_rfPage.m_nId));
     }
     document.m_strVersion = sheet.m_sysPage.m_strVersion;
     if (row.hasScrollArrows) {
       for (size_t g = 1; g < 3; ++g) {
-        CDovDevice* d = homeGroup(g);
-        if (!d) {
-          while (home.size() <= g)
-            if (!document.NewDevice(0)) break;
-          d = homeGroup(g);
-        }
+        CDovDevice* d = makeHomeGroup(g);
         if (!d) continue;
         d->SetIcon(0, sheet.m_scrollPage.m_pBitmap[2 * (g - 1)]);
         d->SetIcon(1, sheet.m_scrollPage.m_pBitmap[2 * (g - 1) + 1]);
@@ -372,6 +396,10 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
   if (result == wxID_OK) {
     if (sheet.IsAnyPageModified()) apply();
   } else {
+    // The groups an Apply made go again (the key lists with the home group it made); the others get
+    // back what they had.
+    keys.SetGroup(first);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) document.RemoveItem(0, *it);
     for (size_t g = 0; g < 3; ++g)
       if (CDovDevice* d = homeGroup(g))
         for (int i = 0; i < 2; ++i)

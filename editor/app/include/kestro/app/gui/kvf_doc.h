@@ -7,6 +7,7 @@
 #include <wx/treectrl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/kvf_tree.h"
-#include "kestro/app/properties.h"
 
 class wxImageList;
 
@@ -167,14 +167,15 @@ class CKVFView : public wxView {
   bool CanEditProperties() const;
   // Kind 1 device, 2 macro group (the selected group), 0 system.
   void EditProperties(int kind);
-  // The property sheets as the program installs them (the sheets' own library supplies them);
-  // without them the properties commands do nothing.
-  static void SetPropertySheets(DeviceSheetRunner device, SystemSheetRunner system);
+  // Opens the property sheet of `kind` (as EditProperties) on `group` of `document` (null for the
+  // system sheet), modally over `parent`; the sheet fills, applies and restores the values itself. The program
+  // installs the sheets' library here; without an opener the properties commands do nothing.
+  using PropertiesOpener = std::function<void(wxWindow* parent, KVFDocument& document, int kind, CDovDevice* group)>;
+  static void SetPropertiesOpener(PropertiesOpener opener);
 
   // A context menu is being tracked.
   static bool s_bContextMenuOpen;
-  static DeviceSheetRunner s_deviceSheet;
-  static SystemSheetRunner s_systemSheet;
+  static PropertiesOpener s_propertiesOpener;
 
  private:
   void OnSelChanged(wxTreeEvent& event);

@@ -32,12 +32,16 @@ int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* fram
 int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* button, CDovFrame* parentFrame,
                     int slot, const SheetApplied& applied);
 
-// A device, or a macro group: "Device Properties - %1" or "Macro Group Properties - %1". The action
-// and hard-keys pages are placeholders for now; the RF values are edited on models with RF.
+// A device, or a macro group: "Device Properties - %1" or "Macro Group Properties - %1": its own
+// action list, the hard keys' lists and labels, and on models with RF settings the group's RF setting
+// and the configuration's channel. A list left without actions is stored as none.
 int OpenDeviceSheet(wxWindow* parent, app::KVFDocument& document, CDovDevice* group, bool macroGroup,
                     const SheetApplied& applied);
 
 // The configuration's system properties on its first home group: "RC device System Properties".
+// Without a home group the sheet shows the defaults and "HOME" is made only when values are applied;
+// on models with scroll groups the missing scroll groups are made likewise. A Cancel takes out the
+// home groups an Apply made.
 int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApplied& applied);
 
 // Installs the colour-conversion dialog as the editor's greyConversionDialog.
