@@ -19,6 +19,7 @@
 #include "kestro/app/pack_and_go.h"
 #include "kestro/downloader/payload_trailer.h"
 #include "support/test_support.h"
+#include "support/wx_screenshot.h"
 #include "support/wx_test_environment.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
@@ -30,24 +31,7 @@ using namespace std::chrono_literals;
 
 const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/pack";
 
-void Screenshot(wxWindow* window, const std::string& name) {
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
-  for (int i = 0; i < 10; ++i) {
-    window->Refresh();
-    window->Update();
-    wxYield();
-    std::this_thread::sleep_for(20ms);
-  }
-  std::filesystem::create_directories(kShots);
-  const wxRect r = window->GetScreenRect();
-  std::string out;
-  test::RunProgram({"import", "-window", "root", "-crop",
-                    std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                        std::to_string(r.y),
-                    kShots + "/" + name + ".png"},
-                   "", &out);
-}
+void Screenshot(wxWindow* window, const std::string& name) { test::WindowScreenshot(window, kShots, name); }
 
 // Records the dialogs' messages and answers their file dialogs.
 class Hooks {

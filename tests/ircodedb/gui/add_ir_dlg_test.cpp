@@ -24,8 +24,9 @@
 #include "kestro/panel/sheets/image_list_box.h"
 #include "kestro/platform/settings_store.h"
 #include "sample_db.h"
-#include "support/own_display.h"
+#include "support/wx_test_environment.h"
 #include "support/test_support.h"
+#include "support/wx_screenshot.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
@@ -34,50 +35,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool g_wx = false;
-
-class DisplayEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    display_ = std::make_unique<test::OwnDisplay>();
-    if (!display_->ok()) return;
-    display_->Export();
-    static int argc = 1;
-    static char name[] = "ircodedb_gui_tests";
-    static char* argv[] = {name, nullptr};
-    g_wx = wxEntryStart(argc, argv);
-  }
-  void TearDown() override {
-    if (g_wx) wxEntryCleanup();
-    display_.reset();
-  }
-
- private:
-  std::unique_ptr<test::OwnDisplay> display_;
-};
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+using test::g_wx;
 
 const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/ircodedb";
 
-void Screenshot(wxWindow* window, const std::string& name) {
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
-  for (int i = 0; i < 10; ++i) {
-    window->Refresh();
-    window->Update();
-    wxYield();
-    std::this_thread::sleep_for(20ms);
-  }
-  std::filesystem::create_directories(kShots);
-  const wxRect r = window->GetScreenRect();
-  std::string out;
-  test::RunProgram({"import", "-window", "root", "-crop",
-                    std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                        std::to_string(r.y),
-                    kShots + "/" + name + ".png"},
-                   "", &out);
-}
+void Screenshot(wxWindow* window, const std::string& name) { test::WindowScreenshot(window, kShots, name); }
 
 class FakeHost : public app::IEditorHost {
  public:

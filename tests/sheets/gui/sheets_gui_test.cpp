@@ -50,7 +50,8 @@
 #include "kestro/panel/sheets/test_ir_button.h"
 #include "kestro/resources/sample_picture.h"
 #include "support/test_support.h"
-#include "support/own_display.h"
+#include "support/wx_screenshot.h"
+#include "support/wx_test_environment.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
@@ -59,29 +60,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool g_wx = false;
-
-class DisplayEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    display_ = std::make_unique<test::OwnDisplay>();
-    if (!display_->ok()) return;
-    display_->Export();
-    static int argc = 1;
-    static char name[] = "sheets_gui_tests";
-    static char* argv[] = {name, nullptr};
-    g_wx = wxEntryStart(argc, argv);
-  }
-  void TearDown() override {
-    if (g_wx) wxEntryCleanup();
-    display_.reset();
-  }
-
- private:
-  std::unique_ptr<test::OwnDisplay> display_;
-};
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+using test::g_wx;
 
 // The reader's questions as the running editor asks them: the conversion dialog on the GUI thread.
 class TestCore : public app::EditorCore {
@@ -111,26 +90,7 @@ class Notifier : public IModelNotifier {
 
 const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/sheets";
 
-// Lets the window reach the screen and paint, then keeps a picture of it.
-void Screenshot(wxWindow* window, const std::string& name) {
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!window->IsShownOnScreen() && std::chrono::steady_clock::now() < end) wxYield();
-  // Give the X server a moment to map and paint what changed last (a picture only, no check).
-  for (int i = 0; i < 10; ++i) {
-    window->Refresh();
-    window->Update();
-    wxYield();
-    std::this_thread::sleep_for(20ms);
-  }
-  std::filesystem::create_directories(kShots);
-  const wxRect r = window->GetScreenRect();
-  std::string out;
-  test::RunProgram({"import", "-window", "root", "-crop",
-                    std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                        std::to_string(r.y),
-                    kShots + "/" + name + ".png"},
-                   "", &out);
-}
+void Screenshot(wxWindow* window, const std::string& name) { test::WindowScreenshot(window, kShots, name); }
 
 class SheetsGui : public ::testing::Test {
  protected:
