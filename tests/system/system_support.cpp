@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/events.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
@@ -15,6 +16,16 @@
 namespace kestro::test {
 
 using namespace kestro::firmware;
+
+bool SendTimerTo(CEventHandler* handler, uint32_t timerId) {
+  CTimerEvent tick(timerId);
+  return handler->HandleEvent(&tick);
+}
+
+bool SendKeyTo(CEventHandler* handler, uint8_t code, bool pressed) {
+  CKeyEvent key(code, pressed ? 1 : 0);
+  return handler->HandleEvent(&key);
+}
 
 std::vector<uint8_t> SettingsBlock(int16_t lcd, int16_t keyLight, int16_t touchClick, int16_t keyClick) {
   const size_t length = BuildTraits::kSetupBlockBytes;
