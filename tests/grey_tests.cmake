@@ -101,4 +101,7 @@ kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   # The grey alarm icon, busy box and version texts are placed and worded differently.
   SystemIndicators.TheAlarmIconAndTheBusyBox SystemIndicators.VersionStringsCarryTheBuildDate)
 # The grey System's own cases (start-up pictures, three time-outs, side-key sequence, texts).
-target_sources(system_tests_grey PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/system/grey_system_test.cpp)
+# and its falling-blocks game.
+target_sources(system_tests_grey PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/system/grey_system_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/system/grey_blocks_test.cpp)
+target_link_libraries(system_tests_grey PRIVATE kestro_fwgames_grey)

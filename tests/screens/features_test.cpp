@@ -602,14 +602,8 @@ struct BlocksFixture : ::testing::Test {
     delete game;
     CBlocksGame::SetPaused(false);
   }
-  void Fall() {
-    CTimerEvent tick(CBlocksGame::kFallTimer);
-    game->HandleEvent(&tick);
-  }
-  void Key(uint8_t code, bool pressed = true) {
-    CKeyEvent key(code, pressed ? 1 : 0);
-    game->HandleEvent(&key);
-  }
+  void Fall() { SendTimerTo(game, CBlocksGame::kFallTimer); }
+  void Key(uint8_t code, bool pressed = true) { SendKeyTo(game, code, pressed); }
   FeatureRun f;
   CBlocksGame* game = nullptr;
 };

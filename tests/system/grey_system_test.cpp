@@ -17,6 +17,7 @@
 #include "kestro/firmware/widgets/spinner.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/settings_block.h"
 #include "system/system_support.h"
 
 namespace kestro::test {
@@ -71,7 +72,7 @@ TEST(GreyStartUp, ValidSettingsLoadBehindTheStartupPicturesAndShowTheFirstViewAt
   // Click 3 twice, 200 ms apart.
   EXPECT_EQ(run.Tones(), (Lines{"4000/20/40", "4000/20/40"}));
   EXPECT_EQ(run.host.Tones()[1].atMs - run.host.Tones()[0].atMs, 200u);
-  // The three time-outs as the stand-in applies them; the timers of the grey build.
+  // The three time-outs of the stored block; the timers of the grey build.
   EXPECT_EQ(system.GetLcdTimeout(), 10);
   EXPECT_EQ(system.GetLcdLightTimeout(), 4);
   EXPECT_EQ(system.GetKeyLightTimeout(), 4);
@@ -613,6 +614,102 @@ TEST(GreyRestart, TheGamesRestartReloadsAtTheNextKeyRelease) {
   EXPECT_EQ(system.GetStore()->GetErrorCode(), 0);
   EXPECT_EQ(system.GetStore()->GetUsedMemory(), used);
   EXPECT_TRUE(LcdTimesOutAfter(run, 10));
+}
+
+// --- The 38-byte settings block ---
+
+// Written out by hand: checksum (byte sum of offsets 4 to 37), length, sixteen device bytes, then
+// LCD, LCD light, key light, light level, touch click, key click (16-bit), clock format, mode menu.
+const std::string kGreyDevice = "01020304 05060708 090A0B0C 0D0E0F10 ";  // sums to 136
+// 38 + 10 + 4 + 4 + 50 + 2 + 1 + 1 = 110 = 6E
+const std::string kGreyDefaults =
+    "6E000000 26000000 00000000 00000000 00000000 00000000 0A00 0400 0400 3200 0200 0000 01 01";
+// 38 + 136 + 30 + 200 + 250 + 75 + 7 + 3 + 2 = 741 = 2E5
+const std::string kGreyOutOfRange = "E5020000 26000000 " + kGreyDevice + "1E00 C800 FA00 4B00 0700 0300 02 00";
+
+TEST(GreySettingsBlock, StoredBlocksLoadClampedOrAsDefaults) {
+  struct Row {
+    const char* what;
+    std::string hex;
+    bool valid;
+    int lcd, lcdLight, keyLight, level, touch, key, clock, modeMenu;
+  };
+  const Row rows[] = {
+      // 38 + 136 + 50 + 2 + 1 + 1 = 228 = E4
+      {"display 0 reads as 1", "E4000000 26000000 " + kGreyDevice + "0000 0000 0000 3200 0200 0000 01 01", true, 1, 0,
+       0, 50, 2, 0, 1, 1},
+      {"light above the display, key light above 240, clicks and flags as stored", kGreyOutOfRange, true, 30, 30, 240,
+       75, 7, 3, 2, 0},
+      // Size 40 with its right sum: 40 + 136 + 20 + 4 + 4 + 50 + 2 + 1 + 1 = 258 = 102
+      {"size 40", "02010000 28000000 " + kGreyDevice + "1400 0400 0400 3200 0200 0000 01 01", false, 10, 4, 4, 50, 2, 0,
+       1, 1},
+      {"wrong sum", "E6020000 26000000 " + kGreyDevice + "1E00 C800 FA00 4B00 0700 0300 02 00", false, 10, 4, 4, 50, 2,
+       0, 1, 1},
+      {"short", "E4000000 26000000 " + kGreyDevice + "0000 0000 0000 3200 0200 0000 01", false, 10, 4, 4, 50, 2, 0, 1,
+       1},
+      {"nothing stored", "", false, 10, 4, 4, 50, 2, 0, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FirmwareRun run;
+    run.UseFixture(kRich);
+    if (!row.hex.empty()) run.StoreSettings(Hex(row.hex));
+    run.Start();
+    EXPECT_EQ(run.Logged("LoadSettings valid"), row.valid);
+    const CSettingsBlock& block = FirmwareSettings();
+    EXPECT_EQ(block.Get(Setting::kLcdTimeout), row.lcd);
+    EXPECT_EQ(block.Get(Setting::kLcdLightTimeout), row.lcdLight);
+    EXPECT_EQ(block.Get(Setting::kKeyLightTimeout), row.keyLight);
+    EXPECT_EQ(block.Get(Setting::kLightLevel), row.level);
+    EXPECT_EQ(block.Get(Setting::kTouchClick), row.touch);
+    EXPECT_EQ(block.Get(Setting::kKeyClick), row.key);
+    EXPECT_EQ(block.Get(Setting::kClockOptions), row.clock);
+    EXPECT_EQ(block.Get(Setting::kModeMenu), row.modeMenu);
+    EXPECT_FALSE(block.Has(Setting::kBrightness));
+    // Applied to the System.
+    CSystem& system = run.System();
+    EXPECT_EQ(system.GetLcdTimeout(), row.lcd);
+    EXPECT_EQ(system.GetLcdLightTimeout(), row.lcdLight);
+    EXPECT_EQ(system.GetKeyLightTimeout(), row.keyLight);
+    EXPECT_EQ(system.GetLightThreshold(), row.level);
+    EXPECT_EQ(system.GetTouchClick(), row.touch);
+    EXPECT_EQ(system.GetKeyClick(), row.key);
+  }
+}
+
+TEST(GreySettingsBlock, StoringWritesTheClampedBlockAndNothingWhileTheBatteryIsLow) {
+  FirmwareRun run;
+  run.UseFixture(kRich);
+  run.StoreSettings(Hex(kGreyOutOfRange));
+  run.Start();
+  ASSERT_TRUE(run.Logged("LoadSettings valid"));
+  // A touch click of 7 is kept but plays nothing.
+  const size_t tones = run.host.Tones().size();
+  run.System().PlayTouchSound();
+  EXPECT_EQ(run.host.Tones().size(), tones);
+
+  ASSERT_TRUE(run.screens.SaveSettings());
+  // Light 200 -> 30, key light 250 -> 240: 741 - 170 - 10 = 561 = 231.
+  const std::vector<uint8_t> clamped =
+      Hex("31020000 26000000 " + kGreyDevice + "1E00 1E00 F000 4B00 0700 0300 02 00");
+  EXPECT_EQ(run.StoredSettings(), clamped);
+
+  FirmwareSettings().Set(Setting::kTouchClick, 1);
+  run.Controller()->SetBatteryLow(true);
+  EXPECT_FALSE(run.screens.SaveSettings());
+  EXPECT_EQ(run.StoredSettings(), clamped);
+  run.Controller()->SetBatteryLow(false);
+  ASSERT_TRUE(run.screens.SaveSettings());
+  // 561 - 7 + 1 = 555 = 22B
+  EXPECT_EQ(run.StoredSettings(), Hex("2B020000 26000000 " + kGreyDevice + "1E00 1E00 F000 4B00 0100 0300 02 00"));
+}
+
+TEST(GreySettingsBlock, TheDefaultsAreStoredAsPinned) {
+  FirmwareRun run;
+  run.UseFixture(kRich);
+  run.Start();
+  ASSERT_TRUE(run.screens.SaveSettings());
+  EXPECT_EQ(run.StoredSettings(), Hex(kGreyDefaults));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/events.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
@@ -16,18 +17,39 @@ namespace kestro::test {
 
 using namespace kestro::firmware;
 
+bool SendTimerTo(CEventHandler* handler, uint32_t timerId) {
+  CTimerEvent tick(timerId);
+  return handler->HandleEvent(&tick);
+}
+
+bool SendKeyTo(CEventHandler* handler, uint8_t code, bool pressed) {
+  CKeyEvent key(code, pressed ? 1 : 0);
+  return handler->HandleEvent(&key);
+}
+
 std::vector<uint8_t> SettingsBlock(int16_t lcd, int16_t keyLight, int16_t touchClick, int16_t keyClick) {
   const size_t length = BuildTraits::kSetupBlockBytes;
   std::vector<uint8_t> b(length, 0);
   WriteLE32(&b[4], static_cast<uint32_t>(length));
   WriteLE16(&b[24], static_cast<uint16_t>(lcd));
-  WriteLE16(&b[26], static_cast<uint16_t>(keyLight));
-  b[28] = 2;
-  WriteLE16(&b[30], static_cast<uint16_t>(touchClick));
-  WriteLE16(&b[32], static_cast<uint16_t>(keyClick));
-  b[34] = 1;
-  b[35] = 1;
-  b[36] = 1;
+  if constexpr (BuildTraits::kGrey) {
+    // LCD light and key light both the given light time-out, level 50, clock shown, mode menu on.
+    WriteLE16(&b[26], static_cast<uint16_t>(keyLight));
+    WriteLE16(&b[28], static_cast<uint16_t>(keyLight));
+    WriteLE16(&b[30], 50);
+    WriteLE16(&b[32], static_cast<uint16_t>(touchClick));
+    WriteLE16(&b[34], static_cast<uint16_t>(keyClick));
+    b[36] = 1;
+    b[37] = 1;
+  } else {
+    WriteLE16(&b[26], static_cast<uint16_t>(keyLight));
+    b[28] = 2;
+    WriteLE16(&b[30], static_cast<uint16_t>(touchClick));
+    WriteLE16(&b[32], static_cast<uint16_t>(keyClick));
+    b[34] = 1;
+    b[35] = 1;
+    b[36] = 1;
+  }
   uint32_t sum = 0;
   for (size_t i = 4; i < b.size(); ++i) sum += b[i];
   WriteLE32(&b[0], sum);

@@ -17,6 +17,9 @@ namespace kestro::test {
 
 // The settings block (the build's length: 40 bytes colour, 38 grey) with these time-outs and clicks, the other fields at their
 // defaults, and its checksum.
+// A timer event or a hard-key event handed straight to a handler (a game, a screen).
+bool SendTimerTo(firmware::CEventHandler* handler, uint32_t timerId);
+bool SendKeyTo(firmware::CEventHandler* handler, uint8_t code, bool pressed = true);
 std::vector<uint8_t> SettingsBlock(int16_t lcd, int16_t keyLight, int16_t touchClick = 2, int16_t keyClick = 1);
 
 // The firmware of one run. Ends the System (through the host's exit) when it goes.

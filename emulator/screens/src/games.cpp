@@ -2,6 +2,7 @@
 
 #include "kestro/screens/games.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -50,7 +51,14 @@ void DrawShadowedText(int16_t x, int16_t y, CDeviceFont* font, const char* text,
 
 void DrawImage(int16_t x, int16_t y, const CBitmap* image) {
   if (image && image->GetWidth() > 0) {
-    LcdBlit(x, y, image, 0, 0, static_cast<int16_t>(image->GetWidth() - 1), static_cast<int16_t>(image->GetHeight() - 1));
+    // The grey build's one cell picture is used by its top-left tile.
+    int16_t right = static_cast<int16_t>(image->GetWidth() - 1);
+    int16_t bottom = static_cast<int16_t>(image->GetHeight() - 1);
+    if constexpr (BuildTraits::kGrey) {
+      right = std::min<int16_t>(right, kTile - 1);
+      bottom = std::min<int16_t>(bottom, kTile - 1);
+    }
+    LcdBlit(x, y, image, 0, 0, right, bottom);
   } else {
     LcdFillRect(x, y, static_cast<int16_t>(x + kTile - 1), static_cast<int16_t>(y + kTile - 1), kBlack);
   }
@@ -279,8 +287,17 @@ const PieceShape kPieces[7] = {
     {{"X", "X", "X", "X"}, 2},
 };
 
-// Images of the colours 1 to 7.
+// Images of the colours 1 to 7; the grey build draws every piece with the one picture "Unit".
 const char* const kCellImages[7] = {"Unit_b", "Unit_lb", "Unit_r", "Unit_g", "Unit_m", "Unit", "Unit_y"};
+constexpr int kCellImageCount = BuildTraits::kGrey ? 1 : 7;
+const char* const kGreyCellImage = "Unit";
+
+// The hard keys that move the piece: the grey remote's left, right, vol- and vol+; the colour
+// remote's left, right, and keys 0 and 1.
+constexpr uint8_t kLeftKey = BuildTraits::kGrey ? 0 : 7;
+constexpr uint8_t kRightKey = BuildTraits::kGrey ? 1 : 8;
+constexpr uint8_t kDropKey = BuildTraits::kGrey ? 2 : 0;
+constexpr uint8_t kRotateKey = BuildTraits::kGrey ? 3 : 1;
 
 bool g_blocksPaused = false;
 
@@ -374,7 +391,7 @@ void CBlocksGame::SetPaused(bool paused) { g_blocksPaused = paused; }
 CBlocksGame::CBlocksGame(CWidget* parent) : CFrameWidget(parent, 0, 0, 240, 320) {
   SetColors(kWhite, kWhite, kWhite, kBlack);
   m_font = SystemFont(1);
-  for (int i = 0; i < 7; ++i) m_cells[i] = new CBitmap(kCellImages[i]);
+  for (int i = 0; i < kCellImageCount; ++i) m_cells[i] = new CBitmap(BuildTraits::kGrey ? kGreyCellImage : kCellImages[i]);
   m_fallTimer = new CTimer(this, 0, kFallTimer);
   m_repeatTimer = new CTimer(this, 0, kRepeatTimer);
   Show(true);
@@ -443,7 +460,7 @@ void CBlocksGame::Redraw() {
 
 void CBlocksGame::DrawCell(int16_t x, int16_t y, uint16_t colour, uint8_t emptyColour) {
   if (colour >= 1 && colour <= 7) {
-    DrawImage(x, y, m_cells[colour - 1]);
+    DrawImage(x, y, m_cells[kCellImageCount == 1 ? 0 : colour - 1]);
   } else {
     LcdFillRect(x, y, static_cast<int16_t>(x + kTile - 1), static_cast<int16_t>(y + kTile - 1), emptyColour);
   }
@@ -544,31 +561,24 @@ void CBlocksGame::OnFall() {
 
 bool CBlocksGame::OnKey(uint8_t code, bool pressed) {
   if (!pressed) {
-    if (code == 7) m_leftHeld = false;
-    if (code == 8) m_rightHeld = false;
+    if (code == kLeftKey) m_leftHeld = false;
+    if (code == kRightKey) m_rightHeld = false;
     return true;
   }
   if (m_piece && !g_blocksPaused) {
     bool moved = false;
-    switch (code) {
-      case 0:
-        while (m_piece->Move(0, 1)) moved = true;
-        break;
-      case 1:
-        moved = m_piece->Rotate(true);
-        break;
-      case 7:
-        m_leftHeld = true;
-        moved = m_piece->Move(-1, 0);
-        m_repeatTimer->Start(200);
-        break;
-      case 8:
-        m_rightHeld = true;
-        moved = m_piece->Move(1, 0);
-        m_repeatTimer->Start(200);
-        break;
-      default:
-        break;
+    if (code == kDropKey) {
+      while (m_piece->Move(0, 1)) moved = true;
+    } else if (code == kRotateKey) {
+      moved = m_piece->Rotate(true);
+    } else if (code == kLeftKey) {
+      m_leftHeld = true;
+      moved = m_piece->Move(-1, 0);
+      m_repeatTimer->Start(200);
+    } else if (code == kRightKey) {
+      m_rightHeld = true;
+      moved = m_piece->Move(1, 0);
+      m_repeatTimer->Start(200);
     }
     if (moved) DrawBoard();
   }
@@ -579,7 +589,12 @@ bool CBlocksGame::OnKey(uint8_t code, bool pressed) {
   } else if (code == 5) {
     NewGame();
   } else if (code == 6) {
-    CloseGame();
+    if constexpr (BuildTraits::kGrey) {
+      // The System closes the game at the next key event and restarts the user interface.
+      if (CSystem* system = CSystem::Get()) system->RequestRestart();
+    } else {
+      CloseGame();
+    }
   }
   return true;
 }

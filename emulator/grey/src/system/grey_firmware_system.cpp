@@ -1,14 +1,32 @@
 // The grey shell's entry points over the grey firmware's System object (kestro_fwsystem_grey),
-// with the stand-in user-interface side until the grey controller exists.
+// with the stand-in user-interface side until the grey controller exists; its hidden game is the
+// real falling-blocks game.
 
 #include "kestro/emushell/firmware_entry.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/runtime/stub_screens.h"
 #include "kestro/runtime/system.h"
+#include "kestro/screens/games.h"
 
 namespace kestro::emushell {
 
+namespace {
+
+// The stand-in screens (no log kept) with the real game.
+class CGreyProgramScreens : public firmware::CStubScreens {
+ public:
+  CGreyProgramScreens() : CStubScreens(false) {}
+  firmware::CWidget* CreateGame(int game, firmware::CWidget* root) override {
+    if (game == firmware::kBlocksGame) return new firmware::CBlocksGame(root);
+    return CStubScreens::CreateGame(game, root);
+  }
+};
+
+}  // namespace
+
 void CreateFirmwareSystem() {
-  // No screens installed: the System uses the stand-in (CStubScreens) built for the grey LCD.
+  static CGreyProgramScreens screens;
+  firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.
   firmware::CreateSystem();
 }

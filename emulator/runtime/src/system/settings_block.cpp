@@ -29,10 +29,22 @@ const SettingField kColourFields[] = {
 };
 
 const SettingsLayout kColourLayout = {40, 8, 16, kColourFields, sizeof(kColourFields) / sizeof(kColourFields[0])};
-// The grey build's block is shorter; until its own settings page exists it keeps the colour fields,
-// which all lie inside it.
-const SettingsLayout kGreyLayout = {BuildTraits::kGrey ? static_cast<uint8_t>(BuildTraits::kSetupBlockBytes) : uint8_t{38},
-                                    8, 16, kColourFields, sizeof(kColourFields) / sizeof(kColourFields[0])};
+
+// The grey build's 38-byte block: three time-outs, the light-sensor level, no brightness and no
+// pick-up sensor. A click outside 0..3 is kept as stored (the System plays nothing for it).
+const SettingField kGreyFields[] = {
+    {Setting::kLcdTimeout, 24, 2, SettingRule::kRange, 1, 240, 10},
+    {Setting::kLcdLightTimeout, 26, 2, SettingRule::kUpToLcd, 0, 240, 4},
+    {Setting::kKeyLightTimeout, 28, 2, SettingRule::kRange, 0, 240, 4},
+    {Setting::kLightLevel, 30, 2, SettingRule::kAsStored, 0, 100, 50},
+    {Setting::kTouchClick, 32, 2, SettingRule::kAsStored, 0, 3, 2},
+    {Setting::kKeyClick, 34, 2, SettingRule::kAsStored, 0, 3, 0},
+    {Setting::kClockOptions, 36, 1, SettingRule::kAsStored, 0, 3, 1},
+    {Setting::kModeMenu, 37, 1, SettingRule::kAsStored, 0, 1, 1},
+};
+
+const SettingsLayout kGreyLayout = {38, 8, 16, kGreyFields, sizeof(kGreyFields) / sizeof(kGreyFields[0])};
+static_assert(!BuildTraits::kGrey || BuildTraits::kSetupBlockBytes == 38, "the grey block is 38 bytes");
 
 int DefaultBrightness() {
   int maximum = GetMaxBackLightIntensity();
@@ -42,6 +54,7 @@ int DefaultBrightness() {
 }  // namespace
 
 const SettingsLayout& ColourSettingsLayout() { return kColourLayout; }
+const SettingsLayout& GreySettingsLayout() { return kGreyLayout; }
 
 CSettingsBlock::CSettingsBlock(const SettingsLayout& layout) : m_layout(layout), m_bytes(layout.size, 0) {}
 
@@ -51,6 +64,8 @@ const SettingField* CSettingsBlock::Field(Setting setting) const {
   }
   return nullptr;
 }
+
+bool CSettingsBlock::Has(Setting setting) const { return Field(setting) != nullptr; }
 
 int CSettingsBlock::Read(const SettingField& field) const {
   if (field.size == 2) return static_cast<int16_t>(ReadLE16(&m_bytes[field.offset]));
@@ -137,17 +152,17 @@ bool CSettingsBlock::Load() {
 void CSettingsBlock::Apply() const {
   if (CSystem* system = CSystem::Get()) {
     const auto lcd = static_cast<int16_t>(Get(Setting::kLcdTimeout));
-    const auto light = static_cast<int16_t>(Get(Setting::kKeyLightTimeout));
-    if constexpr (BuildTraits::kGrey) {
-      // One light time-out for the LCD light and the key light.
-      system->SetTimeouts(lcd, light, light);
+    const auto keyLight = static_cast<int16_t>(Get(Setting::kKeyLightTimeout));
+    if (Has(Setting::kLcdLightTimeout)) {
+      system->SetTimeouts(lcd, static_cast<int16_t>(Get(Setting::kLcdLightTimeout)), keyLight);
     } else {
-      system->SetTimeouts(lcd, light);
+      system->SetTimeouts(lcd, keyLight);
     }
+    if (Has(Setting::kLightLevel)) system->SetLightThreshold(static_cast<int16_t>(Get(Setting::kLightLevel)));
     system->SetClicks(static_cast<int16_t>(Get(Setting::kTouchClick)), static_cast<int16_t>(Get(Setting::kKeyClick)));
   }
-  SetBackLightIntensity(Get(Setting::kBrightness));
-  SetPickUpSensor(Get(Setting::kPickUpSensor) != 0);
+  if (Has(Setting::kBrightness)) SetBackLightIntensity(Get(Setting::kBrightness));
+  if (Has(Setting::kPickUpSensor)) SetPickUpSensor(Get(Setting::kPickUpSensor) != 0);
 }
 
 bool CSettingsBlock::Store() {
@@ -161,7 +176,7 @@ bool CSettingsBlock::Store() {
 }
 
 CSettingsBlock& FirmwareSettings() {
-  static CSettingsBlock block(BuildTraits::kGrey ? kGreyLayout : ColourSettingsLayout());
+  static CSettingsBlock block(BuildTraits::kGrey ? GreySettingsLayout() : ColourSettingsLayout());
   return block;
 }
 

@@ -18,7 +18,9 @@ namespace kestro::firmware {
 
 enum class Setting : uint8_t {
   kLcdTimeout,       // seconds
-  kKeyLightTimeout,  // seconds, never above the LCD time-out
+  kKeyLightTimeout,  // seconds (colour: never above the LCD time-out)
+  kLcdLightTimeout,  // grey: seconds of the LCD light, never above the LCD time-out
+  kLightLevel,       // grey: light-sensor level in per cent
   kBrightness,       // 1 .. GetMaxBackLightIntensity
   kTouchClick,       // 0 silent, 1 to 3 a click
   kKeyClick,
@@ -56,6 +58,8 @@ struct SettingsLayout {
 
 // The colour build's 40-byte block.
 const SettingsLayout& ColourSettingsLayout();
+// The grey build's 38-byte block.
+const SettingsLayout& GreySettingsLayout();
 
 class CSettingsBlock {
  public:
@@ -65,11 +69,14 @@ class CSettingsBlock {
   // length field, wrong checksum) becomes the defaults and restores no device bytes. Marks the
   // block loaded and applies it. Answers whether the stored block was valid.
   bool Load();
-  // Time-outs and clicks to the System, brightness and pick-up sensor to the hardware.
+  // Time-outs, clicks and (grey) the light level to the System, brightness and pick-up sensor (colour)
+  // to the hardware.
   void Apply() const;
   // Writes the block (defaults first when it was never loaded); answers whether it was written.
   bool Store();
 
+  // Whether the layout has the setting; Get answers 0 for one it has not.
+  bool Has(Setting setting) const;
   int Get(Setting setting) const;
   void Set(Setting setting, int value);
   bool IsLoaded() const { return m_loaded; }

@@ -1,7 +1,8 @@
 #pragma once
 // The two hidden games: the tile game (CCascadeGame) and the falling-blocks game (CBlocksGame).
 // The System opens one of them as a full-screen overlay after its hidden key sequence and deletes
-// it through CSystem::CloseOverlay (hard key 6). Both draw their boards straight onto the LCD and
+// it through CSystem::CloseOverlay (hard key 6; the grey build's blocks game asks for a restart
+// instead, which closes it at the next key event). Both draw their boards straight onto the LCD and
 // keep the last drawn value of each cell, so only changed cells are drawn again.
 
 #include <cstdint>
