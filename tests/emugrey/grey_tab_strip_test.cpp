@@ -143,5 +143,50 @@ TEST_F(GreyTabStripTest, ANarrowCentreLeavesRoomForTheModeIndicator) {
   EXPECT_EQ(Pixel(119, 50), Grey(3));
 }
 
+TEST_F(GreyTabStripTest, ASectionChangeAnimatesWithoutPausesAndEndsWithTheNewOpenTab) {
+  struct Case {
+    int from, to;
+    const char* name;
+    int bodyX;  // a point of the new open tab's body, -1 for home
+  };
+  const Case cases[] = {
+      {kGreySectionDevice, kGreySectionMacro, "device_to_macro", 40},
+      {kGreySectionMacro, kGreySectionHome, "macro_to_home", -1},
+      {kGreySectionHome, kGreySectionDevice, "home_to_device", 200},
+      {kGreySectionDevice, kGreySectionHome, "device_to_home", -1},
+      {kGreySectionHome, kGreySectionMacro, "home_to_macro", 40},
+      {kGreySectionMacro, kGreySectionDevice, "macro_to_device", 200},
+  };
+  for (const Case& c : cases) {
+    LcdFillRect(0, 0, 239, 319, 3);
+    CGreyTabStrip tabs(nullptr);
+    CGreyTabStrip::View view;
+    view.section = c.from;
+    Start(tabs, view);
+    const std::vector<uint32_t> before = Screen();
+    CGreyTabStrip::View same = view;
+    tabs.ChangeSection(same, c.from);
+    EXPECT_EQ(Screen(), before) << c.name << ": the current section changes nothing";
+
+    const uint64_t slept = host.SleptMs();
+    tabs.ChangeSection(view, c.to);
+    EXPECT_EQ(host.SleptMs(), slept) << c.name << ": frame after frame with no pause";
+    for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(tabs.GetState(tab), kGreyTabNormal) << c.name << " tab " << tab;
+    EXPECT_EQ(Pixel(119, 52), ImagePixel("DovIcon0", 19, 24)) << c.name;
+    if (c.bodyX >= 0) {
+      EXPECT_EQ(Pixel(c.bodyX, 50), Grey(1)) << c.name;
+    }
+    // The closed tabs of the new section are where its hit test finds them.
+    if (c.to != kGreySectionDevice) {
+      EXPECT_EQ(Pixel(230, 60), ImagePixel("DeviceButton", 46, 23)) << c.name;
+    }
+    if (c.to != kGreySectionMacro) {
+      EXPECT_EQ(Pixel(30, 60), ImagePixel("MacroButton", 30, 23)) << c.name;
+    }
+    const std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/emugrey/grey_tabs_" + c.name + ".png";
+    EXPECT_TRUE(test::WritePng(*host.FrameBuffer(), path, 2)) << path;
+  }
+}
+
 }  // namespace
 }  // namespace kestro::firmware

@@ -35,6 +35,12 @@ class CGreyTabStrip {
   void Draw(const View& view, int tab, uint8_t greyed, bool highlighted);
   // Draws every tab again in its state.
   void RedrawAll(const View& view);
+  // The change of section from view.section to `to` (not the same): the tabs are greyed, the open
+  // tab folds into the centre icon and the new one unfolds out of it, frame after frame with no
+  // pause, and the tabs are drawn again in their former states around the new open tab.
+  void ChangeSection(const View& view, int to);
+  // The animation alone, from the open tab of section `from` to that of `to`.
+  void AnimateChange(int from, int to);
   // Every tab greyed, so that the first normal Draw of each happens.
   void MarkAllGreyed();
   uint8_t GetState(int tab) const { return m_states[tab]; }
@@ -51,10 +57,14 @@ class CGreyTabStrip {
   void DrawOpen(const View& view, int tab, bool normal, bool highlighted);
   // The centre icon's image, whole with the icon, else its top and bottom rows only.
   void DrawCentre(const CBitmap* image, bool icon);
+  void Fold(int from, int to);
+  void Unfold(int to);
   const CBitmap* Pick(bool normal, bool highlighted, Image normalImage, Image black, Image grey) const;
 
   CBitmap* m_images[kImageCount] = {};
   CBitmap* m_homeIcon = nullptr;
+  // The 43 x 28 strip the animation moves.
+  CBitmap* m_strip = nullptr;
   uint8_t m_states[3] = {kGreyTabGreyed, kGreyTabGreyed, kGreyTabGreyed};
 };
 
