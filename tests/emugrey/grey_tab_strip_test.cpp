@@ -188,5 +188,32 @@ TEST_F(GreyTabStripTest, ASectionChangeAnimatesWithoutPausesAndEndsWithTheNewOpe
   }
 }
 
+TEST_F(GreyTabStripTest, TheCentreIconOpensAndClosesInFourFramesOf80Ms) {
+  CGreyTabStrip tabs(nullptr);
+  struct Case {
+    bool opening;
+    std::vector<std::string> frames;
+  };
+  const Case cases[] = {
+      {true, {"DovIcon1", "DovIcon2", "DovIcon3", "DovIcon4"}},
+      {false, {"DovIcon5", "DovIcon6", "DovIcon7", "DovIcon0"}},
+  };
+  for (const Case& c : cases) {
+    host.ClearDrawLog();
+    const uint64_t start = host.Now();
+    tabs.AnimateCentreIcon(c.opening);
+    std::vector<std::string> frames;
+    for (const test::DrawRecord& r : host.DrawLog()) {
+      if (!r.onScreen || r.image.empty()) continue;
+      frames.push_back(r.image);
+      EXPECT_EQ(r.x, 100);
+      EXPECT_EQ(r.y, 28);
+      EXPECT_EQ(r.atMs - start, 80u * (frames.size() - 1)) << r.image;
+    }
+    EXPECT_EQ(frames, c.frames) << c.opening;
+    EXPECT_EQ(host.Now() - start, 320u) << c.opening;
+  }
+}
+
 }  // namespace
 }  // namespace kestro::firmware

@@ -1,5 +1,7 @@
 #include "kestro/emugrey/grey_tab_strip.h"
 
+#include <string>
+
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 
@@ -76,6 +78,15 @@ void CGreyTabStrip::ChangeSection(const View& view, int to) {
   after.section = to;
   const int order[3] = {kGreySectionMacro, kGreySectionDevice, kGreySectionHome};
   for (int tab : order) Draw(after, tab, remembered[tab], false);
+}
+
+void CGreyTabStrip::AnimateCentreIcon(bool opening) {
+  for (int i = 1; i <= 4; ++i) {
+    const std::string name = "DovIcon" + std::to_string((opening ? i : i + 4) % 8);
+    CBitmap frame(name.c_str());
+    BlitWhole(100, 28, &frame);
+    SleepMs(80);
+  }
 }
 
 void CGreyTabStrip::AnimateChange(int from, int to) {

@@ -41,6 +41,9 @@ class CGreyTabStrip {
   void ChangeSection(const View& view, int to);
   // The animation alone, from the open tab of section `from` to that of `to`.
   void AnimateChange(int from, int to);
+  // The centre icon's four-frame animation at (100,28), opening (frames 1 to 4) or closing (5, 6,
+  // 7, 0), 80 ms after each frame.
+  void AnimateCentreIcon(bool opening);
   // Every tab greyed, so that the first normal Draw of each happens.
   void MarkAllGreyed();
   uint8_t GetState(int tab) const { return m_states[tab]; }
