@@ -1,0 +1,87 @@
+#pragma once
+// The grey screen's clock, weekday and soft-key labels: the clock and weekday frames the controller
+// places in the top area, and the bottom bar (0,302) 240 x 18 with the labels of the two soft keys
+// ("left" at (47,0), right-aligned; "right" at (143,0), left-aligned).
+
+#include <cstdint>
+
+#include "kestro/firmware/text_format.h"
+#include "kestro/firmware/text_string.h"
+
+namespace kestro::firmware {
+
+class CDeviceFont;
+class CEventHandler;
+class CFrameWidget;
+class CWidget;
+class ISetupScreen;
+
+// Values the grey firmware keeps for the whole program, not per loaded configuration.
+struct GreyProgramState {
+  // The weekday last drawn (-1 none yet).
+  int lastWeekday = -1;
+};
+GreyProgramState& GreyProgram();
+// Back to the state at program start (a new emulator session, tests).
+void ResetGreyProgramState();
+
+class CGreyStatusArea {
+ public:
+  // The bottom bar goes into the root, shown, its events to `owner`; the clock and weekday frames
+  // are made without a parent.
+  CGreyStatusArea(CWidget* root, CEventHandler* owner);
+  ~CGreyStatusArea();
+  CGreyStatusArea(const CGreyStatusArea&) = delete;
+  CGreyStatusArea& operator=(const CGreyStatusArea&) = delete;
+
+  // --- Clock ---
+  // Bit 0 shows the clock, bit 1 the 24-hour form.
+  void SetClockFormat(uint8_t format) { m_clockFormat = format; }
+  uint8_t GetClockFormat() const { return m_clockFormat; }
+  // Places (show) or takes away the clock and, in the home section with the mode menu closed, the
+  // weekday; nothing when the clock already is in that state.
+  void ShowClock(bool show, int section, bool modeMenuOpen);
+  bool IsClockShown() const { return m_clockShown; }
+  // The weekday and time of day drawn again where they changed; the setup screen (or null) is told.
+  void UpdateClock(ISetupScreen* setup);
+
+  // --- Soft-key labels ---
+  // The left or right label's text (null: empty) in its font (null: the System's font 1).
+  void SetKeyLabel(bool left, const CTextString* text, CDeviceFont* font);
+  // Save: each selected label's text and font are kept and the label emptied; restore: the kept
+  // pair is set again.
+  void SaveKeyLabels(bool save, bool left, bool right);
+  const CTextString* GetKeyLabel(bool left) const { return m_labels[left ? 0 : 1].text; }
+
+  CFrameWidget* GetBottomBar() const { return m_bottomBar; }
+  CFrameWidget* GetLabelFrame(bool left) const { return m_labels[left ? 0 : 1].frame; }
+  CFrameWidget* GetClockFrame() const { return m_clockFrame; }
+  CFrameWidget* GetWeekdayFrame() const { return m_weekdayFrame; }
+
+ private:
+  struct Label {
+    CFrameWidget* frame = nullptr;
+    const CTextString* text = nullptr;
+    CDeviceFont* font = nullptr;
+    const CTextString* savedText = nullptr;
+    CDeviceFont* savedFont = nullptr;
+  };
+  bool WeekdayPlaced() const;
+
+  CWidget* m_root;
+  CFrameWidget* m_bottomBar = nullptr;
+  Label m_labels[2];
+  CFrameWidget* m_clockFrame = nullptr;
+  CFrameWidget* m_weekdayFrame = nullptr;
+  uint8_t m_clockFormat = 0;
+  bool m_clockShown = false;
+  int m_lastMinute = -1;
+  int m_lastFormat = -1;
+  char m_clockChars[kFormatBufferSize] = {};
+  char m_weekdayChars[kFormatBufferSize] = {};
+  CTextString m_clockText;
+  CTextString m_weekdayText;
+  CTextString m_empty;
+};
+
+}  // namespace kestro::firmware

@@ -1,0 +1,148 @@
+// The grey screen's clock, weekday and soft-key labels over the widget fixture.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestro/emugrey/grey_controller_parts.h"
+#include "kestro/emugrey/grey_status_area.h"
+#include "kestro/firmware/hardware.h"
+#include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/screens/standin_parts.h"
+#include "widgets/widget_fixture.h"
+
+namespace kestro::firmware::wtest {
+namespace {
+
+std::string Text(const CFrameWidget* frame) {
+  const CTextString* text = frame->GetText();
+  return text && text->GetNarrowText() ? std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength()))
+                                       : std::string();
+}
+
+class RecordingSetup : public CStandInSetupScreen {
+ public:
+  void SetTime(int weekday, int minute) override { times.push_back({weekday, minute}); }
+  std::vector<std::pair<int, int>> times;
+};
+
+class GreyStatusAreaTest : public WidgetTest {
+ protected:
+  GreyStatusAreaTest() { ResetGreyProgramState(); }
+  ~GreyStatusAreaTest() override { ResetGreyProgramState(); }
+  // Virtual time forward to the minute of the day (the next day when it has passed).
+  void AdvanceTo(int minute) {
+    const int now = static_cast<int>(GetTimeOfDay() / 60);
+    const int ahead = (minute - now + 1440) % 1440;
+    host.Advance(static_cast<uint64_t>(ahead) * 60000u);
+  }
+};
+
+TEST_F(GreyStatusAreaTest, ClockTextsByFormatAndTime) {
+  struct Case {
+    int minute;
+    uint8_t format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5, 1, "12:05am"},   // hour 0 is written 12
+      {5, 3, " 0:05"},     // bit 1: 24-hour form
+      {725, 1, "12:05pm"}, {725, 3, "12:05"}, {1439, 1, "11:59pm"}, {61, 0, "01:01am"},
+  };
+  for (const Case& c : cases) {
+    CGreyStatusArea status(Root(), nullptr);
+    status.SetClockFormat(c.format);
+    AdvanceTo(c.minute);
+    status.UpdateClock(nullptr);
+    EXPECT_EQ(Text(status.GetClockFrame()), c.text) << c.minute << " format " << int(c.format);
+  }
+}
+
+TEST_F(GreyStatusAreaTest, TheClockIsDrawnAgainOnlyWhenMinuteOrFormatChange) {
+  RecordingSetup setup;
+  CGreyStatusArea status(Root(), nullptr);
+  status.SetClockFormat(1);
+  AdvanceTo(600);
+  status.UpdateClock(&setup);
+  ASSERT_EQ(setup.times.size(), 2u) << "weekday and time";
+  EXPECT_EQ(setup.times.back(), std::make_pair(GetWeekday(), 600));
+  host.Advance(59000 - (GetTimeOfDay() % 60) * 1000);
+  status.UpdateClock(&setup);
+  EXPECT_EQ(setup.times.size(), 2u) << "the same minute";
+  status.SetClockFormat(3);
+  status.UpdateClock(&setup);
+  EXPECT_EQ(setup.times.size(), 3u) << "the format changed";
+  EXPECT_EQ(Text(status.GetClockFrame()), "10:00");
+
+  // The weekday drawn last is the program's: a second controller does not draw it again.
+  CGreyStatusArea next(Root(), nullptr);
+  next.UpdateClock(nullptr);
+  EXPECT_EQ(Text(next.GetWeekdayFrame()), "");
+  ResetGreyProgramState();
+  next.UpdateClock(nullptr);
+  char day[kFormatBufferSize];
+  FormatWeekday(day, GetWeekday());
+  EXPECT_EQ(Text(next.GetWeekdayFrame()), day);
+}
+
+TEST_F(GreyStatusAreaTest, ClockAndWeekdayPlacesBySectionAndModeMenu) {
+  struct Case {
+    int section;
+    bool menuOpen;
+    int clockX;
+    bool weekday;
+  };
+  const Case cases[] = {
+      {kGreySectionDevice, false, 134, false}, {kGreySectionMacro, false, 43, false},
+      {kGreySectionHome, false, 43, true},     {kGreySectionDevice, true, 164, false},
+      {kGreySectionHome, true, 13, false},
+  };
+  for (const Case& c : cases) {
+    CGreyStatusArea status(Root(), nullptr);
+    status.SetClockFormat(1);
+    status.UpdateClock(nullptr);
+    status.ShowClock(true, c.section, c.menuOpen);
+    EXPECT_EQ(status.GetClockFrame()->GetParent(), Root()) << c.section;
+    EXPECT_EQ(status.GetClockFrame()->GetLeft(), c.clockX) << c.section << c.menuOpen;
+    EXPECT_EQ(status.GetClockFrame()->GetTop(), 2);
+    EXPECT_EQ(status.GetWeekdayFrame()->GetParent() != nullptr, c.weekday) << c.section << c.menuOpen;
+    if (c.weekday) {
+      EXPECT_EQ(status.GetWeekdayFrame()->GetLeft(), 13);
+    }
+    status.ShowClock(false, c.section, c.menuOpen);
+    EXPECT_EQ(status.GetClockFrame()->GetParent(), nullptr);
+    EXPECT_EQ(status.GetWeekdayFrame()->GetParent(), nullptr);
+  }
+  // Bit 0 clear: the clock stays away.
+  CGreyStatusArea hidden(Root(), nullptr);
+  hidden.ShowClock(true, kGreySectionDevice, false);
+  EXPECT_EQ(hidden.GetClockFrame()->GetParent(), nullptr);
+  EXPECT_TRUE(hidden.IsClockShown());
+}
+
+TEST_F(GreyStatusAreaTest, SoftKeyLabelsTakeTheDefaultFontAndAreSavedAndRestored) {
+  CGreyStatusArea status(Root(), nullptr);
+  EXPECT_EQ(status.GetBottomBar()->GetRect(), (CScreenRect{0, 302, 239, 319}));
+  EXPECT_EQ(status.GetLabelFrame(true)->GetLeft(), 47);
+  EXPECT_EQ(status.GetLabelFrame(false)->GetLeft(), 143);
+  CTextString open("OPEN");
+  CTextString del("DEL");
+  status.SetKeyLabel(true, &open, nullptr);
+  status.SetKeyLabel(false, &del, widgetSystem->GetFont(2));
+  EXPECT_EQ(status.GetLabelFrame(true)->GetFont(), widgetSystem->GetFont(1));
+  EXPECT_EQ(status.GetLabelFrame(false)->GetFont(), widgetSystem->GetFont(2));
+  // Right-aligned on the left, left-aligned on the right.
+  EXPECT_GT(status.GetLabelFrame(true)->GetTextX(), 5);
+  EXPECT_LT(status.GetLabelFrame(false)->GetTextX(), 5);
+
+  status.SaveKeyLabels(true, true, false);
+  EXPECT_EQ(Text(status.GetLabelFrame(true)), "");
+  EXPECT_EQ(status.GetKeyLabel(true), nullptr);
+  EXPECT_EQ(Text(status.GetLabelFrame(false)), "DEL") << "only the selected label";
+  status.SaveKeyLabels(false, true, false);
+  EXPECT_EQ(Text(status.GetLabelFrame(true)), "OPEN");
+  EXPECT_EQ(status.GetKeyLabel(true), &open);
+}
+
+}  // namespace
+}  // namespace kestro::firmware::wtest
