@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "firmware/support/recording_handler.h"
 #include "kestro/emugrey/grey_controller_parts.h"
 #include "kestro/emugrey/grey_status_area.h"
+#include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/screens/standin_parts.h"
 #include "widgets/widget_fixture.h"
@@ -142,6 +145,58 @@ TEST_F(GreyStatusAreaTest, SoftKeyLabelsTakeTheDefaultFontAndAreSavedAndRestored
   status.SaveKeyLabels(false, true, false);
   EXPECT_EQ(Text(status.GetLabelFrame(true)), "OPEN");
   EXPECT_EQ(status.GetKeyLabel(true), &open);
+}
+
+TEST_F(GreyStatusAreaTest, AnEmptyBatteryBlinksEvery500MsUntilALevelAbove100) {
+  test::RecordingHandler ticks;
+  CTimer blink(&ticks, 0, 2);
+  CGreyStatusArea status(Root(), nullptr);
+  status.SetBlinkTimer(&blink);
+  status.InitBattery(100, false);
+  EXPECT_FALSE(status.IsBatteryLow());
+  EXPECT_EQ(status.GetBatteryIcon()->GetParent(), nullptr);
+
+  int exhausted = 0;
+  status.SetBatteryLevel(50, false, nullptr, [&] { ++exhausted; });
+  EXPECT_EQ(exhausted, 0);
+  status.SetBatteryLevel(0, false, nullptr, [&] { ++exhausted; });
+  EXPECT_EQ(exhausted, 1);
+  EXPECT_TRUE(status.IsBatteryLow());
+  EXPECT_EQ(status.GetBatteryIcon()->GetParent(), Root());
+  EXPECT_EQ(status.GetBatteryIcon()->GetLeft(), 108);
+  EXPECT_EQ(status.GetBatteryIcon()->GetTop(), 5);
+  EXPECT_EQ(blink.GetPeriod(), 500u);
+  EXPECT_TRUE(blink.IsRunning());
+  const CBitmap* menuClosedImage = status.GetBatteryIcon()->GetImage();
+  status.BlinkTick();
+  EXPECT_FALSE(status.GetBatteryIcon()->IsShown());
+  status.BlinkTick();
+  EXPECT_TRUE(status.GetBatteryIcon()->IsShown());
+  status.SetBatteryLevel(0, false, nullptr, [&] { ++exhausted; });
+  EXPECT_EQ(exhausted, 1) << "already low";
+  status.SetBatteryLevel(100, false, nullptr, nullptr);
+  EXPECT_TRUE(status.IsBatteryLow()) << "100 is not enough";
+
+  status.SetBatteryLevel(101, false, nullptr, nullptr);
+  EXPECT_FALSE(status.IsBatteryLow());
+  EXPECT_EQ(status.GetBatteryIcon()->GetParent(), nullptr);
+  EXPECT_FALSE(blink.IsRunning());
+
+  // With low memory the blink timer keeps running for the mode button.
+  status.SetLowMemory(true);
+  status.SetBatteryLevel(0, true, nullptr, nullptr);
+  EXPECT_NE(status.GetBatteryIcon()->GetImage(), menuClosedImage) << "the other picture over the mode menu";
+  status.SetBatteryLevel(101, false, nullptr, nullptr);
+  EXPECT_TRUE(blink.IsRunning());
+}
+
+TEST_F(GreyStatusAreaTest, ABatteryEmptyAtStartShowsItsIcon) {
+  CGreyStatusArea status(Root(), nullptr);
+  status.InitBattery(0, false);
+  EXPECT_TRUE(status.IsBatteryLow());
+  EXPECT_EQ(status.GetBatteryIcon()->GetParent(), Root());
+  status.ShowBatteryIcon(false, false);
+  EXPECT_EQ(status.GetBatteryIcon()->GetParent(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "kestro/emugrey/grey_status_area.h"
 
+#include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/emugrey/grey_controller_parts.h"
@@ -38,9 +40,15 @@ CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
   m_clockFrame->SetFont(WidgetSystem().GetFont(kLabelFont));
   m_weekdayFrame = MakeFrame(nullptr, 0, 0, 28, 20, 3, 0);
   m_weekdayFrame->SetFont(WidgetSystem().GetFont(kLabelFont));
+  m_batteryImages[0] = new CBitmap("Battery0");
+  m_batteryImages[1] = new CBitmap("Battery1");
+  m_batteryIcon = new CFrameWidget(nullptr, 0, 0, 22, 15);
+  m_batteryIcon->SetImage(m_batteryImages[0]);
 }
 
 CGreyStatusArea::~CGreyStatusArea() {
+  delete m_batteryIcon;
+  for (CBitmap* image : m_batteryImages) delete image;
   delete m_weekdayFrame;
   delete m_clockFrame;
   delete m_bottomBar;  // and its two labels
@@ -86,6 +94,48 @@ void CGreyStatusArea::UpdateClock(ISetupScreen* setup) {
   m_clockText.Recount();
   m_clockFrame->SetText(&m_clockText, WeekdayPlaced() ? kAlignLeft : kAlignCentre, 0);
   if (setup) setup->SetTime(weekday, minute);
+}
+
+void CGreyStatusArea::InitBattery(int level, bool modeMenuOpen) {
+  m_batteryLow = level == 0;
+  if (level <= 0) {
+    m_batteryShown = false;
+    ShowBatteryIcon(true, modeMenuOpen);
+  }
+}
+
+void CGreyStatusArea::SetBatteryLevel(int level, bool modeMenuOpen, ISetupScreen* setup,
+                                      const std::function<void()>& exhausted) {
+  if (setup) setup->SetBatteryLevel(level);
+  if (!m_batteryLow && level == 0) {
+    if (exhausted) exhausted();
+    m_batteryLow = true;
+  } else if (m_batteryLow && level > 100) {
+    m_batteryLow = false;
+  } else {
+    return;
+  }
+  m_batteryShown = false;
+  ShowBatteryIcon(true, modeMenuOpen);
+}
+
+void CGreyStatusArea::ShowBatteryIcon(bool show, bool modeMenuOpen) {
+  if (show == m_batteryShown) return;
+  m_batteryShown = show;
+  if (show && m_batteryLow && m_root) {
+    m_batteryIcon->SetImage(m_batteryImages[modeMenuOpen ? 1 : 0]);
+    m_batteryIcon->SetParent(m_root, true);
+    m_batteryIcon->MoveTo(108, 5);
+    m_batteryIcon->Show(true);
+    if (m_blinkTimer && !m_blinkTimer->IsRunning()) m_blinkTimer->Start(500);
+    return;
+  }
+  m_batteryIcon->SetParent(nullptr, true);
+  if (m_blinkTimer && !m_lowMemory) m_blinkTimer->Start(0);
+}
+
+void CGreyStatusArea::BlinkTick() {
+  if (m_batteryLow && m_batteryIcon->GetParent()) m_batteryIcon->Show(!m_batteryIcon->IsShown());
 }
 
 void CGreyStatusArea::SetKeyLabel(bool left, const CTextString* text, CDeviceFont* font) {

@@ -4,13 +4,16 @@
 // ("left" at (47,0), right-aligned; "right" at (143,0), left-aligned).
 
 #include <cstdint>
+#include <functional>
 
 #include "kestro/firmware/text_format.h"
 #include "kestro/firmware/text_string.h"
 
 namespace kestro::firmware {
 
+class CBitmap;
 class CDeviceFont;
+class CTimer;
 class CEventHandler;
 class CFrameWidget;
 class CWidget;
@@ -45,6 +48,25 @@ class CGreyStatusArea {
   // The weekday and time of day drawn again where they changed; the setup screen (or null) is told.
   void UpdateClock(ISetupScreen* setup);
 
+  // --- Battery ---
+  // The blink timer (the controller's timer 2, 500 ms; shared with the low-memory mode button).
+  void SetBlinkTimer(CTimer* timer) { m_blinkTimer = timer; }
+  // While low memory blinks the mode button, hiding the battery icon leaves the timer running.
+  void SetLowMemory(bool low) { m_lowMemory = low; }
+  // The level read at construction: 0 or less makes the battery low and shows its icon.
+  void InitBattery(int level, bool modeMenuOpen);
+  // A new level: the setup screen (or null) is told; 0 makes a battery that was not low low, after
+  // `exhausted` has run (the controller ends calibration, setup screen, modes and boxes); above 100
+  // clears it. In both cases the icon is shown or taken away again.
+  void SetBatteryLevel(int level, bool modeMenuOpen, ISetupScreen* setup, const std::function<void()>& exhausted);
+  bool IsBatteryLow() const { return m_batteryLow; }
+  // The icon at (108,5), "Battery1" while the mode menu is open, else "Battery0", only when shown
+  // and low; nothing when `show` equals the shown flag.
+  void ShowBatteryIcon(bool show, bool modeMenuOpen);
+  // Each tick of the blink timer: the icon blinks while the battery is low.
+  void BlinkTick();
+  CFrameWidget* GetBatteryIcon() const { return m_batteryIcon; }
+
   // --- Soft-key labels ---
   // The left or right label's text (null: empty) in its font (null: the System's font 1).
   void SetKeyLabel(bool left, const CTextString* text, CDeviceFont* font);
@@ -73,6 +95,12 @@ class CGreyStatusArea {
   Label m_labels[2];
   CFrameWidget* m_clockFrame = nullptr;
   CFrameWidget* m_weekdayFrame = nullptr;
+  CFrameWidget* m_batteryIcon = nullptr;
+  CBitmap* m_batteryImages[2] = {};
+  CTimer* m_blinkTimer = nullptr;
+  bool m_batteryLow = false;
+  bool m_batteryShown = true;
+  bool m_lowMemory = false;
   uint8_t m_clockFormat = 0;
   bool m_clockShown = false;
   int m_lastMinute = -1;
