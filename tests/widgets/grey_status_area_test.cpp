@@ -199,5 +199,38 @@ TEST_F(GreyStatusAreaTest, ABatteryEmptyAtStartShowsItsIcon) {
   EXPECT_EQ(status.GetBatteryIcon()->GetParent(), nullptr);
 }
 
+TEST_F(GreyStatusAreaTest, TheTransmitIconCyclesWhileHeldAndStopsWhenOff) {
+  test::RecordingHandler ticks;
+  CTimer shortTimer(&ticks, 0, 0);
+  CGreyStatusArea status(Root(), nullptr);
+  status.SetShortTimer(&shortTimer);
+  EXPECT_EQ(status.GetTopFrame()->GetRect(), (CScreenRect{0, 0, 239, 76}));
+  EXPECT_EQ(status.GetTransmitIcon()->GetRect(), (CScreenRect{110, 9, 129, 24}));
+  EXPECT_FALSE(status.GetTransmitIcon()->IsShown());
+
+  struct Step {
+    bool on, held, step;
+    int frameAfter;  // the index kept for the next step
+    bool shown;
+  };
+  const Step steps[] = {
+      {true, true, false, 2, true},   // a held key: frame 3 shows, then 2 is the index
+      {true, true, true, 3, true},    // the four frames cycle
+      {true, true, true, 0, true},
+      {true, true, true, 1, true},
+      {true, false, false, 0, true},  // between codes frame 0
+      {false, false, false, 0, false},
+  };
+  for (const Step& s : steps) {
+    status.AnimateIRIcon(s.on, s.held, s.step);
+    EXPECT_EQ(status.GetTransmitFrame(), s.frameAfter);
+    EXPECT_EQ(status.GetTransmitIcon()->IsShown(), s.shown);
+    EXPECT_EQ(shortTimer.IsRunning(), s.on);
+    if (s.on) {
+      EXPECT_EQ(shortTimer.GetPeriod(), 200u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestro::firmware::wtest

@@ -1,5 +1,7 @@
 #include "kestro/emugrey/grey_status_area.h"
 
+#include <string>
+
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
@@ -30,6 +32,15 @@ void ResetGreyProgramState() { GreyProgram() = GreyProgramState(); }
 
 CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
     : m_root(root), m_clockText(m_clockChars), m_weekdayText(m_weekdayChars) {
+  m_topFrame = MakeFrame(root, 0, 0, 240, 77, 3, 3);
+  m_topFrame->SetEnabled(true);
+  m_topFrame->SetOwner(owner);
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "Transmit" + std::to_string(i);
+    m_transmitImages[i] = new CBitmap(name.c_str());
+  }
+  m_transmitIcon = new CFrameWidget(m_topFrame, 110, 9, 20, 16);
+  m_transmitIcon->SetImage(m_transmitImages[0]);
   m_bottomBar = MakeFrame(root, 0, 302, 240, 18, 2, 2);
   m_bottomBar->SetEnabled(true);
   m_bottomBar->SetOwner(owner);
@@ -52,6 +63,8 @@ CGreyStatusArea::~CGreyStatusArea() {
   delete m_weekdayFrame;
   delete m_clockFrame;
   delete m_bottomBar;  // and its two labels
+  delete m_topFrame;   // and the transmit icon
+  for (CBitmap* image : m_transmitImages) delete image;
 }
 
 bool CGreyStatusArea::WeekdayPlaced() const { return m_weekdayFrame->GetParent() != nullptr; }
@@ -94,6 +107,22 @@ void CGreyStatusArea::UpdateClock(ISetupScreen* setup) {
   m_clockText.Recount();
   m_clockFrame->SetText(&m_clockText, WeekdayPlaced() ? kAlignLeft : kAlignCentre, 0);
   if (setup) setup->SetTime(weekday, minute);
+}
+
+void CGreyStatusArea::AnimateIRIcon(bool on, bool held, bool step) {
+  if (!on) {
+    m_transmitIcon->Show(false);
+    if (m_shortTimer) m_shortTimer->Start(0);
+    return;
+  }
+  if (step)
+    m_transmitFrame = (m_transmitFrame + 1) % 4;
+  else
+    m_transmitFrame = held ? 3 : 0;
+  m_transmitIcon->SetImage(m_transmitImages[m_transmitFrame]);
+  m_transmitIcon->Show(true);
+  if (m_shortTimer && !m_shortTimer->IsRunning()) m_shortTimer->Start(200);
+  if (held && !step) m_transmitFrame = 2;
 }
 
 void CGreyStatusArea::InitBattery(int level, bool modeMenuOpen) {

@@ -1,6 +1,6 @@
 #pragma once
-// The grey screen's clock, weekday and soft-key labels: the clock and weekday frames the controller
-// places in the top area, and the bottom bar (0,302) 240 x 18 with the labels of the two soft keys
+// The grey screen's status area: the top frame (0,0) 240 x 77 with the transmit icon at (110,9),
+// the clock, weekday and battery frames the controller places in the top area, and the bottom bar (0,302) 240 x 18 with the labels of the two soft keys
 // ("left" at (47,0), right-aligned; "right" at (143,0), left-aligned).
 
 #include <cstdint>
@@ -30,8 +30,8 @@ void ResetGreyProgramState();
 
 class CGreyStatusArea {
  public:
-  // The bottom bar goes into the root, shown, its events to `owner`; the clock and weekday frames
-  // are made without a parent.
+  // The top frame (hidden until Start) and the bottom bar (shown) go into the root, their events to
+  // `owner`; the clock, weekday and battery frames are made without a parent.
   CGreyStatusArea(CWidget* root, CEventHandler* owner);
   ~CGreyStatusArea();
   CGreyStatusArea(const CGreyStatusArea&) = delete;
@@ -47,6 +47,17 @@ class CGreyStatusArea {
   bool IsClockShown() const { return m_clockShown; }
   // The weekday and time of day drawn again where they changed; the setup screen (or null) is told.
   void UpdateClock(ISetupScreen* setup);
+
+  // --- Transmit icon ---
+  // The short timer (the controller's timer 0) that steps the animation.
+  void SetShortTimer(CTimer* timer) { m_shortTimer = timer; }
+  // Off: hidden, timer stopped. On: with `step` the next of the four frames, else frame 3 when
+  // held, else 0; shown, and the timer started with 200 ms unless it runs. Held without step
+  // leaves frame 2 to come next.
+  void AnimateIRIcon(bool on, bool held, bool step);
+  int GetTransmitFrame() const { return m_transmitFrame; }
+  CFrameWidget* GetTopFrame() const { return m_topFrame; }
+  CFrameWidget* GetTransmitIcon() const { return m_transmitIcon; }
 
   // --- Battery ---
   // The blink timer (the controller's timer 2, 500 ms; shared with the low-memory mode button).
@@ -91,6 +102,11 @@ class CGreyStatusArea {
   bool WeekdayPlaced() const;
 
   CWidget* m_root;
+  CFrameWidget* m_topFrame = nullptr;
+  CFrameWidget* m_transmitIcon = nullptr;
+  CBitmap* m_transmitImages[4] = {};
+  CTimer* m_shortTimer = nullptr;
+  int m_transmitFrame = 0;
   CFrameWidget* m_bottomBar = nullptr;
   Label m_labels[2];
   CFrameWidget* m_clockFrame = nullptr;
