@@ -11,6 +11,7 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/state_button.h"
 #include "kestro/screens/standin_parts.h"
 #include "widgets/widget_fixture.h"
 
@@ -230,6 +231,62 @@ TEST_F(GreyStatusAreaTest, TheTransmitIconCyclesWhileHeldAndStopsWhenOff) {
       EXPECT_EQ(shortTimer.GetPeriod(), 200u);
     }
   }
+}
+
+TEST_F(GreyStatusAreaTest, PageButtonsAndCounterSwapSidesInTheMacroSectionAndUpIsNeverInTry) {
+  struct Case {
+    int section;
+    bool tryMode;
+    int counterX, buttonX;
+    bool upPlaced;
+  };
+  const Case cases[] = {
+      {kGreySectionDevice, false, 4, 194, true},
+      {kGreySectionHome, false, 4, 194, true},
+      {kGreySectionMacro, false, 194, 4, true},
+      {kGreySectionDevice, true, 4, 194, false},
+  };
+  for (const Case& c : cases) {
+    CGreyStatusArea status(Root(), nullptr);
+    status.PlacePageButtons(c.section, c.tryMode, true, true, true);
+    CFrameWidget* counter = status.GetPageCounter();
+    EXPECT_EQ(counter->GetParent(), status.GetBottomBar()) << c.section;
+    EXPECT_EQ(counter->GetLeft(), c.counterX) << c.section;
+    EXPECT_EQ(counter->GetTop(), 302);
+    CStateButton* down = status.GetPageButton(false);
+    EXPECT_EQ(down->GetParent(), Root());
+    EXPECT_EQ(down->GetLeft(), c.buttonX) << c.section;
+    EXPECT_EQ(down->GetTop(), 296);
+    CStateButton* up = status.GetPageButton(true);
+    EXPECT_EQ(up->GetParent() != nullptr, c.upPlaced) << c.section << c.tryMode;
+    if (c.upPlaced) {
+      EXPECT_EQ(up->GetLeft(), c.buttonX);
+      EXPECT_EQ(up->GetTop(), 0);
+    }
+    // Taken away again.
+    status.PlacePageButtons(c.section, c.tryMode, false, false, false);
+    EXPECT_EQ(counter->GetParent(), nullptr);
+    EXPECT_EQ(down->GetParent(), nullptr);
+    EXPECT_EQ(up->GetParent(), nullptr);
+  }
+}
+
+TEST_F(GreyStatusAreaTest, PageCounterTextsAndTheModeButton) {
+  CGreyStatusArea status(Root(), nullptr);
+  status.SetPageCounter(2, 5, false);
+  EXPECT_EQ(Text(status.GetPageCounter()), "2/5");
+  status.SetPageCounter(1, 3, true);
+  EXPECT_EQ(Text(status.GetPageCounter()), "[1/3]");
+  CStateButton* mode = status.GetModeButton();
+  EXPECT_EQ(mode->GetRect(), (CScreenRect{100, 300, 139, 319}));
+  EXPECT_EQ(mode->GetId(), 3u);
+  EXPECT_EQ(mode->GetState(), 1);
+  EXPECT_EQ(status.GetPageButton(true)->GetId(), 1u);
+  EXPECT_EQ(status.GetPageButton(false)->GetId(), 2u);
+  status.ShowModeButton(true);
+  EXPECT_TRUE(mode->IsShown());
+  status.ShowModeButton(false);
+  EXPECT_FALSE(mode->IsShown());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/emugrey/grey_controller_parts.h"
 
@@ -31,7 +32,7 @@ GreyProgramState& GreyProgram() {
 void ResetGreyProgramState() { GreyProgram() = GreyProgramState(); }
 
 CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
-    : m_root(root), m_clockText(m_clockChars), m_weekdayText(m_weekdayChars) {
+    : m_root(root), m_counterText(m_counterChars), m_clockText(m_clockChars), m_weekdayText(m_weekdayChars) {
   m_topFrame = MakeFrame(root, 0, 0, 240, 77, 3, 3);
   m_topFrame->SetEnabled(true);
   m_topFrame->SetOwner(owner);
@@ -51,6 +52,31 @@ CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
   m_clockFrame->SetFont(WidgetSystem().GetFont(kLabelFont));
   m_weekdayFrame = MakeFrame(nullptr, 0, 0, 28, 20, 3, 0);
   m_weekdayFrame->SetFont(WidgetSystem().GetFont(kLabelFont));
+  const char* buttonNames[6] = {"ModeButton", "MemButton", "Up0", "Up1", "Down0", "Down1"};
+  for (int i = 0; i < 6; ++i) m_buttonImages[i] = new CBitmap(buttonNames[i]);
+  m_modeButton = new CStateButton(root, 100, 300, 40, 20, false);
+  m_modeButton->SelectState(0);
+  m_modeButton->SetImage(0, m_buttonImages[1]);
+  m_modeButton->SetImage(1, m_buttonImages[1]);
+  m_modeButton->SelectState(1);
+  m_modeButton->SetImage(0, m_buttonImages[0]);
+  m_modeButton->SetImage(1, m_buttonImages[0]);
+  m_modeButton->SetId(3);
+  m_modeButton->SetEnabled(true);
+  m_modeButton->SetOwner(owner);
+  auto pageButton = [owner](CBitmap* released, CBitmap* pressed, uint32_t id) {
+    auto* button = new CStateButton(nullptr, 0, 0, released->GetWidth(), released->GetHeight(), false);
+    button->SetImage(0, released);
+    button->SetImage(1, pressed);
+    button->SetId(id);
+    button->SetEnabled(true);
+    button->SetOwner(owner);
+    return button;
+  };
+  m_upButton = pageButton(m_buttonImages[2], m_buttonImages[3], 1);
+  m_downButton = pageButton(m_buttonImages[4], m_buttonImages[5], 2);
+  m_pageCounter = MakeFrame(nullptr, 0, 0, 42, 18, 2, 0);
+  m_pageCounter->SetFont(WidgetSystem().GetFont(kLabelFont));
   m_batteryImages[0] = new CBitmap("Battery0");
   m_batteryImages[1] = new CBitmap("Battery1");
   m_batteryIcon = new CFrameWidget(nullptr, 0, 0, 22, 15);
@@ -58,6 +84,11 @@ CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
 }
 
 CGreyStatusArea::~CGreyStatusArea() {
+  delete m_pageCounter;
+  delete m_downButton;
+  delete m_upButton;
+  delete m_modeButton;
+  for (CBitmap* image : m_buttonImages) delete image;
   delete m_batteryIcon;
   for (CBitmap* image : m_batteryImages) delete image;
   delete m_weekdayFrame;
@@ -123,6 +154,30 @@ void CGreyStatusArea::AnimateIRIcon(bool on, bool held, bool step) {
   m_transmitIcon->Show(true);
   if (m_shortTimer && !m_shortTimer->IsRunning()) m_shortTimer->Start(200);
   if (held && !step) m_transmitFrame = 2;
+}
+
+void CGreyStatusArea::ShowModeButton(bool show) { m_modeButton->Show(show); }
+
+void CGreyStatusArea::PlacePageButtons(int section, bool tryMode, bool counter, bool up, bool down) {
+  const bool macro = section == kGreySectionMacro;
+  auto place = [](CWidget* widget, CWidget* parent, bool wanted, int16_t x, int16_t y) {
+    if (!wanted || !parent) {
+      widget->SetParent(nullptr, true);
+      return;
+    }
+    if (widget->GetParent() != parent) widget->SetParent(parent, true);
+    widget->MoveTo(x, y);
+    widget->Show(true);
+  };
+  place(m_pageCounter, m_bottomBar, counter, macro ? 194 : 4, 0);
+  place(m_downButton, m_root, down, macro ? 4 : 194, 296);
+  place(m_upButton, m_root, up && !tryMode, macro ? 4 : 194, 0);
+}
+
+void CGreyStatusArea::SetPageCounter(int page, int pages, bool brackets) {
+  FormatFraction(m_counterChars, static_cast<int16_t>(page), static_cast<int16_t>(pages), brackets);
+  m_counterText.Recount();
+  m_pageCounter->SetText(&m_counterText, kAlignCentre, 0);
 }
 
 void CGreyStatusArea::InitBattery(int level, bool modeMenuOpen) {

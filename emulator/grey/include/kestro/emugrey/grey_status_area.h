@@ -16,6 +16,7 @@ class CDeviceFont;
 class CTimer;
 class CEventHandler;
 class CFrameWidget;
+class CStateButton;
 class CWidget;
 class ISetupScreen;
 
@@ -58,6 +59,19 @@ class CGreyStatusArea {
   int GetTransmitFrame() const { return m_transmitFrame; }
   CFrameWidget* GetTopFrame() const { return m_topFrame; }
   CFrameWidget* GetTransmitIcon() const { return m_transmitIcon; }
+
+  // --- Mode button, page buttons and page counter ---
+  // The mode button (100,300) 40 x 20, id 3: state 1 "ModeButton", state 0 "MemButton".
+  void ShowModeButton(bool show);
+  CStateButton* GetModeButton() const { return m_modeButton; }
+  // Places the page counter and the page Up (id 1) and Down (id 2) buttons that are asked for and
+  // takes the others away: in the macro section the buttons sit on the left (x 4) and the counter
+  // on the right (x 194), elsewhere the other way round; Up never in TRY mode.
+  void PlacePageButtons(int section, bool tryMode, bool counter, bool up, bool down);
+  // The counter's text: "%d/%d", or "[%d/%d]" with brackets.
+  void SetPageCounter(int page, int pages, bool brackets);
+  CFrameWidget* GetPageCounter() const { return m_pageCounter; }
+  CStateButton* GetPageButton(bool up) const { return up ? m_upButton : m_downButton; }
 
   // --- Battery ---
   // The blink timer (the controller's timer 2, 500 ms; shared with the low-memory mode button).
@@ -111,6 +125,14 @@ class CGreyStatusArea {
   Label m_labels[2];
   CFrameWidget* m_clockFrame = nullptr;
   CFrameWidget* m_weekdayFrame = nullptr;
+  CStateButton* m_modeButton = nullptr;
+  CStateButton* m_upButton = nullptr;
+  CStateButton* m_downButton = nullptr;
+  CFrameWidget* m_pageCounter = nullptr;
+  // ModeButton, MemButton, Up0, Up1, Down0, Down1.
+  CBitmap* m_buttonImages[6] = {};
+  char m_counterChars[kFormatBufferSize] = {};
+  CTextString m_counterText;
   CFrameWidget* m_batteryIcon = nullptr;
   CBitmap* m_batteryImages[2] = {};
   CTimer* m_blinkTimer = nullptr;
