@@ -56,8 +56,8 @@ kestro_grey_test(firmware_tests LIBS kestro_fwcore_grey COLOUR_ONLY
   FirmwareRomStore.TheBuiltInStoreHoldsEveryImageOfTheManifestAtItsSize)
 # The brand rows are drawn by the colour code database's rows (kestro_codedb_rows); the frames,
 # crosses and boxes are checked in colour palette indexes.
-kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey EXCLUDE brand_rows_test.cpp
-  GREY_SOURCES widgets/grey_widgets_test.cpp COLOUR_ONLY
+kestro_grey_test(widgets_tests LIBS kestro_fwwidgets_grey kestro_greyui EXCLUDE brand_rows_test.cpp
+  GREY_SOURCES widgets/grey_widgets_test.cpp widgets/grey_status_area_test.cpp COLOUR_ONLY
   WidgetFrames.EdgesAreDrawnOnlyInsideTheRepaintRectangle WidgetFrames.EdgesOfTheFillColourAreNotDrawn
   WidgetFrames.SelectionVisibilityFreezesTheFace WidgetFrames.SettersRepaintOnlyWhatTheShownFaceShows
   WidgetFrames.FramedButtonFaceIsCutFromTheBuiltInImage WidgetFrames.FramedButtonFaceIsCentredVertically

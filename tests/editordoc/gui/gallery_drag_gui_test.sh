@@ -12,19 +12,9 @@ set -uo pipefail
 build=$1
 out=$2
 fixtures=$3
-command -v Xvfb >/dev/null 2>&1 || { echo "missing Xvfb"; exit 77; }
-xdir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xdir/display" >/dev/null 2>&1 &
-xpid=$!
-deadline=$((SECONDS + 20))
-while [ ! -s "$xdir/display" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-[ -s "$xdir/display" ] || { kill "$xpid" 2>/dev/null; rm -rf "$xdir"; echo "no display"; exit 77; }
-export DISPLAY=":$(head -1 "$xdir/display")"
-
 KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
-trap 'cleanup; kill "$xpid" 2>/dev/null; rm -rf "$xdir"' EXIT
 
 # The colour of a screen pixel as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
