@@ -116,6 +116,25 @@ TEST_F(GreyCodeDatabaseTest, TestKeysTryKeyFifteenFirstForTypesThreeAndFour) {
   EXPECT_FALSE(db_->MakeTestCode(1, ref));
 }
 
+// A copy that stops early still sets the list state; lookups read only what it wrote.
+TEST_F(GreyCodeDatabaseTest, ACopyThatStopsEarlyKeepsWhatItWrote) {
+  gen::DatabaseDecl decl = gen::SampleDatabase();
+  decl.brandNames.pop_back();  // "Halvani" (8) has no name
+  decl.types[4].brands.push_back({8, {0x0501}});
+  decl.types[4].brands.push_back({6, {0x0501}});
+  Open(decl);
+  db_->SetDeviceType(5);
+  db_->BuildBrandList();
+  EXPECT_EQ(db_->GetLastResult(), kUdbNameMissing);
+  EXPECT_EQ(db_->GetListState(), CCodeDatabase::kListBrands);
+  EXPECT_EQ(db_->GetBrandCount(), 3);
+  EXPECT_EQ(db_->GetBrandNameAt(1), "Arvona");
+  EXPECT_EQ(db_->GetBrandNameAt(2), std::nullopt);
+  EXPECT_EQ(db_->GetBrandNameAt(3), std::nullopt);
+  uint16_t brand = 0;
+  EXPECT_FALSE(db_->FindBrand("Elsvik", brand));
+}
+
 // A failed load leaves every build failing at its first engine call: counts stay 0, nothing found.
 TEST(GreyCodeDatabase, MissingFileFindsNothing) {
   TempDir dir;
