@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "firmware/support/test_host.h"
+#include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/emu_font.h"
 #include "kestro/firmware/emu_services.h"
 #include "kestro/firmware/palette.h"
@@ -82,6 +83,25 @@ TEST(FirmwareServices, MemorySizeComesFromUniversalSize) {
     host.Settings().Delete(TestHost::kSettingsKey, "universal_size");
     if (r.kb) host.Settings().SetDword(TestHost::kSettingsKey, "universal_size", *r.kb);
     EXPECT_EQ(host.Services().GetMemorySize(), r.bytes) << (r.kb ? *r.kb : 0);
+  }
+}
+
+// The grey build reads the editor's setting into 50 bytes; a value that does not fit, or none,
+// leaves the built-in default, and the emulator's own key is not asked.
+TEST(FirmwareServices, GreyCodeDatabaseLocationComesFromTheEditorsKey) {
+  if (!BuildTraits::kGrey) GTEST_SKIP() << "the colour build reads the emulator's key";
+  const char* editorKey = "Software\\Valdane Electronics N.V.\\KestroEdit\\Settings";
+  TestHost host;
+  EmuServices& s = host.Services();
+  EXPECT_STREQ(s.GetUdbLocation(), "C:\\lindovar\\wqx\\wqx_int.hex");
+  host.Settings().SetString(TestHost::kSettingsKey, "UDB_Location", "/emulator/codes.hex");
+  EXPECT_STREQ(s.GetUdbLocation(), "C:\\lindovar\\wqx\\wqx_int.hex");
+  ASSERT_TRUE(host.Settings().CreateKey(editorKey));
+  for (size_t length : {1, 49, 50, 60}) {
+    ASSERT_TRUE(host.Settings().SetString(editorKey, "UDB_Location", std::string(length, 'x')));
+    EXPECT_EQ(std::string(s.GetUdbLocation()),
+              length < 50 ? std::string(length, 'x') : "C:\\lindovar\\wqx\\wqx_int.hex")
+        << length;
   }
 }
 

@@ -14,6 +14,7 @@ namespace {
 // Rows of device types 1-2, 3-4 and 5-15.
 constexpr std::array<uint8_t, CCodeDatabase::kTestKeysPerRow> kKeysTv{4, 1, 2};
 constexpr std::array<uint8_t, CCodeDatabase::kTestKeysPerRow> kKeysPlayer{13, 1, 2};
+constexpr std::array<uint8_t, CCodeDatabase::kTestKeysPerRow> kKeysGreyPlayer{15, 1, 2};
 
 // Reads one {number, name with zero} entry of a cached list at offset p; false at the end or when
 // the entry is cut short.
@@ -46,8 +47,10 @@ std::string UdbLocation(const std::optional<std::string>& setting, const std::st
   return dataFolder + "/wqx_int.hex";
 }
 
-CCodeDatabase::CCodeDatabase(UdbEngine& engine, const std::string& path) : engine_(engine) {
+CCodeDatabase::CCodeDatabase(UdbEngine& engine, const std::string& path, CodeDatabaseKind kind)
+    : engine_(engine), kind_(kind) {
   lastResult_ = engine_.UdbLoad(path);
+  if (kind_ == CodeDatabaseKind::Grey) greyCapacity_ = kGreyFirstListBytes;
 }
 
 CCodeDatabase::~CCodeDatabase() { engine_.UdbUnload(); }
@@ -65,7 +68,69 @@ void CCodeDatabase::ResizeList(std::vector<T>& buffer, size_t& capacity, size_t 
 
 // --- Caches ----------------------------------------------------------------------------------
 
+void CCodeDatabase::GreyTakeBuffer(ListState keep, size_t bytes) {
+  if (keep != kListDeviceTypes) {
+    std::vector<uint8_t>().swap(typeList_);
+    typeListExists_ = false;
+    typeListCapacity_ = typeListSize_ = 0;
+  }
+  if (keep != kListBrands) {
+    std::vector<uint8_t>().swap(brandList_);
+    brandListExists_ = false;
+    brandListCapacity_ = brandListSize_ = 0;
+  }
+  if (keep != kListCodeSets) {
+    std::vector<uint16_t>().swap(codeSetList_);
+    codeSetListExists_ = false;
+    codeSetListCapacity_ = codeSetListEntries_ = 0;
+  }
+  const size_t want = std::max(greyCapacity_, bytes);
+  switch (keep) {
+    case kListDeviceTypes:
+      if (typeList_.size() != want) ResizeList(typeList_, typeListCapacity_, want);
+      greyCapacity_ = typeListCapacity_;
+      typeListSize_ = 0;
+      break;
+    case kListBrands:
+      if (brandList_.size() != want) ResizeList(brandList_, brandListCapacity_, want);
+      greyCapacity_ = brandListCapacity_;
+      brandListSize_ = 0;
+      break;
+    case kListCodeSets:
+      if (codeSetList_.size() != want / 2) ResizeList(codeSetList_, codeSetListCapacity_, want / 2);
+      greyCapacity_ = codeSetListCapacity_ * 2;
+      codeSetListEntries_ = 0;
+      break;
+    case kListEmpty:
+      break;
+  }
+}
+
+void CCodeDatabase::NeedList(ListState state) {
+  if (kind_ == CodeDatabaseKind::Grey && listState_ == state) return;
+  switch (state) {
+    case kListDeviceTypes: BuildDeviceTypeList(); break;
+    case kListBrands: BuildBrandList(); break;
+    case kListCodeSets: BuildCodeSetList(); break;
+    case kListEmpty: break;
+  }
+}
+
 void CCodeDatabase::BuildDeviceTypeList() {
+  if (kind_ == CodeDatabaseKind::Grey) {
+    uint8_t count = 0;
+    uint16_t size = 0;
+    lastResult_ = engine_.UdbGetDeviceTypeInfo(count, size);
+    if (lastResult_ != kUdbOk) return;
+    typeCount_ = count;
+    GreyTakeBuffer(kListDeviceTypes, size);
+    uint16_t used = static_cast<uint16_t>(std::min<size_t>(typeList_.size(), 0xFFFF));
+    lastResult_ = engine_.UdbGetDeviceTypes(used, typeList_.data());
+    typeListSize_ = lastResult_ == kUdbOk ? std::min<size_t>(used, typeList_.size()) : 0;
+    typeListExists_ = true;
+    listState_ = kListDeviceTypes;
+    return;
+  }
   if (typeListExists_) return;
   uint8_t count = 0;
   uint16_t size = 0;
@@ -80,6 +145,26 @@ void CCodeDatabase::BuildDeviceTypeList() {
 }
 
 void CCodeDatabase::BuildBrandList() {
+  if (kind_ == CodeDatabaseKind::Grey) {
+    uint16_t count = 0;
+    uint16_t size = 0;
+    lastResult_ = engine_.UdbGetBrandInfo(type_, count, size);
+    if (lastResult_ != kUdbOk) return;
+    brandCount_ = count;
+    GreyTakeBuffer(kListBrands, size);
+    uint16_t used = static_cast<uint16_t>(std::min<size_t>(brandList_.size(), 0xFFFF));
+    lastResult_ = engine_.UdbGetBrands(type_, used, brandList_.data());
+    // The capacity word is the copy's in/out size: afterwards it records the list's size.
+    brandListSize_ = lastResult_ == kUdbOk || lastResult_ == kUdbNameMissing ||
+                             lastResult_ == kUdbNoMemory
+                         ? std::min<size_t>(used, brandList_.size())
+                         : 0;
+    greyCapacity_ = std::min<size_t>(used, brandList_.size());
+    brandListExists_ = true;
+    brandListType_ = type_;
+    listState_ = kListBrands;
+    return;
+  }
   if (BrandCacheIsCurrent()) return;
   uint16_t count = 0;
   uint16_t size = 0;
@@ -101,6 +186,21 @@ void CCodeDatabase::BuildBrandList() {
 }
 
 void CCodeDatabase::BuildCodeSetList() {
+  if (kind_ == CodeDatabaseKind::Grey) {
+    uint16_t count = 0;
+    lastResult_ = engine_.UdbGetCodeSetCount(type_, brand_, count);
+    if (lastResult_ != kUdbOk) return;
+    codeSetCount_ = count;
+    GreyTakeBuffer(kListCodeSets, size_t{count} * 2);
+    uint16_t entries = static_cast<uint16_t>(std::min<size_t>(codeSetList_.size(), 0xFFFF));
+    lastResult_ = engine_.UdbGetCodeSets(type_, brand_, entries, codeSetList_.data());
+    codeSetListEntries_ = lastResult_ == kUdbOk ? std::min<size_t>(entries, codeSetList_.size()) : 0;
+    codeSetListExists_ = true;
+    codeSetListType_ = type_;
+    codeSetListBrand_ = brand_;
+    listState_ = kListCodeSets;
+    return;
+  }
   if (codeSetListExists_ && codeSetListType_ == type_ && codeSetListBrand_ == brand_) return;
   uint16_t count = 0;
   lastResult_ = engine_.UdbGetCodeSetCount(type_, brand_, count);
@@ -142,7 +242,7 @@ bool CCodeDatabase::BrandEntryAt(int position, uint16_t& brand, std::string& nam
 }
 
 bool CCodeDatabase::GetDeviceTypeName(uint8_t type, std::string& name) {
-  BuildDeviceTypeList();
+  NeedList(kListDeviceTypes);
   uint8_t number = 0;
   std::string text;
   for (int i = 1; TypeEntryAt(i, number, text); ++i) {
@@ -155,7 +255,7 @@ bool CCodeDatabase::GetDeviceTypeName(uint8_t type, std::string& name) {
 }
 
 bool CCodeDatabase::GetBrandName(uint16_t brand, std::string& name) {
-  BuildBrandList();
+  NeedList(kListBrands);
   uint16_t number = 0;
   std::string text;
   for (int i = 1; BrandEntryAt(i, number, text); ++i) {
@@ -168,7 +268,7 @@ bool CCodeDatabase::GetBrandName(uint16_t brand, std::string& name) {
 }
 
 std::optional<std::string> CCodeDatabase::GetBrandNameAt(int position) {
-  BuildBrandList();
+  NeedList(kListBrands);
   if (position < 1 || position > brandCount_) return std::nullopt;
   uint16_t number = 0;
   std::string name;
@@ -177,7 +277,7 @@ std::optional<std::string> CCodeDatabase::GetBrandNameAt(int position) {
 }
 
 std::optional<std::string> CCodeDatabase::GetDeviceTypeNameAt(int position) {
-  BuildDeviceTypeList();
+  NeedList(kListDeviceTypes);
   if (position < 1 || position > typeCount_) return std::nullopt;
   uint8_t number = 0;
   std::string name;
@@ -186,7 +286,7 @@ std::optional<std::string> CCodeDatabase::GetDeviceTypeNameAt(int position) {
 }
 
 bool CCodeDatabase::FindDeviceType(const std::string& name, uint8_t& type) {
-  BuildDeviceTypeList();
+  NeedList(kListDeviceTypes);
   uint8_t number = 0;
   std::string text;
   for (int i = 1; TypeEntryAt(i, number, text); ++i) {
@@ -204,7 +304,7 @@ void CCodeDatabase::SelectDeviceTypeByName(const std::string& name) {
 }
 
 bool CCodeDatabase::FindBrand(const std::string& name, uint16_t& brand) {
-  BuildBrandList();
+  NeedList(kListBrands);
   uint16_t number = 0;
   std::string text;
   for (int i = 1; BrandEntryAt(i, number, text); ++i) {
@@ -228,7 +328,7 @@ bool CCodeDatabase::HasDeviceType(uint8_t type) {
 
 uint16_t CCodeDatabase::GetCodeSet(int position) {
   if (position <= 0 || position > codeSetCount_) return 0;
-  BuildCodeSetList();
+  NeedList(kListCodeSets);
   // The list may have been rebuilt shorter than the count compared above.
   if (static_cast<size_t>(position) > codeSetListEntries_) return 0;
   return codeSetList_[static_cast<size_t>(position) - 1];
@@ -256,14 +356,16 @@ bool CCodeDatabase::MakeCodeReference(uint8_t key, DatabaseCodeReference& record
   return true;
 }
 
-const std::array<uint8_t, CCodeDatabase::kTestKeysPerRow>& CCodeDatabase::TestKeys(uint8_t type) {
-  return (type == 3 || type == 4) ? kKeysPlayer : kKeysTv;
+const std::array<uint8_t, CCodeDatabase::kTestKeysPerRow>& CCodeDatabase::TestKeys(uint8_t type,
+                                                                                   CodeDatabaseKind kind) {
+  if (type != 3 && type != 4) return kKeysTv;
+  return kind == CodeDatabaseKind::Grey ? kKeysGreyPlayer : kKeysPlayer;
 }
 
 bool CCodeDatabase::MakeTestCode(int step, DatabaseCodeReference& record) {
   if (step < 0 || step > 2) step = 0;
   if (type_ < 1 || type_ > kTestKeyRows) return false;
-  const auto& row = TestKeys(type_);
+  const auto& row = TestKeys(type_, kind_);
   uint8_t key = row[2];
   if (step == 0) {
     if (CanSendKey(row[0], type_, codeSet_)) {

@@ -25,6 +25,9 @@ constexpr int kMaxBitmapSide = 8192;
 constexpr long kMaxBitmapPixels = 16L * 1024 * 1024;
 constexpr const char* kDefaultUdbLocation = "C:\\lindovar\\wqx\\wqx_int.hex";
 constexpr size_t kUdbLocationBytes = 200;
+// The grey build reads the editor's setting into 50 bytes; a longer value leaves the default.
+constexpr const char* kGreyUdbKey = "Software\\Valdane Electronics N.V.\\KestroEdit\\Settings";
+constexpr size_t kGreyUdbLocationBytes = 50;
 constexpr const char* kFallbackFace = "DejaVu Sans";
 
 struct BeeperRow {
@@ -244,6 +247,11 @@ uint32_t EmuServices::GetMemorySize() {
 
 const char* EmuServices::GetUdbLocation() {
   std::optional<std::string> v;
+  if (BuildTraits::kGrey) {
+    if (options_.settings) v = options_.settings->GetString(kGreyUdbKey, "UDB_Location");
+    udbLocation_ = v && v->size() < kGreyUdbLocationBytes ? *v : kDefaultUdbLocation;
+    return udbLocation_.c_str();
+  }
   if (options_.settings) v = options_.settings->GetString(options_.settingsKey, "UDB_Location");
   udbLocation_ = v ? *v : kDefaultUdbLocation;
   if (udbLocation_.size() > kUdbLocationBytes - 1) udbLocation_.resize(kUdbLocationBytes - 1);

@@ -45,14 +45,24 @@ class CListModelEntry {
   std::string text_;
 };
 
+// The colour build's object keeps a cache per list; the grey build's keeps one list buffer (100
+// bytes at first) and a list state that says which list it holds, and tries key 15 first for
+// device types 3 and 4.
+enum class CodeDatabaseKind { Colour, Grey };
+
 class CCodeDatabase {
  public:
+  // What the grey object's list buffer holds.
+  enum ListState : uint32_t { kListEmpty = 0, kListDeviceTypes = 1, kListBrands = 2, kListCodeSets = 3 };
+  static constexpr size_t kGreyFirstListBytes = 100;
+
   // Test keys of the automatic search, one row per device type 1 to 15, in the order tried.
   static constexpr int kTestKeyRows = 15;
   static constexpr int kTestKeysPerRow = 3;
 
   // Loads the database file at path through the engine; the load's result becomes the last result.
-  CCodeDatabase(UdbEngine& engine, const std::string& path);
+  CCodeDatabase(UdbEngine& engine, const std::string& path,
+                CodeDatabaseKind kind = CodeDatabaseKind::Colour);
   // Unloads the engine's image.
   ~CCodeDatabase();
   CCodeDatabase(const CCodeDatabase&) = delete;
@@ -60,6 +70,11 @@ class CCodeDatabase {
 
   UdbEngine& engine() { return engine_; }
   uint8_t GetLastResult() const { return lastResult_; }
+  CodeDatabaseKind GetKind() const { return kind_; }
+  // Grey: the list the buffer holds and the buffer's recorded capacity in bytes (0 after a failed
+  // growth). The colour object answers kListEmpty and 0.
+  ListState GetListState() const { return listState_; }
+  size_t GetListCapacity() const { return greyCapacity_; }
 
   // The query.
   uint8_t GetDeviceType() const { return type_; }
@@ -75,10 +90,13 @@ class CCodeDatabase {
   uint16_t GetBrandCount() const { return brandCount_; }
   uint8_t GetDeviceTypeCount() const { return typeCount_; }
 
-  // Caches. A failed info or count call leaves its cache as it was.
-  void BuildDeviceTypeList();  // only when no device-type list exists yet
-  void BuildBrandList();       // skipped when built for the current device type
-  void BuildCodeSetList();     // skipped when built for the current device type and brand
+  // Caches. A failed info or count call leaves its cache as it was. Colour: the device-type list
+  // is built once, the brand list for each device type, the code-set list for each type and brand.
+  // Grey: every call builds its list into the one buffer (the other lists are gone) and sets the
+  // list state, also when the copy failed; reads stay within what the copy wrote.
+  void BuildDeviceTypeList();
+  void BuildBrandList();
+  void BuildCodeSetList();
 
   // Names and lookups. Names are compared exactly (case matters).
   bool GetDeviceTypeName(uint8_t type, std::string& name);
@@ -102,7 +120,8 @@ class CCodeDatabase {
   bool MakeCodeReference(uint8_t key, DatabaseCodeReference& record);
   // The reference for the test key that the step (0, 1, 2; above 2 counts as 0) selects.
   bool MakeTestCode(int step, DatabaseCodeReference& record);
-  static const std::array<uint8_t, kTestKeysPerRow>& TestKeys(uint8_t type);
+  static const std::array<uint8_t, kTestKeysPerRow>& TestKeys(
+      uint8_t type, CodeDatabaseKind kind = CodeDatabaseKind::Colour);
   // Fills code-set rows "brand - position" starting at the position moved by step (direction 2
   // forwards, else backwards, wrapping); rows beyond the brand's sets get the value 0. The current
   // code set becomes the first row's value.
@@ -127,9 +146,21 @@ class CCodeDatabase {
   // The n-th entry (from 1) of a cached list, or the entry with a number.
   bool TypeEntryAt(int position, uint8_t& type, std::string& name) const;
   bool BrandEntryAt(int position, uint16_t& brand, std::string& name) const;
-  bool BrandCacheIsCurrent() const { return brandListExists_ && brandListType_ == type_; }
+  bool BrandCacheIsCurrent() const {
+    return kind_ == CodeDatabaseKind::Grey ? listState_ == kListBrands
+                                           : brandListExists_ && brandListType_ == type_;
+  }
+  // Before a lookup: the colour object brings its cache up to date, the grey one builds the list
+  // only when the buffer holds another.
+  void NeedList(ListState state);
+  // Grey: frees the lists other than keep, and gives keep's buffer the recorded capacity, grown to
+  // at least `bytes` (0 when the allocation fails).
+  void GreyTakeBuffer(ListState keep, size_t bytes);
 
   UdbEngine& engine_;
+  const CodeDatabaseKind kind_;
+  ListState listState_ = kListEmpty;
+  size_t greyCapacity_ = 0;
   uint8_t type_ = 0;
   uint16_t brand_ = 0;
   uint16_t codeSet_ = 0;

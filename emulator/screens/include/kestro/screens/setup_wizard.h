@@ -61,9 +61,13 @@ class COwnedText : public CTextString {
 };
 
 // The controller's code database of BRAND and TRY mode: the engine, the loaded file and the query.
+// The engine and the object are those of the build (grey: the short-layout engine, one list buffer).
 class CWizardCodeDatabase : public IRuntimeCodeDatabase {
  public:
-  explicit CWizardCodeDatabase(const std::string& path) : m_database(m_engine, path) {}
+  explicit CWizardCodeDatabase(const std::string& path)
+      : m_engine(BuildTraits::kGrey ? codedb::UdbVariant::Grey() : codedb::UdbVariant::Colour()),
+        m_database(m_engine, path,
+                   BuildTraits::kGrey ? codedb::CodeDatabaseKind::Grey : codedb::CodeDatabaseKind::Colour) {}
   uint8_t GetDeviceType() const override { return m_database.GetDeviceType(); }
   uint16_t GetBrand() const override { return m_database.GetBrand(); }
   uint16_t GetCodeSet() const override { return m_database.GetCodeSetNumber(); }
