@@ -292,5 +292,57 @@ TEST(Label, UnchangedCancelledAndRefusedLabelsWriteNothing) {
   EXPECT_TRUE(Image(s) == before);
 }
 
+// The editable file with TV marked needs programming.
+std::vector<uint8_t> TvNeedsProgramming(ScreensRun& s) {
+  std::vector<uint8_t> bytes = Editable(s);
+  bytes[kTv + kStoreLayout.deviceFlagsAt] |= 0x10;
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
+TEST(DeviceSetup, TheMarkGoesInMemoryAndStoreUnlessTheModeOrTheBatteryRefuse) {
+  struct Case {
+    const char* name;
+    int mode;
+    int battery;
+    bool cleared;     // the object's mark
+    bool stored;      // the record's flag and the return point
+  };
+  const Case cases[] = {{"use", BuildTraits::kModeUse, 100, true, true},
+                        {"try", BuildTraits::kModeTry, 100, true, true},
+                        {"learn", BuildTraits::kModeLearn, 100, false, false},
+                        {"label", BuildTraits::kModeLabel, 100, false, false},
+                        {"exhausted", BuildTraits::kModeUse, 0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensRun s;
+    s.Start(TvNeedsProgramming(s));
+    CRtDevice* tv = s.Store().FindDevice(kTv);
+    ASSERT_NE(tv, nullptr);
+    // The run starts in USE; applying USE again would start the setup itself.
+    ASSERT_EQ(s.Ui().GetMode(), BuildTraits::kModeUse);
+    if (c.mode != BuildTraits::kModeUse) s.Ui().SetMode(c.mode);
+    s.Ui().SetBatteryLevel(c.battery);
+    s.Ui().SetLastShown(nullptr, 0);
+    s.Ui().SetWizardDevice(nullptr);
+    tv->SetModified(true);
+    const uint8_t flagsBefore = s.Store().GetImage()[kTv + kStoreLayout.deviceFlagsAt];
+    s.Features().StartDeviceSetup(tv);
+    EXPECT_EQ(tv->NeedsProgramming(), !c.cleared);
+    EXPECT_EQ(s.Ui().GetWizardDevice() == tv, c.cleared);
+    EXPECT_EQ(s.Ui().GetReturnDevice() == kTv, c.stored);
+    EXPECT_EQ(s.Ui().IsBatteryBoxOpen(), c.battery == 0);
+    const uint8_t flags = s.Store().GetImage()[kTv + kStoreLayout.deviceFlagsAt];
+    if (c.stored) {
+      EXPECT_NE(flagsBefore & 0x10, 0);
+      EXPECT_EQ(flags & 0x10, 0);
+      ValidReload();
+    } else {
+      EXPECT_EQ(flags, flagsBefore);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestro::test

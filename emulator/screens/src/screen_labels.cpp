@@ -184,7 +184,31 @@ void CScreenFeatures::Learn(bool success) {
   m_learnKey = -1;
 }
 
+// --- Device setup ---
+
+void CScreenFeatures::StartDeviceSetup(CRtDevice* device) {
+  const int mode = m_ui.GetMode();
+  if (!device || mode == BuildTraits::kModeLearn || mode == BuildTraits::kModeEdit ||
+      mode == BuildTraits::kModeLabel) {
+    return;
+  }
+  device->SetModified(false);
+  m_ui.SetWizardDevice(device);
+  if (m_ui.RefuseIfBatteryLow()) return;
+  m_ui.SetLastShown(device, device->GetCurrentPanel());
+  if (CKVFStore* store = m_ui.GetStore()) {
+    store->BeginEdit(false);
+    const bool cleared = store->ClearNeedsProgramming(device);
+    store->EndEdit(false, cleared);
+  }
+  if (device->GetSection() != kHomeSection && mode != BuildTraits::kModeTry) OfferCodeSetup(device);
+}
+
 // --- LABEL ---
+
+bool CScreenFeatures::IsLabelEditorOpen() const {
+  return m_labelEditorOpen && m_ui.HasBoxMark(CUserInterface::kBoxLabel);
+}
 
 void CScreenFeatures::OnLabelPress(CStateButton* button, int key, CFrameWidget* frame) {
   if (m_ui.IsKeyboardBoxOpen() || m_ui.IsBoxOpen()) return;

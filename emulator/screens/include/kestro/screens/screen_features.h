@@ -71,12 +71,18 @@ class CScreenFeatures : public CStandInFeatures {
   void Learn(bool success) override;
   void LearnBlinkTick() override;
   void StoreLabel() override;
+  // A device marked needs programming: the mark goes (in memory and in the store), the device
+  // becomes the wizard's device and the return point, and the code setup is offered for it.
+  void StartDeviceSetup(CRtDevice* device) override;
+  // The code-database wizard's offer to install codes for the device (its step 8).
+  virtual void OfferCodeSetup(CRtDevice*) {}
   // Starts learning into the button or, without one, into hard key `key`; false when the hardware
   // layer refused (nothing changed).
   bool StartLearn(CStateButton* button, int key);
   bool IsLearnTargetSet() const { return m_learnButton != nullptr || m_learnKey >= 0; }
   int GetLabelKind() const { return m_labelKind; }
-  bool IsLabelEditorOpen() const { return m_labelEditorOpen; }
+  // Closed again by either answer of the keyboard box.
+  bool IsLabelEditorOpen() const;
   uint8_t* GetLearnBuffer() { return m_learnBuffer.data(); }
 
   // --- For the tests and the feature Parts that follow ---
