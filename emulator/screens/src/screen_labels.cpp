@@ -173,6 +173,8 @@ void CScreenFeatures::Learn(bool success) {
     m_learnButton->SetSelectionVisible(true);
   }
   if (success && StoreLearnedCode()) {
+    // The panel now counts among the visible ones.
+    if (m_learnButton) RefreshPageCounter();
     ShowIndicator(m_ui, m_ui.GetResultText(kTextOk));
     PlayAttention();
   } else {
@@ -197,9 +199,10 @@ void CScreenFeatures::StartDeviceSetup(CRtDevice* device) {
   if (m_ui.RefuseIfBatteryLow()) return;
   m_ui.SetLastShown(device, device->GetCurrentPanel());
   if (CKVFStore* store = m_ui.GetStore()) {
+    // Bookkeeping, not a change of the user's: the configuration is not marked modified for it.
     store->BeginEdit(false);
-    const bool cleared = store->ClearNeedsProgramming(device);
-    store->EndEdit(false, cleared);
+    store->ClearNeedsProgramming(device);
+    store->EndEdit(false, false);
   }
   if (device->GetSection() != kHomeSection && mode != BuildTraits::kModeTry) OfferCodeSetup(device);
 }
