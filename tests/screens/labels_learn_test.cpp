@@ -210,6 +210,31 @@ TEST(Learn, AnUnprogrammedButtonBecomesProgrammedAndItsHiddenPanelVisible) {
   s.Save("learn_button");
 }
 
+TEST(Learn, AButtonWhosePanelGoesMidLearnEndsTheLearnAsFailed) {
+  ScreensRun s;
+  s.Start(UnprogrammedButton(s));
+  s.Ui().SetSection(0);
+  s.Ui().SetMode(BuildTraits::kModeLearn);
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  s.Features().ShowPanel(home, kMorePanel, false, false);
+  CStateButton* button =
+      FindButton(s.Features().GetPanelWidget(), [](CStateButton* b) { return b->GetId() == kMoreButton; });
+  ASSERT_NE(button, nullptr);
+  Tap(s, button);
+  ASSERT_TRUE(s.Ui().IsLearning());
+  const std::vector<uint8_t> before = Image(s);
+  s.Features().ShowPanel(home, kMorePanel, true, false);
+  std::memcpy(s.run.host.Learns()[0].buffer, kCode, sizeof(kCode));
+  s.run.host.LearnResult(true);
+  EXPECT_FALSE(s.Ui().IsLearning());
+  EXPECT_FALSE(s.Features().IsLearnTargetSet());
+  EXPECT_TRUE(Image(s) == before);
+  // The next learn starts as usual.
+  s.run.Press(3);
+  s.run.Release(3);
+  EXPECT_EQ(s.run.host.Learns().size(), 2u);
+}
+
 // Opens the label editor with a press, replaces its text and answers.
 // `press` opens it, `release` runs after the answer (a soft key released while the box is open
 // would reach the keyboard).

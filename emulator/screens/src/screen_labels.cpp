@@ -77,6 +77,7 @@ bool CScreenFeatures::StartLearn(CStateButton* button, int key) {
   if (system) system->EnableLcdTimeout(false);
   m_learnButton = button;
   m_learnKey = button ? -1 : key;
+  m_learnLost = false;
   m_learnBuffer.fill(0);
   if (!StartLearnIR(m_learnBuffer.data(), kLearnParameter)) {
     if (system) system->EnableLcdTimeout(true);
@@ -120,7 +121,7 @@ void CScreenFeatures::RestoreLearnTarget() {
 bool CScreenFeatures::StoreLearnedCode() {
   CKVFStore* store = m_ui.GetStore();
   CRtDevice* device = m_ui.GetCurrentDevice(m_ui.GetSection());
-  if (!store || (!m_learnButton && !device)) return false;
+  if (!store || !IsLearnTargetSet() || (!m_learnButton && !device)) return false;
   // A header that claims more than the buffer holds is no code.
   const uint32_t size = GetIRCodeSize(m_learnBuffer.data());
   if (size > kLearnBufferBytes) return false;
@@ -163,8 +164,21 @@ bool CScreenFeatures::StoreLearnedCode() {
   return ok;
 }
 
+void CScreenFeatures::ForgetPanelTargets() {
+  if (m_learnButton) {
+    m_learnButton = nullptr;
+    m_learnLost = true;
+  }
+  m_labelButton = nullptr;
+  m_labelFrame = nullptr;
+}
+
 void CScreenFeatures::Learn(bool success) {
-  if (!IsLearnTargetSet()) return;
+  const bool lost = m_learnLost;
+  m_learnLost = false;
+  if (!IsLearnTargetSet() && !lost) return;
+  // A target that went with its panel takes nothing: the learn fails.
+  if (lost) success = false;
   if (CSystem* system = CSystem::Get()) system->EnableLcdTimeout(true);
   m_ui.SetLearning(false);
   m_ui.GetRepeatTimer()->Start(kLearnResultMs);

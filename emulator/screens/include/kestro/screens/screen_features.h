@@ -104,6 +104,7 @@ class CScreenFeatures : public CStandInFeatures {
   // Writes the learned list and binds it to the target inside one edit; false when a write failed.
   bool StoreLearnedCode();
   void RestoreLearnTarget();
+  void ForgetPanelTargets();
   void ReplaceLabel(const CTextString* text);
 
   CActionList* m_list = nullptr;
@@ -119,6 +120,8 @@ class CScreenFeatures : public CStandInFeatures {
   // Learning: the target is a button, or a hard key (number, -1 none).
   CStateButton* m_learnButton = nullptr;
   int m_learnKey = -1;
+  // The button learned into went with its panel; the result only ends the learn.
+  bool m_learnLost = false;
   int m_learnSavedState = 0;
   uint8_t m_learnPhase = 0;
   std::array<uint8_t, kLearnBufferBytes> m_learnBuffer{};
