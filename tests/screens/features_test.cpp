@@ -441,6 +441,8 @@ TEST(ChannelScreen, CancelKeepsTheStoredValueAndNothingChangedWritesNothing) {
   CChannelUserInterface* screen = ChooseTv(f, 2, 3);
   ASSERT_NE(screen, nullptr);
   CRtDevice* tv = screen->GetMenu()->GetItem(0);
+  // TV is marked needs programming: back in USE its device setup would clear the mark in the store.
+  tv->SetModified(false);
   EXPECT_EQ(screen->GetState(), CChannelUserInterface::kRfExtender);
   EXPECT_EQ(screen->GetExtenderSpinner()->GetValue(), 3);
   EXPECT_STREQ(screen->GetChannelSpinner()->GetValueText(), "Channel               1");

@@ -597,6 +597,16 @@ bool CKVFStore::ApplyCodeSetToContainer(uint32_t record, uint32_t countAt, uint3
   return ok;
 }
 
+bool CKVFStore::ClearNeedsProgramming(CRtDevice* device) {
+  if (!m_editOpen || !device) return false;
+  device->SetModified(false);
+  const uint32_t at = device->GetRecordOffset() + L.deviceFlagsAt;
+  uint8_t flags = 0;
+  if (!Peek(at, &flags, 1) || (flags & 0x10) == 0) return false;
+  flags = static_cast<uint8_t>(flags & ~0x10);
+  return EditWrite(at, &flags, 1);
+}
+
 void CKVFStore::ApplyCodeSet(CRtDevice* device) {
   IRuntimeController* controller = GetRuntimeController();
   IRuntimeCodeDatabase* database = controller ? controller->GetCodeDatabase() : nullptr;
@@ -604,13 +614,7 @@ void CKVFStore::ApplyCodeSet(CRtDevice* device) {
   BeginEdit(true);
   if (!m_editOpen) return;
   WorkScope work(*this);
-  uint32_t record = device->GetRecordOffset();
-  device->SetModified(false);
-  uint8_t flags = 0;
-  if (Peek(record + L.deviceFlagsAt, &flags, 1) && (flags & 0x10) != 0) {
-    flags = static_cast<uint8_t>(flags & ~0x10);
-    EditWrite(record + L.deviceFlagsAt, &flags, 1);
-  }
+  ClearNeedsProgramming(device);
   if (database) {
     uint8_t type = database->GetDeviceType();
     uint32_t rebuilt = 0;

@@ -235,11 +235,13 @@ void CUserInterface::CloseMessageBox(uint8_t answer) {
   CEventHandler* handler = m_answerHandler;
   m_answerHandler = nullptr;
   if (handler) {
+    m_answeredKeyboard = keyboard;
     CFirmwareEvent::Send(new CAnswerEvent(answer), handler);
     if (!*alive) {
       release();
       return;
     }
+    m_answeredKeyboard = nullptr;
     const uint32_t last = m_lastOwnButton;
     if (last == 21 || last == 25 || last == 26 || last == 32 || last == 52) {
       release();

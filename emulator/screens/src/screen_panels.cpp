@@ -118,6 +118,8 @@ void CScreenFeatures::ShowPanel(CRtDevice* device, uint32_t panel, bool force, b
     }
   }
   if (m_panel) {
+    // A learn or a rename aimed at a widget of the old panel loses its target.
+    ForgetPanelTargets();
     m_panel->SetParent(nullptr, false);
     delete m_panel;
   }

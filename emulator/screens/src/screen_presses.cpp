@@ -28,6 +28,16 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
   const bool softHeld = m_ui.IsSoftKeyHeld(0) || m_ui.IsSoftKeyHeld(1);
   int effective = mode;
   if (IsSideMode(mode) && !button && !frame && IsSendKey(key) && !softHeld) effective = BuildTraits::kModeUse;
+  if (effective == BuildTraits::kModeLearn || effective == BuildTraits::kModeLabel) {
+    if (button) pressed = button->IsSelected();
+    if (!pressed) return;
+    if (effective == BuildTraits::kModeLearn) {
+      OnLearnPress(button, key);
+    } else {
+      OnLabelPress(button, key, frame);
+    }
+    return;
+  }
   if (effective != BuildTraits::kModeUse && effective != BuildTraits::kModeTry) return;
   if (button) pressed = button->IsSelected();
   if (frame) return;

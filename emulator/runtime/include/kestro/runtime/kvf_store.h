@@ -253,6 +253,9 @@ class CKVFStore {
   // the device they followed); the store's list follows.
   bool ReorderDevices(const std::vector<CRtDevice*>& devices);
   bool ReorderDevices(uint32_t section, const std::vector<CRtDevice*>& devices);
+  // Clears the device's needs-programming mark, in the object and in its record's flags; true when
+  // the record had the mark and lost it.
+  bool ClearNeedsProgramming(CRtDevice* device);
   // Rebuilds the device's code-database IR codes for the database's current code set, in one edit.
   void ApplyCodeSet(CRtDevice* device);
   void RestoreDevice(CRtDevice* device) { ApplyCodeSet(device); }

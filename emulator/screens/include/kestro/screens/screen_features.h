@@ -6,6 +6,7 @@
 // shared player runs and stops, and the jump a list ends with. The other feature operations are
 // still the stand-ins'.
 
+#include <array>
 #include <cstdint>
 
 #include "kestro/screens/standin_parts.h"
@@ -55,6 +56,35 @@ class CScreenFeatures : public CStandInFeatures {
   // Performs a button's jump without playing its list.
   void FollowButtonJump(CStateButton* button);
 
+  // --- Learning and labels (LEARN and LABEL presses, the learn result, the label editor's answer) ---
+  static constexpr size_t kLearnBufferBytes = 1248;
+  static constexpr int kLearnParameter = 5000;
+  static constexpr uint32_t kLearnBlinkMs = 400;
+  static constexpr uint32_t kLearnResultMs = 1000;
+  // Label kinds.
+  static constexpr int kLabelNone = -1;
+  static constexpr int kLabelButton = 0;
+  static constexpr int kLabelSoftKey = 1;
+  static constexpr int kLabelDevice = 3;
+  static constexpr int kLabelFrame = 6;
+  // The learn result: stores the learned code (success) or gives it up.
+  void Learn(bool success) override;
+  void LearnBlinkTick() override;
+  void StoreLabel() override;
+  // A device marked needs programming: the mark goes (in memory and in the store), the device
+  // becomes the wizard's device and the return point, and the code setup is offered for it.
+  void StartDeviceSetup(CRtDevice* device) override;
+  // The code-database wizard's offer to install codes for the device (its step 8).
+  virtual void OfferCodeSetup(CRtDevice*) {}
+  // Starts learning into the button or, without one, into hard key `key`; false when the hardware
+  // layer refused (nothing changed).
+  bool StartLearn(CStateButton* button, int key);
+  bool IsLearnTargetSet() const { return m_learnButton != nullptr || m_learnKey >= 0; }
+  int GetLabelKind() const { return m_labelKind; }
+  // Closed again by either answer of the keyboard box.
+  bool IsLabelEditorOpen() const;
+  uint8_t* GetLearnBuffer() { return m_learnBuffer.data(); }
+
   // --- For the tests and the feature Parts that follow ---
   uint32_t GetShownPanel() const { return m_panelId; }
   CActionList* GetActionList() const { return m_list; }
@@ -67,6 +97,15 @@ class CScreenFeatures : public CStandInFeatures {
   void UpdateCounterText(CRtDevice* device, bool showHidden, bool hidden);
   void DropList();
   void StartList(bool pressStart);
+  void OnLearnPress(CStateButton* button, int key);
+  void OnLabelPress(CStateButton* button, int key, CFrameWidget* frame);
+  // A button in the write-protected home section: its jump with device aliases, else the error beep.
+  bool RefuseProtectedHomeButton(CStateButton* button);
+  // Writes the learned list and binds it to the target inside one edit; false when a write failed.
+  bool StoreLearnedCode();
+  void RestoreLearnTarget();
+  void ForgetPanelTargets();
+  void ReplaceLabel(const CTextString* text);
 
   CActionList* m_list = nullptr;
   uint32_t m_listOffset = 0;
@@ -77,6 +116,22 @@ class CScreenFeatures : public CStandInFeatures {
   uint8_t m_panelHidden = 0;
   const CTextString* m_savedLabels[4] = {};
   CDeviceFont* m_savedFonts[4] = {};
+
+  // Learning: the target is a button, or a hard key (number, -1 none).
+  CStateButton* m_learnButton = nullptr;
+  int m_learnKey = -1;
+  // The button learned into went with its panel; the result only ends the learn.
+  bool m_learnLost = false;
+  int m_learnSavedState = 0;
+  uint8_t m_learnPhase = 0;
+  std::array<uint8_t, kLearnBufferBytes> m_learnBuffer{};
+  // The label editor: what is renamed, and the old text (not owned).
+  int m_labelKind = kLabelNone;
+  const CTextString* m_labelOld = nullptr;
+  CStateButton* m_labelButton = nullptr;
+  CFrameWidget* m_labelFrame = nullptr;
+  int m_labelKey = -1;
+  bool m_labelEditorOpen = false;
 };
 
 // The real screens over the stand-ins that are still left: the navigation screen, the section

@@ -242,7 +242,7 @@ class CWizardFeatures : public CScreenFeatures {
   CWizardFeatures(CUserInterface& ui, std::string dataFolder) : CScreenFeatures(ui), m_wizard(ui, std::move(dataFolder)) {}
   CSetupWizard& Wizard() { return m_wizard; }
 
-  void StartDeviceSetup(CRtDevice* device) override { m_wizard.OfferBrandSetup(device); }
+  void OfferCodeSetup(CRtDevice* device) override { m_wizard.OfferBrandSetup(device); }
   IRuntimeCodeDatabase* CreateCodeDatabase() override { return m_wizard.CreateCodeDatabase(); }
   bool CanSendKey(IRuntimeCodeDatabase* database, uint8_t key) override { return m_wizard.CanSendKey(database, key); }
   void ShowBrandDeviceMenu() override { m_wizard.ShowBrandDeviceMenu(); }

@@ -250,6 +250,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   }
   CStateButton* GetBoxButton(int index) const { return index >= 0 && index < 4 ? m_boxButtons[index] : nullptr; }
   CKeyboard* GetKeyboard() const { return m_keyboard; }
+  // While an answer is handled: the keyboard of the box that answered (its text is the answer).
+  CKeyboard* GetAnsweredKeyboard() const { return m_answeredKeyboard; }
   // Texts made at construction for the feature Parts: the key names "left" .. "device", the
   // soft-key words, the paging labels "up" and "down", the learn results "Learned", "OK", "FAIL"
   // and the blank, the "EDIT" indicator and the six delete texts.
@@ -389,6 +391,7 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CBitmap* m_boxImages[5] = {};
   CStateButton* m_boxButtons[4] = {};
   CKeyboard* m_keyboard = nullptr;
+  CKeyboard* m_answeredKeyboard = nullptr;
   CTextString* m_enterText = nullptr;
   uint8_t m_batteryBoxOpen = 0;
   uint8_t m_lowMemoryBoxOpen = 0;
