@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -69,7 +70,10 @@ class RecordingParts : public IGreyControllerParts {
 };
 
 TEST(GreyControllerParts, StandInsServeUntilScreensAreInstalledAndAfterRemoval) {
-  CGreyUserInterface* noController = nullptr;
+  // The stand-ins never touch the controller they are made for (no controller object exists yet):
+  // they are given a reference to storage that holds none.
+  alignas(std::max_align_t) static unsigned char noControllerStorage[64];
+  CGreyUserInterface* noController = reinterpret_cast<CGreyUserInterface*>(noControllerStorage);
   IGreyControllerParts& standIn = GreyControllerParts();
   std::unique_ptr<IMenuScreen> menu(standIn.CreateMenuScreen(*noController, nullptr, D, false));
   ASSERT_TRUE(menu);
