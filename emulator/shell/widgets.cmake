@@ -6,7 +6,7 @@ set(KESTRO_FWWIDGETS_SOURCES
   src/widgets/frame_widget.cpp
   src/widgets/framed_button.cpp
   src/widgets/keyboard.cpp
-  src/widgets/piece_drawing.cpp
+  src/widgets/clipped_drawing.cpp
   src/widgets/plain_panel.cpp
   src/widgets/progress_bar.cpp
   src/widgets/scroll_list.cpp

@@ -3,7 +3,7 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widget.h"
 #include "kestro/firmware/widgets/widget_services.h"
-#include "widgets/piece_drawing.h"
+#include "widgets/clipped_drawing.h"
 
 namespace kestro::firmware {
 
@@ -28,11 +28,11 @@ void CFramedBox::Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) 
   if (!framed_) return;
   const CScreenRect repaint{left, top, right, bottom};
   const int l = GetLeft(), t = GetTop(), r = GetRight(), b = GetBottom();
-  FillPiece(l + 3, t, l + 3, b - 3, colors_[1], left, top, right, bottom);      // inner left line
-  FillPiece(l, t, l + 2, b, colors_[2], left, top, right, bottom);              // left band
-  FillPiece(r, t, r, b - 3, colors_[1], left, top, right, bottom);              // right line
-  FillPiece(l + 4, b - 3, r - 1, b - 3, colors_[1], left, top, right, bottom);  // inner bottom line
-  FillPiece(l + 3, b - 2, r - 3, b, colors_[2], left, top, right, bottom);      // bottom band
+  FillClipped(l + 3, t, l + 3, b - 3, colors_[1], left, top, right, bottom);      // inner left line
+  FillClipped(l, t, l + 2, b, colors_[2], left, top, right, bottom);              // left band
+  FillClipped(r, t, r, b - 3, colors_[1], left, top, right, bottom);              // right line
+  FillClipped(l + 4, b - 3, r - 1, b - 3, colors_[1], left, top, right, bottom);  // inner bottom line
+  FillClipped(l + 3, b - 2, r - 3, b, colors_[2], left, top, right, bottom);      // bottom band
   // The cut corner shows the screen as it was before the box covered it: the menu background's
   // columns count from the box's left edge, its rows are screen rows.
   CScreenRect corner = repaint;

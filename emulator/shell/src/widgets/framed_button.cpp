@@ -13,7 +13,7 @@
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/firmware/widgets/widget_services.h"
-#include "widgets/piece_drawing.h"
+#include "widgets/clipped_drawing.h"
 
 namespace kestro::firmware {
 
@@ -124,7 +124,7 @@ void CFramedButton::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
     // The grey face is the state button's own, with the picture of the selection over it.
     CStateButton::Draw(l, t, r, b);
     if (CBitmap* picture = frameImage_[selected_]) {
-      BlitPiece(picture, GetLeft() + frameX_[selected_], GetTop() + frameY_[selected_], l, t, r, b);
+      BlitClipped(picture, GetLeft() + frameX_[selected_], GetTop() + frameY_[selected_], l, t, r, b);
     }
     return;
   }
@@ -132,7 +132,7 @@ void CFramedButton::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
   const int face = selected_;
   if (CBitmap* frame = frameImage_[face]) {
     const int fx = GetLeft() + frameX_[face], fy = GetTop() + frameY_[face];
-    BlitPiece(frame, fx, fy, l, t, r, b);
+    BlitClipped(frame, fx, fy, l, t, r, b);
     if (crossMark_[face]) DrawCross(S16(fx), S16(fy), frame->GetWidth(), frame->GetHeight(), l, t, r, b);
     return;
   }

@@ -9,7 +9,7 @@
 #include "kestro/firmware/text_format.h"
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/firmware/widgets/widget_services.h"
-#include "widgets/piece_drawing.h"
+#include "widgets/clipped_drawing.h"
 
 namespace kestro::firmware {
 
@@ -159,10 +159,10 @@ void CKeyboard::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
       const bool pressed = magnified_ && i == pressedRow_ && j == pressedColumn_;
       uint8_t textColour = C::kBlack;
       if (pressed) {
-        FillPiece(x, y, x + cell - 1, y + cell - 1, C::kBlack, l, t, r, b);
+        FillClipped(x, y, x + cell - 1, y + cell - 1, C::kBlack, l, t, r, b);
         textColour = C::kWhite;
       } else {
-        FillPiece(x, y, x + s - 1, y + cell - 1, C::kBlack, l, t, r, b);
+        FillClipped(x, y, x + s - 1, y + cell - 1, C::kBlack, l, t, r, b);
       }
       if (font && x <= r && x + cell - 1 >= l && y <= b && y + cell - 1 >= t) {
         LcdDrawText(S16(x + textOffsetX_[layout_][size][i][j]), S16(y + textOffsetY_[layout_][size][i][j]),
@@ -172,12 +172,12 @@ void CKeyboard::Draw(int16_t l, int16_t t, int16_t r, int16_t b) {
   }
   for (int j = 0; j <= kRows; ++j) {
     const int y = oy + j * cell;
-    FillPiece(ox + s * lineLeft_[j], y, ox + s * lineRight_[j], y + s - 1, C::kBlack, l, t, r, b);
+    FillClipped(ox + s * lineLeft_[j], y, ox + s * lineRight_[j], y + s - 1, C::kBlack, l, t, r, b);
   }
   for (int i = 0; i < kRows; ++i) {
     const int x = ox + s * (RowIndent(i) + keysInRow_[i] * kCell);
     const int y = oy + i * cell;
-    FillPiece(x, y, x + s - 1, y + cell - 1, C::kBlack, l, t, r, b);
+    FillClipped(x, y, x + s - 1, y + cell - 1, C::kBlack, l, t, r, b);
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Piece-by-piece drawing of the widgets: each piece (absolute, inclusive) is cut to the rectangle
+// Drawing of the widgets part by part: each rectangle (absolute, inclusive) is cut to the rectangle
 // being repainted with ClipRect and drawn only where it lies inside it.
 
 #include <cstdint>
@@ -8,10 +8,10 @@ namespace kestro::firmware {
 
 class CBitmap;
 
-// Fills the piece (l, t, r, b) inside the repaint rectangle (cl, ct, cr, cb).
-void FillPiece(int l, int t, int r, int b, uint8_t value, int cl, int ct, int cr, int cb);
+// Fills the rectangle (l, t, r, b) inside the repaint rectangle (cl, ct, cr, cb).
+void FillClipped(int l, int t, int r, int b, uint8_t value, int cl, int ct, int cr, int cb);
 // Copies the part of the image placed with its top-left corner at (x, y) that lies inside the
 // repaint rectangle; the source is shifted by the placement, so the image stays aligned.
-void BlitPiece(const CBitmap* image, int x, int y, int cl, int ct, int cr, int cb);
+void BlitClipped(const CBitmap* image, int x, int y, int cl, int ct, int cr, int cb);
 
 }  // namespace kestro::firmware
