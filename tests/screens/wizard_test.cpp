@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/events.h"
@@ -556,6 +557,13 @@ TEST_F(Wizard, Step8OfferForAChangedDevice) {
   W().OfferBrandSetup(home);
   EXPECT_EQ(W().GetOpenStep(), 0);
   EXPECT_TRUE(home->NeedsProgramming());
+}
+
+TEST(WizardModeBar, EachModeValueHasItsLabel) {
+  const std::pair<int, const char*> cases[] = {{0, "USE"},  {1, "LEARN"}, {2, ""},     {3, "LABEL"}, {4, "ADD"},
+                                               {5, "DEL"},  {6, "MOVE"},  {7, "BRAND"}, {8, ""},      {9, "SETUP"},
+                                               {10, ""},    {-1, ""}};
+  for (const auto& [mode, label] : cases) EXPECT_STREQ(WizardModeBarLabel(mode), label) << mode;
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ wait_main() {
     done
     sleep 0.2
   done
+  # None came: keep a picture and the editor's log, and stop the editor.
+  shot "no-window-$(date +%s)"
+  [ -f "$work/editor.log" ] && cat "$work/editor.log"
+  [ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
   return 1
 }
 # Waits up to $1 seconds for the editor to end; its exit status, or 124 when it had to be stopped.
@@ -105,21 +109,4 @@ wait_exit() {
   while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
   wait "$pid"; local rc=$?; pid=; return $rc
-}
-# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
-# template files installed: its macro-template warning comes while the file is read and is answered
-# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
-wait_main() {
-  local deadline=$((SECONDS + $2)) id message geometry
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
-      [ "$geometry" = "480x300" ] && continue
-      press "$message" Return
-    done
-    sleep 0.2
-  done
-  return 1
 }

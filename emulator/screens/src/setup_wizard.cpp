@@ -185,6 +185,20 @@ void CSetupWizard::SetSearchButtons(int look) {
 
 // --- Mode bar ---
 
+const char* WizardModeBarLabel(int mode) {
+  switch (mode) {
+    case 0: return "USE";
+    case 1: return "LEARN";
+    case 3: return "LABEL";
+    case 4: return "ADD";
+    case 5: return "DEL";
+    case 6: return "MOVE";
+    case 7: return "BRAND";
+    case 9: return "SETUP";
+    default: return "";
+  }
+}
+
 void CSetupWizard::UpdateModeBar() {
   IModeMenu* menu = m_ui.GetModeMenu();
   if (!menu) return;
@@ -193,7 +207,8 @@ void CSetupWizard::UpdateModeBar() {
     menu->DrawIndicator(&text);
     return;
   }
-  menu->DrawIndicator(nullptr);
+  COwnedText text(WizardModeBarLabel(menu->GetMode()));
+  menu->DrawIndicator(&text);
 }
 
 // --- Device menu page ---

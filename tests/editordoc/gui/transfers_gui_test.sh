@@ -61,26 +61,6 @@ start() {
   XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 7>&- &
   pid=$!
 }
-# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
-# template files installed: its macro-template warning comes while a file is read and is answered
-# when it shows (the splash screen, 480 x 300, has the title "KestroEdit" too and is left alone).
-wait_main() {
-  local deadline=$((SECONDS + $2)) id message geometry
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
-      [ "$geometry" = "480x300" ] && continue
-      press "$message" Return
-    done
-    sleep 0.2
-  done
-  shot "no-window-$(date +%s)"
-  cat "$work/editor.log"
-  [ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
-  return 1
-}
 # The first message box (a "KestroEdit" window that is not the splash screen) within $1 seconds.
 wait_message() {
   local deadline=$((SECONDS + $1)) id geometry

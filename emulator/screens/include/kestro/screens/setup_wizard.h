@@ -81,6 +81,9 @@ class CWizardCodeDatabase : public IRuntimeCodeDatabase {
   codedb::CCodeDatabase m_database;
 };
 
+// The wizard's mode bar outside TRY: the label of the mode menu's value ("" for values without one).
+const char* WizardModeBarLabel(int mode);
+
 class CSetupWizard : public CEventHandler {
  public:
   // Page flags of the steps (index = step) and the other pages.
