@@ -24,6 +24,8 @@ class ISetupScreen;
 struct GreyProgramState {
   // The weekday last drawn (-1 none yet).
   int lastWeekday = -1;
+  // The alarm icon's blink phase while due timers wait.
+  uint8_t alarmBlink = 0;
 };
 GreyProgramState& GreyProgram();
 // Back to the state at program start (a new emulator session, tests).
@@ -99,6 +101,8 @@ class CGreyStatusArea {
   // pair is set again.
   void SaveKeyLabels(bool save, bool left, bool right);
   const CTextString* GetKeyLabel(bool left) const { return m_labels[left ? 0 : 1].text; }
+  // A renamed soft-key label: every shown or kept label that is the old text takes the new one.
+  void ReplaceLabelText(const CTextString* old, const CTextString* text);
 
   CFrameWidget* GetBottomBar() const { return m_bottomBar; }
   CFrameWidget* GetLabelFrame(bool left) const { return m_labels[left ? 0 : 1].frame; }
