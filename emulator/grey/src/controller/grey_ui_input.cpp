@@ -936,7 +936,7 @@ void CGreyUserInterface::LearnCode(uintptr_t target, bool success) {
     m_learnPrompt = 1;
     m_learnPhase = 1;
     m_shortTimer->Start(kLearnPromptMs);
-    if (m_modeMenu && target > 8) m_modeMenu->DrawIndicator(&m_emptyText);
+    if (m_modeMenu) m_modeMenu->DrawIndicator(&m_emptyText);
     return;
   }
   if (!m_learnTarget) return;
