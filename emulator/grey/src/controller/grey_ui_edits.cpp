@@ -143,7 +143,8 @@ void CGreyUserInterface::AnswerRename(uint8_t answer) {
   m_renameFrame = nullptr;
   if (answer != 1 || !m_store || kind == kRenameNone) return;
   const CTextString empty("");
-  const CTextString* text = m_keyboard && m_keyboard->GetEditField() ? m_keyboard->GetEditField()->GetFieldText() : nullptr;
+  CKeyboard* keyboard = m_answeredKeyboard;
+  const CTextString* text = keyboard && keyboard->GetEditField() ? keyboard->GetEditField()->GetFieldText() : nullptr;
   if (!text) text = &empty;
   // An unchanged text (or an empty one where there was none) changes nothing.
   if (old ? text->IsEqual(*old) : text->GetLength() == 0) return;
@@ -252,8 +253,8 @@ void CGreyUserInterface::WriteOpenLabel() {
 
 // ===== ADD =====
 
-void CGreyUserInterface::DeleteAddTexts() {
-  DeleteOwnTexts(m_addTexts, 3);
+void CGreyUserInterface::DeleteAddStepTexts() {
+  DeleteAddTexts();
   DeleteOwnTexts(m_addLines, 5);
 }
 
@@ -270,7 +271,7 @@ void CGreyUserInterface::ShowNotEnoughMemory() {
 void CGreyUserInterface::ContinueAdd() {
   const uint8_t answer = m_addAnswer;
   m_boxMarks[kBoxAddPrompt] = 0;
-  DeleteAddTexts();
+  DeleteAddStepTexts();
   CRtDevice* result = nullptr;
   CRtDevice* before = nullptr;
   const bool macro = m_section == kMacro;
@@ -497,6 +498,17 @@ void CGreyUserInterface::AnswerMacroSave(uint8_t answer) {
   }
   DeleteOwnTexts(m_saveTexts, 4);
   SetMacroEditing(false);
+}
+
+void CGreyUserInterface::FinishSaveQuestion() {
+  if (m_section == kMacro) SetKeyLabel(true, m_softKeyWords[kWordOpen], nullptr);
+  const int requested = m_mode;
+  m_mode = Traits::kModeEdit;
+  SetMode(requested);
+  ShowModeButton(true);
+  if (m_section == kMacro) {
+    if (CRtDevice* group = GetCurrentDevice(kMacro)) ShowDevicePanel(group, group->GetCurrentPanel());
+  }
 }
 
 }  // namespace kestro::firmware

@@ -101,6 +101,12 @@ class CGreyStatusArea {
   // pair is set again.
   void SaveKeyLabels(bool save, bool left, bool right);
   const CTextString* GetKeyLabel(bool left) const { return m_labels[left ? 0 : 1].text; }
+  // The pair that the next restore sets (the label itself is not touched).
+  void SetSavedKeyLabel(bool left, const CTextString* text, CDeviceFont* font) {
+    m_labels[left ? 0 : 1].savedText = text;
+    m_labels[left ? 0 : 1].savedFont = font;
+  }
+  const CTextString* GetSavedKeyLabel(bool left) const { return m_labels[left ? 0 : 1].savedText; }
   // A renamed soft-key label: every shown or kept label that is the old text takes the new one.
   void ReplaceLabelText(const CTextString* old, const CTextString* text);
 
