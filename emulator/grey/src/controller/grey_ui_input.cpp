@@ -348,7 +348,7 @@ void CGreyUserInterface::OnShortTimer() {
     m_learnPhase = m_learnPhase ? 0 : 1;
     if (m_learnTarget <= 8) {
       if (m_modeMenu) {
-        m_modeMenu->DrawIndicator(m_learnPhase ? GetKeyName(static_cast<int>(m_learnTarget) - 1)
+        m_modeMenu->DrawIndicator(m_learnPhase ? GetKeyName(static_cast<int>(m_learnTarget))
                                                : &m_emptyText);
       }
     } else {
@@ -628,7 +628,7 @@ void CGreyUserInterface::InputPlayOrEdit(CStateButton* button, int key, bool pre
     if (listRecord && !m_list && store) {
       CActionList* list = button ? store->ReadActionList(listRecord) : store->ReadKeyActions(keyDevice->GetRecordOffset(), key, false);
       if (list) {
-        list->SetName(button ? button->GetText(0) : GetKeyName(key));
+        list->SetName(button ? button->GetText(0) : GetKeyName(key + 1));
         SetCurrentList(list, listRecord);
         m_pressKey = button ? -1 : key;
       }
@@ -819,7 +819,7 @@ void CGreyUserInterface::InputLearn(CStateButton* button, int key) {
   if (m_learnTarget || IsDeviceLocked()) return;
   if (!button) {
     if (key < 0 || key > kChosenDeviceKey) return;
-    if (m_modeMenu) m_modeMenu->DrawIndicator(GetKeyName(key));
+    if (m_modeMenu) m_modeMenu->DrawIndicator(GetKeyName(key + 1));
     LearnCode(static_cast<uintptr_t>(key + 1), false);
     return;
   }
