@@ -126,7 +126,8 @@ void CGreyUserInterface::RunDueTimers() {
   }
   m_pressHeld = 0;
   auto* list = new CActionList(0);
-  if (CAction* action = m_store->ReadAction(list, timer->GetSelectedEntryRecord())) list->AddAction(action, false);
+  // Reading the entry's action appends it to the list.
+  m_store->ReadAction(list, timer->GetSelectedEntryRecord());
   delete timer;
   delete m_list;
   SetCurrentList(list, 0);
