@@ -233,22 +233,26 @@ std::vector<ModelGroup> ReadBack(const std::vector<uint8_t>& image, int section)
   CMemoryStream stream(image.data(), image.size());
   std::vector<ModelGroup> groups;
   if (data.Read(stream) != kKVFOk) return groups;
-  data.ResetSection(section);
-  while (CDovDevice* g = data.GetNextGroup(section)) {
-    ModelGroup group;
-    group.name = g->GetName();
-    group.timerGroup = g->IsTimerGroup();
-    group.ownList = g->GetActionList() ? g->GetActionList()->Count() : -1;
-    for (int k = 0; k < 8; ++k) {
-      CDovActionList* list = g->GetKeyActionList(k);
-      group.keys[k] = list ? list->Count() : -1;
-      if (list && !list->Actions().empty()) {
-        const CDovAction* first = list->Actions().front();
-        group.firstKeyAction[k] = std::to_string(static_cast<int>(first->GetKind()));
+  // The reader hands every group to its caller: all sections are taken and deleted.
+  for (int s = 0; s < 3; ++s) {
+    data.ResetSection(s);
+    while (CDovDevice* g = data.GetNextGroup(s)) {
+      if (s == section) {
+        ModelGroup group;
+        group.name = g->GetName();
+        group.timerGroup = g->IsTimerGroup();
+        group.ownList = g->GetActionList() ? g->GetActionList()->Count() : -1;
+        for (int k = 0; k < 8; ++k) {
+          CDovActionList* list = g->GetKeyActionList(k);
+          group.keys[k] = list ? list->Count() : -1;
+          if (list && !list->Actions().empty()) {
+            group.firstKeyAction[k] = std::to_string(static_cast<int>(list->Actions().front()->GetKind()));
+          }
+        }
+        groups.push_back(group);
       }
+      delete g;
     }
-    groups.push_back(group);
-    delete g;
   }
   return groups;
 }
