@@ -281,8 +281,23 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
   EXPECT_EQ(ui.GetCurrentDevice(kGreySectionDevice), tv);
   EXPECT_EQ(Names(ReadBack(run.Image(), kGreySectionDevice)), (std::vector<std::string>{"TV"}));
 
-  // A new macro group and a new timer group in the macro section.
+  // A deleted group comes back the same way; a new macro group and a new timer group follow.
   ui.SetSection(kGreySectionMacro);
+  CRtDevice* macros = run.Store().FindDevice(rich.macros);
+  ui.SetMode(T::kModeDelete);
+  run.Press(0);
+  run.ChooseDevice(macros);
+  run.Release(0);
+  ui.CloseMessageBox(1);
+  ASSERT_FALSE(macros->IsVisible());
+  EXPECT_TRUE(ReadBack(run.Image(), kGreySectionMacro).empty());
+  ui.SetMode(T::kModeAdd);
+  ui.CloseMessageBox(3);  // "Restore Deleted Group"
+  ASSERT_NE(run.parts.picker, nullptr);
+  EXPECT_EQ(run.parts.picker->Names(), (std::vector<std::string>{"Macros"}));
+  run.ChooseDevice(macros);
+  EXPECT_TRUE(macros->IsVisible());
+  EXPECT_EQ(Names(ReadBack(run.Image(), kGreySectionMacro)), (std::vector<std::string>{"Macros"}));
   for (uint8_t kind : {1, 2}) {
     ui.SetMode(T::kModeAdd);
     ASSERT_EQ(ui.GetAddStep(), 1);

@@ -99,6 +99,34 @@ TEST(GreyUiInput, WhichListAHardKeyPlaysByModeAndHeldSoftKey) {
   }
 }
 
+TEST(GreyUiInput, InTheMacroSectionOnlyAPressPlaysAndTheReleaseEndsAListThatEndedWhileHeld) {
+  GreyEditRun run;
+  RichGrey rich = MakeRichGrey(run.run, 0x00);
+  // The macro group plays the TV's list on key 3.
+  WriteBE32(&rich.bytes[rich.macros + 20 + 4 * 3], rich.codeList);
+  Reseal(rich.bytes);
+  run.Start(rich.bytes);
+  CGreyUserInterface& ui = run.Ui();
+  ui.SetSection(kGreySectionMacro);
+  ui.SetMode(T::kModeUse);
+  ASSERT_EQ(TextOf(ui.GetKeyLabel(true)), "OPEN");
+  const size_t sends = run.run.host.IrSends().size();
+  run.Press(3);
+  run.Advance(50);
+  ASSERT_GT(run.run.host.IrSends().size(), sends);
+  EXPECT_TRUE(ui.IsPlaying());
+  EXPECT_EQ(TextOf(ui.GetKeyLabel(true)), "");
+  EXPECT_EQ(TextOf(ui.GetKeyLabel(false)), "STOP");
+  // The list ends while the key is held; the release ends the playing and starts nothing.
+  run.Advance(3000);
+  const size_t played = run.run.host.IrSends().size();
+  run.Release(3);
+  run.Advance(3000);
+  EXPECT_EQ(run.run.host.IrSends().size(), played);
+  EXPECT_FALSE(ui.IsPlaying());
+  EXPECT_EQ(TextOf(ui.GetKeyLabel(true)), "OPEN");
+}
+
 TEST(GreyUiInput, ALockedGroupRefusesLearnLabelAndDelete) {
   for (int mode : {T::kModeLearn, T::kModeLabel, T::kModeDelete}) {
     SCOPED_TRACE(ModeName(mode));
