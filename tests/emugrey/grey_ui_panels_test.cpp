@@ -367,3 +367,24 @@ TEST(GreyUiModes, ResetToUseModeClosesBoxSetupAndModeMenu) {
 
 }  // namespace
 }  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+TEST(GreyUiPanels, APanelTheStoreCannotReadLeavesNoPanelAndTheErrorScreen) {
+  GreyUiRun c;
+  c.Start(GreyRichWithSystemFlags(c.run, 2));
+  CGreyUserInterface& ui = c.Ui();
+  CRtDevice* tv = ui.GetCurrentDevice(kGreySectionDevice);
+  // A record offset past the image.
+  ui.ShowDevicePanel(tv, 0x7FFFFFF0u, false, true);
+  EXPECT_TRUE(ui.IsBusy());
+  EXPECT_EQ(ui.GetCurrentPanel(), nullptr);
+  EXPECT_EQ(ui.GetCurrentPanelRecord(), 0u);
+  EXPECT_NE(c.run.System().GetStore()->GetErrorCode(), CKVFStore::kErrorNone);
+}
+
+}  // namespace
+}  // namespace kestro::test
