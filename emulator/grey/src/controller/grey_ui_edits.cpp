@@ -321,7 +321,7 @@ void CGreyUserInterface::ContinueAdd() {
     DrawAllTabsNormal();
     if (IMenuScreen* menu = GetMenuScreen(m_section)) menu->Open();
   }
-  if (CRtDevice* current = GetCurrentDevice(m_section)) ShowDevicePanel(current, current->GetCurrentPanel(), false, true);
+  if (CRtDevice* current = GetCurrentDevice(m_section)) ShowDevicePanel(current, current->GetCurrentPanel());
   if (macro) WriteOpenLabel();
 }
 
