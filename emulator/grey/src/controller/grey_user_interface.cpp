@@ -93,8 +93,8 @@ CGreyUserInterface::~CGreyUserInterface() {
   *m_alive = false;
   if (&WidgetController() == this) SetWidgetController(nullptr);
   if (m_playing) EndPlaying(true);
-  if (CActionList::IsEditorOpen()) CActionList::CloseEditor();
-  if (m_list && !CActionList::IsPlaying()) delete m_list;
+  if (m_editorOpen && CActionList::IsEditorOpen()) CActionList::CloseEditor();
+  delete m_list;
   m_list = nullptr;
 
   DeleteBoxWidgets();
