@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <vector>
 
 #include "kestro/emugrey/grey_menu_edits.h"
 #include "kestro/emugrey/grey_ui_rules.h"
@@ -21,6 +20,7 @@
 #include "kestro/runtime/action_list.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/learned_code.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 
@@ -962,47 +962,14 @@ void CGreyUserInterface::LearnCode(uintptr_t target, bool success) {
 }
 
 bool CGreyUserInterface::StoreLearnedCode(uintptr_t target) {
-  CKVFStore* store = m_store;
-  CRtDevice* device = GetCurrentDevice(m_section);
-  CStateButton* button = target > 8 ? reinterpret_cast<CStateButton*>(target) : nullptr;
-  if (!store || (!button && !device)) return false;
-  const uint32_t size = GetIRCodeSize(m_learnBuffer);
-  std::vector<uint8_t> code(m_learnBuffer, m_learnBuffer + size);
-  auto* list = new CActionList(0);
-  list->AddAction(new CIRCodeAction(std::move(code), CopyTextString(m_resultTexts[kTextLearned]), 0, 0, 0, 0, 0),
-                  false);
-  store->BeginEdit(false);
-  bool ok = store->WriteActionList(list);
-  const uint32_t offset = list->GetRecordOffset();
-  if (ok && button) {
-    const uint32_t before = button->GetTag();
-    button->SetTag(offset);
-    ok = store->SetButtonActions(button);
-    if (ok) {
-      button->SelectState(1);
-      if (device) device->SetCurrentPanelVisible(true);
-    } else {
-      button->SetTag(before);
-    }
-  } else if (ok && target == 8) {
-    const uint32_t before = device->GetActionsOffset();
-    device->SetActionsOffset(offset);
-    ok = store->SetDeviceActions(device);
-    if (!ok) device->SetActionsOffset(before);
-  } else if (ok) {
-    const int key = static_cast<int>(target) - 1;
-    const uint32_t before = device->GetKeyActions(key);
-    device->SetKeyActions(key, offset);
-    ok = store->SetKeyActions(device, key);
-    if (!ok) {
-      device->SetKeyActions(key, before);
-    } else if (IsSoftKey(key)) {
-      SetKeyLabel(key == 0, device->GetKeyLabel(key), nullptr);
-    }
-  }
-  store->EndEdit(false, true);
-  delete list;
-  return ok;
+  LearnTarget bound;
+  bound.device = GetCurrentDevice(m_section);
+  bound.button = target > 8 ? reinterpret_cast<CStateButton*>(target) : nullptr;
+  bound.deviceList = target == 8;
+  bound.key = bound.button ? -1 : static_cast<int>(target) - 1;
+  if (!firmware::StoreLearnedCode(m_store, m_learnBuffer, m_resultTexts[kTextLearned], bound)) return false;
+  if (!bound.button && IsSoftKey(bound.key)) SetKeyLabel(bound.key == 0, bound.device->GetKeyLabel(bound.key), nullptr);
+  return true;
 }
 
 void CGreyUserInterface::FollowHomeButtonJump(CStateButton* button) {
