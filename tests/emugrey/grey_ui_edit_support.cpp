@@ -149,6 +149,13 @@ void GreyEditRun::Send(CFirmwareEvent* event) { CFirmwareEvent::Send(event, &Ui(
 
 void GreyEditRun::ChooseDevice(const CRtDevice* device) { Send(new CMenuEvent(device->GetRecordOffset())); }
 
+void GreyEditRun::ChooseWithSoftKey(int key, const CRtDevice* device) {
+  if (GreyEditingMenu* menu = parts.menus[device->GetSection()]) menu->ShowList();
+  Press(key);
+  ChooseDevice(device);
+  Release(key);
+}
+
 void GreyEditRun::TapButton(const CWidget* button) {
   const int16_t x = static_cast<int16_t>(button->GetLeft() + button->GetWidth() / 2);
   const int16_t y = static_cast<int16_t>(button->GetTop() + button->GetHeight() / 2);

@@ -65,6 +65,9 @@ class GreyEditRun {
   void Release(int key) { run.host.Key(key, false); }
   void Send(firmware::CFirmwareEvent* event);
   void ChooseDevice(const firmware::CRtDevice* device);
+  // As the user does it: the section's device list dropped, a soft key held (0 left, 1 right, which
+  // then goes to the menu) and the device chosen.
+  void ChooseWithSoftKey(int key, const firmware::CRtDevice* device);
   // A configuration button of the current panel pressed and released with the pen.
   void TapButton(const firmware::CWidget* button);
   void Advance(uint64_t ms) { run.host.Advance(ms); }

@@ -80,9 +80,7 @@ TEST(GreyUiEdits, DeleteByKindWritesTheImageAndCancelKeepsIt) {
       default:
         // Key 7: the device chosen in the menu while a soft key is held (left: the device, right:
         // its own list; any in the macro section).
-        run.Press(c.kind == UI::kDeleteDeviceActions ? 1 : 0);
-        run.ChooseDevice(group ? macros : tv);
-        run.Release(c.kind == UI::kDeleteDeviceActions ? 1 : 0);
+        run.ChooseWithSoftKey(c.kind == UI::kDeleteDeviceActions ? 1 : 0, group ? macros : tv);
         break;
     }
     ASSERT_TRUE(ui.HasBoxMark(UI::kBoxDelete));
@@ -169,9 +167,7 @@ TEST(GreyUiEdits, RenamingADeviceWritesItsNameAndAnUnchangedTextWritesNothing) {
     UI& ui = run.Ui();
     CRtDevice* tv = run.Store().FindDevice(rich.tv);
     ui.SetMode(T::kModeLabel);
-    run.Press(0);
-    run.ChooseDevice(tv);
-    run.Release(0);
+    run.ChooseWithSoftKey(0, tv);
     ASSERT_TRUE(ui.IsTextEditorOpen());
     EXPECT_EQ(ui.GetRenameKind(), UI::kRenameDevice);
     TypeText(ui, name);
@@ -264,9 +260,7 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
   UI& ui = run.Ui();
   CRtDevice* tv = run.Store().FindDevice(rich.tv);
   ui.SetMode(T::kModeDelete);
-  run.Press(0);
-  run.ChooseDevice(tv);
-  run.Release(0);
+  run.ChooseWithSoftKey(0, tv);
   ui.CloseMessageBox(1);
   ASSERT_FALSE(tv->IsVisible());
 
@@ -285,9 +279,7 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
   ui.SetSection(kGreySectionMacro);
   CRtDevice* macros = run.Store().FindDevice(rich.macros);
   ui.SetMode(T::kModeDelete);
-  run.Press(0);
-  run.ChooseDevice(macros);
-  run.Release(0);
+  run.ChooseWithSoftKey(0, macros);
   ui.CloseMessageBox(1);
   ASSERT_FALSE(macros->IsVisible());
   EXPECT_TRUE(ReadBack(run.Image(), kGreySectionMacro).empty());

@@ -127,6 +127,43 @@ TEST(GreyUiInput, InTheMacroSectionOnlyAPressPlaysAndTheReleaseEndsAListThatEnde
   EXPECT_EQ(TextOf(ui.GetKeyLabel(true)), "OPEN");
 }
 
+TEST(GreyUiInput, OpenHeldWithAKeyOpensTheGroupsListThenPlayAndStopWorkIt) {
+  GreyEditRun run;
+  RichGrey rich = MakeRichGrey(run.run, 0x00);
+  WriteBE32(&rich.bytes[rich.macros + 20 + 4 * 3], rich.codeList);
+  Reseal(rich.bytes);
+  run.Start(rich.bytes);
+  CGreyUserInterface& ui = run.Ui();
+  ui.SetSection(kGreySectionMacro);
+  // "OPEN" held: key 3 opens the group's list in the editor and plays nothing.
+  run.Press(0);
+  run.Press(3);
+  run.Release(3);
+  run.Release(0);
+  ASSERT_TRUE(ui.IsActionEditorOpen());
+  EXPECT_FALSE(ui.IsPlaying());
+  EXPECT_TRUE(run.run.host.IrSends().empty());
+  // A volume key plays nothing while the editor is open: the error tone.
+  size_t tones = run.ToneMark();
+  run.Press(4);
+  run.Release(4);
+  EXPECT_EQ(run.TonesFrom(tones), (std::vector<std::string>{"key", "error"}));
+  // "PLAY" plays the open list; "STOP" ends it.
+  run.Press(1);
+  run.Release(1);
+  run.Advance(20);
+  EXPECT_TRUE(ui.IsPlaying());
+  EXPECT_EQ(run.run.host.IrSends().size(), 1u);
+  run.Press(1);
+  run.Release(1);
+  EXPECT_FALSE(ui.IsPlaying());
+  EXPECT_TRUE(ui.IsActionEditorOpen()) << "the list stays in the editor";
+  // "CLOSE" closes the editor.
+  run.Press(0);
+  run.Release(0);
+  EXPECT_FALSE(ui.IsActionEditorOpen());
+}
+
 TEST(GreyUiInput, ALockedGroupRefusesLearnLabelAndDelete) {
   for (int mode : {T::kModeLearn, T::kModeLabel, T::kModeDelete}) {
     SCOPED_TRACE(ModeName(mode));
@@ -214,6 +251,26 @@ TEST(GreyUiLearn, ALearnedCodeIsWrittenAFailedOrOversizedOneKeepsTheOldList) {
     run.Advance(1000);
     EXPECT_EQ(Indicators(run.LogFrom(shown)), (Log{"Indicator ''"}));
   }
+}
+
+TEST(GreyUiLearn, ADeviceChosenWithASoftKeyHeldLearnsItsOwnList) {
+  GreyEditRun run;
+  RichGrey rich = MakeRichGrey(run.run);
+  run.Start(rich.bytes);
+  CGreyUserInterface& ui = run.Ui();
+  CRtDevice* tv = run.Store().FindDevice(rich.tv);
+  ui.SetMode(T::kModeLearn);
+  // With the device list dropped the soft keys go to the menu, not to learning.
+  run.ChooseWithSoftKey(1, tv);
+  EXPECT_EQ(ui.GetLearnTarget(), 8u) << "the device's own list";
+  EXPECT_TRUE(run.Logged("Indicator 'device'"));
+  ASSERT_EQ(run.run.host.Learns().size(), 1u);
+  std::memcpy(run.run.host.Learns().back().buffer, kLearnedCode, sizeof kLearnedCode);
+  run.run.host.LearnResult(true);
+  EXPECT_NE(tv->GetActionsOffset(), rich.codeList);
+  const std::vector<ModelGroup> devices = ReadBack(run.Image(), kGreySectionDevice);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].ownList, 1);
 }
 
 TEST(GreyUiLearn, ButtonsAreIgnoredWhileLearningAndALearnedButtonBecomesActive) {
