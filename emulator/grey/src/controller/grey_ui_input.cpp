@@ -631,6 +631,7 @@ void CGreyUserInterface::InputPlayOrEdit(CStateButton* button, int key, bool pre
         list->SetName(button ? button->GetText(0) : GetKeyName(key + 1));
         SetCurrentList(list, listRecord);
         m_pressKey = button ? -1 : key;
+        m_pressList = list;
       }
     }
     if (mode == Traits::kModeTry && m_list && m_wizardDevice && m_list->GetJumpPanel() &&
@@ -675,7 +676,8 @@ void CGreyUserInterface::InputPlayOrEdit(CStateButton* button, int key, bool pre
 
   // 5. A stop request, or the release of what started the list, ends it.
   if (m_playing) {
-    const bool same = button ? button == m_listButton : (m_pressKey == key && !m_listButton);
+    // The release of what started the list: its button, or the key whose press opened it.
+    const bool same = button ? button == m_listButton : (m_pressKey == key && m_pressList == m_list && !m_listButton);
     if (stopRequest || (!pressed && same)) {
       if (!m_list || !m_list->HasActions(false) || CActionList::IsSingleHeld() || stopRequest || !m_pressHeld) {
         m_pressHeld = 0;
@@ -697,6 +699,7 @@ void CGreyUserInterface::DropCurrentList() {
   CActionList* list = m_list;
   SetCurrentList(nullptr, 0);
   m_pressKey = -1;
+  m_pressList = nullptr;
   delete list;
 }
 

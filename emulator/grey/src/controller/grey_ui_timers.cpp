@@ -125,6 +125,7 @@ void CGreyUserInterface::RunDueTimers() {
     m_store->EndEdit(false, true);
   }
   m_pressHeld = 0;
+  m_pressKey = -1;
   auto* list = new CActionList(0);
   // Reading the entry's action appends it to the list.
   m_store->ReadAction(list, timer->GetSelectedEntryRecord());

@@ -525,8 +525,9 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   bool AddStepSource(uint8_t answer, CRtDevice** result, CRtDevice** before);
   void AddStepCopy(uint8_t answer, CRtDevice** result);
 
-  // The hard key whose press started the playing list (-1 a button or none).
+  // The hard key whose press opened a list, and that list (-1, null: a button or none).
   int m_pressKey = -1;
+  const CActionList* m_pressList = nullptr;
   // Learning: the button's state before, the prompt and its blink phase.
   int m_learnSavedState = 0;
   uint8_t m_learnPrompt = 0;
