@@ -249,6 +249,17 @@ void CGreyUserInterface::CloseMessageBox(uint8_t answer) {
   if (textEditor) {
     m_textEditorOpen = 0;
     SaveKeyLabels(false, true, true);
+    if (m_mode == BuildTraits::kModeBrand && m_wizard && m_wizard->IsBrandSearchOpen()) {
+      m_wizard->CloseBrandSearch(answer);
+      if (answer == 0) {
+        LeaveBrandMode();
+        if (!*alive) {
+          release();
+          return;
+        }
+        ShowModeButton(true);
+      }
+    }
   }
   release();
 
