@@ -47,16 +47,7 @@ void CUserInterface::DeleteBoxTexts(CTextString** texts, int count) {
 void CUserInterface::DeleteBoxWidgets() {
   delete m_keyboard;
   m_keyboard = nullptr;
-  delete m_boxFrame;
-  m_boxFrame = nullptr;
-  std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-  std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
-  delete m_boxTexts[0];
-  std::fill(std::begin(m_boxTexts), std::end(m_boxTexts), nullptr);
-  for (CBitmap*& image : m_boxImages) {
-    delete image;
-    image = nullptr;
-  }
+  DeleteBoxParts(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages);
 }
 
 void CUserInterface::MakeBoxButton(int index, int16_t x, int16_t y, int16_t width, CTextString* text, bool wide) {

@@ -49,16 +49,7 @@ void CGreyUserInterface::MakeBoxButton(int index, int16_t x, int16_t y, bool wid
 void CGreyUserInterface::DeleteBoxWidgets() {
   delete m_keyboard;
   m_keyboard = nullptr;
-  delete m_boxFrame;
-  m_boxFrame = nullptr;
-  std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-  std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
-  delete m_boxTexts[0];
-  std::fill(std::begin(m_boxTexts), std::end(m_boxTexts), nullptr);
-  for (CBitmap*& image : m_boxImages) {
-    delete image;
-    image = nullptr;
-  }
+  DeleteBoxParts(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages);
 }
 
 void CGreyUserInterface::ShowMessageBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
@@ -249,6 +240,17 @@ void CGreyUserInterface::CloseMessageBox(uint8_t answer) {
   if (textEditor) {
     m_textEditorOpen = 0;
     SaveKeyLabels(false, true, true);
+    if (m_mode == BuildTraits::kModeBrand && m_wizard && m_wizard->IsBrandSearchOpen()) {
+      m_wizard->CloseBrandSearch(answer);
+      if (answer == 0) {
+        LeaveBrandMode();
+        if (!*alive) {
+          release();
+          return;
+        }
+        ShowModeButton(true);
+      }
+    }
   }
   release();
 

@@ -365,9 +365,11 @@ bool CGreyUserInterface::MakeDatabaseCode(uint8_t key, CodeReference& reference)
   return database && database->MakeCodeReference(key, reference);
 }
 
-void CGreyUserInterface::OnKeyboardText(const CTextString&) {}
+void CGreyUserInterface::OnKeyboardText(const CTextString& text) {
+  if (m_wizard && m_wizard->IsBrandSearchOpen()) m_wizard->OnKeyboardText(text);
+}
 
-bool CGreyUserInterface::IsBrandSearchOpen() { return false; }
+bool CGreyUserInterface::IsBrandSearchOpen() { return m_wizard && m_wizard->IsBrandSearchOpen(); }
 
 // --- Accessors ---
 

@@ -55,6 +55,16 @@ class IGreyWizard {
   // A step of the wizard's step machine; the controller asks for step 8 (the device chosen in USE
   // mode carried the modified mark; the wizard is then made for it outside BRAND mode).
   virtual void RunWizardStep(int step) { (void)step; }
+
+  // --- The brand page's keyboard and the wizard's pages (what the colour features also answer) ---
+  // The brand page with its search keyboard is open; the keyboard's text; the brand page taken
+  // down when its box closes.
+  virtual bool IsBrandSearchOpen() { return false; }
+  virtual void OnKeyboardText(const CTextString&) {}
+  virtual void CloseBrandSearch(uint8_t) {}
+  // A wizard page that takes the touches (step 9, the component menu); the wizard's list exists.
+  virtual bool IsWizardPageShown() { return false; }
+  virtual bool HasWizardList() { return false; }
 };
 
 // The factory of the grey controller's screens (owned by the controller that asked).

@@ -53,4 +53,21 @@ void FreeBoxParts(CFrameWidget*& frame, CFrameWidget* (&lines)[L], CStateButton*
   std::fill(std::begin(buttons), std::end(buttons), nullptr);
 }
 
+// Deletes the frame (with whatever it holds), the box's own first text ("Cancel") and every image;
+// every slot is emptied (the other texts are the caller's).
+template <size_t L, size_t B, size_t I>
+void DeleteBoxParts(CFrameWidget*& frame, CFrameWidget* (&lines)[L], CStateButton* (&buttons)[B],
+                    CTextString* (&texts)[B], CBitmap* (&images)[I]) {
+  delete frame;
+  frame = nullptr;
+  std::fill(std::begin(lines), std::end(lines), nullptr);
+  std::fill(std::begin(buttons), std::end(buttons), nullptr);
+  delete texts[0];
+  std::fill(std::begin(texts), std::end(texts), nullptr);
+  for (CBitmap*& image : images) {
+    delete image;
+    image = nullptr;
+  }
+}
+
 }  // namespace kestro::firmware
