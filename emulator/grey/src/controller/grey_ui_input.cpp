@@ -200,7 +200,7 @@ void CGreyUserInterface::OnButtonEvent(CButtonEvent* event) {
 // ----- Kind 3: touches of the controller's widgets and of configuration frames -----
 
 void CGreyUserInterface::OnWidgetPenEvent(CWidgetPenEvent* event) {
-  if ((m_wizard && (m_wizard->IsWizardBoxOpen() || m_wizard->IsWizardStepOpen())) ||
+  if ((m_wizard && (m_wizard->IsWizardBoxOpen() || m_wizard->IsWizardStepOpen() || m_wizard->IsWizardPageShown())) ||
       m_mode == Traits::kModeTry) {
     return;
   }
