@@ -52,6 +52,27 @@ TEST(GreyUiTimers, TheFirstDueTimerIsTakenOnTheSecondTickAfterTheAlarm) {
   EXPECT_LT(run.Ui().GetCountdown(), -50) << "taking timers until -100";
 }
 
+TEST(GreyUiTimers, TimersDueTogetherAreTakenOneAfterTheOtherOnTheTicksAfterEachEnds) {
+  GreyEditRun run(At(kMonday, 7, 29, 40));
+  RichGrey rich = MakeRichGrey(run.run);
+  // The second timer's START also fires on Mondays at 07:30, every week.
+  rich.bytes[rich.timer2 + 4] = 0x81;
+  WriteBE16(&rich.bytes[rich.timer2 + 6], 450);
+  Reseal(rich.bytes);
+  run.Start(rich.bytes);
+  auto alarms = [&run]() {
+    int count = 0;
+    for (const std::string& line : run.run.host.Traces()) count += line.rfind("Alarm[", 0) == 0 ? 1 : 0;
+    return count;
+  };
+  for (int i = 0; i < 40 && alarms() < 2; ++i) run.Advance(1000);
+  EXPECT_EQ(alarms(), 2) << run.run.host.AllTraces();
+  // Both were taken; the list of due timers is empty and the countdown runs out.
+  for (int i = 0; i < 60 && run.Ui().GetCountdown() != 0; ++i) run.Advance(1000);
+  EXPECT_EQ(run.Ui().GetCountdown(), 0);
+  EXPECT_EQ(alarms(), 2) << "each once";
+}
+
 TEST(GreyUiTimers, AOneTimeEntryLosesTodaysBit) {
   GreyEditRun run(At(kMonday, 21, 59, 40));
   RichGrey rich = MakeRichGrey(run.run);
