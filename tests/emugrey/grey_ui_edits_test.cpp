@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "emugrey/grey_ui_edit_support.h"
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/grey_settings.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/edit_field.h"
 #include "kestro/firmware/widgets/keyboard.h"
 #include "kestro/firmware/widgets/plain_panel.h"
@@ -29,6 +31,10 @@ std::vector<std::string> Names(const std::vector<ModelGroup>& groups) {
   std::vector<std::string> names;
   for (const ModelGroup& group : groups) names.push_back(group.name);
   return names;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& entry) {
+  return std::find(list.begin(), list.end(), entry) != list.end();
 }
 
 std::string BoxAnswerText(UI& ui) {
@@ -364,6 +370,42 @@ TEST(GreyUiEdits, NotEnoughMemoryAddsNothing) {
   ui.SetMode(T::kModeUse);
   EXPECT_FALSE(ui.IsBoxOpen());
   EXPECT_EQ(ui.GetAddStep(), 0);
+}
+
+TEST(GreyUiEdits, RecordingTakesKeysTwoToSixWhileTheDisplayIsOnAndASoftKeyOnlyWithItsLabel) {
+  struct Case {
+    int key;
+    bool displayOn;
+    bool recorded;
+  };
+  // TV has no label on key 0 in this configuration (its list is gone), "Exit" would be key 1's.
+  const Case cases[] = {{4, true, true}, {4, false, false}, {0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + (c.displayOn ? " on" : " off"));
+    GreyEditRun run;
+    RichGrey rich = MakeRichGrey(run.run, 0x00);
+    run.Start(rich.bytes);
+    UI& ui = run.Ui();
+    ui.SetSection(kGreySectionMacro);
+    ui.SetMode(T::kModeEdit);
+    run.Press(3);
+    run.Release(3);
+    ASSERT_TRUE(ui.IsMacroEditing());
+    // The device tab (on the right in the macro section): TV's panel and labels come.
+    run.run.host.Tap(200, 50);
+    ASSERT_EQ(ui.GetSection(), kGreySectionDevice);
+    EXPECT_EQ(TextOf(ui.GetKeyLabel(true)), "");
+    ASSERT_NE(ui.GetCurrentList(), nullptr);
+    const int before = ui.GetCurrentList()->GetActionCount();
+    if (!c.displayOn) Display(false);
+    const size_t tones = run.ToneMark();
+    // The key event as the System passes it on.
+    run.Send(new CKeyEvent(static_cast<uint8_t>(c.key), 1));
+    run.Send(new CKeyEvent(static_cast<uint8_t>(c.key), 0));
+    EXPECT_EQ(ui.GetCurrentList()->GetActionCount(), before + (c.recorded ? 1 : 0));
+    EXPECT_EQ(Contains(run.TonesFrom(tones), "attention"), c.recorded);
+    Display(true);
+  }
 }
 
 TEST(GreyUiEdits, TheSaveQuestionComesOnlyAfterAChangeAndSaveWritesTheList) {
