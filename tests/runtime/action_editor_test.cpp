@@ -326,7 +326,8 @@ TEST_F(Editor, TimerListOpensInTimerEntryMode) {
   CFirmwareEvent::Send(new CSelectEvent(spinner, 0), CActionList::GetPlayer());
   EXPECT_FALSE(CActionList::HasSelectedWidget());
   EXPECT_FALSE(spinner->IsSelected());
-  EXPECT_EQ(fw.controller.labelCalls.back(), "all 0") << "the soft keys come back";
+  // Colour: every soft key's label back; grey: the two labels of keys 0 and 1.
+  EXPECT_EQ(fw.controller.labelCalls.back(), BuildTraits::kGrey ? "keys 011" : "all 0") << "the soft keys come back";
 }
 
 TEST_F(Editor, PlayingMarksTheStepAndRestsOnTheJumpRow) {

@@ -1012,7 +1012,9 @@ bool CActionList::HandleEditorEvent(CFirmwareEvent* event) {
     }
     if (!e.selWidget) {
       IRuntimeController* controller = GetRuntimeController();
-      if (controller) controller->SaveAllKeyLabels(false);
+      // The grey controller has only the two labels of keys 0 and 1 to give back.
+      if (controller && BuildTraits::kGrey) controller->SaveKeyLabels(false, true, true);
+      if (controller && !BuildTraits::kGrey) controller->SaveAllKeyLabels(false);
     }
     return true;
   }
