@@ -343,6 +343,38 @@ TEST_F(Editor, PlayingMarksTheStepAndRestsOnTheJumpRow) {
   EXPECT_EQ(marked->GetColor(3), BuildTraits::kGrey ? 3 : 0);
 }
 
+// Where the play mark is left: at the end of a list on its jump row, or nowhere without one; the
+// controller's stop afterwards clears a mark on a scrolling jump row in the grey build only.
+TEST_F(Editor, PlayMarkAfterTheEndAndAfterTheControllersStop) {
+  struct Case {
+    uint32_t jump;
+    int markedAtEnd;     // row, or -1
+    int markedAfterStop;
+  };
+  const int scrollRow = BuildTraits::kGrey ? -1 : 2;
+  const Case cases[] = {{0, -1, -1}, {kJumpScrollDown, 2, scrollRow}, {kJumpScrollUp, 2, scrollRow}, {kJumpMouseMode, 2, 2}};
+  auto marked = [] {
+    for (int r = 0; r < CActionList::kEditorRows; ++r) {
+      auto* row = static_cast<CFrameWidget*>(CActionList::GetRowFrame(r));
+      if (CActionList::IsRowShown(r) && row->GetColor(0) == (BuildTraits::kGrey ? 0 : 243)) return r;
+    }
+    return -1;
+  };
+  for (const Case& c : cases) {
+    MakeList({100, 100}, c.jump);
+    CActionList::ShowEditor(list.get(), fw.root, false, false, 0);
+    ASSERT_TRUE(list->Play(false));
+    fw.host.Advance(150);
+    EXPECT_EQ(marked(), 1) << "the second step " << std::hex << c.jump;
+    fw.host.Advance(5000);
+    ASSERT_FALSE(CActionList::IsPlaying());
+    EXPECT_EQ(marked(), c.markedAtEnd) << std::hex << c.jump;
+    CActionList::Stop(false);
+    EXPECT_EQ(marked(), c.markedAfterStop) << std::hex << c.jump;
+    CActionList::CloseEditor();
+  }
+}
+
 #if KESTRO_FIRMWARE_GREY
 
 uint32_t Grey(int value) { return kGreyLevelColours[static_cast<size_t>(value & 3)]; }

@@ -1050,8 +1050,12 @@ void CActionList::MarkPlayedRow(CActionList* list, bool start) {
 
 void CActionList::EndPlayMark(bool keep) {
   if (!e.list || e.playMark < 0) return;
-  if (!keep && e.playMark >= 0) LookRow(e.playMark - e.topRow, false);
-  if (!keep) e.playMark = -1;
+  // At the end of a list the mark stays only on a jump-target row; a list without one is unmarked.
+  bool hasJump = e.list->GetCount() > e.list->GetActionCount();
+  if (!keep || !hasJump) {
+    LookRow(e.playMark - e.topRow, false);
+    e.playMark = -1;
+  }
   UpdateScrollKeys();
 }
 
