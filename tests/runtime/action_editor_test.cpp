@@ -189,7 +189,8 @@ TEST_F(Editor, HeldScrollKeyRepeats) {
 
 TEST_F(Editor, SelectionMovesDeletesAndAddsDelays) {
   MakeList({100, 200, 501});
-  CActionList::ShowEditor(list.get(), fw.root, true, false, 0);
+  ASSERT_TRUE(CActionList::ShowEditor(list.get(), fw.root, true, false, 0));
+  EXPECT_FALSE(CActionList::ShowEditor(list.get(), fw.root, false, false, 0)) << "open: refused without refresh";
   EXPECT_EQ(Rows()[2], "Delay - 0.6 sec") << "501 ms counts as 0.6 s";
   EXPECT_FALSE(Active(6)) << "Delete without a selection";
   TapRow(1);

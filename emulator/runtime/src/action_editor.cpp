@@ -516,9 +516,9 @@ void SendSelect(CWidget* widget, uint8_t state) {
 
 // --- Opening and closing ---
 
-void CActionList::ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow) {
-  if (!list) return;
-  if (e.list && !refresh) return;
+bool CActionList::ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow) {
+  if (!list) return false;
+  if (e.list && !refresh) return false;
   Build();
   bool wasSelected = e.selIndex >= 0 && e.list == list;
   int selected = e.selIndex;
@@ -583,6 +583,7 @@ void CActionList::ShowEditor(CActionList* list, CWidget* parent, bool editable, 
   UpdateScrollKeys();
   UpdateEditButtons();
   if (refresh && editable && wasSelected) SelectIndex(selected);
+  return true;
 }
 
 void CActionList::CloseEditor() {
