@@ -154,11 +154,12 @@ TEST_F(Wizard, DeviceStepByTheDeviceTypes) {
 
   Choose(c.mixed);
   ASSERT_TRUE(W().IsComponentMenuShown());
-  ASSERT_NE(W().GetComponentMenu(), nullptr);
-  EXPECT_EQ(W().GetComponentMenu()->GetItemCount(), 1) << "type 99 is not offered";
-  EXPECT_EQ(TextOf(W().GetComponentMenu()->GetItem(0)->GetName()), "VCR");
+  auto* components = dynamic_cast<CMenuScreen*>(W().GetComponentMenu());
+  ASSERT_NE(components, nullptr);
+  EXPECT_EQ(components->GetItemCount(), 1) << "type 99 is not offered";
+  EXPECT_EQ(TextOf(components->GetItem(0)->GetName()), "VCR");
   SaveScreen(run.host, "wizard_component_menu");
-  CFirmwareEvent::Send(new CMenuEvent(W().GetComponentMenu()->GetItem(0)->GetRecordOffset()), &W());
+  CFirmwareEvent::Send(new CMenuEvent(components->GetItem(0)->GetRecordOffset()), &W());
   EXPECT_EQ(W().Database()->GetDeviceType(), 2);
   EXPECT_EQ(W().GetOpenStep(), 1) << "the first brand choice shows step 1";
   SaveScreen(run.host, "wizard_step1");
