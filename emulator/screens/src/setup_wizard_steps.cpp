@@ -472,6 +472,8 @@ void CSetupWizard::CloseTryPage() {
 // --- Leaving ---
 
 void CSetupWizard::LeaveBrandMode() {
+  if (m_leavingNow) return;
+  m_leavingNow = true;
   StopSearch();
   if (m_step != 0) FreeStepPage();
   if (m_brandPage || m_codeSetPage) ClearWizardPage();
@@ -510,6 +512,7 @@ void CSetupWizard::LeaveBrandMode() {
     menu->Close();
     menu->Open();
   }
+  m_leavingNow = false;
 }
 
 }  // namespace kestro::firmware

@@ -254,6 +254,8 @@ class CSetupWizard : public CEventHandler {
   CProgressBar* m_progress = nullptr;
   bool m_holding = false;
   bool m_suppressDeviceMenu = false;
+  // Leaving runs once even when the controller's mode change calls back into it.
+  bool m_leavingNow = false;
 };
 
 // The colour controller as the wizard's host.
