@@ -66,15 +66,6 @@ const int CUserInterface::kSectionModes[kSections][8] = {
      BuildTraits::kModeDelete, BuildTraits::kModeMove, -1, -1},
 };
 
-CStripedPanel::CStripedPanel(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height)
-    : CFrameWidget(parent, x, y, width, height) {}
-
-void CStripedPanel::Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  for (int16_t y = top; y <= bottom; ++y) {
-    if (y & 1) LcdFillRect(left, y, right, y, WidgetColours::kWhite);
-  }
-}
-
 // --- Construction ---
 
 CUserInterface::CUserInterface(CWidget* root, CKVFStore* store, IControllerParts& parts)
