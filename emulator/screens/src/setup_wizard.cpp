@@ -67,8 +67,8 @@ CSetupWizard::~CSetupWizard() {
     for (CStateButton* button : m_buttons) delete button;
   }
   if (m_pageFrame) {
-    m_ui.SetKeyLabel(kSoftKeyLeft, nullptr);
-    m_ui.SetKeyLabel(kSoftKeyRight, nullptr);
+    m_ui.ClearKeyLabel(kSoftKeyLeft);
+    m_ui.ClearKeyLabel(kSoftKeyRight);
     delete m_pageFrame;
   }
   delete m_progress;
@@ -251,7 +251,7 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   }
   m_ui.ShowClock(true);
   m_ui.ShowBatteryIcon(true);
-  m_ui.SaveKeyLabels();
+  m_ui.SaveWizardKeyLabels();
   m_ui.ShowPanel(nullptr, 0, false);
   m_ui.DrawModeTab(2, 1, 0);
   m_ui.DrawModeTab(0, 1, 0);
@@ -320,7 +320,7 @@ void CSetupWizard::ShowComponentMenu() {
   codedb::CCodeDatabase* db = Db();
   if (!db || m_ui.IsBoxOpen()) return;
   m_ui.ShowClock(true);
-  m_ui.SaveKeyLabels();
+  m_ui.SaveWizardKeyLabels();
   m_ui.ShowPanel(nullptr, 0, false);
   m_ui.DrawModeTab(2, 1, 0);
   m_ui.DrawModeTab(0, 1, 0);
@@ -477,7 +477,7 @@ void CSetupWizard::ShowCodeSetPage() {
     m_infoTexts[i] = std::make_unique<COwnedText>(texts[i]);
     m_infoLines[i] = TextFrame(m_bottom, 0, static_cast<int16_t>(80 + 20 * i), 240, 20, Font(1), m_infoTexts[i].get());
   }
-  m_ui.SaveKeyLabels();
+  m_ui.SaveWizardKeyLabels();
   m_bottom->Show(true);
 }
 
@@ -532,8 +532,8 @@ void CSetupWizard::ClearWizardPage() {
   if (m_keyboard) {
     // The soft keys show the keyboard's texts: take them down before the keyboard frees them, so
     // that no repaint while the page is taken apart draws a freed label.
-    m_ui.SetKeyLabel(kSoftKeyLeft, nullptr);
-    m_ui.SetKeyLabel(kSoftKeyRight, nullptr);
+    m_ui.ClearKeyLabel(kSoftKeyLeft);
+    m_ui.ClearKeyLabel(kSoftKeyRight);
   }
   delete m_keyboard;
   m_keyboard = nullptr;

@@ -54,9 +54,9 @@ void CColourWizardHost::RebuildDevicePanels(CRtDevice* device) { m_ui.RebuildDev
 void CColourWizardHost::ShowClock(bool show) { m_ui.ShowClock(show); }
 void CColourWizardHost::ShowBatteryIcon(bool show) { m_ui.ShowBatteryIcon(show); }
 void CColourWizardHost::AnimateIRIcon(int start) { m_ui.AnimateIRIcon(start); }
-void CColourWizardHost::SaveKeyLabels() { m_ui.Features().ParkSoftKeyLabels(); }
+void CColourWizardHost::SaveWizardKeyLabels() { m_ui.Features().ParkSoftKeyLabels(); }
 void CColourWizardHost::HidePagingLabels() { m_ui.Features().HidePagingLabels(); }
-void CColourWizardHost::SetKeyLabel(int key, const CTextString* text) { m_ui.SetKeyLabel(key, text, nullptr, nullptr, 0); }
+void CColourWizardHost::ClearKeyLabel(int key) { m_ui.SetKeyLabel(key, nullptr, nullptr, nullptr, 0); }
 void CColourWizardHost::CreateStatusFrame() { m_ui.CreateStatusFrame(); }
 void CColourWizardHost::DeleteStatusFrame() { m_ui.DeleteStatusFrame(); }
 CFrameWidget* CColourWizardHost::GetStatusFrame() { return m_ui.GetStatusFrame(); }

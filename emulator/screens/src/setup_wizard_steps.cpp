@@ -24,7 +24,7 @@ void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int
                             int16_t lineHeight, const std::vector<ButtonSpec>& buttons, const char* normalImage,
                             const char* selectedImage) {
   if (m_ui.IsBoxOpen()) return;
-  m_ui.SaveKeyLabels();
+  m_ui.SaveWizardKeyLabels();
   m_ui.ShowPanel(nullptr, 0, false);
   m_ui.DeleteStatusFrame();
   RedrawTabsAndModeBar();

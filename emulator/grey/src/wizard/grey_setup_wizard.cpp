@@ -103,9 +103,9 @@ void CGreyWizardHost::ShowClock(bool show) { m_ui.ShowClock(show); }
 void CGreyWizardHost::ShowBatteryIcon(bool show) { m_ui.ShowBatteryIcon(show); }
 void CGreyWizardHost::AnimateIRIcon(int start) { m_ui.AnimateIRIcon(start); }
 // The grey bottom bar has two soft-key labels.
-void CGreyWizardHost::SaveKeyLabels() { m_ui.SaveKeyLabels(true, true, true); }
+void CGreyWizardHost::SaveWizardKeyLabels() { m_ui.SaveKeyLabels(true, true, true); }
 void CGreyWizardHost::HidePagingLabels() { m_ui.UpdatePageButtons(false); }
-void CGreyWizardHost::SetKeyLabel(int key, const CTextString* text) { m_ui.SetKeyLabel(key, text, nullptr, nullptr, 0); }
+void CGreyWizardHost::ClearKeyLabel(int key) { m_ui.SetKeyLabel(key, nullptr, nullptr, nullptr, 0); }
 void CGreyWizardHost::DrawModeTab(int section, int greyed, int flag) {
   m_ui.DrawModeTabs(section, greyed != 0, flag != 0);
 }

@@ -52,6 +52,18 @@ class IGreyWizard {
   virtual void AutoSearchStep() = 0;
   virtual bool IsWizardBoxOpen() = 0;
   virtual bool IsWizardStepOpen() = 0;
+
+  // --- The brand page's keyboard and the wizard's pages (what the colour features also answer) ---
+  // The brand page with its search keyboard is open; the keyboard's text; the brand page taken
+  // down when its box closes.
+  virtual bool IsBrandSearchOpen() { return false; }
+  virtual void OnKeyboardText(const CTextString&) {}
+  virtual void CloseBrandSearch(uint8_t) {}
+  // A wizard page that takes the touches (step 9, the component menu); the wizard's list exists.
+  virtual bool IsWizardPageShown() { return false; }
+  virtual bool HasWizardList() { return false; }
+  // The step-8 offer for a device marked changed since the download.
+  virtual void OfferBrandSetup(CRtDevice*) {}
 };
 
 // The factory of the grey controller's screens (owned by the controller that asked).

@@ -110,9 +110,9 @@ class CGreyWizardHost : public IWizardHost {
   void ShowClock(bool show) override;
   void ShowBatteryIcon(bool show) override;
   void AnimateIRIcon(int start) override;
-  void SaveKeyLabels() override;
+  void SaveWizardKeyLabels() override;
   void HidePagingLabels() override;
-  void SetKeyLabel(int key, const CTextString* text) override;
+  void ClearKeyLabel(int key) override;
   // The grey pages make their own frame.
   void CreateStatusFrame() override {}
   void DeleteStatusFrame() override {}

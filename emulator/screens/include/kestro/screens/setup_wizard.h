@@ -296,9 +296,9 @@ class CColourWizardHost : public IWizardHost {
   void ShowClock(bool show) override;
   void ShowBatteryIcon(bool show) override;
   void AnimateIRIcon(int start) override;
-  void SaveKeyLabels() override;
+  void SaveWizardKeyLabels() override;
   void HidePagingLabels() override;
-  void SetKeyLabel(int key, const CTextString* text) override;
+  void ClearKeyLabel(int key) override;
   void CreateStatusFrame() override;
   void DeleteStatusFrame() override;
   CFrameWidget* GetStatusFrame() override;

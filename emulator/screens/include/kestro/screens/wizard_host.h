@@ -78,9 +78,9 @@ class IWizardHost {
   virtual void ShowBatteryIcon(bool show) = 0;
   virtual void AnimateIRIcon(int start) = 0;
   // Keeps the soft-key labels aside (colour: four, grey: two) while a wizard page is open.
-  virtual void SaveKeyLabels() = 0;
+  virtual void SaveWizardKeyLabels() = 0;
   virtual void HidePagingLabels() = 0;
-  virtual void SetKeyLabel(int key, const CTextString* text) = 0;
+  virtual void ClearKeyLabel(int key) = 0;
 
   // The frame behind the colour build's list pages (the grey pages make their own: there these do
   // nothing and there is no frame).
