@@ -25,6 +25,14 @@
 #include "kestro/firmware/widgets/progress_bar.h"
 #include "kestro/firmware/widgets/scroll_list.h"
 #include "kestro/firmware/widgets/state_button.h"
+#include "kestro/model/binary_stream.h"
+#include "kestro/model/dov_action.h"
+#include "kestro/model/dov_action_list.h"
+#include "kestro/model/dov_button.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
+#include "kestro/model/kvf_codec.h"
+#include "kestro/model/kvf_data.h"
 #include "kestro/runtime/action_list.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/kvf_store.h"
@@ -269,6 +277,44 @@ std::vector<uint8_t> BuildConfig(Config& c) {
   c.plain = b.AddDevice(device("Plain", 0));
   b.Chain(1, c.plain);
   return b.Finish();
+}
+
+// The IR codes of a device's buttons as the editor reads the file (format 0x60001): the first 16
+// bytes of each, in list order.
+void CollectCodes(const kestro::CDovFrame* frame, std::vector<std::string>* codes) {
+  for (int slot = 0; slot < kestro::CDovFrame::kMaxChildren; ++slot) {
+    const kestro::CDovItem* item = frame->GetChild(slot);
+    if (!item) continue;
+    if (item->GetKind() == kestro::kItemFrame) {
+      CollectCodes(static_cast<const kestro::CDovFrame*>(item), codes);
+    } else if (item->GetKind() == kestro::kItemButton) {
+      const kestro::CDovActionList* list = static_cast<const kestro::CDovButton*>(item)->GetActionList();
+      if (!list) continue;
+      for (const kestro::CDovAction* action : list->Actions()) {
+        if (action->GetKind() != kestro::ActionKind::IRCode) continue;
+        const auto* code = static_cast<const kestro::CDovIRCode*>(action);
+        codes->push_back(HexOf(code->GetCode(), std::min<size_t>(code->GetSize(), 16)));
+      }
+    }
+  }
+}
+
+std::vector<std::string> EditorCodes(const std::vector<uint8_t>& file, const std::string& device) {
+  kestro::CKVFData data;
+  kestro::CMemoryStream stream(file.data(), file.size());
+  std::unique_ptr<kestro::CKVFCodec> codec = kestro::CKVFCodec::Create(0x60001, data);
+  std::vector<std::string> codes;
+  if (!codec || codec->Read(stream) != 0) {
+    codes.push_back("unreadable");
+    return codes;
+  }
+  data.ResetSection(1);
+  while (kestro::CDovDevice* group = data.GetNextGroup(1)) {
+    if (group->GetName() != device) continue;
+    for (const kestro::CDovPanel* panel : group->Panels()) CollectCodes(panel, &codes);
+  }
+  data.DeleteGroups();
+  return codes;
 }
 
 std::string SavePicture(TestHost& host, const std::string& name) {
@@ -537,6 +583,9 @@ TEST_F(GreyWizard, BrandCodeSetTryAndInstall) {
                                              "80 00 00 00 00 02 00 00 00 01 01 01 00 02 00 00",
                                              "00 00 00 00 00 00 00 00"}))
       << "keys 1 and 2 of set 0x0101; the set lacks key 9";
+  // Saved, the file the editor reads back holds the same codes.
+  Store().Save();
+  EXPECT_EQ(EditorCodes(ReadFileBytes(run.ConfigPath()), "TV"), codes);
 }
 
 // In TRY mode a button's database code goes out as the wizard's reference: 0x8000, 0, 2, 0, type,
