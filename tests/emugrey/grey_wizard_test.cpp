@@ -697,6 +697,37 @@ TEST_F(GreyWizard, ModeBarTexts) {
   EXPECT_LT(tryWidth, brandWidth);
 }
 
+// The step-8 offer for a device changed since the download: the controller makes the wizard for
+// it in USE mode; "Yes" enters BRAND with that wizard (no second one, no device menu) and goes on
+// with the device step, "No" leaves and the wizard goes.
+TEST_F(GreyWizard, StepEightOfferForAChangedDevice) {
+  CRtDevice* tv = Store().FindDevice(c.tv);
+  tv->SetModified(true);
+  Ui().wizard = std::make_unique<CGreySetupWizard>(Ui(), run.dir.path());
+  CGreySetupWizard* offered = Ui().wizard.get();
+  offered->OfferBrandSetup(tv);
+  ASSERT_EQ(W().GetOpenStep(), 8);
+  EXPECT_FALSE(tv->NeedsProgramming());
+  EXPECT_EQ(Ui().boxLines[2], "Do you want to change it ?");
+  Press(52);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+  EXPECT_EQ(Ui().wizard.get(), offered);
+  EXPECT_FALSE(W().IsDeviceMenuShown());
+  EXPECT_EQ(W().GetOpenStep(), 1) << "the device step for the TV";
+  EXPECT_EQ(Db()->GetDeviceType(), 1);
+
+  Press(IWizardHost::kIdCancel);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_FALSE(Ui().wizard);
+
+  tv->SetModified(true);
+  Ui().wizard = std::make_unique<CGreySetupWizard>(Ui(), run.dir.path());
+  Ui().wizard->OfferBrandSetup(tv);
+  Press(IWizardHost::kIdCancel);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_FALSE(Ui().wizard) << "No: the offer ends";
+}
+
 // A device without database references leads to step 2; the component menu lists the device's
 // types that the database knows.
 TEST_F(GreyWizard, DeviceWithoutTypesLeadsToStepTwo) {
