@@ -494,11 +494,7 @@ void CSetupWizard::LeaveBrandMode() {
   if (m_ui.IsBoxOpen()) m_ui.CloseMessageBox(0);
   m_ui.SetMode(BuildTraits::kModeUse);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SelectMode(BuildTraits::kModeUse);
-  m_ui.DrawModeTab(1, 1, 0);
-  m_ui.DrawModeTab(1, 0, 0);
-  m_ui.DrawModeTab(2, 0, 0);
-  m_ui.DrawModeTab(0, 0, 0);
-  m_ui.ShowModeButton(true);
+  // (The grey controller draws its tabs and shows the mode button again as it leaves BRAND.)
   m_ui.DeleteCodeDatabase();
   CRtDevice* device = m_ui.GetWizardDevice();
   if (!device && m_returnDevice != 0 && m_ui.GetStore()) device = m_ui.GetStore()->FindDevice(m_returnDevice);

@@ -52,6 +52,9 @@ class IGreyWizard {
   virtual void AutoSearchStep() = 0;
   virtual bool IsWizardBoxOpen() = 0;
   virtual bool IsWizardStepOpen() = 0;
+  // A step of the wizard's step machine; the controller asks for step 8 (the device chosen in USE
+  // mode carried the modified mark; the wizard is then made for it outside BRAND mode).
+  virtual void RunWizardStep(int step) { (void)step; }
 
   // --- The brand page's keyboard and the wizard's pages (what the colour features also answer) ---
   // The brand page with its search keyboard is open; the keyboard's text; the brand page taken
@@ -62,8 +65,6 @@ class IGreyWizard {
   // A wizard page that takes the touches (step 9, the component menu); the wizard's list exists.
   virtual bool IsWizardPageShown() { return false; }
   virtual bool HasWizardList() { return false; }
-  // The step-8 offer for a device marked changed since the download.
-  virtual void OfferBrandSetup(CRtDevice*) {}
 };
 
 // The factory of the grey controller's screens (owned by the controller that asked).

@@ -53,7 +53,7 @@ class CGreySetupWizard : public IGreyWizard {
   void CloseBrandSearch(uint8_t answer) override { m_wizard.CloseBrandSearch(answer); }
   bool IsWizardPageShown() override { return m_wizard.IsWizardPageShown(); }
   bool HasWizardList() override { return m_wizard.HasWizardList(); }
-  void OfferBrandSetup(CRtDevice* device) override { m_wizard.OfferBrandSetup(device); }
+  void RunWizardStep(int step) override { m_wizard.RunWizardStep(step); }
 
   CSetupWizard& Wizard() { return m_wizard; }
   // Set by the wizard through its host (the brand page with its keyboard is open).
