@@ -54,64 +54,33 @@ void CGreySetupWizard::DropCodeDatabase() {
 
 // --- The grey controller as the host ---
 
-CWidget* CGreyWizardHost::GetRoot() { return m_ui.GetRoot(); }
-CEventHandler* CGreyWizardHost::EventTarget() { return &m_ui; }
-int CGreyWizardHost::GetMode() { return m_ui.GetMode(); }
-void CGreyWizardHost::SetMode(int mode) { m_ui.SetMode(mode); }
-IModeMenu* CGreyWizardHost::GetModeMenu() { return m_ui.GetModeMenu(); }
-int CGreyWizardHost::GetSection() { return m_ui.GetSection(); }
-CRtDevice* CGreyWizardHost::GetCurrentDevice(int section) { return m_ui.GetCurrentDevice(section); }
-IMenuScreen* CGreyWizardHost::GetMenuScreen(int section) { return m_ui.GetMenuScreen(section); }
+CGreyWizardHost::CGreyWizardHost(CGreyUserInterface& ui, IGreyControllerParts& parts)
+    : TControllerWizardHost(ui), m_parts(parts) {}
+CGreyWizardHost::~CGreyWizardHost() = default;
+
 IMenuScreen* CGreyWizardHost::CreateComponentMenu() {
   return m_parts.CreateMenuScreen(m_ui, m_ui.GetRoot(), kDeviceSection, false);
 }
-CKVFStore* CGreyWizardHost::GetStore() { return m_ui.GetStore(); }
-bool CGreyWizardHost::IsBatteryLow() { return m_ui.IsBatteryLow(); }
-bool CGreyWizardHost::IsLowMemory() { return m_ui.IsLowMemory(); }
 IRuntimeCodeDatabase* CGreyWizardHost::GetCodeDatabase() {
   return m_wizard ? m_wizard->GetCodeDatabase() : m_ui.GetCodeDatabase();
 }
 void CGreyWizardHost::DeleteCodeDatabase() {
   if (m_wizard) m_wizard->DropCodeDatabase();
 }
-CRtDevice* CGreyWizardHost::GetWizardDevice() { return m_ui.GetWizardDevice(); }
-void CGreyWizardHost::SetWizardDevice(CRtDevice* device) { m_ui.SetWizardDevice(device); }
 void CGreyWizardHost::SetBrandSearchOpen(bool open) {
   if (m_wizard) m_wizard->SetBrandSearchOpen(open);
 }
 uint32_t CGreyWizardHost::GetLastOwnButton() { return m_ui.GetLastButtonId(); }
 void CGreyWizardHost::SetLastOwnButton(uint32_t id) { m_ui.SetLastButtonId(id); }
-bool CGreyWizardHost::IsBoxOpen() { return m_ui.IsBoxOpen(); }
-
-void CGreyWizardHost::OpenWizardBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
-                                    const int16_t* positions, bool menuLayout, int16_t height, int16_t secondY,
-                                    int16_t cancelY) {
-  if (menuLayout) m_ui.SetBoxMark(CGreyUserInterface::kBoxWizardMenu, true);
-  m_ui.OpenMessageBox(font, lineCount, lineHeight, lines, positions, nullptr, nullptr, &m_ui, 0, height, secondY,
-                      cancelY);
-  if (menuLayout) m_ui.SetBoxMark(CGreyUserInterface::kBoxWizardMenu, false);
-}
-
-void CGreyWizardHost::CloseMessageBox(uint8_t answer) { m_ui.CloseMessageBox(answer); }
-void CGreyWizardHost::FreeBoxWidgets(int texts, int buttons) { m_ui.FreeBoxWidgets(texts, buttons); }
-CFrameWidget* CGreyWizardHost::GetBoxLine(int index) { return m_ui.GetBoxLine(index); }
 void CGreyWizardHost::ShowPanel(CRtDevice* device, uint32_t panel, bool force) {
   m_ui.ShowDevicePanel(device, panel, false, force);
 }
-void CGreyWizardHost::RebuildDevicePanels(CRtDevice* device) { m_ui.RebuildDevicePanels(device); }
-void CGreyWizardHost::ShowClock(bool show) { m_ui.ShowClock(show); }
-void CGreyWizardHost::ShowBatteryIcon(bool show) { m_ui.ShowBatteryIcon(show); }
-void CGreyWizardHost::AnimateIRIcon(int start) { m_ui.AnimateIRIcon(start); }
-// The grey bottom bar has two soft-key labels.
 void CGreyWizardHost::SaveWizardKeyLabels() { m_ui.SaveKeyLabels(true, true, true); }
 void CGreyWizardHost::HidePagingLabels() { m_ui.UpdatePageButtons(false); }
-void CGreyWizardHost::ClearKeyLabel(int key) { m_ui.SetKeyLabel(key, nullptr, nullptr, nullptr, 0); }
 void CGreyWizardHost::DrawModeTab(int section, int greyed, int flag) {
   m_ui.DrawModeTabs(section, greyed != 0, flag != 0);
 }
 void CGreyWizardHost::ShowModeButton(bool show) { m_ui.ShowModeButton(show); }
-CTimer* CGreyWizardHost::GetSearchTimer() { return m_ui.GetSearchTimer(); }
-void CGreyWizardHost::SetSearchTimer(CTimer* timer) { m_ui.SetSearchTimer(timer); }
 
 // --- The factory ---
 

@@ -22,6 +22,7 @@
 #include "kestro/emugrey/grey_controller_parts.h"
 #include "kestro/screens/setup_wizard.h"
 #include "kestro/screens/wizard_host.h"
+#include "kestro/screens/wizard_host_base.h"
 
 namespace kestro::firmware {
 
@@ -70,60 +71,36 @@ class CGreySetupWizard : public IGreyWizard {
   bool m_left = false;
 };
 
-// The grey controller as the wizard's host.
-class CGreyWizardHost : public IWizardHost {
+// The grey controller as the wizard's host (grey_setup_wizard.cpp).
+class CGreyWizardHost : public TControllerWizardHost<CGreyUserInterface> {
  public:
-  CGreyWizardHost(CGreyUserInterface& ui, IGreyControllerParts& parts) : m_ui(ui), m_parts(parts) {}
+  CGreyWizardHost(CGreyUserInterface& ui, IGreyControllerParts& parts);
+  ~CGreyWizardHost() override;
   void SetWizard(CGreySetupWizard* wizard) { m_wizard = wizard; }
 
-  CWidget* GetRoot() override;
-  CEventHandler* EventTarget() override;
-  int GetMode() override;
-  void SetMode(int mode) override;
-  IModeMenu* GetModeMenu() override;
-  int GetSection() override;
-  CRtDevice* GetCurrentDevice(int section) override;
-  IMenuScreen* GetMenuScreen(int section) override;
+  // A device menu of the grey screens (the controller's parts).
   IMenuScreen* CreateComponentMenu() override;
-  CKVFStore* GetStore() override;
-  bool IsBatteryLow() override;
-  bool IsLowMemory() override;
+  // The wizard's own code database.
   IRuntimeCodeDatabase* GetCodeDatabase() override;
   void DeleteCodeDatabase() override;
-  CRtDevice* GetWizardDevice() override;
-  void SetWizardDevice(CRtDevice* device) override;
   // The grey controller tells a running wizard by its wizard object.
   void SetWizardActive(bool) override {}
   void SetWizardDeviceMenuOpen(bool) override {}
   void SetBrandSearchOpen(bool open) override;
   uint32_t GetLastOwnButton() override;
   void SetLastOwnButton(uint32_t id) override;
-  bool IsBoxOpen() override;
-  void OpenWizardBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
-                     const int16_t* positions, bool menuLayout, int16_t height, int16_t secondY,
-                     int16_t cancelY) override;
-  void CloseMessageBox(uint8_t answer) override;
-  void FreeBoxWidgets(int texts, int buttons) override;
-  CFrameWidget* GetBoxLine(int index) override;
   void ShowPanel(CRtDevice* device, uint32_t panel, bool force) override;
-  void RebuildDevicePanels(CRtDevice* device) override;
-  void ShowClock(bool show) override;
-  void ShowBatteryIcon(bool show) override;
-  void AnimateIRIcon(int start) override;
+  // The grey bottom bar's two soft-key labels.
   void SaveWizardKeyLabels() override;
   void HidePagingLabels() override;
-  void ClearKeyLabel(int key) override;
   // The grey pages make their own frame.
   void CreateStatusFrame() override {}
   void DeleteStatusFrame() override {}
   CFrameWidget* GetStatusFrame() override { return nullptr; }
   void DrawModeTab(int section, int greyed, int flag) override;
   void ShowModeButton(bool show) override;
-  CTimer* GetSearchTimer() override;
-  void SetSearchTimer(CTimer* timer) override;
 
  private:
-  CGreyUserInterface& m_ui;
   IGreyControllerParts& m_parts;
   CGreySetupWizard* m_wizard = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "kestro/runtime/runtime_host.h"
 #include "kestro/screens/screen_features.h"
 #include "kestro/screens/wizard_host.h"
+#include "kestro/screens/wizard_host_base.h"
 
 namespace kestro::firmware {
 
@@ -258,58 +259,31 @@ class CSetupWizard : public CEventHandler {
   bool m_leavingNow = false;
 };
 
-// The colour controller as the wizard's host.
-class CColourWizardHost : public IWizardHost {
+// The colour controller as the wizard's host (setup_wizard_colour.cpp, where the controller's
+// definition is at hand).
+class CColourWizardHost : public TControllerWizardHost<CUserInterface> {
  public:
-  explicit CColourWizardHost(CUserInterface& ui) : m_ui(ui) {}
+  explicit CColourWizardHost(CUserInterface& ui);
+  ~CColourWizardHost() override;
 
-  CWidget* GetRoot() override;
-  CEventHandler* EventTarget() override;
-  int GetMode() override;
-  void SetMode(int mode) override;
-  IModeMenu* GetModeMenu() override;
-  int GetSection() override;
-  CRtDevice* GetCurrentDevice(int section) override;
-  IMenuScreen* GetMenuScreen(int section) override;
   IMenuScreen* CreateComponentMenu() override;
-  CKVFStore* GetStore() override;
-  bool IsBatteryLow() override;
-  bool IsLowMemory() override;
   IRuntimeCodeDatabase* GetCodeDatabase() override;
   void DeleteCodeDatabase() override;
-  CRtDevice* GetWizardDevice() override;
-  void SetWizardDevice(CRtDevice* device) override;
   void SetWizardActive(bool on) override;
   void SetWizardDeviceMenuOpen(bool open) override;
   void SetBrandSearchOpen(bool open) override;
   uint32_t GetLastOwnButton() override;
   void SetLastOwnButton(uint32_t id) override;
-  bool IsBoxOpen() override;
-  void OpenWizardBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
-                     const int16_t* positions, bool menuLayout, int16_t height, int16_t secondY,
-                     int16_t cancelY) override;
-  void CloseMessageBox(uint8_t answer) override;
-  void FreeBoxWidgets(int texts, int buttons) override;
-  CFrameWidget* GetBoxLine(int index) override;
   void ShowPanel(CRtDevice* device, uint32_t panel, bool force) override;
-  void RebuildDevicePanels(CRtDevice* device) override;
-  void ShowClock(bool show) override;
-  void ShowBatteryIcon(bool show) override;
-  void AnimateIRIcon(int start) override;
+  // Four soft-key labels: those of keys 0, 1, 7 and 8.
   void SaveWizardKeyLabels() override;
   void HidePagingLabels() override;
-  void ClearKeyLabel(int key) override;
   void CreateStatusFrame() override;
   void DeleteStatusFrame() override;
   CFrameWidget* GetStatusFrame() override;
   // The colour top area has no tabs of its own to draw, and no mode button.
   void DrawModeTab(int, int, int) override {}
   void ShowModeButton(bool) override {}
-  CTimer* GetSearchTimer() override;
-  void SetSearchTimer(CTimer* timer) override;
-
- private:
-  CUserInterface& m_ui;
 };
 
 // The panel and press features with the setup wizard.
