@@ -40,6 +40,7 @@
 #include "kestro/runtime/system.h"
 #include "runtime/runtime_support.h"
 #include "sample_db.h"
+#include "screens/wizard_driver.h"
 #include "system/system_support.h"
 
 namespace kestro::test {
@@ -356,33 +357,11 @@ class GreyWizard : public ::testing::Test {
     Ui().wizard->OnWizardDeviceChosen(Store().FindDevice(record));
   }
   void Press(uint32_t id) {
-    for (int i = 0; i < 3; ++i) {
-      CStateButton* button = W().GetPageButton(i);
-      if (button && button->GetTag() == id) {
-        Send(new CButtonEvent(1, button));
-        return;
-      }
-    }
-    ADD_FAILURE() << "no page button " << id;
+    if (!PressWizardButton(W(), &Ui(), id)) ADD_FAILURE() << "no page button " << id;
   }
-  std::string ThirdText() {
-    CStateButton* button = W().GetPageButton(2);
-    return button ? Text(button->GetText(0)) : std::string();
-  }
-  void ReleaseRow(int row) {
-    CWidget* item = W().GetList()->GetItemWidget(static_cast<uint32_t>(row));
-    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListPressed));
-    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListReleased));
-  }
-  void Brand(const std::string& name) {
-    int index = -1;
-    for (int i = 0; i < W().GetBrandList()->GetCount(); ++i) {
-      if (*W().GetBrandList()->GetEntry(i) == name) index = i;
-    }
-    ASSERT_GE(index, 0) << name;
-    W().GetList()->ScrollTo(static_cast<uint32_t>(index));
-    ReleaseRow(index - static_cast<int>(W().GetList()->GetFirstIndex()));
-  }
+  std::string ThirdText() { return WizardButtonText(W(), 2); }
+  void ReleaseRow(int row) { ReleaseWizardRow(W(), &Ui(), row); }
+  void Brand(const std::string& name) { ASSERT_TRUE(ReleaseWizardEntry(W(), &Ui(), name)) << name; }
   void ToBrandPage() {
     EnterBrand();
     Choose(c.tv);
