@@ -678,6 +678,29 @@ TEST_F(GreyWizard, ModeBarTexts) {
   EXPECT_LT(tryWidth, brandWidth);
 }
 
+// The list kind comes from what the code database's list buffer holds: "Next" on the code-set page
+// takes a code set. A brand without code sets leaves the brand page as it was, the buffer holding
+// the brands again, so that the next brand chosen is taken as a brand.
+TEST_F(GreyWizard, ListKindFollowsTheListBuffer) {
+  codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
+  decl.types[0].brands.push_back({5, {}});  // "Dunaline", no sets
+  WriteFileBytes(run.dir.File("wqx_int.hex"), codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes);
+  ToBrandPage();
+  Brand("Dunaline");
+  Press(28);
+  ASSERT_TRUE(W().IsBrandPageShown()) << "no sets: the page stays";
+  EXPECT_EQ(Db()->GetListState(), codedb::CCodeDatabase::kListBrands);
+  Brand("Corvex");
+  ASSERT_EQ(ThirdText(), "Next");
+  Press(28);
+  ASSERT_TRUE(W().IsCodeSetPageShown()) << "taken as a brand";
+  EXPECT_EQ(Db()->GetListState(), codedb::CCodeDatabase::kListCodeSets);
+  ReleaseRow(3);  // Corvex - 4: set 0x0103
+  Press(50);
+  ASSERT_EQ(W().GetOpenStep(), 9) << "taken as a code set";
+  EXPECT_EQ(Db()->GetCodeSetNumber(), 0x0103);
+}
+
 // The step-8 offer for a device changed since the download: the controller makes the wizard for
 // it in USE mode and asks for step 8; "Yes" enters BRAND with that wizard (no second one, no device menu) and goes on
 // with the device step, "No" leaves and the wizard goes.

@@ -305,7 +305,7 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
     case 28:
       if (!m_brandPage) break;
       if (ThirdReadsNext()) {
-        ChooseRow(m_listKind);
+        ChooseRow(ListKind());
       } else {
         if (db) m_rememberedBrand = BrandName();
         ClearWizardPage();
@@ -367,7 +367,7 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
     case 50:
       if (!m_codeSetPage) break;
       if (ThirdReadsNext()) {
-        ChooseRow(m_listKind);
+        ChooseRow(ListKind());
       } else {
         ClearWizardPage();
         m_searchPage = 2;
@@ -386,6 +386,14 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
   }
 }
 
+int CSetupWizard::ListKind() const {
+  if constexpr (BuildTraits::kGrey) {
+    codedb::CCodeDatabase* db = Db();
+    return db && db->GetListState() == codedb::CCodeDatabase::kListBrands ? 1 : 2;
+  }
+  return m_listKind;
+}
+
 void CSetupWizard::ChooseRow(int kind) {
   codedb::CCodeDatabase* db = Db();
   if (!db || !m_rows || !m_list) return;
@@ -399,7 +407,12 @@ void CSetupWizard::ChooseRow(int kind) {
     m_rememberedBrand = chosen;
     db->BuildCodeSetList();
     const int n = db->GetCodeSetCount();
-    if (n == 0) return;  // a brand without code sets leaves the page as it is
+    if (n == 0) {
+      // A brand without code sets leaves the page as it is, and the list buffer holds the brands
+      // again: the grey build tells the list it shows by what the buffer holds.
+      db->BuildBrandList();
+      return;
+    }
     ClearWizardPage();
     if (n == 1) {
       std::vector<codedb::CListModelEntry> row(1);

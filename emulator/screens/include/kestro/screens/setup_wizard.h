@@ -196,6 +196,9 @@ class CSetupWizard : public CEventHandler {
   void FreeDeviceTypeList();
   void CloseTryPage();
   void ChooseRow(int kind);
+  // What the page's list shows: 1 brands, 2 code sets. The grey build keeps no kind of its own and
+  // asks the code database's list state (brands, or else code sets).
+  int ListKind() const;
   void DeviceStep(CRtDevice* device);
   void BrandStep();
   void BackByTypeCount();
