@@ -701,6 +701,18 @@ TEST_F(GreyWizard, ListKindFollowsTheListBuffer) {
   EXPECT_EQ(Db()->GetCodeSetNumber(), 0x0103);
 }
 
+// The brand page taken down by the controller (its box closed) leaves the brand of the row shown
+// at the top as the query's brand.
+TEST_F(GreyWizard, BrandSearchClosedSelectsTheTopBrand) {
+  ToBrandPage();
+  W().GetList()->ScrollTo(3);  // "Corvex" at the top
+  W().CloseBrandSearch(0);
+  EXPECT_FALSE(W().IsBrandPageShown());
+  EXPECT_EQ(W().GetPageFrame(), nullptr);
+  EXPECT_FALSE(Ui().brandSearchOpen);
+  EXPECT_EQ(Db()->GetBrand(), 4);
+}
+
 // The step-8 offer for a device changed since the download: the controller makes the wizard for
 // it in USE mode and asks for step 8; "Yes" enters BRAND with that wizard (no second one, no device menu) and goes on
 // with the device step, "No" leaves and the wizard goes.

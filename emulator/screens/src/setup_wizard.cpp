@@ -555,7 +555,16 @@ void CSetupWizard::ClearWizardPage() {
   m_codeSetPage = false;
 }
 
-void CSetupWizard::CloseBrandSearch(uint8_t) { ClearWizardPage(); }
+void CSetupWizard::CloseBrandSearch(uint8_t) {
+  // Taken down under a list of brands, the brand of the row shown at the top is the query's.
+  codedb::CCodeDatabase* db = Db();
+  if (db && m_list && m_brandList && ListKind() == 1) {
+    if (const std::string* top = m_brandList->GetEntry(static_cast<int>(m_list->GetFirstIndex()))) {
+      db->SelectBrandByName(*top);
+    }
+  }
+  ClearWizardPage();
+}
 
 // --- List events and the keyboard ---
 
