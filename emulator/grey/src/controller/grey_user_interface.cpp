@@ -30,9 +30,6 @@ const char* const kResultTexts[3] = {"Learned", "OK", "FAIL"};
 const char* const kDeleteTexts[6] = {"Delete Button Action", "Delete Button Action", "Delete Device Action",
                                      "Delete Device", "Delete Macro Group", "Delete Timer Group"};
 
-// The add choice outlives the controller: one value for the whole program.
-uint8_t g_addChoice = 0;
-
 template <typename T, size_t N>
 void DeleteAll(T* (&items)[N]) {
   for (T*& item : items) {
@@ -399,9 +396,9 @@ void CGreyUserInterface::SetCurrentList(CActionList* list, uint32_t record) {
   m_listRecord = record;
 }
 
-uint8_t CGreyUserInterface::GetAddChoice() { return g_addChoice; }
+uint8_t CGreyUserInterface::GetAddChoice() { return GreyProgram().addChoice; }
 
-void CGreyUserInterface::SetAddChoice(uint8_t choice) { g_addChoice = choice; }
+void CGreyUserInterface::SetAddChoice(uint8_t choice) { GreyProgram().addChoice = choice; }
 
 void CGreyUserInterface::SetSearchTimer(CTimer* timer) {
   if (timer == m_searchTimer) return;

@@ -75,7 +75,8 @@ class IGreyControllerParts {
   virtual IMenuScreen* CreateMenuScreen(CGreyUserInterface& ui, CWidget* root, int section, bool picker) = 0;
   virtual IGreyModeMenu* CreateModeMenu(CGreyUserInterface& ui, CWidget* root) = 0;
   virtual ISetupScreen* CreateSetupScreen(CGreyUserInterface& ui, CWidget* root) = 0;
-  // The wizard for BRAND mode, made on entering it and deleted on leaving (null: BRAND refused).
+  // The wizard for BRAND mode, made on entering it and deleted on leaving (null: BRAND refused);
+  // also made in USE mode to offer step 8 for a device that carries the modified mark.
   virtual IGreyWizard* CreateWizard(CGreyUserInterface& ui, CWidget* root) = 0;
 };
 
