@@ -38,10 +38,15 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
     }
     return;
   }
+  if (effective == BuildTraits::kModeEdit) {
+    if (!frame) OnEditPress(button, key, button ? button->IsSelected() : pressed);
+    return;
+  }
   if (effective != BuildTraits::kModeUse && effective != BuildTraits::kModeTry) return;
   if (button) pressed = button->IsSelected();
   if (frame) return;
   const int section = m_ui.GetSection();
+  if (section == kMacroSection && OnMacroSectionPress(button, key, pressed)) return;
 
   if (!pressed) {
     if (!m_ui.IsPlaying()) return;
@@ -110,6 +115,7 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
 void CScreenFeatures::StartList(bool pressStart) {
   m_ui.AnimateIRIcon(1);
   m_list->Play(pressStart);
+  if (m_ui.GetSection() == kMacroSection) ShowPlayingLabels();
   if (CSystem* system = CSystem::Get()) system->EnableLcdTimeout(false);
   KeepAwake(false);
 }
