@@ -14,6 +14,7 @@
 #include "kestro/common/crc16.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
+#include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_action.h"
@@ -230,6 +231,7 @@ TEST(MacroEdit, PressesElsewhereAreRecordedAndSavedIntoTheButton) {
   ASSERT_EQ(s.Ui().GetSection(), 1);
   EXPECT_FALSE(s.Ui().IsListEditorOpen());
   EXPECT_TRUE(s.Ui().HasActionList()) << "the list lives on while editing in place";
+  EXPECT_TRUE(s.Ui().GetIndicatorTimer()->IsRunning()) << "\"EDIT\" blinks away from the edited group";
   size_t tones = s.run.host.Tones().size();
   ASSERT_NE(PanelButton(s, "Timer"), nullptr);
   const uint32_t tvButton = PanelButton(s, "Timer")->GetId();
@@ -332,6 +334,56 @@ TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
   EXPECT_EQ(CountTones(s, kAttentionHz, tones), 1u);
   EXPECT_EQ(list->GetActionCount(), count + 1);
   EXPECT_EQ(list->GetJumpPanel(), 0u) << "no jump from a refused alias";
+}
+
+TEST(MacroEdit, ChoosingEditWithTheEditorOpenEditsThatListInPlace) {
+  const std::vector<uint8_t>& bytes = Fixture();
+  ScreensRun s;
+  s.Start(bytes);
+  // The new group's button with a list of one delay, opened read-only in USE mode.
+  CRtDevice* group = NewGroup(s, false);
+  EditGroup(s, group);
+  CStateButton* button = PanelButton(s, "New");
+  ASSERT_NE(button, nullptr);
+  const uint32_t record = button->GetId();
+  uint32_t first = 0;
+  {
+    CKVFStore& store = s.Store();
+    auto* list = new CActionList(0);
+    list->AddAction(new CDelayAction(500), false);
+    store.BeginEdit(false);
+    ASSERT_TRUE(store.WriteActionList(list));
+    first = list->GetRecordOffset();
+    ASSERT_TRUE(store.SetButtonActions(record, first));
+    store.EndEdit(false, true);
+    delete list;
+  }
+  s.Ui().SetMode(BuildTraits::kModeUse);
+  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
+  s.run.Press(0);
+  Tap(s, PanelButton(s, "New"));
+  s.run.Release(0);
+  ASSERT_TRUE(s.Ui().IsListEditorOpen());
+  EXPECT_FALSE(CActionList::GetEditorButton(5)->IsShown()) << "read-only: no \"Delay\"";
+
+  s.Ui().SetMode(BuildTraits::kModeEdit);
+  EXPECT_TRUE(s.Ui().IsInPlaceEdit());
+  EXPECT_TRUE(s.Ui().IsListEditorOpen());
+  ASSERT_TRUE(CActionList::GetEditorButton(5)->IsShown()) << "editable now";
+  Tap(s, CActionList::GetEditorButton(5));
+  ASSERT_EQ(s.Features().GetActionList()->GetActionCount(), 2);
+  EXPECT_EQ(Label(s, 1), "PLAY");
+  s.Save("macro_editor");
+
+  // CLOSE ends the edit with the save question.
+  s.run.KeyTap(0);
+  ASSERT_TRUE(s.Ui().HasBoxMark(CUserInterface::kBoxSave));
+  s.Ui().CloseMessageBox(1);
+  EXPECT_EQ(s.Ui().GetMode(), BuildTraits::kModeEdit);
+  EXPECT_FALSE(s.Ui().IsInPlaceEdit());
+  const uint32_t saved = ReadBE32(s.Store().GetImage() + record + 4);
+  EXPECT_EQ(saved, first) << "written in place: a new record has eight spare slots";
+  EXPECT_EQ(StoredEntries(s, saved), "9/2 4:0:500 4:0:500");
 }
 
 // --- Timers ---
