@@ -196,6 +196,15 @@ std::string ModelButtonList(const std::vector<uint8_t>& file, bool timerGroup) {
   return text;
 }
 
+// The stored pair matches the image, and a new store accepts the image in memory.
+void ValidReloadCheck() {
+  uint32_t size = 0, sum = 0;
+  GetImageChecksum(&size, &sum);
+  CKVFStore store;
+  EXPECT_EQ(sum, store.Checksum(0, size)) << "stored pair";
+  EXPECT_EQ(store.Validate(nullptr), 0) << "the edited image loads again";
+}
+
 std::vector<uint8_t> SavedFile(ScreensRun& s) {
   s.Store().Save();
   return ReadFileBytes(s.run.ConfigPath());
@@ -309,6 +318,46 @@ TEST(MacroEdit, UnchangedAndCancelledEditsWriteNothing) {
     EXPECT_EQ(tv->GetKeyActions(2), 0u);
     EXPECT_TRUE(Image(s) == before);
   }
+}
+
+// A save that does not fit in memory is not reported as done: the error beep, nothing written,
+// the stored list stays.
+TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
+  const std::vector<uint8_t>& bytes = Fixture();
+  ScreensRun s;
+  s.Start(bytes);
+  // The home group's key 2 list (the TV would be offered its code setup back in USE).
+  CRtDevice* home = s.Store().FindDevice(kHome);
+  s.Ui().SetMode(BuildTraits::kModeEdit);
+  s.Features().ShowPanel(home, 0, false, false);
+  s.run.KeyTap(2);
+  s.Features().ShowPanel(home, 0, true, false);
+  s.run.KeyTap(3);
+  ASSERT_EQ(s.Features().GetActionList()->GetActionCount(), 1);
+  // Memory filled up with texts until not even a one-letter text fits.
+  CKVFStore& store = s.Store();
+  store.BeginEdit(false);
+  const CTextString big(std::string(127, 'x').c_str());
+  const CTextString small("x");
+  while (store.WriteText(&big) != 0) {
+  }
+  while (store.WriteText(&small) != 0) {
+  }
+  store.EndEdit(true, true);
+  s.Ui().SetMode(BuildTraits::kModeLearn);
+  ASSERT_TRUE(s.Ui().HasBoxMark(CUserInterface::kBoxSave));
+  const std::vector<uint8_t> before = Image(s);
+  const size_t tones = s.run.host.Tones().size();
+  s.Ui().CloseMessageBox(1);
+  EXPECT_EQ(CountTones(s, kErrorHz, tones), 1u);
+  EXPECT_EQ(CountTones(s, kAttentionHz, tones), 0u);
+  EXPECT_EQ(home->GetKeyActions(2), 0u);
+  EXPECT_TRUE(Image(s) == before);
+  EXPECT_FALSE(s.Ui().IsInPlaceEdit());
+  // The end of the edit reported the full memory: the controller went back to USE.
+  EXPECT_TRUE(s.Ui().IsLowMemory());
+  EXPECT_EQ(s.Ui().GetMode(), BuildTraits::kModeUse);
+  ValidReloadCheck();
 }
 
 TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
