@@ -360,6 +360,46 @@ TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
   ValidReloadCheck();
 }
 
+// A key's list and the device's own list (the device key) are saved into the device's record; a
+// list that outgrows its record moves and the reference follows.
+TEST(MacroEdit, SavedKeyListsAndTheDevicesOwnListGoToTheirOwner) {
+  struct Case {
+    const char* name;
+    int key;
+    uint32_t field;  // in the device record
+    int oldCount;
+  };
+  const Case cases[] = {{"key 2, no list before", 2, kStoreLayout.keyListsAt + 4 * 2, 0},
+                        {"device key, own list full", BuildTraits::kDeviceKey, kStoreLayout.deviceActionsAt, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t>& bytes = Fixture();
+    ScreensRun s;
+    s.Start(bytes);
+    CRtDevice* tv = s.Store().FindDevice(kTv);
+    const uint32_t old = ReadBE32(s.Store().GetImage() + kTv + c.field);
+    s.Ui().SetMode(BuildTraits::kModeEdit);
+    s.Features().ShowPanel(tv, 0, false, false);
+    s.Features().OnPress(nullptr, c.key, true, nullptr);
+    ASSERT_EQ(s.Features().GetActionList()->GetActionCount(), c.oldCount);
+    s.Features().ShowPanel(tv, 0, true, false);
+    s.run.KeyTap(4);
+    s.Ui().SetMode(BuildTraits::kModeUse);
+    ASSERT_TRUE(s.Ui().HasBoxMark(CUserInterface::kBoxSave));
+    s.Ui().CloseMessageBox(1);
+    const uint32_t saved = ReadBE32(s.Store().GetImage() + kTv + c.field);
+    EXPECT_NE(saved, old) << "a new record";
+    EXPECT_EQ(c.key == BuildTraits::kDeviceKey ? tv->GetActionsOffset() : tv->GetKeyActions(c.key), saved);
+    // The old entries first, then the key alias (TV, 4).
+    const uint8_t* entry = s.Store().GetImage() + saved + 2 + 9 * c.oldCount;
+    EXPECT_EQ(s.Store().GetImage()[saved + 1], c.oldCount + 1);
+    EXPECT_EQ(entry[0], kEntryKeyAlias);
+    EXPECT_EQ(ReadBE32(entry + 1), kTv);
+    EXPECT_EQ(ReadBE32(entry + 5), 4u);
+    ValidReloadCheck();
+  }
+}
+
 TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
