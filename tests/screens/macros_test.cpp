@@ -144,9 +144,13 @@ std::string ModelButtonList(const std::vector<uint8_t>& file, bool timerGroup) {
   CMemoryStream stream(file.data(), file.size());
   EXPECT_EQ(data.Read(stream), kKVFOk);
   std::string text = "?";
+  // The reader hands every group over; all are deleted at the end.
   std::vector<CDovDevice*> groups;
-  data.ResetSection(kMacroSection);
-  while (CDovDevice* g = data.GetNextGroup(kMacroSection)) groups.push_back(g);
+  std::vector<CDovDevice*> all;
+  for (int section = 0; section < 3; ++section) {
+    data.ResetSection(section);
+    while (CDovDevice* g = data.GetNextGroup(section)) (section == kMacroSection ? groups : all).push_back(g);
+  }
   for (CDovDevice* g : groups) {
     if (g->IsTimerGroup() != timerGroup || g->Panels().empty() || text != "?") continue;
     CDovPanel* panel = g->Panels().front();
@@ -193,6 +197,7 @@ std::string ModelButtonList(const std::vector<uint8_t>& file, bool timerGroup) {
     }
   }
   for (CDovDevice* g : groups) delete g;
+  for (CDovDevice* g : all) delete g;
   return text;
 }
 
@@ -337,7 +342,8 @@ TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
   // Memory filled up with texts until not even a one-letter text fits.
   CKVFStore& store = s.Store();
   store.BeginEdit(false);
-  const CTextString big(std::string(127, 'x').c_str());
+  const std::string filler(127, 'x');  // the text keeps a pointer to it
+  const CTextString big(filler.c_str());
   const CTextString small("x");
   while (store.WriteText(&big) != 0) {
   }
