@@ -15,6 +15,7 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
+#include "kestro/firmware/widgets/spinner.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_action.h"
@@ -555,6 +556,41 @@ TEST(TimerEdit, DelClearsTheShownEntry) {
   EXPECT_FALSE(list->TimerEntryHasActions());
   EXPECT_EQ(Label(s, 1), "");
   EXPECT_EQ(s.Features().GetSavedLabel(1), nullptr);
+}
+
+// A field of the editor that holds the input focus (the minute spinner) takes soft keys 0 and 1:
+// they step the minute instead of closing the editor or clearing the entry.
+TEST(TimerEdit, TheSelectedMinuteSpinnerTakesSoftKeys0And1) {
+  const std::vector<uint8_t>& bytes = Fixture();
+  ScreensRun s;
+  s.Start(bytes);
+  EditGroup(s, NewGroup(s, true));
+  Tap(s, PanelButton(s, "New"));
+  CActionList* list = s.Features().GetActionList();
+  ASSERT_NE(list, nullptr);
+  list->Rewind();
+  auto* timer = static_cast<CTimerAction*>(list->NextAction());
+  ASSERT_EQ(timer->GetKind(), kActionTimer);
+  CSpinner* spinner = nullptr;
+  std::function<void(CWidget*)> find = [&](CWidget* w) {
+    if (auto* found = dynamic_cast<CSpinner*>(w)) spinner = found;
+    for (CWidget* child = w->GetFirstChild(); child; child = child->GetNextSibling()) {
+      find(child);
+      if (child->GetNextSibling() == w->GetFirstChild()) break;
+    }
+  };
+  find(CActionList::GetEditorRoot());
+  ASSERT_NE(spinner, nullptr);
+  Tap(s, spinner);
+  ASSERT_TRUE(CActionList::HasSelectedWidget());
+  const int16_t minute = timer->GetSelectedMinutes();
+  s.run.KeyTap(1);
+  EXPECT_EQ(timer->GetSelectedMinutes(), (minute + 1) % 1440);
+  s.run.KeyTap(0);
+  s.run.KeyTap(0);
+  EXPECT_EQ(timer->GetSelectedMinutes(), (minute + 1439) % 1440);
+  EXPECT_TRUE(s.Ui().IsListEditorOpen()) << "key 0 did not close the editor";
+  EXPECT_FALSE(s.Ui().HasBoxMark(CUserInterface::kBoxSave));
 }
 
 // --- USE mode: OPEN, PLAY, STOP ---
