@@ -659,5 +659,41 @@ TEST(MacroUse, OpenShowsTheListWithoutPlayingThenPlayAndStop) {
   EXPECT_FALSE(s.Ui().IsListEditorOpen());
 }
 
+// While the editor shows a plain list, soft keys 7 and 8 stay the editor's scroll keys when the
+// paging labels are updated (as after the section menu closes); they do not page the panels.
+TEST(MacroUse, PagingLabelsLeaveTheEditorItsScrollKeys) {
+  const std::vector<uint8_t>& bytes = Fixture();
+  ScreensRun s;
+  s.Start(bytes);
+  CRtDevice* group = NewGroup(s, false);
+  EditGroup(s, group);
+  const uint32_t record = PanelButton(s, "New")->GetId();
+  {
+    CKVFStore& store = s.Store();
+    auto* list = new CActionList(0);
+    for (int i = 1; i <= 8; ++i) list->AddAction(new CDelayAction(100u * static_cast<uint32_t>(i)), false);
+    store.BeginEdit(false);
+    ASSERT_TRUE(store.WriteActionList(list));
+    ASSERT_TRUE(store.SetButtonActions(record, list->GetRecordOffset()));
+    store.EndEdit(false, true);
+    delete list;
+  }
+  s.Ui().SetMode(BuildTraits::kModeUse);
+  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
+  s.run.Press(0);
+  Tap(s, PanelButton(s, "New"));
+  s.run.Release(0);
+  ASSERT_TRUE(s.Ui().IsListEditorOpen());
+  ASSERT_EQ(Label(s, 8), "down");
+  const uint32_t panel = s.Features().GetShownPanel();
+  s.Ui().Features().UpdatePagingLabels();
+  EXPECT_EQ(Label(s, 8), "down");
+  EXPECT_EQ(s.Ui().GetPageCounter()->GetParent(), nullptr) << "no page counter over the editor";
+  s.run.KeyTap(8);
+  EXPECT_EQ(CActionList::GetTopRow(), 1) << "the editor scrolled";
+  EXPECT_EQ(s.Features().GetShownPanel(), panel);
+  EXPECT_TRUE(s.Ui().IsListEditorOpen());
+}
+
 }  // namespace
 }  // namespace kestro::test
