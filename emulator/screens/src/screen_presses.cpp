@@ -28,6 +28,11 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
   const bool softHeld = m_ui.IsSoftKeyHeld(0) || m_ui.IsSoftKeyHeld(1);
   int effective = mode;
   if (IsSideMode(mode) && !button && !frame && IsSendKey(key) && !softHeld) effective = BuildTraits::kModeUse;
+  if (effective == BuildTraits::kModeEdit) {
+    // Macro and timer editing (screen_macros.cpp).
+    if (!frame) OnEditPress(button, key, button ? button->IsSelected() : pressed);
+    return;
+  }
   if (effective == BuildTraits::kModeLearn || effective == BuildTraits::kModeLabel) {
     if (button) pressed = button->IsSelected();
     if (!pressed) return;
@@ -36,10 +41,6 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
     } else {
       OnLabelPress(button, key, frame);
     }
-    return;
-  }
-  if (effective == BuildTraits::kModeEdit) {
-    if (!frame) OnEditPress(button, key, button ? button->IsSelected() : pressed);
     return;
   }
   if (effective != BuildTraits::kModeUse && effective != BuildTraits::kModeTry) return;

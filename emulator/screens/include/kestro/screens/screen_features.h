@@ -56,6 +56,25 @@ class CScreenFeatures : public CStandInFeatures {
   // Performs a button's jump without playing its list.
   void FollowButtonJump(CStateButton* button);
 
+  // --- Macro and timer editing (the macro section's list editor, EDIT mode's in-place editing) ---
+  // Opens (true) or closes the list editor on the loaded list, with the soft-key labels that go
+  // with it; only with a list loaded.
+  void ShowListEditor(bool open);
+  void ShowListEditor() override { ShowListEditor(true); }
+  void CloseListEditor() override { ShowListEditor(false); }
+  void RefreshListEditor() override;
+  // Starts or ends editing the loaded list in place (only on a change).
+  void SetEditInPlace(bool on);
+  void EnterInPlaceEdit() override { SetEditInPlace(true); }
+  // Ends in-place editing: asks whether to save a changed list, else re-applies the mode.
+  void FinishListEdit() override;
+  void SaveQuestionAnswered(bool save) override;
+  // The list is one timer action (the editor shows its START or STOP entry).
+  static bool IsTimerList(const CActionList* list);
+  // The list's owner: a button record, or a hard key (9 the device's own list) of a device.
+  uint32_t GetOwnerButton() const { return m_ownerButton; }
+  int GetOwnerKey() const { return m_ownerKey; }
+
   // --- Learning and labels (LEARN and LABEL presses, the learn result, the label editor's answer) ---
   static constexpr size_t kLearnBufferBytes = 1248;
   static constexpr int kLearnParameter = 5000;
@@ -84,25 +103,6 @@ class CScreenFeatures : public CStandInFeatures {
   // Closed again by either answer of the keyboard box.
   bool IsLabelEditorOpen() const;
   uint8_t* GetLearnBuffer() { return m_learnBuffer.data(); }
-
-  // --- Macro and timer editing (the macro section's list editor, EDIT mode's in-place editing) ---
-  // Opens (true) or closes the list editor on the loaded list, with the soft-key labels that go
-  // with it; only with a list loaded.
-  void ShowListEditor(bool open);
-  void ShowListEditor() override { ShowListEditor(true); }
-  void CloseListEditor() override { ShowListEditor(false); }
-  void RefreshListEditor() override;
-  // Starts or ends editing the loaded list in place (only on a change).
-  void SetEditInPlace(bool on);
-  void EnterInPlaceEdit() override { SetEditInPlace(true); }
-  // Ends in-place editing: asks whether to save a changed list, else re-applies the mode.
-  void FinishListEdit() override;
-  void SaveQuestionAnswered(bool save) override;
-  // The list is one timer action (the editor shows its START or STOP entry).
-  static bool IsTimerList(const CActionList* list);
-  // The list's owner: a button record, or a hard key (9 the device's own list) of a device.
-  uint32_t GetOwnerButton() const { return m_ownerButton; }
-  int GetOwnerKey() const { return m_ownerKey; }
 
   // --- For the tests and the feature Parts that follow ---
   uint32_t GetShownPanel() const { return m_panelId; }
@@ -143,6 +143,11 @@ class CScreenFeatures : public CStandInFeatures {
   void SwitchTimerEntry();
   bool BindSavedList(uint32_t offset);
   void DeleteSaveTexts();
+  // The loaded list's owner for saving: a button record, or a hard key of a device (-1 none).
+  uint32_t m_ownerButton = 0;
+  int m_ownerKey = -1;
+  CRtDevice* m_ownerDevice = nullptr;
+  CTextString* m_saveTexts[4] = {};
 
   CActionList* m_list = nullptr;
   uint32_t m_listOffset = 0;
@@ -169,12 +174,6 @@ class CScreenFeatures : public CStandInFeatures {
   CFrameWidget* m_labelFrame = nullptr;
   int m_labelKey = -1;
   bool m_labelEditorOpen = false;
-
-  // The loaded list's owner for saving: a button record, or a hard key of a device (-1 none).
-  uint32_t m_ownerButton = 0;
-  int m_ownerKey = -1;
-  CRtDevice* m_ownerDevice = nullptr;
-  CTextString* m_saveTexts[4] = {};
 };
 
 // The real screens over the stand-ins that are still left: the navigation screen, the section
