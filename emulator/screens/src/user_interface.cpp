@@ -149,6 +149,8 @@ CUserInterface::~CUserInterface() {
   *m_alive = false;
   if (&WidgetController() == this) SetWidgetController(nullptr);
   if (m_features && m_playing) m_features->StopPlaying(false);
+  // The list editor's panel hangs under the root: it goes while the soft-key labels still exist.
+  if (m_features && m_listEditorOpen) m_features->CloseListEditor();
 
   DeleteBoxWidgets();
   delete m_enterText;
