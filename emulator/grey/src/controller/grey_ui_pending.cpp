@@ -15,5 +15,6 @@ void CGreyUserInterface::EndMacroEditing() {}
 void CGreyUserInterface::RunDueTimers() {}
 bool CGreyUserInterface::RefuseOnLowBattery() { return false; }
 void CGreyUserInterface::RescheduleAlarms(bool) {}
+void CGreyUserInterface::FinishSaveQuestion() {}
 
 }  // namespace kestro::firmware

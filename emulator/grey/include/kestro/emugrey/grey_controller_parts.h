@@ -52,6 +52,9 @@ class IGreyWizard {
   virtual void AutoSearchStep() = 0;
   virtual bool IsWizardBoxOpen() = 0;
   virtual bool IsWizardStepOpen() = 0;
+  // A step of the wizard's step machine; the controller asks for step 8 (the device chosen in USE
+  // mode carried the modified mark; the wizard is then made for it outside BRAND mode).
+  virtual void RunWizardStep(int step) { (void)step; }
 };
 
 // The factory of the grey controller's screens (owned by the controller that asked).

@@ -99,6 +99,12 @@ class CGreyStatusArea {
   // pair is set again.
   void SaveKeyLabels(bool save, bool left, bool right);
   const CTextString* GetKeyLabel(bool left) const { return m_labels[left ? 0 : 1].text; }
+  // The pair that the next restore sets (the label itself is not touched).
+  void SetSavedKeyLabel(bool left, const CTextString* text, CDeviceFont* font) {
+    m_labels[left ? 0 : 1].savedText = text;
+    m_labels[left ? 0 : 1].savedFont = font;
+  }
+  const CTextString* GetSavedKeyLabel(bool left) const { return m_labels[left ? 0 : 1].savedText; }
 
   CFrameWidget* GetBottomBar() const { return m_bottomBar; }
   CFrameWidget* GetLabelFrame(bool left) const { return m_labels[left ? 0 : 1].frame; }

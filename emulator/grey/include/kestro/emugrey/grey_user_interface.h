@@ -162,6 +162,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void OpenModeMenu();
   bool CloseSetupScreen();
   void OpenSetupScreen();
+  // Ends the playing of the current list. With full the activity hold and the time-outs that the
+  // start took (a list with actions or a jump target) are given back and the jump target followed.
   void EndPlaying(bool full);
   void ShowActionEditor(bool open);
   void SetMacroEditing(bool on);
@@ -205,6 +207,9 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   // tone) and the mode change is refused.
   bool RefuseOnLowBattery();
   void RescheduleAlarms(bool markStale);
+  // After the macro save question closed (its box mark cleared): completes the change of mode
+  // that the question interrupted.
+  void FinishSaveQuestion();
 
   // ===== Message boxes, choice box and text editor =====
   void OpenMessageBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
@@ -220,6 +225,14 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   // Deletes the first `lines` line texts and line frames, the first `buttons` buttons with their
   // texts, the images and the box frame of a box the wizard built on.
   void FreeBoxWidgets(int lines, int buttons);
+  // The texts of the add boxes (five slots; the choice box uses the first three) and of the move
+  // box (the three prompt lines, "Accept", "DOWN", "UP"): made by SetMode, deleted by the add and
+  // move steps.
+  CTextString* GetAddText(int index) const { return index >= 0 && index < 5 ? m_addTexts[index] : nullptr; }
+  void SetAddText(int index, CTextString* text) { if (index >= 0 && index < 5) m_addTexts[index] = text; }
+  void DeleteAddTexts();
+  CTextString* GetMoveText(int index) const { return index >= 0 && index < 6 ? m_moveTexts[index] : nullptr; }
+  void DeleteMoveTexts();
   void SetBoxMark(BoxMark mark, bool open) { m_boxMarks[mark] = open ? 1 : 0; }
   bool HasBoxMark(BoxMark mark) const { return m_boxMarks[mark] != 0; }
 
@@ -260,6 +273,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   CFrameWidget* GetBoxLine(int index) const { return index >= 0 && index < kMaxBoxLines ? m_boxLines[index] : nullptr; }
   CStateButton* GetBoxButton(int index) const { return index >= 0 && index < 4 ? m_boxButtons[index] : nullptr; }
   CKeyboard* GetKeyboard() const { return m_keyboard; }
+  // While the answer of the text editor is handled: its keyboard (the edit field holds the text).
+  CKeyboard* GetAnsweredKeyboard() const { return m_answeredKeyboard; }
   // The list being played or edited, the button that started it, the marks around it.
   CActionList* GetCurrentList() const { return m_list; }
   void SetCurrentList(CActionList* list, uint32_t record);
@@ -319,9 +334,9 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   CTimer* GetSearchTimer() const { return m_searchTimer; }
   // The wizard's search timer (owned from now on; null deletes it).
   void SetSearchTimer(CTimer* timer);
-  // Texts made at construction: the key names "left" .. "mute", "device"; the soft-key words;
-  // "locked", "EDIT", "Learned", "OK", "FAIL"; the six delete titles.
-  const CTextString* GetKeyName(int key) const;
+  // Texts made at construction: the key names by learn target (0 empty, 1..7 "left" .. "mute", 8
+  // "device"); the soft-key words; "locked", "EDIT", "Learned", "OK", "FAIL"; the six delete titles.
+  const CTextString* GetKeyName(int target) const;
   CTextString* GetSoftKeyWord(SoftKeyWord word) const { return m_softKeyWords[word]; }
   CTextString* GetLockedText() const { return m_lockedText; }
   CTextString* GetEditText() const { return m_editText; }
@@ -347,9 +362,10 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void OpenAddChoiceBox();
   void OpenMoveBox();
   void RefreshPageCounter(bool all);
+  bool IsTimerEntry() const;
+  bool EnsureWizard();
   void SetSoftKeyLabelsFor(CRtDevice* device);
   void SlidePanels(int transition);
-  void DeleteMoveTexts();
   void MakeBoxButton(int index, int16_t x, int16_t y, bool wide, CTextString* text);
   void DeleteBoxWidgets();
 
@@ -366,6 +382,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   ISetupScreen* m_setupScreen = nullptr;
   IMenuScreen* m_picker = nullptr;
   IGreyWizard* m_wizard = nullptr;
+  // A wizard that was left: deleted at the next safe point (it may still be on the call stack).
+  IGreyWizard* m_retiredWizard = nullptr;
   CTimer* m_shortTimer = nullptr;
   CTimer* m_clockTimer = nullptr;
   CTimer* m_blinkTimer = nullptr;
@@ -373,12 +391,12 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   CTimer* m_searchTimer = nullptr;
   CTextString* m_lockedText = nullptr;
   CTextString* m_softKeyWords[kSoftKeyWords] = {};
-  CTextString* m_keyNames[8] = {};
+  CTextString* m_keyNames[9] = {};
   CTextString* m_editText = nullptr;
   CTextString* m_resultTexts[3] = {};
   CTextString* m_deleteTexts[6] = {};
   CTextString* m_moveTexts[6] = {};
-  CTextString* m_addTexts[3] = {};
+  CTextString* m_addTexts[5] = {};
 
   int m_section = kGreySectionDevice;
   int m_mode = BuildTraits::kModeUse;
@@ -436,6 +454,7 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   // "Button32", "Button33", "Button52", "Button53", "Panel5".
   CBitmap* m_boxImages[5] = {};
   CKeyboard* m_keyboard = nullptr;
+  CKeyboard* m_answeredKeyboard = nullptr;
   CTextString* m_enterText = nullptr;
 
   // ----- Input and event handling; devices and groups, macro saving, timers, battery and memory
