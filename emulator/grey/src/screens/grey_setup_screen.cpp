@@ -16,6 +16,7 @@
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
+#include "kestro/screens/setup_parts.h"
 
 namespace kestro::firmware {
 
@@ -43,13 +44,6 @@ void ApplyTimeouts(const CSettingsBlock& settings) {
     system->SetTimeouts(static_cast<int16_t>(settings.Get(Setting::kLcdTimeout)),
                         static_cast<int16_t>(settings.Get(Setting::kLcdLightTimeout)),
                         static_cast<int16_t>(settings.Get(Setting::kKeyLightTimeout)));
-  }
-}
-
-void ApplyClicks(const CSettingsBlock& settings) {
-  if (CSystem* system = CSystem::Get()) {
-    system->SetClicks(static_cast<int16_t>(settings.Get(Setting::kTouchClick)),
-                      static_cast<int16_t>(settings.Get(Setting::kKeyClick)));
   }
 }
 
@@ -85,9 +79,6 @@ CGreySetupScreen::~CGreySetupScreen() {
   }
   delete m_up;
   delete m_down;
-  for (int i = 0; i < m_imageCount; ++i) delete m_images[i];
-  for (int i = 0; i < m_textCount; ++i) delete m_texts[i];
-  DeleteRevertTexts();
   delete m_freeMemoryText;
 }
 
@@ -95,19 +86,9 @@ bool CGreySetupScreen::ModeMenuAllowed() const {
   return (m_host.GetSystemFlags() & kModeMenuLocked) == 0;
 }
 
-CBitmap* CGreySetupScreen::Image(const char* name) {
-  if (m_imageCount >= kMaxImages) return nullptr;
-  auto* image = new CBitmap(name);
-  m_images[m_imageCount++] = image;
-  return image;
-}
+CBitmap* CGreySetupScreen::Image(const char* name) { return m_resources.Image(name); }
 
-CTextString* CGreySetupScreen::Text(const char* text) {
-  if (m_textCount >= kMaxTexts) return nullptr;
-  auto* string = new CTextString(text);
-  m_texts[m_textCount++] = string;
-  return string;
-}
+CTextString* CGreySetupScreen::Text(const char* text) { return m_resources.Text(text); }
 
 void CGreySetupScreen::BuildListFrame(CFrameWidget* page) {
   struct Corner {
@@ -423,19 +404,7 @@ void CGreySetupScreen::ChangePage(bool next) {
 
 void CGreySetupScreen::Save() { SaveGreySettings(m_host.IsBatteryLow()); }
 
-void CGreySetupScreen::Deselect() {
-  if (!m_selected) return;
-  CWidget* previous = m_selected;
-  m_selected = nullptr;
-  CFirmwareEvent::Send(new CSelectEvent(previous, 0), previous);
-}
-
-void CGreySetupScreen::OnSelect(CWidget* target, bool select) {
-  Deselect();
-  if (!select || !target) return;
-  m_selected = target;
-  CFirmwareEvent::Send(new CSelectEvent(target, 1), target);
-}
+void CGreySetupScreen::Deselect() { m_selection.Deselect(); }
 
 void CGreySetupScreen::OnButton(uint32_t id, bool pressed) {
   CSettingsBlock& settings = FirmwareSettings();
@@ -454,16 +423,7 @@ void CGreySetupScreen::OnButton(uint32_t id, bool pressed) {
     switch (id) {
       case kTouchButton:
       case kKeyButton: {
-        const Setting setting = id == kTouchButton ? Setting::kTouchClick : Setting::kKeyClick;
-        settings.Set(setting, (settings.Get(setting) + 1) % 4);
-        ApplyClicks(settings);
-        if (system) {
-          if (id == kTouchButton) {
-            system->PlayTouchSound();
-          } else {
-            system->PlayKeySound();
-          }
-        }
+        StepClickSetting(settings, id == kKeyButton);
         ShowClickPicture(id);
         Save();
         break;
@@ -529,30 +489,18 @@ void CGreySetupScreen::OnValue(CWidget* sender) {
   Save();
 }
 
-void CGreySetupScreen::DeleteRevertTexts() {
-  for (CTextString*& text : m_revertTexts) {
-    delete text;
-    text = nullptr;
-  }
-}
-
 void CGreySetupScreen::OpenRevertQuestion() {
-  static const char* const kLines[4] = {"Revert will restart Kestro", "with the original configuration.",
-                                        "All changes made to the original", "configuration will be lost."};
   ShowPageControls(false);
-  DeleteRevertTexts();
-  for (int i = 0; i < 4; ++i) m_revertTexts[i] = new CTextString(kLines[i]);
-  m_revertTexts[4] = new CTextString("Revert...");
-  m_host.ShowMessageBox(SystemFont(1), 4, 18, m_revertTexts, m_revertPositions, m_revertTexts[4], this, 0,
-                        kPageHeight, 120, 170);
+  m_revert.Make();
+  m_host.ShowMessageBox(SystemFont(1), CRevertQuestion::kLines, 18, m_revert.Lines(), m_revert.Positions(),
+                        m_revert.Title(), this, 0, kPageHeight, 120, 170);
 }
 
 bool CGreySetupScreen::HandleEvent(CFirmwareEvent* event) {
   if (!event) return false;
   const uint8_t kind = event->GetKind();
   if (kind == BuildTraits::kKindKey) {
-    if (!m_selected) return false;
-    return CFirmwareEvent::Forward(event, m_selected);
+    return m_selection.ForwardKey(event);
   }
   if (kind == BuildTraits::kKindButton) {
     auto* button = static_cast<CButtonEvent*>(event);
@@ -580,11 +528,11 @@ bool CGreySetupScreen::HandleEvent(CFirmwareEvent* event) {
   }
   if (kind == BuildTraits::kKindSelect) {
     auto* select = static_cast<CSelectEvent*>(event);
-    OnSelect(select->GetTarget(), select->GetSelected() != 0);
+    m_selection.Select(select->GetTarget(), select->GetSelected() != 0);
     return true;
   }
   if (kind == BuildTraits::kKindAnswer) {
-    DeleteRevertTexts();
+    m_revert.Free();
     if (static_cast<CAnswerEvent*>(event)->GetAnswer() == 1) {
       if (CSystem* system = CSystem::Get()) system->RequestRestart();
     } else {

@@ -14,6 +14,7 @@
 
 #include "kestro/emugrey/grey_controller_parts.h"
 #include "kestro/emugrey/grey_screen_host.h"
+#include "kestro/screens/setup_parts.h"
 
 namespace kestro::firmware {
 
@@ -90,7 +91,7 @@ class CGreySetupScreen : public CEventHandler, public ISetupScreen {
   CSlider* GetLightGauge() const { return m_light; }
   CFrameWidget* GetVersionRow(int index) const { return index >= 0 && index < 3 ? m_versionRows[index] : nullptr; }
   const char* GetFreeMemoryText() const { return m_freeMemory; }
-  CWidget* GetSelected() const { return m_selected; }
+  CWidget* GetSelected() const { return m_selection.Get(); }
   bool IsHeld(bool up) const { return (up ? m_upHeld : m_downHeld) != 0; }
   CTimer* GetTimer(uint32_t id) const { return id == kGaugeTimer ? m_gaugeTimer : m_pageTimer; }
 
@@ -111,9 +112,7 @@ class CGreySetupScreen : public CEventHandler, public ISetupScreen {
   void Deselect();
   void OnButton(uint32_t id, bool pressed);
   void OnValue(CWidget* sender);
-  void OnSelect(CWidget* target, bool select);
   void OpenRevertQuestion();
-  void DeleteRevertTexts();
   bool ModeMenuAllowed() const;
   void Save();
 
@@ -125,7 +124,7 @@ class CGreySetupScreen : public CEventHandler, public ISetupScreen {
   uint8_t m_side = 0;
   uint8_t m_upHeld = 0;
   uint8_t m_downHeld = 0;
-  CWidget* m_selected = nullptr;
+  CSpinnerSelection m_selection;
   CTimer* m_gaugeTimer = nullptr;
   CTimer* m_pageTimer = nullptr;
   CStateButton* m_up = nullptr;
@@ -136,17 +135,11 @@ class CGreySetupScreen : public CEventHandler, public ISetupScreen {
   CSlider* m_light = nullptr;
   CFrameWidget* m_versionRows[3] = {};
   CFrameWidget* m_freeMemoryRow = nullptr;
-  static constexpr int kMaxImages = 64;
-  static constexpr int kMaxTexts = 24;
-  CBitmap* m_images[kMaxImages] = {};
-  int m_imageCount = 0;
-  CTextString* m_texts[kMaxTexts] = {};
-  int m_textCount = 0;
+  CSetupResources m_resources;
   CBitmap* m_clockImages[4][2] = {};
   CBitmap* m_soundImages[4][2] = {};
   CBitmap* m_modeImages[2][2] = {};
-  CTextString* m_revertTexts[5] = {};
-  int16_t m_revertPositions[4] = {20, 40, 70, 90};
+  CRevertQuestion m_revert;
   char m_freeMemory[41] = {};
   CTextString* m_freeMemoryText = nullptr;
 };
