@@ -101,13 +101,7 @@ CStateButton* CMenuScreen::MakeButton(CRtDevice* device) {
 }
 
 void CMenuScreen::SetButtonName(CStateButton* button, CRtDevice* device) {
-  const int state = button->GetState();
-  for (int s = 1; s >= 0; --s) {
-    button->SelectState(s);
-    button->SetText(0, device->GetName(), m_alignment, m_offset, 0);
-    button->SetText(1, device->GetName(), m_alignment, m_offset, 0);
-  }
-  button->SelectState(state);
+  CMenuItems::SetName(button, device, m_alignment, m_offset);
 }
 
 // --- Items ---
@@ -145,9 +139,7 @@ void CMenuScreen::UpdateDevice(CRtDevice* device) {
 }
 
 void CMenuScreen::SelectDevice(CRtDevice* device) {
-  if (CStateButton* old = m_items.GetCurrentButton()) old->SelectState(0);
-  m_items.SetCurrent(m_items.IndexOfDevice(device));
-  if (CStateButton* button = m_items.GetCurrentButton()) button->SelectState(1);
+  m_items.Select(device);
   if (m_open) Reopen();
 }
 

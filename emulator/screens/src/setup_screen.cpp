@@ -363,8 +363,7 @@ void CSetupScreen::Close() {
 
 void CSetupScreen::SetTime(int weekday, int minuteOfDay) {
   if (!m_shown) return;
-  if (m_spinners[kTimeSpinner]) m_spinners[kTimeSpinner]->SetValue(minuteOfDay, false);
-  if (m_spinners[kWeekdaySpinner]) m_spinners[kWeekdaySpinner]->SetValue(weekday, false);
+  ShowClockInSpinners(m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner], weekday, minuteOfDay);
 }
 
 void CSetupScreen::SetBatteryLevel(int level) {
@@ -413,11 +412,7 @@ void CSetupScreen::OnValue(CWidget* sender) {
     int value = m_spinners[kBrightnessSpinner]->GetValue();
     settings.Set(Setting::kBrightness, value);
     SetBackLightIntensity(value);
-  } else if (sender == m_spinners[kWeekdaySpinner]) {
-    SetWeekday(m_spinners[kWeekdaySpinner]->GetValue());
-    m_ui.UpdateClock();
-  } else if (sender == m_spinners[kTimeSpinner]) {
-    SetTimeOfDay(static_cast<uint32_t>(m_spinners[kTimeSpinner]->GetValue()) * 60);
+  } else if (SetClockFromSpinner(sender, m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner])) {
     m_ui.UpdateClock();
   } else {
     return;

@@ -151,13 +151,7 @@ CStateButton* CGreyMenuScreen::MakeButton(CRtDevice* device) {
 }
 
 void CGreyMenuScreen::SetButtonName(CStateButton* button, CRtDevice* device) {
-  const int state = button->GetState();
-  for (int s = 1; s >= 0; --s) {
-    button->SelectState(s);
-    button->SetText(0, device->GetName(), m_alignment, m_offset);
-    button->SetText(1, device->GetName(), m_alignment, m_offset);
-  }
-  button->SelectState(state);
+  CMenuItems::SetName(button, device, m_alignment, m_offset);
 }
 
 void CGreyMenuScreen::AddDevice(CRtDevice* device, CRtDevice* following) {
@@ -186,9 +180,7 @@ void CGreyMenuScreen::UpdateDeviceName(CRtDevice* device) {
 }
 
 void CGreyMenuScreen::SelectDevice(CRtDevice* device) {
-  if (CStateButton* old = m_items.GetCurrentButton()) old->SelectState(0);
-  m_items.SetCurrent(m_items.IndexOfDevice(device));
-  if (CStateButton* button = m_items.GetCurrentButton()) button->SelectState(1);
+  m_items.Select(device);
   if (m_open) Reopen();
 }
 

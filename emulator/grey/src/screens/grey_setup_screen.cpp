@@ -350,8 +350,7 @@ void CGreySetupScreen::ShowPageControls(bool show) {
 }
 
 void CGreySetupScreen::SetTime(int weekday, int minuteOfDay) {
-  if (m_spinners[kTimeSpinner]) m_spinners[kTimeSpinner]->SetValue(minuteOfDay, false);
-  if (m_spinners[kWeekdaySpinner]) m_spinners[kWeekdaySpinner]->SetValue(weekday, false);
+  ShowClockInSpinners(m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner], weekday, minuteOfDay);
 }
 
 void CGreySetupScreen::SetBatteryLevel(int level) {
@@ -479,11 +478,7 @@ void CGreySetupScreen::OnValue(CWidget* sender) {
   } else if (sender == m_spinners[kLevelSpinner]) {
     settings.Set(Setting::kLightLevel, m_spinners[kLevelSpinner]->GetValue() * 100 / 12);
     if (system) system->SetLightThreshold(static_cast<int16_t>(settings.Get(Setting::kLightLevel)));
-  } else if (sender == m_spinners[kWeekdaySpinner]) {
-    SetWeekday(m_spinners[kWeekdaySpinner]->GetValue());
-    m_host.UpdateClock();
-  } else if (sender == m_spinners[kTimeSpinner]) {
-    SetTimeOfDay(static_cast<uint32_t>(m_spinners[kTimeSpinner]->GetValue()) * 60);
+  } else if (SetClockFromSpinner(sender, m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner])) {
     m_host.UpdateClock();
   }
   Save();

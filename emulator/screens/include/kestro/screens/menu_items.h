@@ -71,6 +71,24 @@ class CMenuItems {
     }
   }
 
+  // The current item's button goes to state 0, the device's (when it is an item) becomes current in
+  // state 1; none is current for another device.
+  void Select(const CRtDevice* device) {
+    if (CStateButton* old = GetCurrentButton()) old->SelectState(0);
+    SetCurrent(IndexOfDevice(device));
+    if (CStateButton* button = GetCurrentButton()) button->SelectState(1);
+  }
+  // Both text lines of both states of the item's button read the device's name.
+  static void SetName(CStateButton* button, const CRtDevice* device, int32_t alignment, int16_t offset) {
+    const int state = button->GetState();
+    for (int s = 1; s >= 0; --s) {
+      button->SelectState(s);
+      button->SetText(0, device->GetName(), alignment, offset, 0);
+      button->SetText(1, device->GetName(), alignment, offset, 0);
+    }
+    button->SelectState(state);
+  }
+
   int GetCurrent() const { return m_current; }
   void SetCurrent(int index) { m_current = Valid(index) ? index : -1; }
   CStateButton* GetCurrentButton() const { return GetButton(m_current); }

@@ -9,7 +9,9 @@
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/text_string.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widget.h"
+#include "kestro/firmware/widgets/spinner.h"
 #include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
 
@@ -116,6 +118,26 @@ inline void StepClickSetting(CSettingsBlock& settings, bool keyClick) {
   } else {
     system->PlayTouchSound();
   }
+}
+
+// The clock's two spinners: the controller's clock moves them; a value event of either sets the
+// hardware's clock (the time spinner counts minutes of the day). Answers whether the sender was one
+// of them.
+inline void ShowClockInSpinners(CSpinner* time, CSpinner* weekday, int weekdayValue, int minuteOfDay) {
+  if (time) time->SetValue(minuteOfDay, false);
+  if (weekday) weekday->SetValue(weekdayValue, false);
+}
+
+inline bool SetClockFromSpinner(const CWidget* sender, CSpinner* time, CSpinner* weekday) {
+  if (sender && sender == weekday) {
+    SetWeekday(weekday->GetValue());
+    return true;
+  }
+  if (sender && sender == time) {
+    SetTimeOfDay(static_cast<uint32_t>(time->GetValue()) * 60);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace kestro::firmware
