@@ -120,15 +120,18 @@ TEST_F(GreyMenu, AHeldArrowRepeatsEvery200MsUntilItsArrowGoes) {
   EXPECT_TRUE(menu->IsDownRepeating());
   EXPECT_EQ(menu->GetRepeatTimer()->GetPeriod(), 200u);
   EXPECT_EQ(menu->GetDownArrow()->GetLeft(), 4);
-  SendTimerTo(menu.get(), 0);
+  grey.run.host.Advance(199);
+  EXPECT_EQ(menu->GetFirstShown(), 6);
+  grey.run.host.Advance(1);
   EXPECT_EQ(menu->GetFirstShown(), 12);
-  SendTimerTo(menu.get(), 0);
+  grey.run.host.Advance(200);
   EXPECT_EQ(menu->GetFirstShown(), 14);
+  // The down arrow went: the repeat ends with it.
   EXPECT_EQ(menu->GetDownArrow()->GetParent(), nullptr);
   EXPECT_FALSE(menu->IsDownRepeating());
-  EXPECT_EQ(menu->GetRepeatTimer()->GetPeriod(), 0u);
-  SendTimerTo(menu.get(), 0);
+  grey.run.host.Advance(400);
   EXPECT_EQ(menu->GetFirstShown(), 14);
+  EXPECT_EQ(menu->GetRepeatTimer()->GetPeriod(), 0u);
 }
 
 TEST_F(GreyMenu, AScrollBySixComposesPastTheScratchBitmapSafely) {

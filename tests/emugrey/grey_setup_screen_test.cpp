@@ -171,8 +171,12 @@ TEST_F(GreySetup, AHeldDownArrowPagesRoundWithASlideEach200Ms) {
   size_t slides = 0;
   for (const DrawRecord& r : grey.run.host.DrawLog()) slides += r.onScreen && !r.fill && r.image.empty() && r.y >= 77;
   EXPECT_EQ(slides, 22u * 2 + 1);
-  SendTimerTo(screen.get(), CGreySetupScreen::kPageTimer);
-  SendTimerTo(screen.get(), CGreySetupScreen::kPageTimer);
+  // Each 200 ms while held, the next slide.
+  grey.run.host.Advance(199);
+  EXPECT_EQ(screen->GetPage(), 1);
+  grey.run.host.Advance(1);
+  EXPECT_EQ(screen->GetPage(), 2);
+  grey.run.host.Advance(200);
   EXPECT_EQ(host.pageNumbers, (std::vector<std::string>{"1/3 left", "2/3 left", "3/3 left", "1/3 left"}));
   EXPECT_EQ(screen->GetPageFrame(0)->GetParent(), grey.Root());
   EXPECT_EQ(screen->GetPageFrame(2)->GetParent(), nullptr);
