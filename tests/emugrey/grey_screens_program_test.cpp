@@ -125,5 +125,15 @@ TEST(GreyScreensProgram, TheSystemFlagTakesTheModeMenuAway) {
   EXPECT_TRUE(!modeButton || !modeButton->IsShown());
 }
 
+TEST(GreyScreensProgram, RevertIsOfferedOnlyForAChangedConfiguration) {
+  for (const bool changed : {false, true}) {
+    GreyProgram program(SettingsBlock(240, 240), changed ? 0x80000000u : 0);
+    program.Ui().OpenSetupScreen();
+    CFramedButton* revert = program.Setup()->GetButton(CGreySetupScreen::kRevertButton);
+    EXPECT_EQ(revert->GetState(), changed ? 1 : 0) << changed;
+    EXPECT_EQ(revert->IsEnabled(), changed) << changed;
+  }
+}
+
 }  // namespace
 }  // namespace kestro::test
