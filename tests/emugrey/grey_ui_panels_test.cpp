@@ -227,28 +227,30 @@ TEST(GreyUiModes, TabsPerModeAndTheModeMenuGreysAllThree) {
 }
 
 TEST(GreyUiModes, AddOpensTheChoiceBoxWithWhatTheSectionOffers) {
-  GreyUiRun c;
-  StartRich(c);
-  CGreyUserInterface& ui = c.Ui();
-  ui.SetMode(BuildTraits::kModeAdd);
-  EXPECT_EQ(ui.GetAddStep(), 1);
-  EXPECT_EQ(ui.GetCurrentPanel(), nullptr);
-  ASSERT_TRUE(ui.IsBoxOpen());
-  // No template device, one listed device, nothing deleted.
-  const char* texts[3] = {"Create New Device", "Copy Existing Device", "Restore Deleted Device"};
-  const bool offered[3] = {false, true, false};
-  for (int i = 0; i < 3; ++i) {
-    CStateButton* choice = ui.GetBoxButton(i + 1);
-    ASSERT_NE(choice, nullptr) << i;
-    EXPECT_EQ(TextOf(choice->GetText(0)), texts[i]);
-    EXPECT_EQ(choice->IsEnabled(), offered[i]) << i;
-    EXPECT_EQ(choice->GetState(), offered[i] ? 1 : 0) << i;
-    EXPECT_EQ(choice->GetLeft(), 6);
-    EXPECT_EQ(choice->GetTop(), 77 + 40 * (i + 1));
+  {
+    GreyUiRun c;
+    StartRich(c);
+    CGreyUserInterface& ui = c.Ui();
+    ui.SetMode(BuildTraits::kModeAdd);
+    EXPECT_EQ(ui.GetAddStep(), 1);
+    EXPECT_EQ(ui.GetCurrentPanel(), nullptr);
+    ASSERT_TRUE(ui.IsBoxOpen());
+    // No template device, one listed device, nothing deleted.
+    const char* texts[3] = {"Create New Device", "Copy Existing Device", "Restore Deleted Device"};
+    const bool offered[3] = {false, true, false};
+    for (int i = 0; i < 3; ++i) {
+      CStateButton* choice = ui.GetBoxButton(i + 1);
+      ASSERT_NE(choice, nullptr) << i;
+      EXPECT_EQ(TextOf(choice->GetText(0)), texts[i]);
+      EXPECT_EQ(choice->IsEnabled(), offered[i]) << i;
+      EXPECT_EQ(choice->GetState(), offered[i] ? 1 : 0) << i;
+      EXPECT_EQ(choice->GetLeft(), 6);
+      EXPECT_EQ(choice->GetTop(), 77 + 40 * (i + 1));
+    }
+    EXPECT_EQ(ui.GetTabStrip().GetState(kDevice), kGreyTabNormal);
+    EXPECT_EQ(ui.GetTabStrip().GetState(kMacro), kGreyTabGreyed);
+    EXPECT_EQ(ui.GetTabStrip().GetState(kHome), kGreyTabGreyed);
   }
-  EXPECT_EQ(ui.GetTabStrip().GetState(kDevice), kGreyTabNormal);
-  EXPECT_EQ(ui.GetTabStrip().GetState(kMacro), kGreyTabGreyed);
-  EXPECT_EQ(ui.GetTabStrip().GetState(kHome), kGreyTabGreyed);
 
   // In the macro section: group texts; create needs the configuration's panel template.
   GreyUiRun m;
@@ -384,6 +386,30 @@ TEST(GreyUiPanels, APanelTheStoreCannotReadLeavesNoPanelAndTheErrorScreen) {
   EXPECT_EQ(ui.GetCurrentPanel(), nullptr);
   EXPECT_EQ(ui.GetCurrentPanelRecord(), 0u);
   EXPECT_NE(c.run.System().GetStore()->GetErrorCode(), CKVFStore::kErrorNone);
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+using namespace kestro::firmware;
+
+TEST(GreyUiPanels, AReloadWhileAListPlaysEndsItWithoutFollowingItsJump) {
+  GreyUiRun c;
+  c.Start(GreyRichWithSystemFlags(c.run, 2));
+  CGreyUserInterface& ui = c.Ui();
+  auto* list = new CActionList(0);
+  list->SetJump(0, 0xFFFFFFFFu);
+  ui.SetCurrentList(list, 0);
+  ui.SetPlaying(true);
+  c.run.System().LoadConfiguration(true);
+  // The mouse-mode question of the jump is not asked.
+  CGreyUserInterface& fresh = c.Ui();
+  EXPECT_FALSE(fresh.IsBoxOpen());
+  EXPECT_FALSE(fresh.IsPlaying());
+  EXPECT_NE(fresh.GetCurrentPanel(), nullptr);
 }
 
 }  // namespace

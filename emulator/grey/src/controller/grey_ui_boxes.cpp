@@ -6,6 +6,7 @@
 #include "kestro/emugrey/grey_user_interface.h"
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/text_string.h"
+#include "kestro/firmware/widgets/box_parts.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/firmware/widgets/keyboard.h"
 #include "kestro/firmware/widgets/state_button.h"
@@ -31,25 +32,12 @@ CFrameWidget* WhiteFrame(CWidget* parent, int16_t x, int16_t y, int16_t width, i
   return frame;
 }
 
-// Both faces of the button's current state: the images, the text colours released and pressed
-// (fill and borders black), the font, the text centred in both lines.
-void Dress(CStateButton* button, CBitmap* released, CBitmap* pressed, uint8_t releasedText, uint8_t pressedText,
-           CDeviceFont* font, CTextString* text) {
-  button->SetImage(0, released);
-  button->SetImage(1, pressed);
-  button->SetColors(0, kBlack, kBlack, kBlack, releasedText);
-  button->SetColors(1, kBlack, kBlack, kBlack, pressedText);
-  button->SetFont(font);
-  button->SetText(0, text, kAlignCentre, 0);
-  button->SetText(1, text, kAlignCentre, 0);
-}
-
 }  // namespace
 
 void CGreyUserInterface::MakeBoxButton(int index, int16_t x, int16_t y, bool wide, CTextString* text) {
   auto* button = new CStateButton(m_boxFrame, x, y, wide ? kWideWidth : kNarrowWidth, kButtonHeight, false);
-  Dress(button, m_boxImages[wide ? kWideNormal : kNarrowNormal], m_boxImages[wide ? kWidePressed : kNarrowPressed],
-        kBlack, kWhite, Font(kButtonFont), text);
+  DressBoxButton(button, m_boxImages[wide ? kWideNormal : kNarrowNormal],
+                 m_boxImages[wide ? kWidePressed : kNarrowPressed], kBlack, kBlack, kWhite, Font(kButtonFont), text);
   button->SetOwner(this);
   button->SetEnabled(true);
   button->SetTag(kIdCancel + static_cast<uint32_t>(index));
@@ -61,16 +49,7 @@ void CGreyUserInterface::MakeBoxButton(int index, int16_t x, int16_t y, bool wid
 void CGreyUserInterface::DeleteBoxWidgets() {
   delete m_keyboard;
   m_keyboard = nullptr;
-  delete m_boxFrame;
-  m_boxFrame = nullptr;
-  std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-  std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
-  delete m_boxTexts[0];
-  std::fill(std::begin(m_boxTexts), std::end(m_boxTexts), nullptr);
-  for (CBitmap*& image : m_boxImages) {
-    delete image;
-    image = nullptr;
-  }
+  DeleteBoxParts(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages);
 }
 
 void CGreyUserInterface::ShowMessageBox(CDeviceFont* font, int lineCount, int16_t lineHeight, CTextString** lines,
@@ -154,10 +133,11 @@ void CGreyUserInterface::OpenChoiceBox(CTextString* text1, bool enabled1, CTextS
                                              false);
     // State 0: a greyed choice; state 1: an offered one.
     button->SelectState(0);
-    Dress(button, m_boxImages[kNotOffered], m_boxImages[kNotOffered], kDarkGrey, kDarkGrey, font, m_boxTexts[i]);
+    DressBoxButton(button, m_boxImages[kNotOffered], m_boxImages[kNotOffered], kBlack, kDarkGrey, kDarkGrey, font,
+                   m_boxTexts[i]);
     button->SelectState(1);
-    Dress(button, m_boxImages[cancel ? kNarrowNormal : kWideNormal], m_boxImages[cancel ? kNarrowPressed : kWidePressed],
-          kBlack, kWhite, font, m_boxTexts[i]);
+    DressBoxButton(button, m_boxImages[cancel ? kNarrowNormal : kWideNormal],
+                   m_boxImages[cancel ? kNarrowPressed : kWidePressed], kBlack, kBlack, kWhite, font, m_boxTexts[i]);
     button->SelectState(enabled[i] ? 1 : 0);
     button->SetEnabled(enabled[i]);
     button->SetOwner(this);
@@ -260,6 +240,17 @@ void CGreyUserInterface::CloseMessageBox(uint8_t answer) {
   if (textEditor) {
     m_textEditorOpen = 0;
     SaveKeyLabels(false, true, true);
+    if (m_mode == BuildTraits::kModeBrand && m_wizard && m_wizard->IsBrandSearchOpen()) {
+      m_wizard->CloseBrandSearch(answer);
+      if (answer == 0) {
+        LeaveBrandMode();
+        if (!*alive) {
+          release();
+          return;
+        }
+        ShowModeButton(true);
+      }
+    }
   }
   release();
 
@@ -282,25 +273,7 @@ void CGreyUserInterface::CloseMessageBox(uint8_t answer) {
 }
 
 void CGreyUserInterface::FreeBoxWidgets(int lines, int buttons) {
-  for (int i = 0; i < lines && i < kMaxBoxLines; ++i) {
-    if (m_boxLines[i]) delete m_boxLines[i]->GetText();
-    delete m_boxLines[i];
-    m_boxLines[i] = nullptr;
-  }
-  for (int i = 0; i < buttons && i < 4; ++i) {
-    delete m_boxButtons[i];
-    m_boxButtons[i] = nullptr;
-    delete m_boxTexts[i];
-    m_boxTexts[i] = nullptr;
-  }
-  for (CBitmap*& image : m_boxImages) {
-    delete image;
-    image = nullptr;
-  }
-  delete m_boxFrame;
-  m_boxFrame = nullptr;
-  std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-  std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
+  FreeBoxParts(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages, lines, buttons);
 }
 
 }  // namespace kestro::firmware

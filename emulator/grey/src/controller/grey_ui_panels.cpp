@@ -256,6 +256,9 @@ void CGreyUserInterface::EndPlaying(bool full) {
     }
   }
 
+  // The controller is being deleted: nothing is followed or opened any more (the list goes with
+  // the controller).
+  if (!*m_alive) return;
   if (jump && m_list && m_list->GetJumpPanel() && !IsMouseMode() && !m_setupOpen &&
       !IsMode(m_mode, BuildTraits::kModeLabel, BuildTraits::kModeAdd, BuildTraits::kModeMove)) {
     const uint32_t jumpPanel = m_list->GetJumpPanel();

@@ -30,9 +30,6 @@ const char* const kResultTexts[3] = {"Learned", "OK", "FAIL"};
 const char* const kDeleteTexts[6] = {"Delete Button Action", "Delete Button Action", "Delete Device Action",
                                      "Delete Device", "Delete Macro Group", "Delete Timer Group"};
 
-// The add choice outlives the controller: one value for the whole program.
-uint8_t g_addChoice = 0;
-
 template <typename T, size_t N>
 void DeleteAll(T* (&items)[N]) {
   for (T*& item : items) {
@@ -96,8 +93,8 @@ CGreyUserInterface::~CGreyUserInterface() {
   *m_alive = false;
   if (&WidgetController() == this) SetWidgetController(nullptr);
   if (m_playing) EndPlaying(true);
-  if (CActionList::IsEditorOpen()) CActionList::CloseEditor();
-  if (m_list && !CActionList::IsPlaying()) delete m_list;
+  if (m_editorOpen && CActionList::IsEditorOpen()) CActionList::CloseEditor();
+  delete m_list;
   m_list = nullptr;
 
   DeleteBoxWidgets();
@@ -368,9 +365,11 @@ bool CGreyUserInterface::MakeDatabaseCode(uint8_t key, CodeReference& reference)
   return database && database->MakeCodeReference(key, reference);
 }
 
-void CGreyUserInterface::OnKeyboardText(const CTextString&) {}
+void CGreyUserInterface::OnKeyboardText(const CTextString& text) {
+  if (m_wizard && m_wizard->IsBrandSearchOpen()) m_wizard->OnKeyboardText(text);
+}
 
-bool CGreyUserInterface::IsBrandSearchOpen() { return false; }
+bool CGreyUserInterface::IsBrandSearchOpen() { return m_wizard && m_wizard->IsBrandSearchOpen(); }
 
 // --- Accessors ---
 
@@ -399,9 +398,9 @@ void CGreyUserInterface::SetCurrentList(CActionList* list, uint32_t record) {
   m_listRecord = record;
 }
 
-uint8_t CGreyUserInterface::GetAddChoice() { return g_addChoice; }
+uint8_t CGreyUserInterface::GetAddChoice() { return GreyProgram().addChoice; }
 
-void CGreyUserInterface::SetAddChoice(uint8_t choice) { g_addChoice = choice; }
+void CGreyUserInterface::SetAddChoice(uint8_t choice) { GreyProgram().addChoice = choice; }
 
 void CGreyUserInterface::SetSearchTimer(CTimer* timer) {
   if (timer == m_searchTimer) return;

@@ -18,6 +18,7 @@
 namespace kestro::firmware {
 
 class CGreyUserInterface;
+class CTextString;
 class CWidget;
 
 // Sections and tab codes of the grey top area.
@@ -55,6 +56,11 @@ class IGreyWizard {
   // A step of the wizard's step machine; the controller asks for step 8 (the device chosen in USE
   // mode carried the modified mark; the wizard is then made for it outside BRAND mode).
   virtual void RunWizardStep(int step) { (void)step; }
+  // The brand search: whether its keyboard is open, the keyboard's text after each change, and its
+  // tear-down when the text editor box closes with this answer (0: BRAND mode is left after it).
+  virtual bool IsBrandSearchOpen() { return false; }
+  virtual void OnKeyboardText(const CTextString& text) { (void)text; }
+  virtual void CloseBrandSearch(uint8_t answer) { (void)answer; }
 };
 
 // The factory of the grey controller's screens (owned by the controller that asked).
@@ -65,7 +71,8 @@ class IGreyControllerParts {
   virtual IMenuScreen* CreateMenuScreen(CGreyUserInterface& ui, CWidget* root, int section, bool picker) = 0;
   virtual IGreyModeMenu* CreateModeMenu(CGreyUserInterface& ui, CWidget* root) = 0;
   virtual ISetupScreen* CreateSetupScreen(CGreyUserInterface& ui, CWidget* root) = 0;
-  // The wizard for BRAND mode, made on entering it and deleted on leaving (null: BRAND refused).
+  // The wizard for BRAND mode, made on entering it and deleted on leaving (null: BRAND refused);
+  // also made in USE mode to offer step 8 for a device that carries the modified mark.
   virtual IGreyWizard* CreateWizard(CGreyUserInterface& ui, CWidget* root) = 0;
 };
 

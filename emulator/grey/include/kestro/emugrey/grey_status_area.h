@@ -24,6 +24,8 @@ class ISetupScreen;
 struct GreyProgramState {
   // The weekday last drawn (-1 none yet).
   int lastWeekday = -1;
+  // The last choice of the ADD choice box (1 create, 2 copy, 3 restore; 0 none yet).
+  uint8_t addChoice = 0;
 };
 GreyProgramState& GreyProgram();
 // Back to the state at program start (a new emulator session, tests).

@@ -302,7 +302,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void SetAddStep(int step) { m_addStep = static_cast<int16_t>(step); }
   uint8_t GetAddAnswer() const { return m_addAnswer; }
   void SetAddAnswer(uint8_t answer) { m_addAnswer = answer; }
-  // The add choice is one value for the whole program (1 create, 2 copy, 3 restore).
+  // The add choice is one value for the whole program (1 create, 2 copy, 3 restore; kept in
+  // GreyProgram()).
   static uint8_t GetAddChoice();
   static void SetAddChoice(uint8_t choice);
   CRtDevice* GetAddSource() const { return m_addSource; }
