@@ -91,9 +91,7 @@ TEST(GreyScreensProgram, TheModeMenuChoosesLabelForTheController) {
   program.Picture("grey_mode_menu.png");
   SendButton(modes, modes->GetModeButton(BuildTraits::kModeLabel), true);
   SendButton(modes, modes->GetModeButton(BuildTraits::kModeLabel), false);
-  ASSERT_EQ(modes->GetMode(), BuildTraits::kModeLabel);
-  // What the controller does with the mode event it was sent.
-  ui.SetMode(modes->GetMode());
+  // The mode event reached the controller, which closed the menu.
   EXPECT_EQ(ui.GetMode(), BuildTraits::kModeLabel);
   EXPECT_FALSE(modes->IsOpen());
   EXPECT_TRUE(modes->IsIndicatorOverCentre());
