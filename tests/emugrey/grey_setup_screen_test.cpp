@@ -283,6 +283,30 @@ TEST_F(GreySetup, ValueEventsReachTheSystemAndAreStored) {
   EXPECT_EQ(host.clockUpdates, 2);
 }
 
+TEST_F(GreySetup, TheSelectedSpinnerTakesTheHardKeysUntilAButtonIsPressed) {
+  StoreAndLoad(kDefaults);
+  Build();
+  screen->Show(true, false);
+  CSpinner* lcd = screen->GetSpinner(CGreySetupScreen::kLcdSpinner);
+  CSpinner* keyLight = screen->GetSpinner(CGreySetupScreen::kKeyLightSpinner);
+  // Without a selection the keys are not used.
+  EXPECT_FALSE(SendKeyTo(screen.get(), 1));
+  CFirmwareEvent::Send(new CSelectEvent(lcd, 1), screen.get());
+  EXPECT_EQ(screen->GetSelected(), lcd);
+  EXPECT_TRUE(lcd->IsSelected());
+  SendKeyTo(screen.get(), 1);
+  SendKeyTo(screen.get(), 1, false);
+  EXPECT_EQ(lcd->GetValue(), 11);
+  // Selecting another deselects the first.
+  CFirmwareEvent::Send(new CSelectEvent(keyLight, 1), screen.get());
+  EXPECT_FALSE(lcd->IsSelected());
+  EXPECT_TRUE(keyLight->IsSelected());
+  // Any press ends the selection.
+  SendButton(screen.get(), screen->GetButton(CGreySetupScreen::kCalibrateButton), true);
+  EXPECT_FALSE(keyLight->IsSelected());
+  EXPECT_EQ(screen->GetSelected(), nullptr);
+}
+
 TEST_F(GreySetup, TheAboutPageShowsVersionsNameAndFreeMemory) {
   StoreAndLoad(kDefaults);
   Build();
