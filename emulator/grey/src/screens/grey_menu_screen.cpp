@@ -14,15 +14,14 @@
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
+#include "screens/grey_drawing.h"
 
 namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kDark = 1;
-constexpr uint8_t kLight = 2;
-constexpr uint8_t kWhite = 3;
+using namespace grey_drawing;
+
 constexpr int kItemFont = 3;
 // The shown list's rows on the screen, and the name bar.
 constexpr int16_t kListTop = 68;
@@ -30,17 +29,10 @@ constexpr int16_t kListRows = 224;
 constexpr int16_t kBarTop = 37;
 constexpr int16_t kBarBottom = 64;
 
-int16_t S(int v) { return static_cast<int16_t>(v); }
-
 // Fills the part of (l, t, r, b) inside the repaint rectangle.
 void FillPiece(int l, int t, int r, int b, uint8_t value, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   CScreenRect piece{left, top, right, bottom};
   if (ClipRect(S(l), S(t), S(r), S(b), &piece)) LcdFillRect(piece.left, piece.top, piece.right, piece.bottom, value);
-}
-
-CBitmap* MenuScratch() {
-  CSystem* system = CSystem::Get();
-  return system ? system->GetMenuScratch() : nullptr;
 }
 
 }  // namespace
@@ -255,7 +247,7 @@ void CGreyMenuScreen::Send(uint32_t value) {
 }
 
 void CGreyMenuScreen::SaveBackground() {
-  CBitmap* background = WidgetSystem().GetMenuBackground();
+  CBitmap* background = MenuBackground();
   CBitmap* screen = GetScreenBitmap();
   if (!background || !screen) return;
   CBitmap* previous = LcdSetTarget(background, S(-m_x), 0);
@@ -304,7 +296,7 @@ void CGreyMenuScreen::Hide() {
   const int n = ShownCount();
   m_header->SetOutlined(false);
   m_box->SetFramed(false);
-  CBitmap* background = WidgetSystem().GetMenuBackground();
+  CBitmap* background = MenuBackground();
   const int16_t right = S(kWidth - 1);
   if (background) {
     for (int y = n * kRowPitch + 79; y >= kListTop; --y) LcdBlit(m_x, S(y), background, 0, S(y), right, S(y));

@@ -13,15 +13,14 @@
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/mode_choice.h"
+#include "screens/grey_drawing.h"
 
 namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kDark = 1;
-constexpr uint8_t kLight = 2;
-constexpr uint8_t kWhite = 3;
+using namespace grey_drawing;
+
 constexpr int kModeFont = 2;
 constexpr int16_t kBoxRight = CGreyModeMenu::kBoxX + CGreyModeMenu::kBoxWidth - 1;  // 158
 constexpr int16_t kStripBottom = 292;
@@ -29,18 +28,9 @@ constexpr int16_t kStripBottom = 292;
 const char* const kModeTexts[CGreyModeMenu::kButtons] = {"USE",  "LEARN", "EDIT",  "LABEL", "ADD",
                                                          "DEL",  "MOVE",  "BRAND", "SETUP"};
 
-int16_t S(int v) { return static_cast<int16_t>(v); }
-
 EmuFont* ModeFont() {
   CDeviceFont* font = WidgetSystem().GetFont(kModeFont);
   return font ? font->GetHandle() : nullptr;
-}
-
-CBitmap* MenuBackground() { return WidgetSystem().GetMenuBackground(); }
-
-CBitmap* MenuScratch() {
-  CSystem* system = CSystem::Get();
-  return system ? system->GetMenuScratch() : nullptr;
 }
 
 }  // namespace

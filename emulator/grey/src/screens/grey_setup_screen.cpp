@@ -17,19 +17,17 @@
 #include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/setup_parts.h"
+#include "screens/grey_drawing.h"
 
 namespace kestro::firmware {
 
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kDark = 1;
-constexpr uint8_t kWhite = 3;
+using namespace grey_drawing;
+
 constexpr int kButtonFont = 3;
 constexpr int kRowFont = 1;
 constexpr int16_t kRowHeight = 38;
-
-int16_t S(int v) { return static_cast<int16_t>(v); }
 
 CDeviceFont* SystemFont(int index) {
   CSystem* system = CSystem::Get();
