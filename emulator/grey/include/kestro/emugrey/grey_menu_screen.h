@@ -28,12 +28,11 @@ class CTimer;
 // that joins it to the box.
 class CGreyMenuList : public CFrameWidget {
  public:
-  CGreyMenuList(bool typed);
+  explicit CGreyMenuList(bool typed);
   void Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
   // Repaints the header when the flag changes.
   void SetOutlined(bool outlined);
   bool IsOutlined() const { return m_outlined != 0; }
-  bool IsButton() const override { return false; }
 
  private:
   uint8_t m_typed;
