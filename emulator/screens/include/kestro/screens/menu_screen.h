@@ -100,6 +100,18 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   int16_t GetX() const { return m_x; }
   int16_t GetY() const { return m_y; }
 
+  // --- IMenuScreen: changes of the list (ADD, DEL, MOVE) ---
+  void InsertDevice(CRtDevice* device, CRtDevice* before) override { AddDevice(device, before); }
+  void TakeOutDevice(CRtDevice* device) override { RemoveDevice(device); }
+  void MoveChosen(bool up) override {
+    if (up) {
+      MoveUp();
+    } else {
+      MoveDown();
+    }
+  }
+  std::vector<CRtDevice*> ListDevices() override { return m_items; }
+
  private:
   int IndexOfButton(const CWidget* widget) const;
   int IndexOfItem(const CRtDevice* device) const;
