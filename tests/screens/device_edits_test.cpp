@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -398,6 +399,344 @@ TEST(DeviceEdits, FullMemoryShowsTheNoticeAndAddsNothing) {
   EXPECT_FALSE(r.Ui().IsBoxOpen());
   EXPECT_EQ(r.Ui().GetAddStep(), 0);
   EXPECT_EQ(r.Image(), before);
+}
+
+// --- DEL ---
+
+CStateButton* FindButton(CWidget* widget, const std::string& label) {
+  if (!widget) return nullptr;
+  for (CWidget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (child->IsButton() && TextOf(static_cast<CStateButton*>(child)->GetText(0)) == label) {
+      return static_cast<CStateButton*>(child);
+    }
+    if (CStateButton* found = FindButton(child, label)) return found;
+    if (child->GetNextSibling() == widget->GetFirstChild()) break;
+  }
+  return nullptr;
+}
+
+uint32_t PanelAt(CRtDevice* device, int index) {
+  ListPosition pos = device->GetPanelHead();
+  uint32_t panel = 0;
+  for (int i = 0; i <= index; ++i) panel = device->GetNextPanelEntry(pos, nullptr);
+  return panel;
+}
+
+void TapButton(EditRun& r, const std::string& label) {
+  CStateButton* button = FindButton(r.Features().GetPanelWidget(), label);
+  ASSERT_NE(button, nullptr) << label;
+  r.Tap(button);
+}
+
+// The device key is the System's light key: the controller sees it only as a device chosen with a
+// soft key held (ChooseWithSoftKey), or called as here.
+void PressDeviceKey(EditRun& r) { r.Features().OnPress(nullptr, BuildTraits::kDeviceKey, true, nullptr); }
+
+// Holds a soft key while a device is chosen in the dropped section menu: the device key's press.
+void ChooseWithSoftKey(EditRun& r, int softKey, const std::string& name) {
+  CMenuScreen* menu = r.Menu(r.Ui().GetSection());
+  ASSERT_NE(menu, nullptr);
+  menu->Show();
+  ASSERT_TRUE(menu->IsDropped());
+  r.run.Press(softKey);
+  for (int i = 0; i < menu->GetItemCount(); ++i) {
+    if (TextOf(menu->GetItem(i)->GetName()) == name) r.Tap(menu->GetItemButton(i));
+  }
+  r.run.Release(softKey);
+}
+
+TEST(DeviceEdits, DeleteEveryKindAfterTheConfirmation) {
+  struct Case {
+    const char* name;
+    int section;
+    std::function<void(EditRun&)> press;
+    const char* text;
+    std::function<void(EditRun&)> check;
+    const char* view;  // part of what the editor reads from the saved file
+    int plans;
+    int chain;
+  };
+  const Case cases[] = {
+      // The panel's only button goes: the panel is hidden and the next one shown.
+      {"button action", kDevices, [](EditRun& r) { TapButton(r, "Power"); }, "Delete Button Action",
+       [](EditRun& r) {
+         CRtDevice* tv = r.Device(kDevices, "TV");
+         EXPECT_FALSE(tv->IsPanelVisible(PanelAt(tv, 0)));
+         EXPECT_EQ(r.Features().GetShownPanel(), PanelAt(tv, 1));
+         EXPECT_EQ(FindButton(r.Features().GetPanelWidget(), "Power"), nullptr);
+       },
+       "1: TV[2 1 2 1]", 0, 2},
+      {"button with a timer", kDevices,
+       [](EditRun& r) {
+         CRtDevice* tv = r.Device(kDevices, "TV");
+         r.Features().ShowPanel(tv, PanelAt(tv, 1), false, false);
+         TapButton(r, "On");
+       },
+       "Delete Button Action",
+       [](EditRun& r) {
+         CRtDevice* tv = r.Device(kDevices, "TV");
+         EXPECT_EQ(r.Features().GetShownPanel(), PanelAt(tv, 0));
+       },
+       "1: TV[2 1 2 1]", 1, 1},
+      {"hard key", kDevices, [](EditRun& r) { r.run.KeyTap(2); }, "Delete Button Action",
+       [](EditRun& r) { EXPECT_EQ(r.Device(kDevices, "TV")->GetKeyActions(2), 0u); }, "1: TV[2 2 1 1]", 0, 2},
+      // The soft key's label falls back to the home group's, which has no list for it.
+      {"soft key", kDevices, [](EditRun& r) { r.run.KeyTap(0); }, "Delete Button Action",
+       [](EditRun& r) {
+         EXPECT_EQ(r.Device(kDevices, "TV")->GetKeyActions(0), 0u);
+         EXPECT_EQ(r.Ui().GetNavigation()->GetKeyLabel(0), nullptr);
+       },
+       "1: TV[2 2 1 1]", 0, 2},
+      {"device action", kDevices, [](EditRun& r) { ChooseWithSoftKey(r, 1, "TV"); }, "Delete Device Action",
+       [](EditRun& r) { EXPECT_EQ(r.Device(kDevices, "TV")->GetActionsOffset(), 0u); }, "1: TV[2 2 2 0]", 0, 2},
+      // The first device left is shown; the deleted one's timer leaves the chain.
+      {"device", kDevices, [](EditRun& r) { ChooseWithSoftKey(r, 0, "TV"); }, "Delete Device",
+       [](EditRun& r) {
+         EXPECT_FALSE(r.Device(kDevices, "TV")->IsVisible());
+         EXPECT_EQ(Names(r.Menu(kDevices)), "Amp");
+         EXPECT_EQ(r.Ui().GetCurrentDevice(kDevices), r.Device(kDevices, "Amp"));
+       },
+       "1: VCR[1 1 0 0 tpl] Amp[0 0 0 0] |", 1, 1},
+      {"macro group", kMacros, [](EditRun& r) { ChooseWithSoftKey(r, 0, "Macros"); }, "Delete Macro Group",
+       [](EditRun& r) {
+         EXPECT_EQ(Names(r.Menu(kMacros)), "Timers");
+         EXPECT_EQ(r.Ui().GetCurrentDevice(kMacros), r.Device(kMacros, "Timers"));
+       },
+       "2: Timers[1 1 0 0 T]", 0, 2},
+      {"timer group", kMacros,
+       [](EditRun& r) { ChooseWithSoftKey(r, 1, "Timers"); }, "Delete Timer Group", [](EditRun& r) { EXPECT_EQ(Names(r.Menu(kMacros)), "Macros"); },
+       "2: Macros[1 1 0 0]", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditRun r;
+    r.Start();
+    if (c.section == kMacros) r.Ui().SetSection(kMacros);
+    r.Ui().SetMode(BuildTraits::kModeDelete);
+    const int plans = r.Features().plans;
+    c.press(r);
+    ASSERT_TRUE(r.Ui().IsBoxOpen());
+    ASSERT_TRUE(r.Ui().HasBoxMark(CUserInterface::kBoxDelete));
+    EXPECT_EQ(TextOf(r.Ui().GetBoxButton(1)->GetText(1)), c.text);
+    EXPECT_EQ(r.Ui().GetBoxFrame()->GetTop(), CUserInterface::kTopBarHeight + 141) << "a strip at the bottom";
+    if (c.section == kDevices && std::string(c.name) == "device") r.Save("delete_strip");
+    const int attention = r.Tones(kAttention);
+    r.Answer(1);
+    EXPECT_FALSE(r.Ui().IsBoxOpen());
+    EXPECT_EQ(r.Tones(kAttention), attention + 1);
+    EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeDelete);
+    c.check(r);
+    EXPECT_EQ(r.Features().plans - plans, c.plans);
+    EXPECT_EQ(ChainLength(r), c.chain);
+    const std::string view = SavedView(r);
+    EXPECT_NE(view.find(c.view), std::string::npos) << view;
+  }
+}
+
+TEST(DeviceEdits, DeleteRefusalsAndCancel) {
+  struct Case {
+    const char* name;
+    int section;
+    std::function<void(EditRun&)> press;
+    bool errorBeep;
+  };
+  const Case cases[] = {
+      {"a key without a list", kDevices, [](EditRun& r) { r.run.KeyTap(5); }, true},
+      {"the device key alone", kDevices, [](EditRun& r) { PressDeviceKey(r); }, false},
+      {"a soft key in the macro section", kMacros, [](EditRun& r) { r.run.KeyTap(0); }, true},
+      {"a device without its own list", kDevices,
+       [](EditRun& r) {
+         r.Features().ShowPanel(r.Device(kDevices, "Amp"), 0, false, false);
+         ChooseWithSoftKey(r, 1, "Amp");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditRun r;
+    r.Start();
+    if (c.section == kMacros) r.Ui().SetSection(kMacros);
+    r.Ui().SetMode(BuildTraits::kModeDelete);
+    const std::vector<uint8_t> before = r.Image();
+    const int errors = r.Tones(kError);
+    c.press(r);
+    EXPECT_FALSE(r.Ui().IsBoxOpen());
+    EXPECT_EQ(r.Tones(kError) - errors, c.errorBeep ? 1 : 0);
+    EXPECT_EQ(r.Image(), before);
+  }
+  // Cancel deletes nothing.
+  EditRun r;
+  r.Start();
+  r.Ui().SetMode(BuildTraits::kModeDelete);
+  const std::vector<uint8_t> before = r.Image();
+  r.run.KeyTap(2);
+  ASSERT_TRUE(r.Ui().IsBoxOpen());
+  r.Answer(0);
+  EXPECT_FALSE(r.Ui().IsBoxOpen());
+  EXPECT_EQ(r.Image(), before);
+  EXPECT_NE(r.Device(kDevices, "TV")->GetKeyActions(2), 0u);
+}
+
+// A locked device refuses with "locked"; deleting the section's last device leaves no panel.
+TEST(DeviceEdits, DeleteTheLastDeviceLeavesTheSectionEmpty) {
+  EditRun r;
+  r.Start();
+  r.Ui().SetMode(BuildTraits::kModeDelete);
+  for (const char* name : {"TV", "Amp"}) {
+    ChooseWithSoftKey(r, 0, name);
+    r.Answer(1);
+  }
+  EXPECT_EQ(Names(r.Menu(kDevices)), "");
+  EXPECT_EQ(r.Ui().GetCurrentDevice(kDevices), nullptr);
+  EXPECT_EQ(r.Features().GetShownPanel(), 0u);
+  EXPECT_EQ(r.Features().GetPanelWidget(), nullptr);
+  const std::string view = SavedView(r);
+  EXPECT_NE(view.find("1: VCR[1 1 0 0 tpl] |"), std::string::npos) << view;
+  // Both come back with ADD's restore.
+  r.Ui().SetMode(BuildTraits::kModeAdd);
+  r.Answer(3);
+  EXPECT_EQ(Names(r.Picker()), "TV DVD Amp");
+}
+
+TEST(DeviceEdits, ChooseDeleteKindTable) {
+  CRtDevice plain(100, kDevices);
+  CRtDevice withLists(200, kDevices);
+  withLists.SetActionsOffset(300);
+  withLists.SetKeyActions(3, 400);
+  CRtDevice timerGroup(500, kMacros);
+  timerGroup.SetFlags(0x02);
+  CRtDevice macroGroup(600, kMacros);
+  struct Case {
+    const char* name;
+    DeletePress press;
+    int kind;
+  };
+  auto press = [](int section, const CRtDevice* device, int key, bool s0, bool s1) {
+    DeletePress p;
+    p.section = section;
+    p.device = device;
+    p.key = key;
+    p.deviceKey = 9;
+    p.softKey0Held = s0;
+    p.softKey1Held = s1;
+    return p;
+  };
+  DeletePress button = press(kDevices, &plain, -1, false, false);
+  button.button = true;
+  DeletePress buttonWithList = button;
+  buttonWithList.buttonHasList = true;
+  const Case cases[] = {
+      {"button with a list", buttonWithList, kDeleteButtonActions},
+      {"button without one", button, kDeleteRefused},
+      {"key with a list", press(kDevices, &withLists, 3, false, false), kDeleteKeyActions},
+      {"key without one", press(kDevices, &withLists, 4, false, false), kDeleteRefused},
+      {"no device", press(kDevices, nullptr, 3, false, false), kDeleteRefused},
+      {"device key alone", press(kDevices, &withLists, 9, false, false), kDeleteNothing},
+      {"device key, soft key 0", press(kDevices, &plain, 9, true, false), kDeleteDevice},
+      {"device key, soft key 0, no device", press(kDevices, nullptr, 9, true, false), kDeleteRefused},
+      {"device key, soft key 1", press(kDevices, &withLists, 9, false, true), kDeleteDeviceActions},
+      {"device key, soft key 1, no own list", press(kDevices, &plain, 9, false, true), kDeleteRefused},
+      {"macro group", press(kMacros, &macroGroup, 9, false, false), kDeleteMacroGroup},
+      {"timer group, soft key held", press(kMacros, &timerGroup, 9, true, false), kDeleteTimerGroup},
+      {"macro section without a group", press(kMacros, nullptr, 9, false, false), kDeleteNothing},
+      {"macro section soft key 0", press(kMacros, &macroGroup, 0, false, false), kDeleteRefused},
+      {"macro section soft key 1", press(kMacros, &macroGroup, 1, false, false), kDeleteRefused},
+      {"home soft key", press(0, &withLists, 1, false, false), kDeleteRefused},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseDeleteKind(c.press), c.kind) << c.name;
+}
+
+// --- MOVE ---
+
+TEST(DeviceEdits, MoveWritesTheNewOrder) {
+  EditRun r;
+  r.Start();
+  r.Ui().SetMode(BuildTraits::kModeMove);
+  ASSERT_TRUE(r.Ui().IsBoxOpen());
+  EXPECT_TRUE(r.Ui().HasBoxMark(CUserInterface::kBoxMove));
+  EXPECT_EQ(TextOf(r.Ui().GetBoxButton(1)->GetText(1)), "Accept");
+  EXPECT_EQ(Names(r.Picker()), "TV Amp");
+  r.Choose("Amp");
+  INavigationScreen* nav = r.Ui().GetNavigation();
+  EXPECT_EQ(TextOf(nav->GetKeyLabel(0)), "UP");
+  EXPECT_EQ(nav->GetKeyLabel(1), nullptr);
+  r.Save("move_box");
+  r.run.Press(0);
+  EXPECT_EQ(Names(r.Picker()), "Amp TV");
+  EXPECT_EQ(nav->GetKeyLabel(0), nullptr) << "it cannot move further up";
+  EXPECT_FALSE(r.Ui().IsSoftKeyHeld(0));
+  EXPECT_EQ(TextOf(nav->GetKeyLabel(1)), "DOWN");
+  r.run.Release(0);
+  const int attention = r.Tones(kAttention);
+  r.Answer(1);
+  EXPECT_EQ(r.Tones(kAttention), attention + 1);
+  EXPECT_FALSE(r.Ui().IsBoxOpen());
+  EXPECT_EQ(r.Ui().GetPicker(), nullptr);
+  EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Names(r.Menu(kDevices)), "Amp TV");
+  EXPECT_EQ(r.Menu(kDevices)->GetSelected(), r.Ui().GetCurrentDevice(kDevices));
+  EXPECT_EQ(TextOf(nav->GetKeyLabel(0)), "Menu") << "the labels are back";
+  // The template and the deleted device keep their places behind the device they followed.
+  std::vector<CRtDevice*> all;
+  CItemList* list = r.Store().GetDeviceList(kDevices);
+  for (ListPosition pos = list->GetHeadPosition(); pos;) all.push_back(static_cast<CRtDevice*>(list->GetNext(pos)));
+  EXPECT_EQ(Names(all), "Amp TV VCR DVD");
+  const std::string view = SavedView(r);
+  EXPECT_NE(view.find("1: Amp[0 0 0 0] TV[2 2 2 1] VCR[1 1 0 0 tpl] |"), std::string::npos) << view;
+}
+
+TEST(DeviceEdits, MoveAcceptedUnchangedOrCancelledWritesNothing) {
+  for (int answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    EditRun r;
+    r.Start();
+    r.Ui().SetSection(kMacros);
+    r.Ui().SetMode(BuildTraits::kModeMove);
+    EXPECT_EQ(Names(r.Picker()), "Macros Timers");
+    const std::vector<uint8_t> before = r.Image();
+    r.Choose("Timers");
+    if (answer == 0) {
+      r.run.KeyTap(0);
+      EXPECT_EQ(Names(r.Picker()), "Timers Macros");
+    }
+    const int attention = r.Tones(kAttention);
+    r.Answer(answer);
+    EXPECT_EQ(r.Tones(kAttention), attention);
+    EXPECT_EQ(r.Image(), before);
+    EXPECT_FALSE(r.Store().IsModified());
+    EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeUse);
+    EXPECT_EQ(Names(r.Menu(kMacros)), "Macros Timers");
+    EXPECT_EQ(TextOf(r.Ui().GetNavigation()->GetKeyLabel(0)), "OPEN");
+  }
+}
+
+// Holding DOWN moves the device every 100 ms until it is last; then the label goes and the repeat
+// stops.
+TEST(DeviceEdits, HeldDownRepeatsUntilTheEnd) {
+  EditRun r;
+  r.Start();
+  r.Ui().SetMode(BuildTraits::kModeAdd);
+  r.Answer(2);
+  r.Choose("TV");
+  r.Answer(1);
+  ASSERT_EQ(Names(r.Menu(kDevices)), "TV Amp TV2");
+  r.Ui().SetMode(BuildTraits::kModeMove);
+  r.Choose("TV");
+  r.run.Press(1);
+  EXPECT_EQ(Names(r.Picker()), "Amp TV TV2");
+  EXPECT_EQ(TextOf(r.Ui().GetNavigation()->GetKeyLabel(1)), "DOWN");
+  r.run.host.Advance(99);
+  EXPECT_EQ(Names(r.Picker()), "Amp TV TV2");
+  r.run.host.Advance(1);
+  EXPECT_EQ(Names(r.Picker()), "Amp TV2 TV");
+  EXPECT_EQ(r.Ui().GetNavigation()->GetKeyLabel(1), nullptr);
+  EXPECT_EQ(TextOf(r.Ui().GetNavigation()->GetKeyLabel(0)), "UP");
+  EXPECT_FALSE(r.Ui().IsSoftKeyHeld(1));
+  r.run.host.Advance(500);
+  EXPECT_EQ(Names(r.Picker()), "Amp TV2 TV");
+  r.run.Release(1);
+  r.Answer(1);
+  EXPECT_EQ(Names(r.Menu(kDevices)), "Amp TV2 TV");
 }
 
 }  // namespace
