@@ -598,6 +598,32 @@ TEST(DeviceEdits, DeleteTheLastDeviceLeavesTheSectionEmpty) {
   EXPECT_EQ(Names(r.Picker()), "TV DVD Amp");
 }
 
+// A deleted timer group comes back with ADD's restore: at its old place, its timer in the chain
+// again (a plan each way), and the file holds it as before.
+TEST(DeviceEdits, ADeletedTimerGroupIsRestoredWithItsTimer) {
+  EditRun r;
+  r.Start();
+  r.Ui().SetSection(kMacros);
+  r.Ui().SetMode(BuildTraits::kModeDelete);
+  const int plans = r.Features().plans;
+  ChooseWithSoftKey(r, 0, "Timers");
+  r.Answer(1);
+  EXPECT_EQ(ChainLength(r), 1);
+  r.Ui().SetMode(BuildTraits::kModeAdd);
+  EXPECT_TRUE(r.Ui().GetBoxButton(3)->IsEnabled()) << "restore is offered";
+  r.Answer(3);
+  EXPECT_EQ(TextOf(r.Ui().GetBoxLine(1)->GetText()), "to restore");
+  EXPECT_EQ(Names(r.Picker()), "Timers");
+  r.Choose("Timers");
+  EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_EQ(Names(r.Menu(kMacros)), "Macros Timers");
+  EXPECT_EQ(r.Ui().GetCurrentDevice(kMacros), r.Device(kMacros, "Timers"));
+  EXPECT_EQ(r.Features().plans - plans, 2);
+  EXPECT_EQ(ChainLength(r), 2);
+  const std::string view = SavedView(r);
+  EXPECT_NE(view.find("2: Macros[1 1 0 0] Timers[1 1 0 0 T]"), std::string::npos) << view;
+}
+
 TEST(DeviceEdits, ChooseDeleteKindTable) {
   CRtDevice plain(100, kDevices);
   CRtDevice withLists(200, kDevices);
