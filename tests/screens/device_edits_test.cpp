@@ -123,7 +123,7 @@ std::string Names(const std::vector<CRtDevice*>& devices) {
   return text;
 }
 
-std::string Names(IMenuScreen* menu) { return menu ? Names(menu->ListDevices()) : "-"; }
+std::string Names(IMenuScreen* menu) { return menu ? Names(menu->GetDeviceOrder()) : "-"; }
 
 // What the editor's reader sees of the file: per section "name[panels, buttons with a list, key
 // lists, own list, flags]".

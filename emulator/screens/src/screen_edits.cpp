@@ -347,7 +347,7 @@ void CScreenFeatures::DeleteConfirmed() {
       store->SetDeviceActions(device);
       break;
     default:
-      if (IMenuScreen* menu = m_ui.GetMenuScreen(section)) menu->TakeOutDevice(device);
+      if (IMenuScreen* menu = m_ui.GetMenuScreen(section)) menu->RemoveDevice(device);
       timers = SetDeviceDeleted(*store, device, true, nullptr);
       break;
   }
@@ -359,7 +359,7 @@ void CScreenFeatures::DeleteConfirmed() {
     ShowPanel(device, device->GetNextPanel(true), true, false, 0);
   } else if (kind >= kDeleteDevice) {
     IMenuScreen* menu = m_ui.GetMenuScreen(section);
-    const std::vector<CRtDevice*> left = menu ? menu->ListDevices() : std::vector<CRtDevice*>();
+    const std::vector<CRtDevice*> left = menu ? menu->GetDeviceOrder() : std::vector<CRtDevice*>();
     CRtDevice* first = left.empty() ? nullptr : left.front();
     m_ui.SetCurrentDevice(section, first);
     ShowPanel(first, 0, false, false, 0);
@@ -406,7 +406,11 @@ void CScreenFeatures::MovePickerStep(bool up) {
   IMenuScreen* picker = m_ui.GetPicker();
   if (!picker) return;
   const int key = up ? 0 : 1;
-  if (up ? picker->CanMoveUp() : picker->CanMoveDown()) picker->MoveChosen(up);
+  if (up && picker->CanMoveUp()) {
+    picker->MoveUp();
+  } else if (!up && picker->CanMoveDown()) {
+    picker->MoveDown();
+  }
   if (!(up ? picker->CanMoveUp() : picker->CanMoveDown())) {
     m_ui.SetSoftKeyHeld(key, false);
     if (!m_ui.IsSoftKeyHeld(1 - key)) m_ui.GetRepeatTimer()->Start(0);
@@ -430,7 +434,7 @@ void CScreenFeatures::FinishMove(bool store) {
   const int section = m_ui.GetSection();
   IMenuScreen* picker = m_ui.GetPicker();
   CKVFStore* configuration = m_ui.GetStore();
-  if (store && picker && configuration && StoreDeviceOrder(*configuration, picker->ListDevices())) {
+  if (store && picker && configuration && StoreDeviceOrder(*configuration, picker->GetDeviceOrder())) {
     PlayAttention();
     m_ui.RebuildMenuScreen(section);
   }

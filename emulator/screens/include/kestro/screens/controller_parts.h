@@ -85,11 +85,12 @@ class IMenuScreen {
     (void)before;
     AddDevice(device);
   }
-  virtual void TakeOutDevice(CRtDevice*) {}
-  // Moves the chosen device one place up or down, when it can move there.
-  virtual void MoveChosen(bool up) { (void)up; }
+  virtual void RemoveDevice(CRtDevice*) {}
+  // Moves the selected device one place up or down, when it can move there.
+  virtual void MoveUp() {}
+  virtual void MoveDown() {}
   // The devices in the menu's order.
-  virtual std::vector<CRtDevice*> ListDevices() { return {}; }
+  virtual std::vector<CRtDevice*> GetDeviceOrder() { return {}; }
 };
 
 // The mode indicator and the list of a section's modes.

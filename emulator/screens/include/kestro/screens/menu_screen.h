@@ -75,14 +75,14 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   CEventHandler* GetReceiver() const { return m_receiver; }
   // Before `before` when it is in the menu, else at the end.
   void AddDevice(CRtDevice* device, CRtDevice* before);
-  void RemoveDevice(CRtDevice* device);
+  void RemoveDevice(CRtDevice* device) override;
   void UpdateDevice(CRtDevice* device);
   void Collapse();
   void HighlightSelected(bool on);
   void ScrollUp(int n);
   void ScrollDown(int n);
-  void MoveUp();
-  void MoveDown();
+  void MoveUp() override;
+  void MoveDown() override;
   void LabelSoftKeys(bool enable);
   void SaveBackground();
 
@@ -102,15 +102,7 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
 
   // --- IMenuScreen: changes of the list (ADD, DEL, MOVE) ---
   void InsertDevice(CRtDevice* device, CRtDevice* before) override { AddDevice(device, before); }
-  void TakeOutDevice(CRtDevice* device) override { RemoveDevice(device); }
-  void MoveChosen(bool up) override {
-    if (up) {
-      MoveUp();
-    } else {
-      MoveDown();
-    }
-  }
-  std::vector<CRtDevice*> ListDevices() override { return m_items; }
+  std::vector<CRtDevice*> GetDeviceOrder() override { return m_items; }
 
  private:
   int IndexOfButton(const CWidget* widget) const;
