@@ -101,7 +101,8 @@ void CScreenFeatures::ContinueAdd() {
   const int section = m_ui.GetSection();
   const bool macro = section == kMacroSection;
   CKVFStore* store = m_ui.GetStore();
-  const uint8_t answer = m_ui.GetAddChoice();
+  // Without a configuration there is nothing to add to: ADD ends at once.
+  const uint8_t answer = store ? m_ui.GetAddChoice() : 0;
   int16_t step = m_ui.GetAddStep();
   CRtDevice* result = nullptr;
   CRtDevice* before = nullptr;
