@@ -43,6 +43,15 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
     }
     return;
   }
+  if (effective == BuildTraits::kModeDelete || effective == BuildTraits::kModeMove) {
+    if (button) pressed = button->IsSelected();
+    if (effective == BuildTraits::kModeMove) {
+      if (!button && !frame) OnMovePress(key, pressed);
+    } else if (pressed && !frame) {
+      OnDeletePress(button, key);
+    }
+    return;
+  }
   if (effective != BuildTraits::kModeUse && effective != BuildTraits::kModeTry) return;
   if (button) pressed = button->IsSelected();
   if (frame) return;

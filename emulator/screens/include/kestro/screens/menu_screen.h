@@ -75,14 +75,14 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   CEventHandler* GetReceiver() const { return m_receiver; }
   // Before `before` when it is in the menu, else at the end.
   void AddDevice(CRtDevice* device, CRtDevice* before);
-  void RemoveDevice(CRtDevice* device);
+  void RemoveDevice(CRtDevice* device) override;
   void UpdateDevice(CRtDevice* device);
   void Collapse();
   void HighlightSelected(bool on);
   void ScrollUp(int n);
   void ScrollDown(int n);
-  void MoveUp();
-  void MoveDown();
+  void MoveUp() override;
+  void MoveDown() override;
   void LabelSoftKeys(bool enable);
   void SaveBackground();
 
@@ -99,6 +99,10 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   bool IsScrollingDown() const { return m_scrollingDown != 0; }
   int16_t GetX() const { return m_x; }
   int16_t GetY() const { return m_y; }
+
+  // --- IMenuScreen: changes of the list (ADD, DEL, MOVE) ---
+  void InsertDevice(CRtDevice* device, CRtDevice* before) override { AddDevice(device, before); }
+  std::vector<CRtDevice*> GetDeviceOrder() override { return m_items; }
 
  private:
   CStateButton* MakeButton(CRtDevice* device);

@@ -174,6 +174,60 @@ class CScreenFeatures : public CStandInFeatures {
   CFrameWidget* m_labelFrame = nullptr;
   int m_labelKey = -1;
   bool m_labelEditorOpen = false;
+
+  // --- Adding, deleting and moving devices and groups (ADD, DEL, MOVE) ---
+ public:
+  static constexpr uint32_t kMoveRepeatMs = 100;
+  // ADD: the choice box of the section's three choices.
+  void StartAdd() override;
+  // The ADD step machine, run whenever a box closes during ADD and in USE and DEL after any box.
+  void ContinueAdd();
+  void RunAddStep() override { ContinueAdd(); }
+  void OnAddDeviceChosen(CRtDevice* device) override { m_chosenDevice = device; }
+  // DEL: the confirmed deletion of the kind the press chose.
+  void DeleteConfirmed() override;
+  // MOVE: the prompt with the picker; its soft keys; the answer (store: "Accept").
+  void StartMove() override;
+  void MovePickerStep(bool up) override;
+  void OnMovePickerChoice() override;
+  void FinishMove(bool store) override;
+  int GetDeleteKind() const { return m_deleteKind; }
+  CRtDevice* GetChosenDevice() const { return m_chosenDevice; }
+
+ private:
+  void OnDeletePress(CStateButton* button, int key);
+  void OnMovePress(int key, bool pressed);
+  void OpenAddPicker(int section, uint8_t choice);
+  void ShowAddMemoryNotice();
+  // Step 8 of ADD: the result joins the section's menu; ADD gives way to USE.
+  void EndAdd(CRtDevice* result, CRtDevice* before);
+  void DeleteAddTexts();
+  void DeleteMoveTexts();
+  void SetMoveLabels();
+  // The button chosen for deletion is still on the shown panel.
+  bool IsDeleteButtonShown() const;
+
+  // Texts the ADD and MOVE boxes and labels borrow; freed with the features at the latest.
+  struct EditTexts {
+    EditTexts() = default;
+    EditTexts(const EditTexts&) = delete;
+    EditTexts& operator=(const EditTexts&) = delete;
+    ~EditTexts() { Clear(); }
+    void Clear();
+    CTextString*& operator[](int index) { return items[index]; }
+    CTextString** Lines() { return items; }
+    CTextString* items[6] = {};
+  };
+  EditTexts m_addTexts;
+  // The first answer of the running ADD: 1 create, 2 copy, 3 restore.
+  uint8_t m_addFirstChoice = 0;
+  CRtDevice* m_chosenDevice = nullptr;
+  EditTexts m_moveTexts;
+  int m_deleteKind = -1;
+  int m_deleteKey = -1;
+  CStateButton* m_deleteButton = nullptr;
+  uint32_t m_deleteButtonRecord = 0;
+  uint32_t m_deletePanel = 0;
 };
 
 // The real screens over the stand-ins that are still left: the navigation screen, the section
