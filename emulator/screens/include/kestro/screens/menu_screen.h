@@ -102,7 +102,11 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
 
   // --- IMenuScreen: changes of the list (ADD, DEL, MOVE) ---
   void InsertDevice(CRtDevice* device, CRtDevice* before) override { AddDevice(device, before); }
-  std::vector<CRtDevice*> GetDeviceOrder() override { return m_items; }
+  std::vector<CRtDevice*> GetDeviceOrder() override {
+    std::vector<CRtDevice*> order;
+    for (int i = 0; i < m_items.Count(); ++i) order.push_back(m_items.GetDevice(i));
+    return order;
+  }
 
  private:
   CStateButton* MakeButton(CRtDevice* device);
