@@ -2,6 +2,7 @@
 # panel and press features, over the controller of the same build.
 
 set(KESTRO_FWSCREENS_SOURCES
+  src/controller_clock.cpp
   src/menu_screen.cpp
   src/mode_menu.cpp
   src/navigation_screen.cpp

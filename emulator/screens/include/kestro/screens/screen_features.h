@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "kestro/screens/standin_parts.h"
+#include "kestro/screens/controller_clock.h"
 
 namespace kestro::firmware {
 
@@ -85,6 +86,16 @@ class CScreenFeatures : public CStandInFeatures {
   bool IsLabelEditorOpen() const;
   uint8_t* GetLearnBuffer() { return m_learnBuffer.data(); }
 
+  // --- Clock and timer alarms (controller_clock.cpp) ---
+  void RescheduleTimers(bool request) override;
+  void ClockTick() override;
+  void UpdateClock() override;
+  void DrawClock() override;
+  CControllerClock& Clock() { return m_clock; }
+  // A due timer entry's list (owned from here on) becomes the current list and plays, not as a
+  // press; an open mode menu closes, the alarm icon shows.
+  void PlayTimerList(CActionList* list, uint32_t offset);
+
   // --- For the tests and the feature Parts that follow ---
   uint32_t GetShownPanel() const { return m_panelId; }
   CActionList* GetActionList() const { return m_list; }
@@ -132,6 +143,9 @@ class CScreenFeatures : public CStandInFeatures {
   CFrameWidget* m_labelFrame = nullptr;
   int m_labelKey = -1;
   bool m_labelEditorOpen = false;
+
+  // The clock and the timer alarms.
+  CControllerClock m_clock{m_ui, *this};
 };
 
 // The real screens over the stand-ins that are still left: the navigation screen, the section
