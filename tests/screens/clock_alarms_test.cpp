@@ -129,6 +129,7 @@ TEST(StatusClock, TheWeekdayShowsOnlyInTheHomeSectionWithTheModeMenuClosed) {
   CUserInterface& ui = s.Ui();
   ASSERT_EQ(ui.GetSection(), 0);
   EXPECT_TRUE(ui.GetWeekdayFrame()->IsVisible());
+  EXPECT_FALSE(s.Save("clock_home").empty());
   ui.OpenModeMenu();
   ASSERT_TRUE(s.ModeMenu().IsOpen());
   EXPECT_FALSE(ui.GetWeekdayFrame()->IsVisible());
@@ -182,6 +183,8 @@ TEST(TimerAlarms, ADueEntryPlaysAtTheSecondTickAndTheNextOneIsPlanned) {
   EXPECT_TRUE(s.run.host.HasTrace("Alarm at 0 - 7:29:59 [=> timer after 1798 seconds]\n")) << s.run.host.AllTraces();
   const uint32_t timer1 = alarms.GetDueTimers().front();
   WaitForAlarm(s, 1800 * 1000);
+  // The alarm holds the activity until it ended.
+  const int activity = GetActivityCount();
   EXPECT_FALSE(s.run.host.HasTrace("Alarm["));
   const size_t sends = s.run.host.IrSends().size();
   ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.Ui().GetAlarmCountdown() != 1; }, 1000));
@@ -194,6 +197,8 @@ TEST(TimerAlarms, ADueEntryPlaysAtTheSecondTickAndTheNextOneIsPlanned) {
   EXPECT_FALSE(s.run.System().IsAlarmIconShown());
   EXPECT_EQ(s.Ui().GetAlarmCountdown(), 0);
   EXPECT_TRUE(s.run.host.HasTrace("Alarm at 0 - 21:59:59")) << s.run.host.AllTraces();
+  s.run.host.Advance(1000);
+  EXPECT_EQ(GetActivityCount(), activity - 1);
   // A repeating entry keeps its days.
   CTimerAction* timer = s.Store().ReadTimer(timer1);
   ASSERT_NE(timer, nullptr);
@@ -332,13 +337,18 @@ TEST(ControllerBattery, Level0ReturnsToUseAndClosesTheBox101ClearsAnd50ChangesNo
   EXPECT_EQ(s.ModeMenu().GetMode(), BuildTraits::kModeUse);
 }
 
-TEST(ControllerBattery, AtLevel0ARunningCalibrationEnds) {
+TEST(ControllerBattery, AtLevel0ARunningCalibrationEndsAndTheWizardsFrameGoes) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
+  CUserInterface& ui = s.Ui();
   ASSERT_TRUE(s.run.System().CheckCalibration(true));
   ASSERT_TRUE(s.run.System().IsCalibrating());
-  s.Ui().SetBatteryLevel(0);
+  ui.CreateStatusFrame();
+  ASSERT_TRUE(ui.GetStatusFrame()->IsVisible());
+  ui.SetBatteryLevel(0);
   EXPECT_FALSE(s.run.System().IsCalibrating());
+  EXPECT_FALSE(ui.GetStatusFrame()->IsVisible());
+  EXPECT_FALSE(ui.IsBoxOpen());
 }
 
 // --- Idle reset ---
