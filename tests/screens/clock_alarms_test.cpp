@@ -206,6 +206,42 @@ TEST(TimerAlarms, ADueEntryPlaysAtTheSecondTickAndTheNextOneIsPlanned) {
   delete timer;
 }
 
+TEST(TimerAlarms, TimersDueAtTheSameMinutePlayOneAfterTheOther) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  // A second timer at Monday 07:30, weekly, with a beep.
+  CTimerAction extra(0);
+  extra.SelectEntry(true);
+  extra.SetSelectedDays(0x81);
+  extra.SetSelectedMinutes(450);
+  extra.SetSelectedAction(new CBeepAction(0x0A03E832u));
+  extra.SelectEntry(false);
+  extra.SetSelectedDays(0);
+  s.Store().BeginEdit(false);
+  const uint32_t record = s.Store().WriteTimer(&extra);
+  s.Store().EndEdit(true, false);
+  ASSERT_NE(record, 0u);
+  PlanAt(s, 0, 7 * kHour + 29 * 60);
+  CTimerAlarms& alarms = s.Features().Clock().Alarms();
+  ASSERT_EQ(alarms.GetDueTimers().size(), 2u);
+  WaitForAlarm(s, 61 * 1000);
+  const size_t sends = s.run.host.IrSends().size();
+  // The new timer heads the chain and plays first; the IR code follows once the beep has ended.
+  s.run.host.Advance(1000);
+  EXPECT_EQ(s.Ui().GetAlarmCountdown(), -51);
+  EXPECT_EQ(alarms.GetDueTimers().size(), 1u);
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.run.host.IrSends().size() > sends; }, 5000));
+  EXPECT_TRUE(alarms.GetDueTimers().empty());
+  EXPECT_EQ(s.Ui().GetAlarmCountdown(), 0) << "the last due timer ends the alarm";
+  const std::string traces = s.run.host.AllTraces();
+  const size_t first = traces.find("Alarm[0x81:450] at [0x1:449]\n");
+  const size_t beep = traces.find("BEEP [1000 Hz, 100 ms, 50 %]");
+  const size_t second = traces.find("Alarm[0x81:450] at [0x1:449]\n", first + 1);
+  ASSERT_NE(first, std::string::npos) << traces;
+  ASSERT_NE(second, std::string::npos) << traces;
+  EXPECT_TRUE(first < beep && beep < second) << traces;
+}
+
 TEST(TimerAlarms, AOneTimeEntryLosesTodaysDayAfterItRan) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
@@ -259,6 +295,7 @@ TEST(TimerAlarms, AnAlarmDuringABusyListBlinksAndIsGivenUpAfterFiftyTicks) {
   EXPECT_TRUE(s.run.host.HasTrace("Alarm at 0 - 21:59:59")) << s.run.host.AllTraces();
   EXPECT_FALSE(s.run.host.HasTrace("Alarm[")) << "nothing ran";
   EXPECT_EQ(s.run.host.IrSends().size(), sends);
+  EXPECT_TRUE(CTimerAlarms::IsWaitingIconShown());
   ui.SetActionListLoaded(false);
 }
 

@@ -25,7 +25,6 @@ uint32_t Distance(int32_t minutes) { return static_cast<uint32_t>(minutes); }
 }  // namespace
 
 bool CTimerAlarms::IsWaitingIconShown() { return g_waitingIconShown != 0; }
-void CTimerAlarms::ResetWaitingIcon() { g_waitingIconShown = 0; }
 
 int CTimerAlarms::PlanningMinute(uint32_t secondsOfDay) {
   return static_cast<int>((secondsOfDay + kPlanningLeadSeconds) / 60);

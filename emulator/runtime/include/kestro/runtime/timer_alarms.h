@@ -74,7 +74,6 @@ class CTimerAlarms {
   int GetPlanningMinute() const { return m_planningMinute; }
   // The alarm icon's blink phase while an alarm waits (one value for the whole program).
   static bool IsWaitingIconShown();
-  static void ResetWaitingIcon();
 
   // Which entry of a timer fires from (weekday, minute): START when it comes no later than STOP;
   // an entry that never fires (no day or no action) comes last.
