@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "kestro/screens/standin_parts.h"
 #include "kestro/screens/controller_clock.h"
+#include "kestro/screens/standin_parts.h"
 
 namespace kestro::firmware {
 
@@ -127,6 +127,8 @@ class CScreenFeatures : public CStandInFeatures {
   uint8_t m_panelHidden = 0;
   const CTextString* m_savedLabels[4] = {};
   CDeviceFont* m_savedFonts[4] = {};
+  // The clock and the timer alarms.
+  CControllerClock m_clock{m_ui, *this};
 
   // Learning: the target is a button, or a hard key (number, -1 none).
   CStateButton* m_learnButton = nullptr;
@@ -143,9 +145,6 @@ class CScreenFeatures : public CStandInFeatures {
   CFrameWidget* m_labelFrame = nullptr;
   int m_labelKey = -1;
   bool m_labelEditorOpen = false;
-
-  // The clock and the timer alarms.
-  CControllerClock m_clock{m_ui, *this};
 };
 
 // The real screens over the stand-ins that are still left: the navigation screen, the section
