@@ -51,7 +51,11 @@ void CControllerClock::UpdateClock() {
     g_lastWeekday = weekday;
     char name[kFormatBufferSize] = {};
     FormatWeekday(name, weekday);
-    std::snprintf(m_ui.GetWeekdayChars(), 8, "%s", name);
+    // The controller's weekday buffer holds 8 bytes; a name has 3 characters.
+    char* chars = m_ui.GetWeekdayChars();
+    size_t length = 0;
+    for (; length < 7 && name[length]; ++length) chars[length] = name[length];
+    chars[length] = 0;
     if (CFrameWidget* frame = m_ui.GetWeekdayFrame(); frame && frame->GetText()) {
       frame->GetText()->Recount();
       frame->SetText(frame->GetText(), kAlignRight, 0);
