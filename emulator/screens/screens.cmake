@@ -7,6 +7,7 @@ set(KESTRO_FWSCREENS_SOURCES
   src/mode_menu.cpp
   src/navigation_screen.cpp
   src/screen_labels.cpp
+  src/screen_macros.cpp
   src/screen_panels.cpp
   src/screen_presses.cpp
   src/transition.cpp

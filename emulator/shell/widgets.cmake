@@ -1,5 +1,6 @@
 # The firmware's widget library over the core: frames, buttons, panels, the progress bar, the text
-# field and on-screen keyboard, the scrolling list, the spinner and the slider.
+# field and on-screen keyboard, the scrolling list, the spinner and the slider, and the striped
+# panel the user-interface controllers put behind their menus and boxes.
 
 set(KESTRO_FWWIDGETS_SOURCES
   src/widgets/edit_field.cpp
@@ -12,6 +13,7 @@ set(KESTRO_FWWIDGETS_SOURCES
   src/widgets/scroll_list.cpp
   src/widgets/spinner.cpp
   src/widgets/state_button.cpp
+  src/widgets/striped_panel.cpp
   src/widgets/widget_services.cpp
 )
 # The widgets only the grey build has.

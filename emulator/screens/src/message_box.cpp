@@ -5,6 +5,7 @@
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
+#include "kestro/firmware/widgets/box_parts.h"
 #include "kestro/firmware/widgets/keyboard.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/widgets/widget_colours.h"
@@ -34,20 +35,6 @@ CFrameWidget* WhiteFrame(CWidget* parent, int16_t x, int16_t y, int16_t width, i
   return frame;
 }
 
-// Both faces of the button's current state: images, text colours black and white, the font, the
-// text in both lines.
-void Dress(CStateButton* button, CBitmap* normal, CBitmap* pressed, uint8_t normalText, uint8_t pressedText,
-           CDeviceFont* font, CTextString* text) {
-  const uint8_t white = WidgetColours::kWhite;
-  button->SetImage(0, normal);
-  button->SetImage(1, pressed);
-  button->SetColors(0, white, white, white, normalText);
-  button->SetColors(1, white, white, white, pressedText);
-  button->SetFont(font);
-  button->SetText(0, text, kAlignCentre, 0, 0);
-  button->SetText(1, text, kAlignCentre, 0, 0);
-}
-
 }  // namespace
 
 void CUserInterface::DeleteBoxTexts(CTextString** texts, int count) {
@@ -60,22 +47,13 @@ void CUserInterface::DeleteBoxTexts(CTextString** texts, int count) {
 void CUserInterface::DeleteBoxWidgets() {
   delete m_keyboard;
   m_keyboard = nullptr;
-  delete m_boxFrame;
-  m_boxFrame = nullptr;
-  std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-  std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
-  delete m_boxTexts[0];
-  std::fill(std::begin(m_boxTexts), std::end(m_boxTexts), nullptr);
-  for (CBitmap*& image : m_boxImages) {
-    delete image;
-    image = nullptr;
-  }
+  DeleteBoxParts(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages);
 }
 
 void CUserInterface::MakeBoxButton(int index, int16_t x, int16_t y, int16_t width, CTextString* text, bool wide) {
   auto* button = new CStateButton(m_boxFrame, x, y, width, kButtonHeight, false);
-  Dress(button, m_boxImages[wide ? kWideNormal : kNarrowNormal], m_boxImages[wide ? kWidePressed : kNarrowPressed],
-        WidgetColours::kBlack, WidgetColours::kWhite, Font(kButtonFont), text);
+  DressBoxButton(button, m_boxImages[wide ? kWideNormal : kNarrowNormal],
+                 m_boxImages[wide ? kWidePressed : kNarrowPressed], WidgetColours::kWhite, WidgetColours::kBlack, WidgetColours::kWhite, Font(kButtonFont), text);
   button->SetOwner(this);
   button->SetEnabled(true);
   button->SetTag(kIdCancel + static_cast<uint32_t>(index));
@@ -162,11 +140,11 @@ void CUserInterface::OpenChoiceBox(CTextString* first, bool firstOffered, CTextS
                           : new CStateButton(m_boxFrame, 6, static_cast<int16_t>(40 + 40 * (i - 1)), kWideWidth,
                                              kButtonHeight, false);
     button->SelectState(0);
-    Dress(button, m_boxImages[kNotOffered], m_boxImages[kNotOffered], WidgetColours::kDarkGrey,
-          WidgetColours::kDarkGrey, font, m_boxTexts[i]);
+    DressBoxButton(button, m_boxImages[kNotOffered], m_boxImages[kNotOffered], WidgetColours::kWhite,
+                   WidgetColours::kDarkGrey, WidgetColours::kDarkGrey, font, m_boxTexts[i]);
     button->SelectState(1);
-    Dress(button, m_boxImages[cancel ? kNarrowNormal : kWideNormal], m_boxImages[cancel ? kNarrowPressed : kWidePressed],
-          WidgetColours::kBlack, WidgetColours::kWhite, font, m_boxTexts[i]);
+    DressBoxButton(button, m_boxImages[cancel ? kNarrowNormal : kWideNormal],
+                   m_boxImages[cancel ? kNarrowPressed : kWidePressed], WidgetColours::kWhite, WidgetColours::kBlack, WidgetColours::kWhite, font, m_boxTexts[i]);
     const bool on = cancel || offered[i - 1];
     button->SelectState(on ? 1 : 0);
     button->SetEnabled(on);
@@ -282,25 +260,7 @@ void CUserInterface::CloseMessageBox(uint8_t answer) {
 }
 
 void CUserInterface::FreeBoxWidgets(int texts, int buttons) {
-  for (int i = 0; i < texts && i < kMaxBoxLines; ++i) {
-    if (m_boxLines[i]) delete m_boxLines[i]->GetText();
-    delete m_boxLines[i];
-    m_boxLines[i] = nullptr;
-  }
-  for (int i = 0; i < buttons && i < 4; ++i) {
-    delete m_boxButtons[i];
-    m_boxButtons[i] = nullptr;
-    delete m_boxTexts[i];
-    m_boxTexts[i] = nullptr;
-  }
-  for (CBitmap*& image : m_boxImages) {
-    delete image;
-    image = nullptr;
-  }
-  delete m_boxFrame;
-  m_boxFrame = nullptr;
-  std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-  std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
+  FreeBoxParts(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages, texts, buttons);
 }
 
 }  // namespace kestro::firmware

@@ -13,6 +13,7 @@
 #include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/widgets/widget_colours.h"
+#include "kestro/runtime/device_walks.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
@@ -65,15 +66,6 @@ const int CUserInterface::kSectionModes[kSections][8] = {
     {BuildTraits::kModeUse, BuildTraits::kModeEdit, BuildTraits::kModeLabel, BuildTraits::kModeAdd,
      BuildTraits::kModeDelete, BuildTraits::kModeMove, -1, -1},
 };
-
-CStripedPanel::CStripedPanel(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height)
-    : CFrameWidget(parent, x, y, width, height) {}
-
-void CStripedPanel::Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  for (int16_t y = top; y <= bottom; ++y) {
-    if (y & 1) LcdFillRect(left, y, right, y, WidgetColours::kWhite);
-  }
-}
 
 // --- Construction ---
 
@@ -157,6 +149,8 @@ CUserInterface::~CUserInterface() {
   *m_alive = false;
   if (&WidgetController() == this) SetWidgetController(nullptr);
   if (m_features && m_playing) m_features->StopPlaying(false);
+  // The list editor's panel hangs under the root: it goes while the soft-key labels still exist.
+  if (m_features && m_listEditorOpen) m_features->CloseListEditor();
 
   DeleteBoxWidgets();
   delete m_enterText;
@@ -370,68 +364,22 @@ bool CUserInterface::MakeDatabaseCode(uint8_t key, CodeReference& reference) {
 
 // --- Walks over a section's devices ---
 
-namespace {
-enum DeviceKind { kTemplateDevice, kOrdinaryDevice, kDeletedDevice };
-DeviceKind KindOf(const CRtDevice* device) {
-  if (!device->IsVisible()) return kDeletedDevice;
-  return device->IsSkipped() ? kTemplateDevice : kOrdinaryDevice;
-}
-}  // namespace
-
 void CUserInterface::SurveyDevices(int section, bool* hasTemplate, bool* hasOrdinary, bool* hasDeleted) const {
-  bool found[3] = {false, false, false};
-  CItemList* list = m_store ? m_store->GetDeviceList(section) : nullptr;
-  for (ListPosition pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-    const auto* device = static_cast<const CRtDevice*>(list->GetNext(pos));
-    found[KindOf(device)] = true;
-    if (found[0] && found[1] && found[2]) break;
-  }
-  if (hasTemplate) *hasTemplate = found[kTemplateDevice];
-  if (hasOrdinary) *hasOrdinary = found[kOrdinaryDevice];
-  if (hasDeleted) *hasDeleted = found[kDeletedDevice];
+  SurveySectionDevices(m_store, section, hasTemplate, hasOrdinary, hasDeleted);
 }
 
 void CUserInterface::FindFirstDevice(IMenuScreen* menu, int section, bool templates, bool ordinary,
                                      bool deleted) const {
-  CItemList* list = m_store ? m_store->GetDeviceList(section) : nullptr;
-  if (!menu || !list) return;
-  const bool wanted[3] = {templates, ordinary, deleted};
-  for (ListPosition pos = list->GetHeadPosition(); pos;) {
-    auto* device = static_cast<CRtDevice*>(list->GetNext(pos));
-    if (wanted[KindOf(device)]) menu->AddDevice(device);
-  }
+  if (!menu) return;
+  for (CRtDevice* device : SectionDevicesOfKinds(m_store, section, templates, ordinary, deleted))
+    menu->AddDevice(device);
 }
 
 CRtDevice* CUserInterface::FindNextVisibleDevice(const CRtDevice* device) const {
-  CItemList* list = m_store && device ? m_store->GetDeviceList(static_cast<int>(device->GetSection())) : nullptr;
-  if (!list) return nullptr;
-  bool after = false;
-  for (ListPosition pos = list->GetHeadPosition(); pos;) {
-    auto* other = static_cast<CRtDevice*>(list->GetNext(pos));
-    if (after && KindOf(other) == kOrdinaryDevice) return other;
-    if (other == device) after = true;
-  }
-  return nullptr;
+  return NextOrdinaryDevice(m_store, device);
 }
 
-void CUserInterface::RebuildDevicePanels(CRtDevice* device) {
-  if (!device || !m_store) return;
-  const int interrupts = SetInterruptsEnabled(0);
-  std::vector<uint32_t> panels;
-  ListPosition pos = device->GetPanelHead();
-  bool visible = false;
-  while (uint32_t panel = device->GetNextPanelEntry(pos, &visible)) panels.push_back(panel);
-  for (uint32_t panel : panels) {
-    bool anyActive = false;
-    CPlainPanel* widget = m_store->ReadPanel(device->GetRecordOffset(), panel, true, &anyActive);
-    if (!widget) break;
-    delete widget;
-    device->SetCurrentPanel(panel);
-    device->SetCurrentPanelVisible(anyActive);
-  }
-  SetInterruptsEnabled(interrupts);
-  device->SetCurrentPanel(device->GetFirstPanel(true));
-}
+void CUserInterface::RebuildDevicePanels(CRtDevice* device) { RereadPanelVisibility(m_store, device); }
 
 // --- Sections ---
 

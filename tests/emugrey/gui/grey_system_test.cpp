@@ -1,7 +1,8 @@
-// KestroEmulatorGrey itself under X, with the grey System over the stand-in screens: the first
-// start on the rich grey configuration calibrates the touch screen and then shows the stand-in's
-// first view; the next start goes straight there; a damaged file shows its error screen. The LCD
-// is looked at in screenshots (kept in the build folder).
+// KestroEmulatorGrey itself under X, with the grey System and the grey controller: the first
+// start on the rich grey configuration calibrates the touch screen and then shows the first view
+// (the section tabs around the centre icon, the home group's first panel, the bottom bar); the
+// next start goes straight there; a damaged file shows its error screen. The LCD is looked at in
+// screenshots (kept in the build folder).
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@ using namespace emushell::gui_test;
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XDisplay);
 
 constexpr Rgb kWhite = 0xFFFFFF;
-constexpr Rgb kDarkGrey = 0x555555;  // the stand-in controller's title bar
 // The LCD's place in the grey device picture (skin mode).
 constexpr int kLcdX = 70;
 constexpr int kLcdY = 94;
@@ -49,10 +49,11 @@ class Lcd {
     return At(120, 10) == kWhite && Marked(0, 40, 240, 80) > 50 && Marked(6, 160, 234, 198) > 50 &&
            Marked(0, 200, 240, 300) == 0;
   }
-  // The stand-in's title bar over the white panel area with the device rows (Home, TV, Macros).
+  // The centre icon at (100,28) with the tabs beside it, the home panel's button and frame in the
+  // panel area, and the grey bottom bar with the mode button.
   bool ShowsFirstView() const {
-    return At(200, 4) == kDarkGrey && At(120, 290) == kWhite && Marked(6, 83, 234, 146) > 50 &&
-           Marked(0, 160, 240, 296) == 0;
+    return Marked(100, 28, 139, 77) > 100 && Marked(0, 37, 100, 65) > 100 && Marked(0, 77, 240, 296) > 20 &&
+           At(5, 310) != kWhite && Marked(100, 302, 140, 320) > 100;
   }
   // Two lines of large text between rows 30 and 110, white elsewhere.
   bool ShowsErrorScreen() const {

@@ -165,6 +165,16 @@ class Lcd {
   bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
   // The setup screen's first page: the coloured faces of its spinners over the panel area.
   bool ShowsSetup() const { return Coloured(6, 172, 234, 290) > 10000 && Coloured(6, 130, 234, 165) > 3000; }
+  // The macro section on a group without panels: the tabs, nothing on the panel area.
+  bool ShowsEmptyMacroSection() const {
+    return Coloured(142, 27, 239, 60) > 1000 && Marked(0, 80, 240, 290) == 0;
+  }
+  // The list editor over the panel area: its two bars (3 x 159 at (25, 33) and (212, 33) below
+  // the 77-row top bar) in colour 243 and its title image at the top.
+  bool ShowsListEditor() const {
+    const Rgb bar = firmware::DevicePaletteColour(243);
+    return At(26, 77 + 100) == bar && At(213, 77 + 100) == bar && Marked(6, 85, 234, 123) > 1000;
+  }
   // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
   bool ShowsModeMenu() const { return At(86, 150) == kGrey && At(86, 290) == kGrey && At(152, 200) == kGrey; }
   // An error screen: white, its two lines of large black text between rows 30 and 110 (the revert
@@ -273,6 +283,35 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   // A click on the mode tab opens the mode menu.
   e->Click(kLcdX + 112, kLcdY + 20);
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_mode_menu", &Lcd::ShowsModeMenu), window_).ShowsModeMenu()) << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// The macro section's list editor: with soft key 0 ("OPEN", the End key) held, vol- (the Delete key)
+// opens the macro group's list for that key in the editor, read-only, without playing it.
+TEST_F(EmulatorWithSystem, OpenShowsAMacroInTheListEditor) {
+  StoreSetup();
+  // The golden file's macro group gets its key 1 list (a beep) for key 2 as well.
+  std::vector<uint8_t> bytes = GoldenFile();
+  const uint32_t size = ReadBE32(&bytes[40]);
+  const uint32_t group = ReadBE32(&bytes[56]);
+  WriteBE32(&bytes[group + 20 + 4 * 2], ReadBE32(&bytes[group + 20 + 4 * 1]));
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, bytes);
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_macro_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  // The macro tab of the home section ("MInH" at (0, 15)); the macro group has no panel.
+  e->Click(kLcdX + 30, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_macro_section", &Lcd::ShowsEmptyMacroSection), window_)
+                  .ShowsEmptyMacroSection())
+      << e->Log();
+  Tool({"xdotool", "windowfocus", "--sync", e->MainWindow(), "keydown", "End", "sleep", "0.3", "key", "Delete",
+        "sleep", "0.3", "keyup", "End"});
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_macro_editor", &Lcd::ShowsListEditor), window_).ShowsListEditor())
+      << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }

@@ -62,6 +62,7 @@ CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
   m_modeButton->SetImage(0, m_buttonImages[0]);
   m_modeButton->SetImage(1, m_buttonImages[0]);
   m_modeButton->SetId(3);
+  m_modeButton->SetTag(3);
   m_modeButton->SetEnabled(true);
   m_modeButton->SetOwner(owner);
   auto pageButton = [owner](CBitmap* released, CBitmap* pressed, uint32_t id) {
@@ -69,6 +70,7 @@ CGreyStatusArea::CGreyStatusArea(CWidget* root, CEventHandler* owner)
     button->SetImage(0, released);
     button->SetImage(1, pressed);
     button->SetId(id);
+    button->SetTag(id);
     button->SetEnabled(true);
     button->SetOwner(owner);
     return button;

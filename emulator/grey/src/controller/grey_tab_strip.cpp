@@ -66,6 +66,12 @@ CGreyTabStrip::~CGreyTabStrip() {
   delete m_strip;
 }
 
+void CGreyTabStrip::SetHomeIcon(CBitmap* homeIcon) {
+  if (!homeIcon || homeIcon == m_homeIcon) return;
+  delete m_homeIcon;
+  m_homeIcon = homeIcon;
+}
+
 void CGreyTabStrip::ChangeSection(const View& view, int to) {
   if (to == view.section || to < 0 || to > 2) return;
   uint8_t remembered[3];

@@ -1,7 +1,9 @@
 // The grey shell's entry points over the grey firmware's System object (kestro_fwsystem_grey),
-// with the stand-in user-interface side until the grey controller exists; its hidden game is the
-// real falling-blocks game.
+// with the grey user-interface controller (over the grey screens once they are installed, else
+// their stand-ins); the settings block and the stroke tracker are still the stand-in screens', the
+// hidden game is the real falling-blocks game.
 
+#include "kestro/emugrey/grey_user_interface.h"
 #include "kestro/emushell/firmware_entry.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/stub_screens.h"
@@ -12,10 +14,13 @@ namespace kestro::emushell {
 
 namespace {
 
-// The stand-in screens (no log kept) with the real game.
+// The stand-in screens (no log kept) with the grey controller and the real game.
 class CGreyProgramScreens : public firmware::CStubScreens {
  public:
   CGreyProgramScreens() : CStubScreens(false) {}
+  firmware::IUserInterface* CreateUserInterface(firmware::CWidget* root, firmware::CKVFStore* store) override {
+    return new firmware::CGreyUserInterface(root, store);
+  }
   firmware::CWidget* CreateGame(int game, firmware::CWidget* root) override {
     if (game == firmware::kBlocksGame) return new firmware::CBlocksGame(root);
     return CStubScreens::CreateGame(game, root);

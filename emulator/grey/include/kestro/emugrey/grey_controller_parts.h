@@ -52,6 +52,19 @@ class IGreyWizard {
   virtual void AutoSearchStep() = 0;
   virtual bool IsWizardBoxOpen() = 0;
   virtual bool IsWizardStepOpen() = 0;
+  // A step of the wizard's step machine; the controller asks for step 8 (the device chosen in USE
+  // mode carried the modified mark; the wizard is then made for it outside BRAND mode).
+  virtual void RunWizardStep(int step) { (void)step; }
+
+  // --- The brand page's keyboard and the wizard's pages (what the colour features also answer) ---
+  // The brand page with its search keyboard is open; the keyboard's text; the brand page taken
+  // down when its box closes.
+  virtual bool IsBrandSearchOpen() { return false; }
+  virtual void OnKeyboardText(const CTextString&) {}
+  virtual void CloseBrandSearch(uint8_t) {}
+  // A wizard page that takes the touches (step 9, the component menu); the wizard's list exists.
+  virtual bool IsWizardPageShown() { return false; }
+  virtual bool HasWizardList() { return false; }
 };
 
 // The factory of the grey controller's screens (owned by the controller that asked).
@@ -62,7 +75,8 @@ class IGreyControllerParts {
   virtual IMenuScreen* CreateMenuScreen(CGreyUserInterface& ui, CWidget* root, int section, bool picker) = 0;
   virtual IGreyModeMenu* CreateModeMenu(CGreyUserInterface& ui, CWidget* root) = 0;
   virtual ISetupScreen* CreateSetupScreen(CGreyUserInterface& ui, CWidget* root) = 0;
-  // The wizard for BRAND mode, made on entering it and deleted on leaving (null: BRAND refused).
+  // The wizard for BRAND mode, made on entering it and deleted on leaving (null: BRAND refused);
+  // also made in USE mode to offer step 8 for a device that carries the modified mark.
   virtual IGreyWizard* CreateWizard(CGreyUserInterface& ui, CWidget* root) = 0;
 };
 

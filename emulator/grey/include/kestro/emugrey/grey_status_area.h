@@ -24,6 +24,8 @@ class ISetupScreen;
 struct GreyProgramState {
   // The weekday last drawn (-1 none yet).
   int lastWeekday = -1;
+  // The last choice of the ADD choice box (1 create, 2 copy, 3 restore; 0 none yet).
+  uint8_t addChoice = 0;
 };
 GreyProgramState& GreyProgram();
 // Back to the state at program start (a new emulator session, tests).
@@ -99,6 +101,12 @@ class CGreyStatusArea {
   // pair is set again.
   void SaveKeyLabels(bool save, bool left, bool right);
   const CTextString* GetKeyLabel(bool left) const { return m_labels[left ? 0 : 1].text; }
+  // The pair that the next restore sets (the label itself is not touched).
+  void SetSavedKeyLabel(bool left, const CTextString* text, CDeviceFont* font) {
+    m_labels[left ? 0 : 1].savedText = text;
+    m_labels[left ? 0 : 1].savedFont = font;
+  }
+  const CTextString* GetSavedKeyLabel(bool left) const { return m_labels[left ? 0 : 1].savedText; }
 
   CFrameWidget* GetBottomBar() const { return m_bottomBar; }
   CFrameWidget* GetLabelFrame(bool left) const { return m_labels[left ? 0 : 1].frame; }

@@ -50,6 +50,9 @@ class CGreyTabStrip {
   const uint8_t* GetStates() const { return m_states; }
   int HitTest(int section, int x, int y) const { return HitTestGreyTabs(section, m_states, x, y); }
   CBitmap* GetHomeIcon() const { return m_homeIcon; }
+  // A new home icon (owned from now on; null keeps the current one), drawn with the next change of
+  // the home tab.
+  void SetHomeIcon(CBitmap* homeIcon);
 
  private:
   enum Image {

@@ -57,6 +57,25 @@ class CScreenFeatures : public CStandInFeatures {
   // Performs a button's jump without playing its list.
   void FollowButtonJump(CStateButton* button);
 
+  // --- Macro and timer editing (the macro section's list editor, EDIT mode's in-place editing) ---
+  // Opens (true) or closes the list editor on the loaded list, with the soft-key labels that go
+  // with it; only with a list loaded.
+  void ShowListEditor(bool open);
+  void ShowListEditor() override { ShowListEditor(true); }
+  void CloseListEditor() override { ShowListEditor(false); }
+  void RefreshListEditor() override;
+  // Starts or ends editing the loaded list in place (only on a change).
+  void SetEditInPlace(bool on);
+  void EnterInPlaceEdit() override { SetEditInPlace(true); }
+  // Ends in-place editing: asks whether to save a changed list, else re-applies the mode.
+  void FinishListEdit() override;
+  void SaveQuestionAnswered(bool save) override;
+  // The list is one timer action (the editor shows its START or STOP entry).
+  static bool IsTimerList(const CActionList* list);
+  // The list's owner: a button record, or a hard key (9 the device's own list) of a device.
+  uint32_t GetOwnerButton() const { return m_ownerButton; }
+  int GetOwnerKey() const { return m_ownerKey; }
+
   // --- Learning and labels (LEARN and LABEL presses, the learn result, the label editor's answer) ---
   static constexpr size_t kLearnBufferBytes = 1248;
   static constexpr int kLearnParameter = 5000;
@@ -117,6 +136,29 @@ class CScreenFeatures : public CStandInFeatures {
   void RestoreLearnTarget();
   void ForgetPanelTargets();
   void ReplaceLabel(const CTextString* text);
+
+  // --- Macro and timer editing ---
+  // Presses in EDIT mode (every section), and in the macro section in USE and TRY; the second
+  // answers whether it took the press.
+  void OnEditPress(CStateButton* button, int key, bool pressed);
+  bool OnMacroSectionPress(CStateButton* button, int key, bool pressed);
+  void OnListSoftKey(int key, bool pressed);
+  void LoadListForEdit(CStateButton* button, int key);
+  void AppendAlias(CStateButton* button, int key);
+  void TakeList(CActionList* list, const CTextString* name);
+  void PlayLoadedList();
+  void ShowPlayingLabels();
+  bool EditorShowsTimer() const;
+  // The paging keys while the editor is open: the timer entries, or the editor's scroll keys.
+  void UpdateEditorPageButtons();
+  void SwitchTimerEntry();
+  bool BindSavedList(uint32_t offset);
+  void DeleteSaveTexts();
+  // The loaded list's owner for saving: a button record, or a hard key of a device (-1 none).
+  uint32_t m_ownerButton = 0;
+  int m_ownerKey = -1;
+  CRtDevice* m_ownerDevice = nullptr;
+  CTextString* m_saveTexts[4] = {};
 
   CActionList* m_list = nullptr;
   uint32_t m_listOffset = 0;

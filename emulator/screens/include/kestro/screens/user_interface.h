@@ -12,6 +12,7 @@
 
 #include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/striped_panel.h"
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/runtime/system_screens.h"
 #include "kestro/screens/controller_parts.h"
@@ -22,14 +23,6 @@ class CBitmap;
 class CKeyboard;
 class CStateButton;
 class CTimer;
-
-// The background behind the mode menu, the pickers and boxes over the panel area: it paints every
-// odd row white and leaves the even rows as they are.
-class CStripedPanel : public CFrameWidget {
- public:
-  CStripedPanel(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height);
-  void Draw(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
-};
 
 class CUserInterface : public IUserInterface, public IWidgetController {
  public:

@@ -45,6 +45,8 @@ class CFrameWidget : public CWidget {
   CDeviceFont* GetFont() const { return font_; }
   int16_t GetTextX() const { return textX_; }
   int16_t GetTextY() const { return textY_; }
+  int32_t GetAlignment() const { return alignment_; }
+  int16_t GetTextOffset() const { return offset_; }
 
  protected:
   // SetText without the repaint: the owner repaints what changed.
