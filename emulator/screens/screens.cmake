@@ -3,6 +3,7 @@
 
 set(KESTRO_FWSCREENS_SOURCES
   src/device_edits.cpp
+  src/controller_clock.cpp
   src/menu_screen.cpp
   src/mode_menu.cpp
   src/navigation_screen.cpp

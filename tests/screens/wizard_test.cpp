@@ -381,19 +381,19 @@ TEST_F(Wizard, SearchStopsOnOkAndResumesAtTheSamePosition) {
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
 }
 
-TEST_F(Wizard, BatteryLowEndsTheSearchAndEveryAnswerLeaves) {
+TEST_F(Wizard, AnExhaustedBatteryEndsTheSearchAndLeavesTheWizard) {
   ToBrandPage();
   Press(28);
   Press(20);
   ASSERT_TRUE(W().IsSearchRunning());
   Ui().SetBatteryLevel(0);
   ASSERT_TRUE(Ui().IsBatteryLow());
-  const int stops = run.host.IrStops();
-  Press(24);
   EXPECT_FALSE(W().IsSearchRunning()) << "no send left running";
-  EXPECT_GT(run.host.IrStops(), stops);
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
   EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
+  const size_t sends = run.host.IrSends().size();
+  run.host.Advance(10000);
+  EXPECT_EQ(run.host.IrSends().size(), sends);
 }
 
 TEST_F(Wizard, NoWayOutLeavesASendRunning) {
@@ -426,29 +426,30 @@ TEST_F(Wizard, NoWayOutLeavesASendRunning) {
   EXPECT_EQ(run.host.IrSends().size(), after);
 }
 
-TEST_F(Wizard, WithTheBatteryLowEveryAnswerLeaves) {
+TEST_F(Wizard, AnExhaustedBatteryLeavesTheWizardFromEveryStep) {
   struct Case {
     int step;
     std::function<void()> reach;
-    uint32_t button;  // an answer that goes on when the battery is fine
   };
   const std::vector<Case> cases = {
-      {1, [&] { EnterBrand(); Choose(c.tv); }, 21},
-      {2, [&] { EnterBrand(); Choose(c.plain); }, 25},
-      {4, [&] { ToBrandPage(); Press(28); }, 20},
-      {9, [&] { ToBrandPage(); Brand("Arvona"); Press(28); }, 53},
+      {1, [&] { EnterBrand(); Choose(c.tv); }},
+      {2, [&] { EnterBrand(); Choose(c.plain); }},
+      {4, [&] { ToBrandPage(); Press(28); }},
+      {9, [&] { ToBrandPage(); Brand("Arvona"); Press(28); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.step);
     k.reach();
     ASSERT_EQ(W().GetOpenStep(), k.step);
+    const size_t sends = run.host.IrSends().size();
     Ui().SetBatteryLevel(0);
     ASSERT_TRUE(Ui().IsBatteryLow());
-    const size_t sends = run.host.IrSends().size();
-    Press(k.button);
     EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
     EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
     EXPECT_FALSE(W().IsSearchRunning());
+    EXPECT_FALSE(Ui().IsBoxOpen());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(W().GetPageButton(i), nullptr) << i;
+    run.host.Advance(5000);
     EXPECT_EQ(run.host.IrSends().size(), sends);
     Ui().SetBatteryLevel(101);  // on the charger again
     ASSERT_FALSE(Ui().IsBatteryLow());

@@ -366,6 +366,14 @@ void CSetupScreen::SetTime(int weekday, int minuteOfDay) {
   ShowClockInSpinners(m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner], weekday, minuteOfDay);
 }
 
+void CSetupScreen::SetClockValue(int minuteOfDay, bool force) {
+  if (m_shown && m_spinners[kTimeSpinner]) m_spinners[kTimeSpinner]->SetValue(minuteOfDay, force);
+}
+
+void CSetupScreen::SetWeekdayValue(int weekday) {
+  if (m_shown && m_spinners[kWeekdaySpinner]) m_spinners[kWeekdaySpinner]->SetValue(weekday, false);
+}
+
 void CSetupScreen::SetBatteryLevel(int level) {
   if (m_shown && m_battery) m_battery->SetValue(level);
 }
@@ -504,8 +512,10 @@ void CSetupScreen::ToggleVersion() {
   CSystem* system = CSystem::Get();
   if (!m_versionShown) {
     if (m_picture) m_picture->Show(false);
+    CKVFStore* store = m_ui.GetStore();
     const CTextString* lines[3] = {system ? system->GetVersionString(0) : nullptr,
-                                   system ? system->GetVersionString(2) : nullptr, nullptr};
+                                   system ? system->GetVersionString(2) : nullptr,
+                                   store ? &store->GetHeaderText() : nullptr};
     for (int i = 0; i < 3; ++i) {
       auto* line = new CFrameWidget(m_pages[2], 5, static_cast<int16_t>(85 + 22 * i), 230, 20);
       line->SetColors(kWhite, kWhite, kWhite, kBlack);

@@ -125,6 +125,11 @@ class ISetupScreen {
   virtual void SetTime(int weekday, int minuteOfDay) = 0;
   // Every battery level the controller receives (per cent).
   virtual void SetBatteryLevel(int) {}
+
+  // The controller's clock: the minute of the day (force: redraw in the new clock form even when
+  // unchanged) and the weekday, each when it changes.
+  virtual void SetClockValue(int /*minuteOfDay*/, bool /*force*/) {}
+  virtual void SetWeekdayValue(int /*weekday*/) {}
 };
 
 // What the controller asks of the feature Parts; the controller keeps the state, the features act

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kestro/screens/controller_clock.h"
 #include "kestro/screens/standin_parts.h"
 
 namespace kestro::firmware {
@@ -104,6 +105,16 @@ class CScreenFeatures : public CStandInFeatures {
   bool IsLabelEditorOpen() const;
   uint8_t* GetLearnBuffer() { return m_learnBuffer.data(); }
 
+  // --- Clock and timer alarms (controller_clock.cpp) ---
+  void RescheduleTimers(bool request) override;
+  void ClockTick() override;
+  void UpdateClock() override;
+  void DrawClock() override;
+  CControllerClock& Clock() { return m_clock; }
+  // A due timer entry's list (owned from here on) becomes the current list and plays, not as a
+  // press; an open mode menu closes, the alarm icon shows.
+  void PlayTimerList(CActionList* list, uint32_t offset);
+
   // --- For the tests and the feature Parts that follow ---
   uint32_t GetShownPanel() const { return m_panelId; }
   CActionList* GetActionList() const { return m_list; }
@@ -158,6 +169,8 @@ class CScreenFeatures : public CStandInFeatures {
   uint8_t m_panelHidden = 0;
   const CTextString* m_savedLabels[4] = {};
   CDeviceFont* m_savedFonts[4] = {};
+  // The clock and the timer alarms.
+  CControllerClock m_clock{m_ui, *this};
 
   // Learning: the target is a button, or a hard key (number, -1 none).
   CStateButton* m_learnButton = nullptr;

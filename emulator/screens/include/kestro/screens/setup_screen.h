@@ -62,6 +62,11 @@ class CSetupScreen : public CEventHandler, public ISetupScreen {
   void SetTime(int weekday, int minuteOfDay) override;
   // Per cent; moves the battery gauge while the screen is open.
   void SetBatteryLevel(int level) override;
+  // The time and weekday spinners while the screen is open.
+  void SetClockValue(int minuteOfDay, bool force) override;
+  void SetWeekdayValue(int weekday) override;
+  // SetBatteryLevel is the same.
+  void SetBatteryGauge(int level) { SetBatteryLevel(level); }
 
   bool HandleEvent(CFirmwareEvent* event) override;
 

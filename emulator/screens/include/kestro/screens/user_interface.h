@@ -120,6 +120,10 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // tabs itself, so this build's hook is empty.
   void DrawModeTabs(int tab, bool enabled, bool highlighted);
 
+  // --- Clock and timer alarms (user_interface_clock.cpp; the planning is the features') ---
+  // True requests a plan of the timer alarms; false runs a pending request.
+  void RescheduleTimers(bool request) { m_features->RescheduleTimers(request); }
+
   // --- Status bar ---
   void AnimateNoIR(bool forward);
   void ShowBatteryIcon(bool show);
