@@ -6,6 +6,8 @@ set(KESTRO_FWCONTROLLER_SOURCES
   src/message_box.cpp
   src/standin_parts.cpp
   src/user_interface.cpp
+  src/user_interface_edits.cpp
+  src/user_interface_clock.cpp
   src/user_interface_events.cpp
   src/user_interface_modes.cpp
 )

@@ -2,11 +2,15 @@
 # panel and press features, over the controller of the same build.
 
 set(KESTRO_FWSCREENS_SOURCES
+  src/device_edits.cpp
+  src/controller_clock.cpp
   src/menu_screen.cpp
   src/mode_menu.cpp
   src/navigation_screen.cpp
   src/screen_labels.cpp
+  src/screen_macros.cpp
   src/screen_panels.cpp
+  src/screen_edits.cpp
   src/screen_presses.cpp
   src/transition.cpp
 )

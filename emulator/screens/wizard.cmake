@@ -1,10 +1,13 @@
 # The code-database setup wizard (pages, step machine, automatic search) over the real screens.
 
-set(KESTRO_FWWIZARD_SOURCES
-  src/setup_wizard.cpp
-  src/setup_wizard_steps.cpp
-  src/setup_wizard_search.cpp
-)
+# The wizard itself, over IWizardHost (also compiled into the grey build's wizard, emulator/grey).
+set(KESTRO_FWWIZARD_CORE_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/setup_wizard.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/setup_wizard_steps.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/setup_wizard_search.cpp
+  CACHE INTERNAL "")
+# With the colour controller as its host.
+set(KESTRO_FWWIZARD_SOURCES ${KESTRO_FWWIZARD_CORE_SOURCES} src/setup_wizard_colour.cpp)
 
 # kestro_fwwizard_variant(<name> SCREENS <screens library> [GREY])
 function(kestro_fwwizard_variant name)

@@ -30,13 +30,14 @@ TEST(ControllerRouting, AnAnswerGoesToTheFirstOpenBoxInOrderOfPrecedence) {
     c.Start("rich_60301.kvf");
     CUserInterface& ui = c.Ui();
     ui.SetSection(1);
+    // The exhausted battery first: reaching level 0 closes every box.
+    if (first <= 1) ui.SetBatteryLevel(0);
     if (first <= 0) {
       c.Send(new CLowMemoryEvent());
       c.Send(new CModeEvent(BuildTraits::kModeLabel));
       ASSERT_TRUE(ui.IsLowMemoryBoxOpen());
     }
     if (first <= 1) {
-      ui.SetBatteryLevel(0);
       ui.RefuseIfBatteryLow();
       ASSERT_TRUE(ui.IsBatteryBoxOpen());
     }

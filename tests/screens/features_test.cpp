@@ -177,6 +177,10 @@ TEST(SetupScreen, OpensOnTheFirstPageAndTheSoftKeysPageAroundTheThree) {
   setup.HandleEvent(&specsDown);
   EXPECT_TRUE(setup.IsVersionShown());
   EXPECT_TRUE(ShowsText(setup.GetPageFrame(2), TextOf(f.run.System().GetVersionString(0))));
+  // The third line is the configuration's name and date.
+  const std::string header = TextOf(&ui.GetStore()->GetHeaderText());
+  EXPECT_NE(header.find(" ["), std::string::npos) << header;
+  EXPECT_TRUE(ShowsText(setup.GetPageFrame(2), header)) << header;
   EXPECT_FALSE(SaveScreen(f.run.host, "setup_specs").empty());
   setup.HandleEvent(&specsDown);
   EXPECT_FALSE(setup.IsVersionShown());
@@ -312,20 +316,22 @@ TEST(SetupScreen, RevertAsksFirstAndYesHandsOverToTheSystem) {
   }
 }
 
-TEST(SetupScreen, NothingIsStoredWhileTheBatteryIsExhaustedButTheChangeApplies) {
+TEST(SetupScreen, AnExhaustedBatteryClosesTheScreenAndRefusesItUntilTheLevelRisesAbove100) {
   FeatureRun f;
   f.Start({});
   CSetupScreen& setup = OpenSetup(f);
-  std::vector<uint8_t> before = f.Stored();
   f.Ui().SetBatteryLevel(50);
   EXPECT_EQ(setup.GetBatteryGauge()->GetValue(), 50);
   f.Ui().SetBatteryLevel(0);
-  CSpinner* lcd = setup.GetSpinner(CSetupScreen::kLcdSpinner);
-  lcd->SetValue(30, false);
-  CValueEvent changed(lcd);
-  setup.HandleEvent(&changed);
-  EXPECT_EQ(f.run.System().GetLcdTimeout(), 30);
-  EXPECT_EQ(f.Stored(), before);
+  EXPECT_FALSE(setup.IsOpen());
+  EXPECT_FALSE(f.Ui().IsSetupOpen());
+  f.Ui().OpenSetupScreen();
+  EXPECT_FALSE(setup.IsOpen());
+  EXPECT_TRUE(f.Ui().IsBatteryBoxOpen());
+  f.Ui().CloseMessageBox(1);
+  f.Ui().SetBatteryLevel(101);
+  f.Ui().OpenSetupScreen();
+  EXPECT_TRUE(setup.IsOpen());
 }
 
 // --- RF/IR settings screen ---

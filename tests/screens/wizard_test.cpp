@@ -22,6 +22,7 @@
 #include "runtime/runtime_support.h"
 #include "sample_db.h"
 #include "screens/controller_support.h"
+#include "screens/wizard_driver.h"
 
 namespace kestro::test {
 namespace {
@@ -90,24 +91,10 @@ class Wizard : public ::testing::Test {
   void Choose(uint32_t device) { Send(new CMenuEvent(device)); }
   // Presses the wizard's page button with this id.
   void Press(uint32_t id) {
-    for (int i = 0; i < 3; ++i) {
-      CStateButton* button = W().GetPageButton(i);
-      if (button && button->GetTag() == id) {
-        Send(new CButtonEvent(1, button));
-        return;
-      }
-    }
-    ADD_FAILURE() << "no page button " << id;
+    if (!PressWizardButton(W(), &Ui(), id)) ADD_FAILURE() << "no page button " << id;
   }
-  std::string ThirdText() {
-    CStateButton* button = W().GetPageButton(2);
-    return button ? TextOf(button->GetText(0)) : std::string();
-  }
-  void ReleaseRow(int row) {
-    CWidget* item = W().GetList()->GetItemWidget(static_cast<uint32_t>(row));
-    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListPressed));
-    Send(new CListEvent(W().GetList(), row, item, BuildTraits::kKindListReleased));
-  }
+  std::string ThirdText() { return WizardButtonText(W(), 2); }
+  void ReleaseRow(int row) { ReleaseWizardRow(W(), &Ui(), row); }
   // BRAND mode, TV chosen, step 1 passed: the brand page.
   void ToBrandPage() {
     EnterBrand();
@@ -116,17 +103,8 @@ class Wizard : public ::testing::Test {
     Press(21);
     ASSERT_TRUE(W().IsBrandPageShown());
   }
-  void Brand(const std::string& name) {
-    const int index = [&] {
-      for (int i = 0; i < W().GetBrandList()->GetCount(); ++i) {
-        if (*W().GetBrandList()->GetEntry(i) == name) return i;
-      }
-      return -1;
-    }();
-    ASSERT_GE(index, 0) << name;
-    W().GetList()->ScrollTo(static_cast<uint32_t>(index));
-    ReleaseRow(static_cast<int>(index - static_cast<int>(W().GetList()->GetFirstIndex())));
-  }
+  void Brand(const std::string& name) { ASSERT_TRUE(ReleaseWizardEntry(W(), &Ui(), name)) << name; }
+
 
   Config c;
   CWizardParts parts;
@@ -154,11 +132,12 @@ TEST_F(Wizard, DeviceStepByTheDeviceTypes) {
 
   Choose(c.mixed);
   ASSERT_TRUE(W().IsComponentMenuShown());
-  ASSERT_NE(W().GetComponentMenu(), nullptr);
-  EXPECT_EQ(W().GetComponentMenu()->GetItemCount(), 1) << "type 99 is not offered";
-  EXPECT_EQ(TextOf(W().GetComponentMenu()->GetItem(0)->GetName()), "VCR");
+  auto* components = dynamic_cast<CMenuScreen*>(W().GetComponentMenu());
+  ASSERT_NE(components, nullptr);
+  EXPECT_EQ(components->GetItemCount(), 1) << "type 99 is not offered";
+  EXPECT_EQ(TextOf(components->GetItem(0)->GetName()), "VCR");
   SaveScreen(run.host, "wizard_component_menu");
-  CFirmwareEvent::Send(new CMenuEvent(W().GetComponentMenu()->GetItem(0)->GetRecordOffset()), &W());
+  CFirmwareEvent::Send(new CMenuEvent(components->GetItem(0)->GetRecordOffset()), &W());
   EXPECT_EQ(W().Database()->GetDeviceType(), 2);
   EXPECT_EQ(W().GetOpenStep(), 1) << "the first brand choice shows step 1";
   SaveScreen(run.host, "wizard_step1");
@@ -402,19 +381,19 @@ TEST_F(Wizard, SearchStopsOnOkAndResumesAtTheSamePosition) {
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
 }
 
-TEST_F(Wizard, BatteryLowEndsTheSearchAndEveryAnswerLeaves) {
+TEST_F(Wizard, AnExhaustedBatteryEndsTheSearchAndLeavesTheWizard) {
   ToBrandPage();
   Press(28);
   Press(20);
   ASSERT_TRUE(W().IsSearchRunning());
   Ui().SetBatteryLevel(0);
   ASSERT_TRUE(Ui().IsBatteryLow());
-  const int stops = run.host.IrStops();
-  Press(24);
   EXPECT_FALSE(W().IsSearchRunning()) << "no send left running";
-  EXPECT_GT(run.host.IrStops(), stops);
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
   EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
+  const size_t sends = run.host.IrSends().size();
+  run.host.Advance(10000);
+  EXPECT_EQ(run.host.IrSends().size(), sends);
 }
 
 TEST_F(Wizard, NoWayOutLeavesASendRunning) {
@@ -447,29 +426,30 @@ TEST_F(Wizard, NoWayOutLeavesASendRunning) {
   EXPECT_EQ(run.host.IrSends().size(), after);
 }
 
-TEST_F(Wizard, WithTheBatteryLowEveryAnswerLeaves) {
+TEST_F(Wizard, AnExhaustedBatteryLeavesTheWizardFromEveryStep) {
   struct Case {
     int step;
     std::function<void()> reach;
-    uint32_t button;  // an answer that goes on when the battery is fine
   };
   const std::vector<Case> cases = {
-      {1, [&] { EnterBrand(); Choose(c.tv); }, 21},
-      {2, [&] { EnterBrand(); Choose(c.plain); }, 25},
-      {4, [&] { ToBrandPage(); Press(28); }, 20},
-      {9, [&] { ToBrandPage(); Brand("Arvona"); Press(28); }, 53},
+      {1, [&] { EnterBrand(); Choose(c.tv); }},
+      {2, [&] { EnterBrand(); Choose(c.plain); }},
+      {4, [&] { ToBrandPage(); Press(28); }},
+      {9, [&] { ToBrandPage(); Brand("Arvona"); Press(28); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.step);
     k.reach();
     ASSERT_EQ(W().GetOpenStep(), k.step);
+    const size_t sends = run.host.IrSends().size();
     Ui().SetBatteryLevel(0);
     ASSERT_TRUE(Ui().IsBatteryLow());
-    const size_t sends = run.host.IrSends().size();
-    Press(k.button);
     EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
     EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
     EXPECT_FALSE(W().IsSearchRunning());
+    EXPECT_FALSE(Ui().IsBoxOpen());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(W().GetPageButton(i), nullptr) << i;
+    run.host.Advance(5000);
     EXPECT_EQ(run.host.IrSends().size(), sends);
     Ui().SetBatteryLevel(101);  // on the charger again
     ASSERT_FALSE(Ui().IsBatteryLow());

@@ -158,6 +158,21 @@ TEST(SystemIdleReset, AnEventMoreThan300SecondsAfterTheLastOneWithTheLcdOffReset
   }
 }
 
+TEST(SystemIdleReset, TheSystemsOwnTimersAreNoSignOfUse) {
+  FirmwareRun run;
+  StartRich(run);
+  // The battery report keeps running every second.
+  ASSERT_TRUE(run.System().GetBatteryTimer()->IsRunning());
+  ASSERT_TRUE(LcdTimesOutAfter(run, 10));
+  run.KeyTap(3);
+  run.host.Advance(300 * 1000);
+  run.KeyTap(3);
+  EXPECT_FALSE(run.Logged("ResetToUseMode"));
+  run.host.Advance(301 * 1000);
+  run.KeyTap(3);
+  EXPECT_EQ(run.CountLogged("ResetToUseMode"), 1u);
+}
+
 TEST(SystemIdleReset, MidnightDoesNotCountAsALongPause) {
   TestHost::Options options;
   options.startSecondsOfDay = 24 * 3600 - 60;  // 23:59:00

@@ -50,6 +50,23 @@ constexpr uint32_t kShortestDelay = 100;
 constexpr uint32_t kLongestDelay = 99900;
 constexpr int kDayButtons = 8;
 const char* const kDayNames[kDayButtons] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN", "WKL"};
+// The grey build's skin: the list frame of four corner pictures and four black edges, a delay box
+// of two grey levels at a fixed x, and day buttons that show the day as a picture.
+constexpr int16_t kGreyDelayBoxX = 148;
+constexpr int16_t kGreyDelayBoxWidth = 84;
+constexpr int16_t kGreyDelayBoxHeight = 44;
+constexpr int16_t kGreyDayPictureX = 15;
+constexpr int16_t kGreyDayPictureY = 7;
+struct FramePiece {
+  int16_t x, y, w, h;
+  const char* image;  // a corner picture, or null for an edge in black
+};
+constexpr FramePiece kGreyListFrame[] = {
+    {24, 29, 4, 4, "FrameTopLeft"}, {212, 29, 4, 4, "FrameTopRight"},
+    {24, 192, 4, 4, "FrameBotLeft"}, {212, 192, 4, 4, "FrameBotRight"},
+    {28, 29, 184, 2, nullptr},       {28, 194, 184, 2, nullptr},
+    {24, 33, 2, 159, nullptr},       {214, 33, 2, 159, nullptr},
+};
 
 enum ButtonId : int {
   kScrollUp = 1,
@@ -79,6 +96,8 @@ struct Editor {
   std::vector<CBitmap*> images;
   std::vector<CTextString*> texts;
   CBitmap* openIcon = nullptr;
+  // Grey day pictures by day, state of the day (0 clear, 1 set) and slot (0 released, 1 pressed).
+  CBitmap* dayPictures[kDayButtons][2][2] = {};
   CBitmap* closedIcon = nullptr;
   CTextString* titleText = nullptr;
   CTextString* startText = nullptr;
@@ -124,24 +143,43 @@ int RowsPerView() { return e.editable ? 5 : 6; }
 int EntryCount() { return e.list ? e.list->GetCount() : 0; }
 int ActionCount() { return e.list ? e.list->GetActionCount() : 0; }
 
-CStateButton* MakeButton(int id, int16_t x, int16_t y, int16_t w, const char* image0, const char* image2,
-                         const char* image3, const char* label) {
-  auto* button = new CStateButton(e.root, x, y, w, 38, false);
+// The faces of a two-state button from its three images, with an optional centred label.
+void DressButton(CStateButton* button, const char* image0, const char* image2, const char* image3,
+                 const char* label, int font) {
   for (int state = 0; state < 2; ++state) {
     button->SelectState(state);
-    // State 0 looks inactive; state 1 shows the unselected and the selected face.
-    button->SetImage(0, Image(state == 0 ? image3 : image0));
-    button->SetImage(1, Image(state == 0 ? image3 : image2));
+    if constexpr (BuildTraits::kGrey) {
+      // State 0 shows the first image in both slots, and pressing it changes nothing: its pressed
+      // slot takes the released slot's text value. State 1 shows the second and the third image.
+      button->SetImage(0, Image(state == 0 ? image0 : image2));
+      button->SetImage(1, Image(state == 0 ? image0 : image3));
+      if (state == 0) button->SetColors(1, 0, 0, 0, button->GetColor(0, 3));
+    } else {
+      // State 0 looks inactive; state 1 shows the unselected and the selected face.
+      button->SetImage(0, Image(state == 0 ? image3 : image0));
+      button->SetImage(1, Image(state == 0 ? image3 : image2));
+    }
     if (label) {
       for (int line = 0; line < 2; ++line) button->SetText(line, Text(label), kAlignCentre, 0, 0);
-      button->SetFont(Font(1));
+      button->SetFont(Font(font));
     }
   }
   button->SelectState(1);
+}
+
+// A button of the editor, reporting to the player under its id.
+void Enlist(CStateButton* button, int id) {
   button->SetId(static_cast<uint32_t>(id));
   button->SetOwner(CActionList::GetPlayer());
   button->SetEnabled(true);
   e.buttons[id] = button;
+}
+
+CStateButton* MakeButton(int id, int16_t x, int16_t y, int16_t w, const char* image0, const char* image2,
+                         const char* image3, const char* label) {
+  auto* button = new CStateButton(e.root, x, y, w, 38, false);
+  DressButton(button, image0, image2, image3, label, BuildTraits::kGrey ? 3 : 1);
+  Enlist(button, id);
   return button;
 }
 
@@ -159,10 +197,7 @@ void MakeScrollButton(int id, int16_t y, const char* released, const char* press
     button->SetImage(1, down);
   }
   button->SelectState(1);
-  button->SetId(static_cast<uint32_t>(id));
-  button->SetOwner(CActionList::GetPlayer());
-  button->SetEnabled(true);
-  e.buttons[id] = button;
+  Enlist(button, id);
 }
 
 // Puts a grey scroll button on top into the editor's parent, or takes it out.
@@ -182,16 +217,49 @@ void SetActive(CStateButton* button, bool active) {
   if (button && button->GetState() != (active ? 1 : 0)) button->SelectState(active ? 1 : 0);
 }
 
+// The colour build's delay box: its picture, with "-" and "+" the size of "Button00" centred in it.
+void BuildDelayBox() {
+  CBitmap* boxImage = Image("DelayButtonBox");
+  CBitmap* buttonImage = Image("Button00");
+  int16_t boxW = static_cast<int16_t>(std::max<int>(boxImage->GetWidth(), 1));
+  int16_t boxH = static_cast<int16_t>(std::max<int>(boxImage->GetHeight(), 1));
+  int16_t bw = static_cast<int16_t>(std::max<int>(buttonImage->GetWidth(), 1));
+  int16_t bh = static_cast<int16_t>(std::max<int>(buttonImage->GetHeight(), 1));
+  e.delayBox = new CFrameWidget(nullptr, 0, 0, boxW, boxH);
+  e.delayBox->SetImage(boxImage);
+  auto left = static_cast<int16_t>((boxW - 2 * bw) / 2);
+  auto top = static_cast<int16_t>((boxH - bh) / 2);
+  int index = 0;
+  for (int id : {kMinus, kPlus}) {
+    auto* button = new CStateButton(e.delayBox, static_cast<int16_t>(left + bw * index++), top, bw, bh, false);
+    DressButton(button, "Button00", "Button02", "Button03", id == kPlus ? "+" : "-", 5);
+    Enlist(button, id);
+    button->Show(true);
+  }
+}
+
 void Build() {
   if (e.built) return;
   e.built = true;
   CEventHandler* player = CActionList::GetPlayer();
   e.root = new CFrameWidget(nullptr, 0, 0, 240, 219);
   e.root->SetColors(kClosedColour, kClosedColour, kClosedColour, kClosedColour);
-  for (int16_t x : {25, 212}) {
-    auto* bar = new CFrameWidget(e.root, x, 33, 3, 159);
-    bar->SetColors(kOpenColour, kOpenColour, kOpenColour, kOpenColour);
-    bar->Show(true);
+  if constexpr (BuildTraits::kGrey) {
+    for (const FramePiece& piece : kGreyListFrame) {
+      auto* frame = new CFrameWidget(e.root, piece.x, piece.y, piece.w, piece.h);
+      if (piece.image) {
+        frame->SetImage(Image(piece.image));
+      } else {
+        frame->SetColors(0, 0, 0, 0);
+      }
+      frame->Show(true);
+    }
+  } else {
+    for (int16_t x : {25, 212}) {
+      auto* bar = new CFrameWidget(e.root, x, 33, 3, 159);
+      bar->SetColors(kOpenColour, kOpenColour, kOpenColour, kOpenColour);
+      bar->Show(true);
+    }
   }
   e.title = new CFrameWidget(e.root, 6, 8, 228, 38);
   e.title->SetImage(Image("Panel5"));
@@ -228,46 +296,46 @@ void Build() {
   e.entryFrame = new CFrameWidget(e.root, 4, 90, 105, 38);
   e.entryFrame->SetImage(Image("Panel3"));
   e.entryFrame->SetFont(Font(2));
+  if constexpr (BuildTraits::kGrey) e.entryFrame->SetColors(0, 0, 0, 0);
   e.startText = Text("START");
   e.stopText = Text("STOP");
   e.spinner = new CSpinner(e.root, 120, 90, 114, nullptr, nullptr, nullptr, 0, 1439, 0, false, true, false, nullptr);
   for (int i = 0; i < kDayButtons; ++i) {
     auto* day = new CFramedButton(e.root, static_cast<int16_t>(4 + 59 * (i % 4)), static_cast<int16_t>(i < 4 ? 133 : 175),
                                   53, 38, false);
-    for (int line = 0; line < 2; ++line) day->SetText(line, Text(kDayNames[i]), kAlignCentre, 0, 0);
-    day->SetFont(Font(0));
-    day->SetId(static_cast<uint32_t>(kFirstDay + i));
-    day->SetOwner(player);
-    day->SetEnabled(true);
-    e.buttons[kFirstDay + i] = day;
+    if constexpr (BuildTraits::kGrey) {
+      // A plain face with the day's picture over it ("Day<i>_<set>_2" released, "_3" pressed).
+      day->SetImage(0, Image("Button12"));
+      day->SetImage(1, Image("Button13"));
+      for (int set = 0; set < 2; ++set) {
+        for (int slot = 0; slot < 2; ++slot) {
+          char name[16];
+          std::snprintf(name, sizeof name, "Day%d_%d_%d", i, set, slot + 2);
+          e.dayPictures[i][set][slot] = Image(name);
+        }
+      }
+    } else {
+      for (int line = 0; line < 2; ++line) day->SetText(line, Text(kDayNames[i]), kAlignCentre, 0, 0);
+      day->SetFont(Font(0));
+    }
+    Enlist(day, kFirstDay + i);
   }
 
-  CBitmap* boxImage = Image("DelayButtonBox");
-  CBitmap* buttonImage = Image("Button00");
-  int16_t boxW = static_cast<int16_t>(std::max<int>(boxImage->GetWidth(), 1));
-  int16_t boxH = static_cast<int16_t>(std::max<int>(boxImage->GetHeight(), 1));
-  int16_t bw = static_cast<int16_t>(std::max<int>(buttonImage->GetWidth(), 1));
-  int16_t bh = static_cast<int16_t>(std::max<int>(buttonImage->GetHeight(), 1));
-  e.delayBox = new CFrameWidget(nullptr, 0, 0, boxW, boxH);
-  e.delayBox->SetImage(boxImage);
-  auto left = static_cast<int16_t>((boxW - 2 * bw) / 2);
-  auto top = static_cast<int16_t>((boxH - bh) / 2);
-  int index = 0;
-  for (int id : {kMinus, kPlus}) {
-    auto* button = new CStateButton(e.delayBox, static_cast<int16_t>(left + bw * index++), top, bw, bh, false);
-    for (int state = 0; state < 2; ++state) {
-      button->SelectState(state);
-      button->SetImage(0, Image(state == 0 ? "Button03" : "Button00"));
-      button->SetImage(1, Image(state == 0 ? "Button03" : "Button02"));
-      for (int line = 0; line < 2; ++line) button->SetText(line, Text(id == kPlus ? "+" : "-"), kAlignCentre, 0, 0);
-      button->SetFont(Font(5));
+  if constexpr (BuildTraits::kGrey) {
+    // Two grey levels: a light grey box with a white inner frame holding "-" and "+".
+    e.delayBox = new CFrameWidget(nullptr, 0, 0, kGreyDelayBoxWidth, kGreyDelayBoxHeight);
+    e.delayBox->SetColors(2, 2, 2, 2);
+    auto* inner = new CFrameWidget(e.delayBox, 2, 2, 80, 40);
+    inner->SetColors(3, 3, 3, 3);
+    inner->Show(true);
+    for (int id : {kMinus, kPlus}) {
+      auto* button = new CStateButton(inner, static_cast<int16_t>(id == kMinus ? 2 : 40), 1, 38, 38, false);
+      DressButton(button, "Button00", "Button02", "Button03", id == kPlus ? "+" : "-", 5);
+      Enlist(button, id);
+      button->Show(true);
     }
-    button->SelectState(1);
-    button->SetId(static_cast<uint32_t>(id));
-    button->SetOwner(player);
-    button->SetEnabled(true);
-    button->Show(true);
-    e.buttons[id] = button;
+  } else {
+    BuildDelayBox();
   }
   e.upText = Text("up");
   e.downText = Text("down");
@@ -353,14 +421,26 @@ void PlaceDelayBox() {
   uint32_t ms = static_cast<CDelayAction*>(action)->GetMilliseconds();
   e.delayBox->SetParent(e.root, true);
   // Positions are relative to the parent.
-  e.delayBox->MoveTo(static_cast<int16_t>(239 - e.delayBox->GetWidth()),
-                     static_cast<int16_t>(kRowTop + kRowStep * e.selRow - 12));
+  auto x = static_cast<int16_t>(BuildTraits::kGrey ? kGreyDelayBoxX : 239 - e.delayBox->GetWidth());
+  e.delayBox->MoveTo(x, static_cast<int16_t>(kRowTop + kRowStep * e.selRow - 12));
   SetActive(e.buttons[kMinus], ms > kShortestDelay);
   SetActive(e.buttons[kPlus], ms < kLongestDelay);
   e.delayBox->Show(true);
 }
 
+// The grey day button's pictures: the released one of one state of the day, the pressed one of
+// another (after a toggle the button shows the old state while it is held).
+void SetDayPictures(int day, bool released, bool pressed) {
+  auto* button = static_cast<CFramedButton*>(e.buttons[kFirstDay + day]);
+  button->SetFrameImage(0, kGreyDayPictureX, kGreyDayPictureY, e.dayPictures[day][released ? 1 : 0][0]);
+  button->SetFrameImage(1, kGreyDayPictureX, kGreyDayPictureY, e.dayPictures[day][pressed ? 1 : 0][1]);
+}
+
 void MarkDay(int day, bool set) {
+  if constexpr (BuildTraits::kGrey) {
+    SetDayPictures(day, set, set);
+    return;
+  }
   CStateButton* button = e.buttons[kFirstDay + day];
   button->SetSelectionVisible(true);
   button->SetSelected(set, false);
@@ -436,9 +516,9 @@ void SendSelect(CWidget* widget, uint8_t state) {
 
 // --- Opening and closing ---
 
-void CActionList::ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow) {
-  if (!list) return;
-  if (e.list && !refresh) return;
+bool CActionList::ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow) {
+  if (!list) return false;
+  if (e.list && !refresh) return false;
   Build();
   bool wasSelected = e.selIndex >= 0 && e.list == list;
   int selected = e.selIndex;
@@ -503,6 +583,7 @@ void CActionList::ShowEditor(CActionList* list, CWidget* parent, bool editable, 
   UpdateScrollKeys();
   UpdateEditButtons();
   if (refresh && editable && wasSelected) SelectIndex(selected);
+  return true;
 }
 
 void CActionList::CloseEditor() {
@@ -894,7 +975,12 @@ bool CActionList::HandleEditorEvent(CFirmwareEvent* event) {
       default:
         if (id >= kFirstDay && id < kFirstDay + kDayButtons) {
           int day = id - kFirstDay;
-          MarkDay(day, e.list->ToggleEntryDay(day));
+          bool set = e.list->ToggleEntryDay(day);
+          if constexpr (BuildTraits::kGrey) {
+            SetDayPictures(day, set, !set);
+          } else {
+            MarkDay(day, set);
+          }
         }
         break;
     }
@@ -927,7 +1013,9 @@ bool CActionList::HandleEditorEvent(CFirmwareEvent* event) {
     }
     if (!e.selWidget) {
       IRuntimeController* controller = GetRuntimeController();
-      if (controller) controller->SaveAllKeyLabels(false);
+      // The grey controller has only the two labels of keys 0 and 1 to give back.
+      if (controller && BuildTraits::kGrey) controller->SaveKeyLabels(false, true, true);
+      if (controller && !BuildTraits::kGrey) controller->SaveAllKeyLabels(false);
     }
     return true;
   }
@@ -963,8 +1051,12 @@ void CActionList::MarkPlayedRow(CActionList* list, bool start) {
 
 void CActionList::EndPlayMark(bool keep) {
   if (!e.list || e.playMark < 0) return;
-  if (!keep && e.playMark >= 0) LookRow(e.playMark - e.topRow, false);
-  if (!keep) e.playMark = -1;
+  // At the end of a list the mark stays only on a jump-target row; a list without one is unmarked.
+  bool hasJump = e.list->GetCount() > e.list->GetActionCount();
+  if (!keep || !hasJump) {
+    LookRow(e.playMark - e.topRow, false);
+    e.playMark = -1;
+  }
   UpdateScrollKeys();
 }
 

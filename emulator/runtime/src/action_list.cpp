@@ -405,7 +405,17 @@ void CActionList::PlayIRCode(CActionList* list, CIRCodeAction* action) {
 }
 
 void CActionList::Stop(bool keepEditorMark) {
-  if (!s.player || !s.playing) return;
+  if (!s.player) return;
+  if (!s.playing) {
+    // The grey build: once the list has ended, a stop clears the mark left on the jump row only
+    // when that row scrolls the page.
+    if constexpr (BuildTraits::kGrey) {
+      CActionList* edited = GetEditedList();
+      uint32_t jump = edited ? edited->GetJumpPanel() : 0;
+      if (jump == kJumpScrollUp || jump == kJumpScrollDown) EndPlayMark(false);
+    }
+    return;
+  }
   EndPlayMark(keepEditorMark);
   s.stepTimer->Start(0);
   s.playing = nullptr;

@@ -2,7 +2,6 @@
 
 #include "kestro/screens/menu_screen.h"
 
-#include <utility>
 
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/events.h"
@@ -74,7 +73,7 @@ CMenuScreen::CMenuScreen(CUserInterface& ui, CWidget* parent, int type, bool hig
 
 CMenuScreen::~CMenuScreen() {
   delete m_timer;
-  for (CStateButton* button : m_buttons) delete button;
+  for (CStateButton* button : m_items.Buttons()) delete button;
   delete m_list;
   delete m_upText;
   delete m_downText;
@@ -102,79 +101,45 @@ CStateButton* CMenuScreen::MakeButton(CRtDevice* device) {
 }
 
 void CMenuScreen::SetButtonName(CStateButton* button, CRtDevice* device) {
-  const int state = button->GetState();
-  for (int s = 1; s >= 0; --s) {
-    button->SelectState(s);
-    button->SetText(0, device->GetName(), m_alignment, m_offset, 0);
-    button->SetText(1, device->GetName(), m_alignment, m_offset, 0);
-  }
-  button->SelectState(state);
+  CMenuItems::SetName(button, device, m_alignment, m_offset);
 }
 
 // --- Items ---
 
-int CMenuScreen::IndexOfButton(const CWidget* widget) const {
-  for (size_t i = 0; i < m_buttons.size(); ++i) {
-    if (m_buttons[i] == widget) return static_cast<int>(i);
-  }
-  return -1;
-}
+CRtDevice* CMenuScreen::GetItem(int index) const { return m_items.GetDevice(index); }
 
-int CMenuScreen::IndexOfItem(const CRtDevice* device) const {
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i] == device) return static_cast<int>(i);
-  }
-  return -1;
-}
+CRtDevice* CMenuScreen::GetSelected() const { return m_items.GetCurrentDevice(); }
 
-CRtDevice* CMenuScreen::GetItem(int index) const {
-  return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)] : nullptr;
-}
-
-CRtDevice* CMenuScreen::GetSelected() const { return GetItem(m_selected); }
-
-CStateButton* CMenuScreen::GetItemButton(int index) const {
-  return index >= 0 && index < GetItemCount() ? m_buttons[static_cast<size_t>(index)] : nullptr;
-}
+CStateButton* CMenuScreen::GetItemButton(int index) const { return m_items.GetButton(index); }
 
 void CMenuScreen::AddDevice(CRtDevice* device, CRtDevice* before) {
   if (!device) return;
-  const bool wasEmpty = m_items.empty();
-  CStateButton* button = MakeButton(device);
-  int at = before ? IndexOfItem(before) : -1;
-  if (at < 0) at = GetItemCount();
-  m_buttons.insert(m_buttons.begin() + at, button);
-  m_items.insert(m_items.begin() + at, device);
-  if (m_selected >= at) ++m_selected;
+  const bool wasEmpty = m_items.Count() == 0;
+  m_items.Insert(MakeButton(device), device, before);
   m_firstVisible = 0;
   if (!m_pickList && wasEmpty) SelectDevice(device);
 }
 
 void CMenuScreen::RemoveDevice(CRtDevice* device) {
-  const int index = IndexOfItem(device);
+  const int index = m_items.IndexOfDevice(device);
   if (index < 0) return;
-  CStateButton* button = m_buttons[static_cast<size_t>(index)];
+  CStateButton* button = m_items.Remove(index);
   if (button == m_highlighted) m_highlighted = nullptr;
-  if (index == m_selected) m_selected = -1;
-  m_buttons.erase(m_buttons.begin() + index);
-  m_items.erase(m_items.begin() + index);
   delete button;
   m_firstVisible = 0;
-  m_selected = -1;
-  SelectDevice(m_items.empty() ? nullptr : m_items.front());
+  m_items.SetCurrent(-1);
+  SelectDevice(m_items.GetDevice(0));
 }
 
 void CMenuScreen::UpdateDevice(CRtDevice* device) {
-  const int index = IndexOfItem(device);
+  const int index = m_items.IndexOfDevice(device);
   if (index < 0) return;
-  SetButtonName(m_buttons[static_cast<size_t>(index)], device);
-  if (m_open && index == m_selected) Reopen();
+  SetButtonName(m_items.GetButton(index), device);
+  if (m_open && index == m_items.GetCurrent()) Reopen();
 }
 
 void CMenuScreen::SelectDevice(CRtDevice* device) {
-  if (CStateButton* old = GetItemButton(m_selected)) old->SelectState(0);
-  m_selected = IndexOfItem(device);
-  if (CStateButton* button = GetItemButton(m_selected)) button->SelectState(1);
+  m_items.Select(device);
   if (m_open) Reopen();
 }
 
@@ -191,7 +156,7 @@ void CMenuScreen::Open() {
   if (m_open) return;
   m_open = 1;
   m_dropped = 0;
-  CStateButton* selected = GetItemButton(m_selected);
+  CStateButton* selected = m_items.GetCurrentButton();
   if (!m_highlight || (m_type != 1 && m_type != 2) || !selected) return;
   const int group = m_type == 1 ? CNavigationScreen::kGroupDevice : CNavigationScreen::kGroupMacro;
   if (auto* nav = dynamic_cast<CNavigationScreen*>(m_ui.GetNavigation())) {
@@ -246,7 +211,7 @@ void CMenuScreen::SaveBackground() {
 void CMenuScreen::AttachVisible(int16_t, int16_t) {
   const int n = VisibleRows();
   for (int i = 0; i < n && m_firstVisible + i < GetItemCount(); ++i) {
-    CStateButton* button = m_buttons[static_cast<size_t>(m_firstVisible + i)];
+    CStateButton* button = m_items.GetButton(m_firstVisible + i);
     button->SetParent(m_list, false);
     button->MoveTo(0, S(i * kItemHeight));
   }
@@ -255,7 +220,7 @@ void CMenuScreen::AttachVisible(int16_t, int16_t) {
 void CMenuScreen::DetachVisible() {
   const int n = VisibleRows();
   for (int i = 0; i < n && m_firstVisible + i < GetItemCount(); ++i) {
-    m_buttons[static_cast<size_t>(m_firstVisible + i)]->SetParent(nullptr, false);
+    m_items.GetButton(m_firstVisible + i)->SetParent(nullptr, false);
   }
 }
 
@@ -276,7 +241,7 @@ void CMenuScreen::Show() {
   m_list->SetDrawn(true);
   m_list->Show(true);
   DropAnimation(n);
-  for (int i = 0; i < n; ++i) m_buttons[static_cast<size_t>(m_firstVisible + i)]->Show(true);
+  for (int i = 0; i < n; ++i) m_items.GetButton(m_firstVisible + i)->Show(true);
   LabelSoftKeys(true);
 }
 
@@ -328,7 +293,7 @@ void CMenuScreen::RollUpAnimation() {
 
 void CMenuScreen::HighlightSelected(bool on) {
   if (on) {
-    CStateButton* button = GetItemButton(m_selected);
+    CStateButton* button = m_items.GetCurrentButton();
     if (!button) return;
     button->SetColors(0, kLight, kLight, kLight, kWhite);
     m_highlighted = button;
@@ -359,13 +324,13 @@ void CMenuScreen::MoveWindow(int delta) {
   LcdSetTarget(m_ui.GetPanelBuffer(), S(-m_x), S(-m_y));
   m_firstVisible += delta;
   AttachVisible(0, 0);
-  for (int i = 0; i < VisibleRows(); ++i) m_buttons[static_cast<size_t>(m_firstVisible + i)]->Show(true);
+  for (int i = 0; i < VisibleRows(); ++i) m_items.GetButton(m_firstVisible + i)->Show(true);
   LcdSetTarget(previous, 0, 0);
   if (CBitmap* buffer = m_ui.GetPanelBuffer()) {
     PlayTransition(m_x, m_y, buffer, 0, 0, S(kItemWidth - 1), S(m_rows * kItemHeight - 1), kSlideUp);
   }
   LabelSoftKeys(true);
-  if (m_pickList && m_selected >= 0 && m_receiver) Send(m_items[static_cast<size_t>(m_selected)]->GetRecordOffset());
+  if (m_pickList && m_items.GetCurrentDevice() && m_receiver) Send(m_items.GetCurrentDevice()->GetRecordOffset());
 }
 
 void CMenuScreen::LabelSoftKeys(bool enable) {
@@ -386,39 +351,35 @@ void CMenuScreen::LabelSoftKeys(bool enable) {
 // --- Moving (pick lists) ---
 
 bool CMenuScreen::CanMoveUp() {
-  CStateButton* button = GetItemButton(m_selected);
-  return m_pickList && button && m_dropped && button->GetParent() == m_list && m_selected > 0;
+  CStateButton* button = m_items.GetCurrentButton();
+  return m_pickList && button && m_dropped && button->GetParent() == m_list && m_items.GetCurrent() > 0;
 }
 
 bool CMenuScreen::CanMoveDown() {
-  CStateButton* button = GetItemButton(m_selected);
-  return m_pickList && button && m_dropped && button->GetParent() == m_list && m_selected + 1 < GetItemCount();
+  CStateButton* button = m_items.GetCurrentButton();
+  return m_pickList && button && m_dropped && button->GetParent() == m_list && m_items.GetCurrent() + 1 < GetItemCount();
 }
 
 void CMenuScreen::MoveUp() {
   if (!CanMoveUp()) return;
-  if (m_selected == m_firstVisible) ScrollUp(1);
-  SwapWithNext(m_selected - 1);
-  m_selected -= 1;
+  if (m_items.GetCurrent() == m_firstVisible) ScrollUp(1);
+  // The current item follows its device.
+  SwapWithNext(m_items.GetCurrent() - 1);
 }
 
 void CMenuScreen::MoveDown() {
   if (!CanMoveDown()) return;
-  const int k = 3 + (m_selected - m_firstVisible);
+  const int k = 3 + (m_items.GetCurrent() - m_firstVisible);
   if (k > m_rowsShown) ScrollDown(k - m_rowsShown);
-  SwapWithNext(m_selected);
-  m_selected += 1;
+  SwapWithNext(m_items.GetCurrent());
 }
 
 void CMenuScreen::SwapWithNext(int index) {
-  const size_t a = static_cast<size_t>(index);
-  const size_t b = a + 1;
-  CStateButton* upper = m_buttons[a];
-  CStateButton* lower = m_buttons[b];
+  CStateButton* upper = m_items.GetButton(index);
+  CStateButton* lower = m_items.GetButton(index + 1);
   const int16_t upperY = S(upper->GetTop() - m_list->GetTop());
   const int16_t lowerY = S(lower->GetTop() - m_list->GetTop());
-  std::swap(m_buttons[a], m_buttons[b]);
-  std::swap(m_items[a], m_items[b]);
+  m_items.SwapWithNext(index);
   // Each keeps its x; the two exchange their rows.
   if (upper->GetParent()) upper->MoveTo(0, lowerY);
   if (lower->GetParent()) lower->MoveTo(0, upperY);
@@ -436,10 +397,10 @@ bool CMenuScreen::HandleEvent(CFirmwareEvent* event) {
       m_timer->Start(0);
       return true;
     }
-    const int index = IndexOfButton(button->GetSender());
+    const int index = m_items.IndexOfButton(button->GetSender());
     WidgetSystem().PlayTouchSound();
     if (index >= 0) {
-      CRtDevice* item = m_items[static_cast<size_t>(index)];
+      CRtDevice* item = m_items.GetDevice(index);
       SelectDevice(item);
       if (!m_pickList) Collapse();
       // The receiver may delete this menu: nothing touches it after the send.

@@ -12,6 +12,7 @@
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/menu_screen.h"
+#include "kestro/screens/mode_choice.h"
 #include "kestro/screens/navigation_screen.h"
 #include "kestro/screens/user_interface.h"
 
@@ -288,22 +289,7 @@ void CModeMenu::Close() {
 // --- Events ---
 
 bool CModeMenu::HandleEvent(CFirmwareEvent* event) {
-  if (!event || event->GetKind() != BuildTraits::kKindButton) return false;
-  auto* buttonEvent = static_cast<CButtonEvent*>(event);
-  auto* sender = static_cast<CStateButton*>(buttonEvent->GetSender());
-  if (!sender) return true;
-  if (buttonEvent->GetValue() != 0) {
-    WidgetSystem().PlayTouchSound();
-    CStateButton* current = GetModeButton(m_mode);
-    if (sender != current) {
-      if (current) current->SelectState(0);
-      sender->SelectState(1);
-    }
-    return true;
-  }
-  m_mode = static_cast<int>(sender->GetId());
-  CFirmwareEvent::Send(new CModeEvent(static_cast<uint32_t>(m_mode)), m_ui.GetNavigationScreen());
-  return true;
+  return HandleModeChoice(event, GetModeButton(m_mode), &m_mode, m_ui.GetNavigationScreen());
 }
 
 }  // namespace kestro::firmware

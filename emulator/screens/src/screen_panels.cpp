@@ -27,7 +27,11 @@ constexpr int16_t kPanelRight = 239;
 const int kSlotKeys[4] = {0, 1, 7, 8};
 }  // namespace
 
-CScreenFeatures::~CScreenFeatures() { delete m_list; }
+CScreenFeatures::~CScreenFeatures() {
+  if (m_list && CActionList::GetEditedList() == m_list) CActionList::CloseEditor();
+  delete m_list;
+  DeleteSaveTexts();
+}
 
 bool CScreenFeatures::ShowHidden(CRtDevice* device) const {
   if (!m_ui.IsEditable()) return false;
@@ -182,6 +186,10 @@ void CScreenFeatures::RefreshPageCounter() {
 void CScreenFeatures::UpdatePageButtons(bool show) {
   CRtDevice* device = m_ui.GetCurrentDevice(m_ui.GetSection());
   if (!device) return;
+  if (show && m_ui.IsListEditorOpen() && m_list) {
+    UpdateEditorPageButtons();
+    return;
+  }
   const bool showAll = ShowHidden(device);
   bool counterShown = false;
   bool up = false;
@@ -218,6 +226,12 @@ void CScreenFeatures::UpdatePageButtons(bool show) {
 
 void CScreenFeatures::StepPanel(bool next, bool held) {
   CRtDevice* device = m_ui.GetCurrentDevice(m_ui.GetSection());
+  if (m_ui.GetSection() == kMacroSection && EditorShowsTimer() &&
+      !(m_ui.IsInPlaceEdit() && m_ui.GetEditedDevice() != device)) {
+    // Soft keys 7 and 8 switch between the timer's START and STOP entries.
+    SwitchTimerEntry();
+    return;
+  }
   if (held) m_ui.SetPageKeyHeld(next ? 1 : 0, true);
   if (m_panel && device) {
     const bool visibleOnly = !ShowHidden(device);

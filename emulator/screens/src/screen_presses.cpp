@@ -28,6 +28,11 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
   const bool softHeld = m_ui.IsSoftKeyHeld(0) || m_ui.IsSoftKeyHeld(1);
   int effective = mode;
   if (IsSideMode(mode) && !button && !frame && IsSendKey(key) && !softHeld) effective = BuildTraits::kModeUse;
+  if (effective == BuildTraits::kModeEdit) {
+    // Macro and timer editing (screen_macros.cpp).
+    if (!frame) OnEditPress(button, key, button ? button->IsSelected() : pressed);
+    return;
+  }
   if (effective == BuildTraits::kModeLearn || effective == BuildTraits::kModeLabel) {
     if (button) pressed = button->IsSelected();
     if (!pressed) return;
@@ -38,10 +43,20 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
     }
     return;
   }
+  if (effective == BuildTraits::kModeDelete || effective == BuildTraits::kModeMove) {
+    if (button) pressed = button->IsSelected();
+    if (effective == BuildTraits::kModeMove) {
+      if (!button && !frame) OnMovePress(key, pressed);
+    } else if (pressed && !frame) {
+      OnDeletePress(button, key);
+    }
+    return;
+  }
   if (effective != BuildTraits::kModeUse && effective != BuildTraits::kModeTry) return;
   if (button) pressed = button->IsSelected();
   if (frame) return;
   const int section = m_ui.GetSection();
+  if (section == kMacroSection && OnMacroSectionPress(button, key, pressed)) return;
 
   if (!pressed) {
     if (!m_ui.IsPlaying()) return;
@@ -110,6 +125,7 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
 void CScreenFeatures::StartList(bool pressStart) {
   m_ui.AnimateIRIcon(1);
   m_list->Play(pressStart);
+  if (m_ui.GetSection() == kMacroSection) ShowPlayingLabels();
   if (CSystem* system = CSystem::Get()) system->EnableLcdTimeout(false);
   KeepAwake(false);
 }

@@ -18,6 +18,7 @@
 #include "kestro/runtime/splash_animation.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/firmware_screens.h"
+#include "kestro/screens/setup_parts.h"
 #include "kestro/screens/transition.h"
 #include "kestro/screens/user_interface.h"
 
@@ -104,19 +105,9 @@ CSetupScreen::~CSetupScreen() {
 
 // --- Building ---
 
-CBitmap* CSetupScreen::Image(const char* name) {
-  if (m_imageCount >= kMaxImages) return nullptr;
-  auto* image = new CBitmap(name);
-  m_images[m_imageCount++] = image;
-  return image;
-}
+CBitmap* CSetupScreen::Image(const char* name) { return m_resources.Image(name); }
 
-CTextString* CSetupScreen::Text(const char* text) {
-  if (m_textCount >= kMaxTexts) return nullptr;
-  auto* string = new CTextString(text);
-  m_texts[m_textCount++] = string;
-  return string;
-}
+CTextString* CSetupScreen::Text(const char* text) { return m_resources.Text(text); }
 
 CFrameWidget* CSetupScreen::MakeImage(CWidget* parent, int16_t x, int16_t y, CBitmap* image) {
   auto* frame = new CFrameWidget(parent, x, y, image ? image->GetWidth() : 0, image ? image->GetHeight() : 0);
@@ -277,16 +268,10 @@ void CSetupScreen::DeleteWidgets() {
   for (CFrameWidget*& line : m_versionLines) line = nullptr;
   m_battery = nullptr;
   m_picture = nullptr;
-  m_selected = nullptr;
+  m_selection.Forget();
   m_versionShown = false;
-  for (int i = 0; i < m_imageCount; ++i) delete m_images[i];
-  m_imageCount = 0;
-  for (int i = 0; i < m_textCount; ++i) delete m_texts[i];
-  m_textCount = 0;
-  for (CTextString*& text : m_revertTexts) {
-    delete text;
-    text = nullptr;
-  }
+  m_resources.Clear();
+  m_revert.Free();
   m_on = m_off = m_up = m_down = nullptr;
 }
 
@@ -378,8 +363,15 @@ void CSetupScreen::Close() {
 
 void CSetupScreen::SetTime(int weekday, int minuteOfDay) {
   if (!m_shown) return;
-  if (m_spinners[kTimeSpinner]) m_spinners[kTimeSpinner]->SetValue(minuteOfDay, false);
-  if (m_spinners[kWeekdaySpinner]) m_spinners[kWeekdaySpinner]->SetValue(weekday, false);
+  ShowClockInSpinners(m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner], weekday, minuteOfDay);
+}
+
+void CSetupScreen::SetClockValue(int minuteOfDay, bool force) {
+  if (m_shown && m_spinners[kTimeSpinner]) m_spinners[kTimeSpinner]->SetValue(minuteOfDay, force);
+}
+
+void CSetupScreen::SetWeekdayValue(int weekday) {
+  if (m_shown && m_spinners[kWeekdaySpinner]) m_spinners[kWeekdaySpinner]->SetValue(weekday, false);
 }
 
 void CSetupScreen::SetBatteryLevel(int level) {
@@ -407,19 +399,11 @@ void CSetupScreen::ChangePage(bool next) {
 
 // --- Events ---
 
-void CSetupScreen::Select(CSpinner* spinner, bool select) {
-  if (m_selected) {
-    CSpinner* previous = m_selected;
-    m_selected = nullptr;
-    CFirmwareEvent::Send(new CSelectEvent(previous, 0), previous);
-  }
-  if (select && spinner) {
-    m_selected = spinner;
-    CFirmwareEvent::Send(new CSelectEvent(spinner, 1), spinner);
-  }
-}
+void CSetupScreen::Select(CSpinner* spinner, bool select) { m_selection.Select(spinner, select); }
 
-void CSetupScreen::Deselect() { Select(nullptr, false); }
+void CSetupScreen::Deselect() { m_selection.Deselect(); }
+
+CSpinner* CSetupScreen::GetSelected() const { return static_cast<CSpinner*>(m_selection.Get()); }
 
 void CSetupScreen::Store() { SaveSettings(); }
 
@@ -436,11 +420,7 @@ void CSetupScreen::OnValue(CWidget* sender) {
     int value = m_spinners[kBrightnessSpinner]->GetValue();
     settings.Set(Setting::kBrightness, value);
     SetBackLightIntensity(value);
-  } else if (sender == m_spinners[kWeekdaySpinner]) {
-    SetWeekday(m_spinners[kWeekdaySpinner]->GetValue());
-    m_ui.UpdateClock();
-  } else if (sender == m_spinners[kTimeSpinner]) {
-    SetTimeOfDay(static_cast<uint32_t>(m_spinners[kTimeSpinner]->GetValue()) * 60);
+  } else if (SetClockFromSpinner(sender, m_spinners[kTimeSpinner], m_spinners[kWeekdaySpinner])) {
     m_ui.UpdateClock();
   } else {
     return;
@@ -477,17 +457,7 @@ void CSetupScreen::OnButton(uint32_t id, bool pressed) {
     switch (id) {
       case kTouchButton:
       case kKeyButton: {
-        Setting setting = id == kTouchButton ? Setting::kTouchClick : Setting::kKeyClick;
-        settings.Set(setting, (settings.Get(setting) + 1) % 4);
-        if (system) {
-          system->SetClicks(static_cast<int16_t>(settings.Get(Setting::kTouchClick)),
-                            static_cast<int16_t>(settings.Get(Setting::kKeyClick)));
-          if (id == kTouchButton) {
-            system->PlayTouchSound();
-          } else {
-            system->PlayKeySound();
-          }
-        }
+        StepClickSetting(settings, id == kKeyButton);
         ShowClickPicture(id);
         Store();
         break;
@@ -542,8 +512,10 @@ void CSetupScreen::ToggleVersion() {
   CSystem* system = CSystem::Get();
   if (!m_versionShown) {
     if (m_picture) m_picture->Show(false);
+    CKVFStore* store = m_ui.GetStore();
     const CTextString* lines[3] = {system ? system->GetVersionString(0) : nullptr,
-                                   system ? system->GetVersionString(2) : nullptr, nullptr};
+                                   system ? system->GetVersionString(2) : nullptr,
+                                   store ? &store->GetHeaderText() : nullptr};
     for (int i = 0; i < 3; ++i) {
       auto* line = new CFrameWidget(m_pages[2], 5, static_cast<int16_t>(85 + 22 * i), 230, 20);
       line->SetColors(kWhite, kWhite, kWhite, kBlack);
@@ -564,24 +536,14 @@ void CSetupScreen::ToggleVersion() {
 }
 
 void CSetupScreen::OpenRevertQuestion() {
-  static const char* const kLines[4] = {"Revert will restart Kestro", "with the original configuration.",
-                                        "All changes made to the original", "configuration will be lost."};
-  for (CTextString*& text : m_revertTexts) {
-    delete text;
-    text = nullptr;
-  }
-  for (int i = 0; i < 4; ++i) m_revertTexts[i] = new CTextString(kLines[i]);
-  m_revertTexts[4] = new CTextString("Revert...");
+  m_revert.Make();
   GiveBackSoftKeys();
-  m_ui.ShowMessageBox(SystemFont(1), 4, 18, m_revertTexts, m_revertPositions, m_revertTexts[4], this, 0,
-                      CUserInterface::kPanelAreaHeight, 120, 170);
+  m_ui.ShowMessageBox(SystemFont(1), CRevertQuestion::kLines, 18, m_revert.Lines(), m_revert.Positions(),
+                      m_revert.Title(), this, 0, CUserInterface::kPanelAreaHeight, 120, 170);
 }
 
 void CSetupScreen::OnAnswer(uint8_t answer) {
-  for (CTextString*& text : m_revertTexts) {
-    delete text;
-    text = nullptr;
-  }
+  m_revert.Free();
   if (answer == 1) {
     if (CSystem* system = CSystem::Get()) system->CloseOverlay();
     return;
@@ -593,8 +555,7 @@ bool CSetupScreen::HandleEvent(CFirmwareEvent* event) {
   if (!event) return false;
   const uint8_t kind = event->GetKind();
   if (kind == BuildTraits::kKindKey) {
-    if (!m_selected) return false;
-    return CFirmwareEvent::Forward(event, m_selected);
+    return m_selection.ForwardKey(event);
   }
   if (kind == BuildTraits::kKindSelect) {
     auto* select = static_cast<CSelectEvent*>(event);

@@ -17,8 +17,6 @@
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
-#include "kestro/screens/menu_screen.h"
-#include "kestro/screens/user_interface.h"
 
 namespace kestro::firmware {
 
@@ -51,7 +49,7 @@ COwnedText::COwnedText(std::string text) : m_text(std::move(text)) {
   static_cast<CTextString&>(*this) = CTextString(m_text.c_str());
 }
 
-CSetupWizard::CSetupWizard(CUserInterface& ui, std::string dataFolder)
+CSetupWizard::CSetupWizard(IWizardHost& ui, std::string dataFolder)
     : m_ui(ui), m_dataFolder(std::move(dataFolder)) {}
 
 CSetupWizard::~CSetupWizard() {
@@ -62,10 +60,16 @@ CSetupWizard::~CSetupWizard() {
     KeepAwake(true);
   }
   delete m_componentMenu;
-  // The controller deleted the status frame with the brand or code-set page on it before its
-  // features; what sits on the root screen is deleted here, before the images it shows.
+  // The colour controller deleted the status frame with the brand or code-set page on it before
+  // its features; what sits on the root screen is deleted here, before the images it shows. The
+  // grey page frame is the wizard's own: the page goes with it.
   if (!m_brandPage && !m_codeSetPage) {
     for (CStateButton* button : m_buttons) delete button;
+  }
+  if (m_pageFrame) {
+    m_ui.ClearKeyLabel(kSoftKeyLeft);
+    m_ui.ClearKeyLabel(kSoftKeyRight);
+    delete m_pageFrame;
   }
   delete m_progress;
   for (CBitmap*& image : m_images) delete image;
@@ -125,17 +129,12 @@ void CSetupWizard::SetupWizardButtons(int count) {
   for (int i = 0; i < count && i < 3; ++i) {
     CStateButton* button = m_buttons[i];
     if (!button) continue;
-    const bool third = i == 2;
-    button->SetImage(0, m_images[0]);
-    button->SetImage(1, m_images[1]);
-    button->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite,
-                      third ? WizardTraits::kNextText : WizardTraits::kBlack);
-    button->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite,
-                      third ? WizardTraits::kBlack : WizardTraits::kWhite);
+    // A row of three ends with its right-hand button in the highlighted look.
+    ApplyLook(button, i == 2);
     if (m_step != 0 || m_componentPage) button->SetFont(Font(font));
     button->SetText(0, m_buttonTexts[i].get(), kAlignCentre, 0, 0);
     button->SetText(1, m_buttonTexts[i].get(), kAlignCentre, 0, 0);
-    button->SetOwner(&m_ui);
+    button->SetOwner(m_ui.EventTarget());
     button->SetEnabled(true);
     button->Show(true);
   }
@@ -155,6 +154,17 @@ void CSetupWizard::FreePageButtons() {
   }
 }
 
+void CSetupWizard::ApplyLook(CStateButton* button, bool highlighted) {
+  if (!button) return;
+  // The grey build shows the highlighted look with the two images swapped as well.
+  const bool swap = BuildTraits::kGrey && highlighted;
+  button->SetImage(0, m_images[swap ? 1 : 0]);
+  button->SetImage(1, m_images[swap ? 0 : 1]);
+  const uint8_t white = WizardTraits::kWhite;
+  button->SetColors(0, white, white, white, highlighted ? WizardTraits::kNextText : WizardTraits::kBlack);
+  button->SetColors(1, white, white, white, highlighted ? WizardTraits::kBlack : WizardTraits::kWhite);
+}
+
 bool CSetupWizard::ThirdReadsNext() const {
   return m_buttons[2] && m_buttons[2]->GetColor(0, 3) == WizardTraits::kNextText;
 }
@@ -165,18 +175,12 @@ void CSetupWizard::SetSearchButtons(int look) {
   if (look == 1) {
     if (!ThirdReadsNext()) return;
     if (!m_searchText) m_searchText = std::make_unique<COwnedText>("Search");
-    button->SetImage(0, m_images[0]);
-    button->SetImage(1, m_images[1]);
-    button->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
-    button->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+    ApplyLook(button, false);
     button->SetText(0, m_searchText.get(), kAlignCentre, 0, 0);
     button->SetText(1, m_searchText.get(), kAlignCentre, 0, 0);
   } else {
     if (!m_nextText) m_nextText = std::make_unique<COwnedText>("Next");
-    button->SetImage(0, m_images[1]);
-    button->SetImage(1, m_images[0]);
-    button->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kNextText);
-    button->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
+    ApplyLook(button, true);
     button->SetText(0, m_nextText.get(), kAlignCentre, 0, 0);
     button->SetText(1, m_nextText.get(), kAlignCentre, 0, 0);
   }
@@ -194,12 +198,38 @@ const char* WizardModeBarLabel(int mode) {
     case 5: return "DEL";
     case 6: return "MOVE";
     case 7: return "BRAND";
-    case 9: return "SETUP";
-    default: return "";
+    default: return mode == BuildTraits::kModeSetup ? "SETUP" : "";
   }
 }
 
 void CSetupWizard::UpdateModeBar() {
+  if constexpr (BuildTraits::kGrey) {
+    // The grey mode bar is drawn straight onto the display: the box of "Mode2" in TRY mode, the
+    // inner part of "Mode1" otherwise, the label centred in it.
+    constexpr int16_t kLeft = 88;
+    constexpr int16_t kWidth = 64;
+    constexpr int16_t kTop = 39;
+    const bool tryMode = m_ui.GetMode() == BuildTraits::kModeTry;
+    int16_t labelTop = kTop;
+    if (tryMode) {
+      CBitmap image("Mode2");
+      LcdBlit(kLeft, kTop, &image, 0, 0, 64, 28);
+      labelTop = 41;
+    } else {
+      CBitmap image("Mode1");
+      LcdBlit(kLeft + 2, kTop, &image, 2, 2, 61, 25);
+    }
+    COwnedText text(tryMode ? "TRY" : WizardModeBarLabel(m_ui.GetMode()));
+    CDeviceFont* font = Font(2);
+    EmuFont* handle = font ? font->GetHandle() : nullptr;
+    int16_t width = 0;
+    int16_t height = 0;
+    LcdTextExtent(handle, text, &width, &height);
+    const auto x = static_cast<int16_t>(kLeft + (kWidth - 4 - width) / 2 + 2);
+    const auto y = static_cast<int16_t>((24 - height) / 2 + labelTop);
+    LcdDrawText(x, y, handle, WizardTraits::kWhite, text, kLeft + 2, kTop, kLeft + kWidth - 3, 62);
+    return;
+  }
   IModeMenu* menu = m_ui.GetModeMenu();
   if (!menu) return;
   if (m_ui.GetMode() == BuildTraits::kModeTry) {
@@ -221,20 +251,21 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   }
   m_ui.ShowClock(true);
   m_ui.ShowBatteryIcon(true);
-  m_ui.Features().ParkSoftKeyLabels();
-  m_ui.Features().ShowPanel(nullptr, 0, false, false);
+  m_ui.SaveWizardKeyLabels();
+  m_ui.ShowPanel(nullptr, 0, false);
+  m_ui.DrawModeTab(2, 1, 0);
+  m_ui.DrawModeTab(0, 1, 0);
   CTextString* lines[3] = {new COwnedText("Select device"), new COwnedText("to change its"), new COwnedText("brand")};
   m_boxLineTexts.assign(std::begin(lines), std::end(lines));
   const int16_t positions[3] = {20, 50, 80};
-  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, true);
-  m_ui.OpenMessageBox(Font(2), 3, 19, lines, positions, nullptr, nullptr, &m_ui, 0, kBoxHeight, 0, 180);
-  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, false);
+  m_ui.OpenWizardBox(Font(2), 3, 19, lines, positions, true, kBoxHeight, 0, 180);
   m_menuPage = true;
   m_ui.SetWizardDeviceMenuOpen(true);
   if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
     menu->Open();
     menu->Show();
   }
+  m_ui.ShowModeButton(true);
 }
 
 void CSetupWizard::OnWizardDeviceChosen(CRtDevice* device) {
@@ -289,23 +320,24 @@ void CSetupWizard::ShowComponentMenu() {
   codedb::CCodeDatabase* db = Db();
   if (!db || m_ui.IsBoxOpen()) return;
   m_ui.ShowClock(true);
-  m_ui.Features().ParkSoftKeyLabels();
-  m_ui.Features().ShowPanel(nullptr, 0, false, false);
+  m_ui.SaveWizardKeyLabels();
+  m_ui.ShowPanel(nullptr, 0, false);
+  m_ui.DrawModeTab(2, 1, 0);
+  m_ui.DrawModeTab(0, 1, 0);
   m_componentPage = true;
   CTextString* lines[3] = {new COwnedText("Select"), new COwnedText("specific"), new COwnedText("component")};
   m_boxLineTexts.assign(std::begin(lines), std::end(lines));
   const int16_t positions[3] = {20, 50, 80};
-  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, true);
-  m_ui.OpenMessageBox(Font(2), 3, 19, lines, positions, nullptr, nullptr, &m_ui, 0, kBoxHeight, 0, 0);
-  m_ui.SetBoxMark(CUserInterface::kBoxWizardMenu, false);
+  m_ui.OpenWizardBox(Font(2), 3, 19, lines, positions, true, kBoxHeight, 0, 0);
   m_images[0] = new CBitmap("Button32");
   m_images[1] = new CBitmap("Button33");
   MakeButton(0, m_ui.GetRoot(), {"Back", 10, 190, 105, 25}, 3);
-  MakeButton(1, m_ui.GetRoot(), {"Cancel", 10, 235, 105, CUserInterface::kIdCancel}, 3);
+  MakeButton(1, m_ui.GetRoot(), {"Cancel", 10, 235, 105, IWizardHost::kIdCancel}, 3);
   SetupWizardButtons(2);
 
-  m_componentMenu = new CMenuScreen(m_ui, m_ui.GetRoot(), kDeviceSection, true, true, 7);
-  m_componentMenu->SetReceiver(this);
+  m_componentMenu = m_ui.CreateComponentMenu();
+  if (!m_componentMenu) return;
+  m_componentMenu->SetListener(this);
   for (size_t i = 0; i < m_types.size(); ++i) {
     std::string name;
     if (!db->GetDeviceTypeName(m_types[i], name)) continue;  // not in the database: not offered
@@ -319,6 +351,7 @@ void CSetupWizard::ShowComponentMenu() {
   }
   m_componentMenu->Open();
   m_componentMenu->Show();
+  m_ui.ShowModeButton(true);
 }
 
 bool CSetupWizard::HandleEvent(CFirmwareEvent* event) {
@@ -332,7 +365,7 @@ bool CSetupWizard::HandleEvent(CFirmwareEvent* event) {
     if (m_componentDevices[i]->GetRecordOffset() == value) name = m_componentNames[i]->str();
   }
   if (codedb::CCodeDatabase* db = Db()) db->SelectDeviceTypeByName(name);
-  m_ui.SetLastOwnButton(CUserInterface::kIdChosenDevice);
+  m_ui.SetLastOwnButton(IWizardHost::kIdChosenDevice);
   // The menu is deleted after it sent this event: it does nothing more once the receiver returns.
   FreeDeviceTypeList();
   BrandStep();
@@ -349,7 +382,7 @@ void CSetupWizard::FreeDeviceTypeList() {
   }
   if (m_componentMenu) {
     m_componentMenu->Close();
-    CMenuScreen* menu = m_componentMenu;
+    IMenuScreen* menu = m_componentMenu;
     m_componentMenu = nullptr;
     delete menu;
   }
@@ -359,17 +392,35 @@ void CSetupWizard::FreeDeviceTypeList() {
 
 // --- Brand and code-set pages ---
 
+CWidget* CSetupWizard::OpenPageFrame() {
+  if constexpr (BuildTraits::kGrey) {
+    delete m_pageFrame;
+    m_pageFrame = new CFrameWidget(m_ui.GetRoot(), 0, 0, 240, 300);
+    const uint8_t white = WizardTraits::kWhite;
+    m_pageFrame->SetColors(white, white, white, white);
+    m_pageFrame->Show(true);
+  } else {
+    m_ui.CreateStatusFrame();
+  }
+  return PageParent();
+}
+
+CWidget* CSetupWizard::PageParent() const {
+  if (m_pageFrame) return m_pageFrame;
+  return m_ui.GetStatusFrame() ? static_cast<CWidget*>(m_ui.GetStatusFrame()) : m_ui.GetRoot();
+}
+
 void CSetupWizard::ShowBrandList() {
   m_brandPage = true;
-  m_ui.CreateStatusFrame();
+  OpenPageFrame();
   BuildBrandPage();
 }
 
 void CSetupWizard::BuildBrandPage() {
   if (m_ui.IsBoxOpen() || m_list) return;
-  CWidget* parent = m_ui.GetStatusFrame() ? static_cast<CWidget*>(m_ui.GetStatusFrame()) : m_ui.GetRoot();
+  CWidget* parent = PageParent();
   m_ui.SetBrandSearchOpen(true);
-  m_ui.Features().HidePagingLabels();
+  m_ui.HidePagingLabels();
   m_titleText = std::make_unique<COwnedText>("Tap the brand of your " + TypeName());
   m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
   m_brandList = std::make_unique<codedb::CBrandList>();
@@ -385,13 +436,13 @@ void CSetupWizard::BuildBrandPage() {
   m_keyboard->Show(true);
   m_images[0] = new CBitmap(kNormalImage);
   m_images[1] = new CBitmap(kSelectedImage);
-  MakeButton(0, m_bottom, {"Cancel", 3, 4, 75, CUserInterface::kIdCancel}, 2);
+  MakeButton(0, m_bottom, {"Cancel", 3, 4, 75, IWizardHost::kIdCancel}, 2);
   MakeButton(1, m_bottom, {"Back", 83, 4, 75, 29}, 2);
   MakeButton(2, m_bottom, {"Search", 163, 4, 75, 28}, 2);
   SetupWizardButtons(3);
   // The third button reads "Search" until a row is chosen.
-  m_buttons[2]->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
-  m_buttons[2]->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  ApplyLook(m_buttons[2], false);
+  m_ui.ShowModeButton(false);
   m_bottom->Show(true);
 }
 
@@ -399,8 +450,7 @@ void CSetupWizard::ShowCodeSetPage() {
   codedb::CCodeDatabase* db = Db();
   if (!db) return;
   m_codeSetPage = true;
-  m_ui.CreateStatusFrame();
-  CWidget* parent = m_ui.GetStatusFrame() ? static_cast<CWidget*>(m_ui.GetStatusFrame()) : m_ui.GetRoot();
+  CWidget* parent = OpenPageFrame();
   m_titleText = std::make_unique<COwnedText>("Select the set for your " + TypeName());
   m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
   m_brandList = std::make_unique<codedb::CBrandList>();
@@ -417,8 +467,8 @@ void CSetupWizard::ShowCodeSetPage() {
   MakeButton(1, m_bottom, {"Back", 83, 20, 75, 49}, 2);
   MakeButton(2, m_bottom, {"Search", 163, 20, 75, 50}, 2);
   SetupWizardButtons(3);
-  m_buttons[2]->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
-  m_buttons[2]->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  ApplyLook(m_buttons[2], false);
+  m_ui.ShowModeButton(false);
   char count[64];
   std::snprintf(count, sizeof count, "%s %d %s", "This brand has", static_cast<int>(db->GetCodeSetCount()),
                 "RC code sets");
@@ -427,7 +477,7 @@ void CSetupWizard::ShowCodeSetPage() {
     m_infoTexts[i] = std::make_unique<COwnedText>(texts[i]);
     m_infoLines[i] = TextFrame(m_bottom, 0, static_cast<int16_t>(80 + 20 * i), 240, 20, Font(1), m_infoTexts[i].get());
   }
-  m_ui.Features().ParkSoftKeyLabels();
+  m_ui.SaveWizardKeyLabels();
   m_bottom->Show(true);
 }
 
@@ -464,7 +514,7 @@ void CSetupWizard::FillWizardList(int kind) {
   m_list->Rebuild(CScrollList::kNoArrows);
   m_list->ScrollTo(first);
   m_list->Show(true);
-  m_list->SetHandlers(&m_ui, &m_ui);
+  m_list->SetHandlers(m_ui.EventTarget(), m_ui.EventTarget());
 }
 
 void CSetupWizard::FreeWizardLists() {
@@ -482,8 +532,8 @@ void CSetupWizard::ClearWizardPage() {
   if (m_keyboard) {
     // The soft keys show the keyboard's texts: take them down before the keyboard frees them, so
     // that no repaint while the page is taken apart draws a freed label.
-    m_ui.SetKeyLabel(kSoftKeyLeft, nullptr, nullptr, nullptr, 0);
-    m_ui.SetKeyLabel(kSoftKeyRight, nullptr, nullptr, nullptr, 0);
+    m_ui.ClearKeyLabel(kSoftKeyLeft);
+    m_ui.ClearKeyLabel(kSoftKeyRight);
   }
   delete m_keyboard;
   m_keyboard = nullptr;
@@ -498,11 +548,23 @@ void CSetupWizard::ClearWizardPage() {
   delete m_title;
   m_title = nullptr;
   m_titleText.reset();
+  // The grey page frame goes with its page.
+  delete m_pageFrame;
+  m_pageFrame = nullptr;
   m_brandPage = false;
   m_codeSetPage = false;
 }
 
-void CSetupWizard::CloseBrandSearch(uint8_t) { ClearWizardPage(); }
+void CSetupWizard::CloseBrandSearch(uint8_t) {
+  // Taken down under a list of brands, the brand of the row shown at the top is the query's.
+  codedb::CCodeDatabase* db = Db();
+  if (db && m_list && m_brandList && ListKind() == 1) {
+    if (const std::string* top = m_brandList->GetEntry(static_cast<int>(m_list->GetFirstIndex()))) {
+      db->SelectBrandByName(*top);
+    }
+  }
+  ClearWizardPage();
+}
 
 // --- List events and the keyboard ---
 
@@ -524,7 +586,7 @@ void CSetupWizard::OnWizardListEvent(CListEvent* event) {
     m_selectedPosition = event->GetIndex() + static_cast<int>(m_list->GetFirstIndex()) + 1;
     if (!ThirdReadsNext()) SetSearchButtons(2);
   }
-  m_ui.SetLastOwnButton(CUserInterface::kIdWizardDone);
+  m_ui.SetLastOwnButton(IWizardHost::kIdWizardDone);
 }
 
 void CSetupWizard::OnKeyboardText(const CTextString& text) {

@@ -13,7 +13,6 @@
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/setup_wizard.h"
-#include "kestro/screens/user_interface.h"
 
 namespace kestro::firmware {
 
@@ -47,14 +46,19 @@ bool CSetupWizard::SendTestCode(int step) {
   std::fill(m_testBuffer.begin(), m_testBuffer.end(), 0);
   static_assert(sizeof reference <= WizardTraits::kTestBufferBytes, "a reference fits the test buffer");
   std::memcpy(m_testBuffer.data(), reference.data(), sizeof reference);
-  uint8_t channel = 0;
-  uint8_t extender = 0;
-  if (CKVFStore* store = m_ui.GetStore()) {
-    CRtDevice* device = m_ui.GetWizardDevice();
-    store->ReadChannelSettings(device ? device->GetRecordOffset() : 0, &channel, &extender);
-  }
   m_ui.AnimateIRIcon(1);
-  SendIR(m_testBuffer.data(), channel, extender, true);
+  if constexpr (BuildTraits::kGrey) {
+    // The grey build has no RF channels: the code goes out alone.
+    SendIR(m_testBuffer.data(), true);
+  } else {
+    uint8_t channel = 0;
+    uint8_t extender = 0;
+    if (CKVFStore* store = m_ui.GetStore()) {
+      CRtDevice* device = m_ui.GetWizardDevice();
+      store->ReadChannelSettings(device ? device->GetRecordOffset() : 0, &channel, &extender);
+    }
+    SendIR(m_testBuffer.data(), channel, extender, true);
+  }
   return true;
 }
 
@@ -85,7 +89,7 @@ void CSetupWizard::AutoSearchStep() {
         const uint32_t duration = GetIRCodeDuration(m_testBuffer.data(), 3);
         if (duration != 0) next = duration;
       }
-      if (!m_ui.GetSearchTimer()) m_ui.SetSearchTimer(new CTimer(&m_ui, next, CUserInterface::kSearchTimer));
+      if (!m_ui.GetSearchTimer()) m_ui.SetSearchTimer(new CTimer(m_ui.EventTarget(), next, IWizardHost::kSearchTimer));
       break;
     case 2:
       StopIR();

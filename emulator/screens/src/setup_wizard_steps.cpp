@@ -11,30 +11,29 @@
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
-#include "kestro/screens/menu_screen.h"
 #include "kestro/screens/setup_wizard.h"
-#include "kestro/screens/user_interface.h"
 
 namespace kestro::firmware {
 
 namespace {
 constexpr int16_t kW = 80;
-constexpr uint32_t kCancel = CUserInterface::kIdCancel;
+constexpr uint32_t kCancel = IWizardHost::kIdCancel;
 }  // namespace
 
 void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int16_t firstY, int16_t spacing,
                             int16_t lineHeight, const std::vector<ButtonSpec>& buttons, const char* normalImage,
                             const char* selectedImage) {
   if (m_ui.IsBoxOpen()) return;
-  m_ui.Features().ParkSoftKeyLabels();
-  m_ui.Features().ShowPanel(nullptr, 0, false, false);
+  m_ui.SaveWizardKeyLabels();
+  m_ui.ShowPanel(nullptr, 0, false);
   m_ui.DeleteStatusFrame();
-  UpdateModeBar();
+  RedrawTabsAndModeBar();
+  m_ui.ShowModeButton(false);
   FreePageButtons();
   m_images[0] = new CBitmap(normalImage);
   m_images[1] = new CBitmap(selectedImage);
   m_step = step;
-  const int count = static_cast<int>(std::min<size_t>(lines.size(), CUserInterface::kMaxBoxLines));
+  const int count = static_cast<int>(std::min<size_t>(lines.size(), IWizardHost::kMaxBoxLines));
   std::vector<CTextString*> texts;
   std::vector<int16_t> positions;
   for (int i = 0; i < count; ++i) {
@@ -43,12 +42,24 @@ void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int
   }
   m_stepLines = count;
   m_boxLineTexts = texts;
-  m_ui.OpenMessageBox(Font(2), count, lineHeight, texts.data(), positions.data(), nullptr, nullptr, &m_ui, 0, 219, 0,
-                      0);
+  m_ui.OpenWizardBox(Font(2), count, lineHeight, texts.data(), positions.data(), false, 219, 0, 0);
   const int font = step == 4 || step == 5 || step == 7 ? 2 : 3;
   for (size_t i = 0; i < buttons.size() && i < 3; ++i) MakeButton(static_cast<int>(i), m_ui.GetRoot(), buttons[i], font);
   SetupWizardButtons(static_cast<int>(buttons.size()));
   m_ui.ShowClock(true);
+}
+
+void CSetupWizard::RedrawTabsAndModeBar() {
+  // Each grey tab is first set to the opposite state so that it is drawn: the device section's
+  // ends normal, the two others greyed.
+  m_ui.DrawModeTab(1, 0, 0);
+  m_ui.DrawModeTab(1, 1, 0);
+  m_ui.DrawModeTab(1, 0, 0);
+  UpdateModeBar();
+  m_ui.DrawModeTab(2, 0, 0);
+  m_ui.DrawModeTab(2, 1, 0);
+  m_ui.DrawModeTab(0, 0, 0);
+  m_ui.DrawModeTab(0, 1, 0);
 }
 
 void CSetupWizard::FreeStepPage() {
@@ -279,7 +290,7 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
 void CSetupWizard::OnWizardButton(uint32_t id) {
   codedb::CCodeDatabase* db = Db();
   switch (id) {
-    case CUserInterface::kIdCancel:  // on the brand page
+    case IWizardHost::kIdCancel:  // on the brand page
       if (m_brandPage) {
         ClearWizardPage();
         Leave();
@@ -294,7 +305,7 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
     case 28:
       if (!m_brandPage) break;
       if (ThirdReadsNext()) {
-        ChooseRow(m_listKind);
+        ChooseRow(ListKind());
       } else {
         if (db) m_rememberedBrand = BrandName();
         ClearWizardPage();
@@ -308,12 +319,13 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
       m_rememberedBrand = BrandName();
       ClearWizardPage();
       m_ui.DeleteStatusFrame();
-      UpdateModeBar();
+      RedrawTabsAndModeBar();
       BackByTypeCount();
       break;
     case 30:
       if (!m_tryPage) break;
-      m_ui.CreateStatusFrame();
+      // The colour pages go back onto a status frame; the grey ones make their own.
+      if constexpr (!BuildTraits::kGrey) m_ui.CreateStatusFrame();
       CloseTryPage();
       BackToOrigin();
       break;
@@ -321,30 +333,41 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
       if (!m_tryPage) break;
       CRtDevice* device = m_ui.GetWizardDevice();
       if (device && m_ui.GetStore()) {
-        m_ui.GetStore()->ApplyCodeSet(device);
+        if constexpr (BuildTraits::kGrey) {
+          m_ui.GetStore()->RestoreDevice(device);
+        } else {
+          m_ui.GetStore()->ApplyCodeSet(device);
+        }
         device->SetModified(false);
       }
       CloseTryPage();
-      auto* top = new CFrameWidget(m_ui.GetRoot(), 0, 0, 240, 77);
-      top->Show(true);
-      delete top;
+      if constexpr (!BuildTraits::kGrey) {
+        // Repaints the top area; the grey tabs are drawn again on leaving.
+        auto* top = new CFrameWidget(m_ui.GetRoot(), 0, 0, 240, 77);
+        top->Show(true);
+        delete top;
+      }
       Leave();
       if (CSystem* system = CSystem::Get()) system->PlayAttentionBeep();
       break;
     }
     case 49: {
       if (!m_codeSetPage) break;
-      CBitmap offscreen(240, 320, nullptr);
-      CBitmap* previous = LcdSetTarget(&offscreen, 0, 0);
-      ClearWizardPage();
-      LcdSetTarget(previous, 0, 0);
+      if constexpr (BuildTraits::kGrey) {
+        ClearWizardPage();
+      } else {
+        CBitmap offscreen(240, 320, nullptr);
+        CBitmap* previous = LcdSetTarget(&offscreen, 0, 0);
+        ClearWizardPage();
+        LcdSetTarget(previous, 0, 0);
+      }
       ShowBrandList();
       break;
     }
     case 50:
       if (!m_codeSetPage) break;
       if (ThirdReadsNext()) {
-        ChooseRow(m_listKind);
+        ChooseRow(ListKind());
       } else {
         ClearWizardPage();
         m_searchPage = 2;
@@ -363,6 +386,14 @@ void CSetupWizard::OnWizardButton(uint32_t id) {
   }
 }
 
+int CSetupWizard::ListKind() const {
+  if constexpr (BuildTraits::kGrey) {
+    codedb::CCodeDatabase* db = Db();
+    return db && db->GetListState() == codedb::CCodeDatabase::kListBrands ? 1 : 2;
+  }
+  return m_listKind;
+}
+
 void CSetupWizard::ChooseRow(int kind) {
   codedb::CCodeDatabase* db = Db();
   if (!db || !m_rows || !m_list) return;
@@ -376,7 +407,12 @@ void CSetupWizard::ChooseRow(int kind) {
     m_rememberedBrand = chosen;
     db->BuildCodeSetList();
     const int n = db->GetCodeSetCount();
-    if (n == 0) return;  // a brand without code sets leaves the page as it is
+    if (n == 0) {
+      // A brand without code sets leaves the page as it is, and the list buffer holds the brands
+      // again: the grey build tells the list it shows by what the buffer holds.
+      db->BuildBrandList();
+      return;
+    }
     ClearWizardPage();
     if (n == 1) {
       std::vector<codedb::CListModelEntry> row(1);
@@ -402,19 +438,37 @@ void CSetupWizard::ShowInstallPage() {
   m_images[1] = new CBitmap("Button2b3");
   m_ui.ShowClock(false);
   LcdFillRect(0, 0, 250, 77, WizardTraits::kWhite);
-  MakeButton(0, m_ui.GetRoot(), {"Back", 5, 4, 80, 30}, 2);
-  MakeButton(1, m_ui.GetRoot(), {"Install", 163, 4, 80, 31}, 2);
+  const int16_t top = BuildTraits::kGrey ? 0 : 4;
+  MakeButton(0, m_ui.GetRoot(), {"Back", 5, top, 80, 30}, 2);
+  MakeButton(1, m_ui.GetRoot(), {"Install", 163, top, 80, 31}, 2);
   SetupWizardButtons(2);
-  // "Install" is red until pressed.
-  m_buttons[1]->SetColors(0, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kNextText);
-  m_buttons[1]->SetColors(1, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kBlack);
+  // "Install" leads on: the highlighted look until pressed.
+  ApplyLook(m_buttons[1], true);
+  DrawTryPicture();
   m_ui.DeleteStatusFrame();
   m_ui.SetMode(BuildTraits::kModeTry);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeTry);
   UpdateModeBar();
   if (CRtDevice* device = m_ui.GetWizardDevice()) {
     m_ui.RebuildDevicePanels(device);
-    m_ui.Features().ShowPanel(device, 0, true, false);
+    m_ui.ShowPanel(device, 0, true);
+  }
+}
+
+// The grey top area's picture while TRY is shown: the centre icon between two black bars with
+// dark-grey underlines (the colour navigation screen draws its own).
+void CSetupWizard::DrawTryPicture() {
+  if constexpr (BuildTraits::kGrey) {
+    CBitmap icon("DovIcon8");
+    LcdBlit(100, 30, &icon, 0, 0, 38, 48);
+    CBitmap right("LozengeRight");
+    LcdBlit(60, 40, &right, 11, 0, 27, 30);
+    LcdFillRect(10, 40, 60, 67, WizardTraits::kBlack);
+    LcdFillRect(10, 68, 60, 70, WidgetColours::kDarkGrey);
+    CBitmap left("LozengeLeft");
+    LcdBlit(160, 40, &left, 0, 0, 29, 30);
+    LcdFillRect(180, 40, 230, 67, WizardTraits::kBlack);
+    LcdFillRect(180, 68, 230, 70, WidgetColours::kDarkGrey);
   }
 }
 
@@ -431,6 +485,8 @@ void CSetupWizard::CloseTryPage() {
 // --- Leaving ---
 
 void CSetupWizard::LeaveBrandMode() {
+  if (m_leavingNow) return;
+  m_leavingNow = true;
   StopSearch();
   if (m_step != 0) FreeStepPage();
   if (m_brandPage || m_codeSetPage) ClearWizardPage();
@@ -451,12 +507,13 @@ void CSetupWizard::LeaveBrandMode() {
   if (m_ui.IsBoxOpen()) m_ui.CloseMessageBox(0);
   m_ui.SetMode(BuildTraits::kModeUse);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SelectMode(BuildTraits::kModeUse);
+  // (The grey controller draws its tabs and shows the mode button again as it leaves BRAND.)
   m_ui.DeleteCodeDatabase();
   CRtDevice* device = m_ui.GetWizardDevice();
   if (!device && m_returnDevice != 0 && m_ui.GetStore()) device = m_ui.GetStore()->FindDevice(m_returnDevice);
   if (device) {
     if (tryShown) m_ui.RebuildDevicePanels(device);
-    m_ui.Features().ShowPanel(device, 0, true, false);
+    m_ui.ShowPanel(device, 0, true);
   }
   m_ui.SetWizardDevice(nullptr);
   m_returnDevice = 0;
@@ -464,6 +521,7 @@ void CSetupWizard::LeaveBrandMode() {
     menu->Close();
     menu->Open();
   }
+  m_leavingNow = false;
 }
 
 }  // namespace kestro::firmware

@@ -149,6 +149,8 @@ CUserInterface::~CUserInterface() {
   *m_alive = false;
   if (&WidgetController() == this) SetWidgetController(nullptr);
   if (m_features && m_playing) m_features->StopPlaying(false);
+  // The list editor's panel hangs under the root: it goes while the soft-key labels still exist.
+  if (m_features && m_listEditorOpen) m_features->CloseListEditor();
 
   DeleteBoxWidgets();
   delete m_enterText;
@@ -396,33 +398,7 @@ void CUserInterface::SetSection(int section) {
   if (m_modeMenu) m_modeMenu->DrawIndicator(nullptr);
 }
 
-// --- Battery and use mode (the System's calls) ---
-
-void CUserInterface::SetBatteryLevel(int percent) {
-  if (m_setupScreen) m_setupScreen->SetBatteryLevel(percent);
-  if (percent == 0 && !m_batteryExhausted) {
-    m_batteryExhausted = 1;
-    m_batteryIconShown = 0;
-    ShowBatteryIcon(true);
-  } else if (percent > 100 && m_batteryExhausted) {
-    m_batteryExhausted = 0;
-    m_batteryIconShown = 1;
-    ShowBatteryIcon(false);
-  }
-}
-
-void CUserInterface::ResetToUseMode() {
-  CloseSetupScreen();
-  if (m_modeMenu) m_modeMenu->SetMode(BuildTraits::kModeUse);
-  const bool wasOtherMode = m_mode != BuildTraits::kModeUse;
-  // Back in USE the section's current device shows its current panel again (and the box closes).
-  SetMode(BuildTraits::kModeUse);
-  CloseMessageBox(0);
-  // With aliases in the configuration, a mode other than USE ends on the home group's first panel.
-  if (wasOtherMode && m_deviceAliases && m_currentDevice[0]) {
-    m_features->ShowPanel(m_currentDevice[0], m_currentDevice[0]->GetFirstPanel(true), true, false);
-  }
-}
+// --- Battery and use mode (the System's calls): user_interface_clock.cpp ---
 
 bool CUserInterface::IsWizardMode() {
   return m_mode == BuildTraits::kModeBrand || m_mode == BuildTraits::kModeTry;
@@ -509,28 +485,7 @@ void CUserInterface::ShowBatteryIcon(bool show) {
   }
 }
 
-void CUserInterface::ShowClock(bool show) {
-  if ((show ? 1 : 0) == m_clockShown) return;
-  m_clockShown = show ? 1 : 0;
-  CFrameWidget* frames[3] = {m_clockFrame, m_weekdayFrame, m_amPmFrame};
-  for (CFrameWidget* frame : frames) {
-    if (show && (m_clockOptions & 1) && m_root) {
-      frame->SetParent(m_root, true);
-      frame->Show(true);
-    } else {
-      frame->SetParent(nullptr, true);
-    }
-  }
-}
-
-void CUserInterface::SetClockOptions(uint8_t options) {
-  m_clockOptions = options;
-  if (m_clockShown) {
-    ShowClock(false);
-    ShowClock(true);
-  }
-  m_features->UpdateClock();
-}
+// ShowClock and SetClockOptions: user_interface_clock.cpp.
 
 void CUserInterface::ShowStripedPanel(bool show) {
   if (!m_stripedPanel) return;

@@ -10,12 +10,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "emulator_driver.h"
+#include "fakes/fake_model_context.h"
+#include "kestro/model/binary_stream.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/kvf_data.h"
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
 #include "kestro/common/image.h"
@@ -165,6 +170,16 @@ class Lcd {
   bool ShowsDeviceMenu() const { return Coloured(143, 62, 239, 90) > 1500; }
   // The setup screen's first page: the coloured faces of its spinners over the panel area.
   bool ShowsSetup() const { return Coloured(6, 172, 234, 290) > 10000 && Coloured(6, 130, 234, 165) > 3000; }
+  // The macro section on a group without panels: the tabs, nothing on the panel area.
+  bool ShowsEmptyMacroSection() const {
+    return Coloured(142, 27, 239, 60) > 1000 && Marked(0, 80, 240, 290) == 0;
+  }
+  // The list editor over the panel area: its two bars (3 x 159 at (25, 33) and (212, 33) below
+  // the 77-row top bar) in colour 243 and its title image at the top.
+  bool ShowsListEditor() const {
+    const Rgb bar = firmware::DevicePaletteColour(243);
+    return At(26, 77 + 100) == bar && At(213, 77 + 100) == bar && Marked(6, 85, 234, 123) > 1000;
+  }
   // The mode menu's strip from the indicator down to the bottom bar, in the grey of its fill.
   bool ShowsModeMenu() const { return At(86, 150) == kGrey && At(86, 290) == kGrey && At(152, 200) == kGrey; }
   // An error screen: white, its two lines of large black text between rows 30 and 110 (the revert
@@ -273,6 +288,35 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   // A click on the mode tab opens the mode menu.
   e->Click(kLcdX + 112, kLcdY + 20);
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_mode_menu", &Lcd::ShowsModeMenu), window_).ShowsModeMenu()) << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// The macro section's list editor: with soft key 0 ("OPEN", the End key) held, vol- (the Delete key)
+// opens the macro group's list for that key in the editor, read-only, without playing it.
+TEST_F(EmulatorWithSystem, OpenShowsAMacroInTheListEditor) {
+  StoreSetup();
+  // The golden file's macro group gets its key 1 list (a beep) for key 2 as well.
+  std::vector<uint8_t> bytes = GoldenFile();
+  const uint32_t size = ReadBE32(&bytes[40]);
+  const uint32_t group = ReadBE32(&bytes[56]);
+  WriteBE32(&bytes[group + 20 + 4 * 2], ReadBE32(&bytes[group + 20 + 4 * 1]));
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, bytes);
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_macro_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  // The macro tab of the home section ("MInH" at (0, 15)); the macro group has no panel.
+  e->Click(kLcdX + 30, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_macro_section", &Lcd::ShowsEmptyMacroSection), window_)
+                  .ShowsEmptyMacroSection())
+      << e->Log();
+  Tool({"xdotool", "windowfocus", "--sync", e->MainWindow(), "keydown", "End", "sleep", "0.3", "key", "Delete",
+        "sleep", "0.3", "keyup", "End"});
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_macro_editor", &Lcd::ShowsListEditor), window_).ShowsListEditor())
+      << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
@@ -543,6 +587,80 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
     EXPECT_EQ(FileLoads(e->Log()), 2) << e->Log();
     EXPECT_EQ(CloseByRequest(*e), 0);
   }
+}
+
+// ADD on the remote itself, with the mouse on the LCD: the mode menu's ADD opens the choice box,
+// "Copy Existing Device" the picker, its TV the codes question, and "Copy RC codes, too" makes the
+// copy "TV2". At the end the changed file is saved, and the editor's reader finds the copy in it.
+TEST_F(EmulatorWithSystem, AddCopiesADeviceOnTheRemoteAndTheSavedFileHoldsIt) {
+  StoreSetup();
+  const std::string file = home_.File("edits.kvf");
+  const std::vector<uint8_t> original = test::ReadFileBytes(test::Fixture("kvf/edits_60301.kvf"));
+  test::WriteFileBytes(file, original);
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  auto shows = [&](const std::string& name, const std::function<bool(const Lcd&)>& shown) {
+    window_ = Emulator::GeometryOf(e->MainWindow());
+    return shown(Lcd(WaitForScreen(name, [&](const Screen& screen) { return shown(Lcd(screen, window_)); }, 15), window_));
+  };
+  // The device section (where the file starts) with the TV's panel: its grey "Power" button at
+  // (10, 97), nothing coloured below the bar.
+  auto devicePanel = [](const Lcd& l) {
+    return l.Coloured(0, 0, 240, 77) > 1000 && l.Marked(10, 97, 50, 117) > 100 && l.Coloured(0, 80, 240, 290) == 0;
+  };
+  ASSERT_TRUE(shows("edits_first_view", devicePanel)) << e->Log();
+  // The start may still be drawing on a busy machine: go on once two looks in a row agree.
+  std::string rows = Lcd(TakeScreenshot("edits_first_view_settled"), window_).Rows(0, 320);
+  for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(300ms);
+    const std::string again = Lcd(TakeScreenshot("edits_first_view_settled"), window_).Rows(0, 320);
+    if (again == rows) break;
+    rows = again;
+  }
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(shows("edits_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  // ADD is the fourth entry (60 x 25 at (89, 128)).
+  e->Click(kLcdX + 119, kLcdY + 140);
+  // The three choices (228 x 38 at y 117, 157, 197) and Cancel (at (68, 247)).
+  ASSERT_TRUE(shows("edits_add_choices", [](const Lcd& l) {
+    return l.Coloured(10, 122, 230, 150) > 1000 && l.Coloured(10, 162, 230, 190) > 1000 &&
+           l.Coloured(10, 202, 230, 230) > 1000 && l.Coloured(72, 252, 170, 280) > 1000;
+  })) << e->Log();
+  e->Click(kLcdX + 120, kLcdY + 176);
+  // The picker's rows at (143, 59) and the prompt's Cancel at the left (12, 247).
+  ASSERT_TRUE(shows("edits_add_picker", [](const Lcd& l) {
+    return l.Coloured(143, 62, 239, 120) > 3000 && l.Coloured(16, 252, 110, 280) > 1000 &&
+           l.Coloured(10, 122, 130, 150) == 0;
+  })) << e->Log();
+  e->Click(kLcdX + 192, kLcdY + 75);
+  // Two choices, no third.
+  ASSERT_TRUE(shows("edits_add_codes", [](const Lcd& l) {
+    return l.Coloured(10, 122, 230, 150) > 1000 && l.Coloured(10, 162, 230, 190) > 1000 &&
+           l.Coloured(10, 202, 230, 230) == 0 && l.Coloured(143, 80, 239, 115) == 0;
+  })) << e->Log();
+  e->Click(kLcdX + 120, kLcdY + 136);
+  // The copy's first panel, in USE again.
+  ASSERT_TRUE(shows("edits_add_done", devicePanel)) << e->Log();
+
+  ASSERT_TRUE(Listening());
+  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  // "Save changes to ...?": yes.
+  ASSERT_TRUE(e->AnswerBox());
+  EXPECT_EQ(e->Wait(), 0) << e->Log();
+  const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+  ASSERT_TRUE(IsWrittenImage(saved));
+  test::FakeModelHost host(3);
+  CKVFData data;
+  CMemoryStream stream(saved.data(), saved.size());
+  ASSERT_EQ(data.Read(stream), kKVFOk);
+  std::string devices;
+  data.ResetSection(1);
+  while (CDovDevice* g = data.GetNextGroup(1)) {
+    devices += (devices.empty() ? "" : " ") + g->GetName() + "/" + std::to_string(g->Panels().size());
+    delete g;
+  }
+  EXPECT_EQ(devices, "TV/2 VCR/1 Amp/0 TV2/2");
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
 
 }  // namespace

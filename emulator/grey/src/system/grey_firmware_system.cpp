@@ -1,11 +1,14 @@
 // The grey shell's entry points over the grey firmware's System object (kestro_fwsystem_grey),
-// with the grey user-interface controller (over the grey screens once they are installed, else
-// their stand-ins); the settings block and the stroke tracker are still the stand-in screens', the
-// hidden game is the real falling-blocks game.
+// with the grey user-interface controller over the grey screens and the setup wizard, the grey
+// settings block and the falling-blocks game; the stroke tracker is the stand-in screens'.
 
+#include "kestro/emugrey/grey_screen_parts.h"
+#include "kestro/emugrey/grey_setup_screen.h"
+#include "kestro/emugrey/grey_setup_wizard.h"
 #include "kestro/emugrey/grey_user_interface.h"
 #include "kestro/emushell/firmware_entry.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/stub_screens.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/games.h"
@@ -14,7 +17,15 @@ namespace kestro::emushell {
 
 namespace {
 
-// The stand-in screens (no log kept) with the grey controller and the real game.
+// The grey screens with the setup wizard of BRAND mode.
+class CGreyProgramParts : public firmware::CGreyScreenParts {
+ public:
+  firmware::IGreyWizard* CreateWizard(firmware::CGreyUserInterface& ui, firmware::CWidget* root) override {
+    return firmware::CreateGreySetupWizard(ui, root, *this);
+  }
+};
+
+// The stand-in screens (no log kept) with the grey controller, its settings block and the real game.
 class CGreyProgramScreens : public firmware::CStubScreens {
  public:
   CGreyProgramScreens() : CStubScreens(false) {}
@@ -25,11 +36,20 @@ class CGreyProgramScreens : public firmware::CStubScreens {
     if (game == firmware::kBlocksGame) return new firmware::CBlocksGame(root);
     return CStubScreens::CreateGame(game, root);
   }
+  bool LoadSettings() override { return firmware::LoadGreySettings(); }
+  bool SaveSettings() override {
+    firmware::CSystem* system = firmware::CSystem::Get();
+    firmware::IUserInterface* ui = system ? system->GetController() : nullptr;
+    return firmware::SaveGreySettings(ui && ui->IsBatteryLow());
+  }
+  int GetClockFormat() override { return firmware::FirmwareSettings().Get(firmware::Setting::kClockOptions); }
 };
 
 }  // namespace
 
 void CreateFirmwareSystem() {
+  static CGreyProgramParts parts;
+  firmware::SetGreyControllerParts(&parts);
   static CGreyProgramScreens screens;
   firmware::SetFirmwareScreens(&screens);
   // Also makes DestroySystem the exit routine: EmuServices::Exit offers to save and ends the System.

@@ -49,12 +49,15 @@ int SoftKeySlot(uint8_t code) {
 bool CSystem::HandleEvent(CFirmwareEvent* event) {
   if (!event || m_fonts.empty()) return false;
 
+  // The System's own timers (the battery report every second among them) are no sign of use: they
+  // neither end nor make the pause after which the remote returns to USE.
+  const bool ownTimer = event->GetKind() == BuildTraits::kKindTimer;
   uint32_t now = GetTimeOfDay();
-  if (m_started && !m_errorShown && !m_overlay && !IsDisplayOn() && m_controller && !m_controller->IsWizardMode() &&
-      SecondsSince(m_lastEventTime, now) > kIdleResetSeconds) {
+  if (!ownTimer && m_started && !m_errorShown && !m_overlay && !IsDisplayOn() && m_controller &&
+      !m_controller->IsWizardMode() && SecondsSince(m_lastEventTime, now) > kIdleResetSeconds) {
     m_controller->ResetToUseMode();
   }
-  m_lastEventTime = now;
+  if (!ownTimer) m_lastEventTime = now;
 
   const uint8_t kind = event->GetKind();
   if (kind == BuildTraits::kKindKey) {

@@ -114,15 +114,16 @@ class CActionList : public CEventHandler {
   // delay by 100 ms, and set the two entries of a timer (days and minute); it changes the objects
   // in memory only. Its widgets are made once and freed by FreeShared. The controller opens it,
   // editable or read-only, under a parent; while a list plays it marks the action being performed.
-  // Ids of its buttons: 1 up, 2 down (soft keys 7 and 8), 3 Up, 4 Down, 5 "Delay", 6 "Delete",
-  // 7 "+", 8 "-", 9 to 16 the day buttons "MON" to "WKL".
+  // Ids of its buttons: 1 up, 2 down (soft keys 7 and 8; in the grey build its own scroll
+  // buttons), 3 Up, 4 Down, 5 "Delay", 6 "Delete", 7 "+", 8 "-", 9 to 16 the day buttons "MON" to
+  // "WKL" (grey: day pictures).
   static constexpr int kEditorRows = 6;
   static constexpr int kRowTextCapacity = 41;
   static constexpr uint32_t kEditorRepeatTimerId = 2;
 
   // Opens (or, with refresh, redraws) the editor on the list under the parent at (0, 77); first
-  // row -1 shows the last page. Nothing when it is open already and refresh is false.
-  static void ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow);
+  // row -1 shows the last page. Nothing (false) when it is open already and refresh is false.
+  static bool ShowEditor(CActionList* list, CWidget* parent, bool editable, bool refresh, int firstRow);
   static void CloseEditor();
   // Updates the scroll keys (the flag: scrolling is allowed).
   static void RefreshEditor(bool canScroll);

@@ -10,6 +10,7 @@
 // recording fakes.
 
 #include <cstdint>
+#include <vector>
 
 #include "kestro/firmware/events.h"
 #include "kestro/runtime/runtime_host.h"
@@ -77,6 +78,19 @@ class IMenuScreen {
   virtual void Touch() = 0;
   virtual bool CanMoveUp() = 0;
   virtual bool CanMoveDown() = 0;
+
+  // --- Changes of the list while devices are added, deleted and moved ---
+  // Adds the device before `before` when that is in the menu, else at the end.
+  virtual void InsertDevice(CRtDevice* device, CRtDevice* before) {
+    (void)before;
+    AddDevice(device);
+  }
+  virtual void RemoveDevice(CRtDevice*) {}
+  // Moves the selected device one place up or down, when it can move there.
+  virtual void MoveUp() {}
+  virtual void MoveDown() {}
+  // The devices in the menu's order.
+  virtual std::vector<CRtDevice*> GetDeviceOrder() { return {}; }
 };
 
 // The mode indicator and the list of a section's modes.
@@ -111,6 +125,11 @@ class ISetupScreen {
   virtual void SetTime(int weekday, int minuteOfDay) = 0;
   // Every battery level the controller receives (per cent).
   virtual void SetBatteryLevel(int) {}
+
+  // The controller's clock: the minute of the day (force: redraw in the new clock form even when
+  // unchanged) and the weekday, each when it changes.
+  virtual void SetClockValue(int /*minuteOfDay*/, bool /*force*/) {}
+  virtual void SetWeekdayValue(int /*weekday*/) {}
 };
 
 // What the controller asks of the feature Parts; the controller keeps the state, the features act

@@ -9,10 +9,10 @@
 // sending it.
 
 #include <cstdint>
-#include <vector>
 
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/screens/controller_parts.h"
+#include "kestro/screens/menu_items.h"
 
 namespace kestro::firmware {
 
@@ -75,19 +75,19 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   CEventHandler* GetReceiver() const { return m_receiver; }
   // Before `before` when it is in the menu, else at the end.
   void AddDevice(CRtDevice* device, CRtDevice* before);
-  void RemoveDevice(CRtDevice* device);
+  void RemoveDevice(CRtDevice* device) override;
   void UpdateDevice(CRtDevice* device);
   void Collapse();
   void HighlightSelected(bool on);
   void ScrollUp(int n);
   void ScrollDown(int n);
-  void MoveUp();
-  void MoveDown();
+  void MoveUp() override;
+  void MoveDown() override;
   void LabelSoftKeys(bool enable);
   void SaveBackground();
 
   int GetType() const { return m_type; }
-  int GetItemCount() const { return static_cast<int>(m_items.size()); }
+  int GetItemCount() const { return m_items.Count(); }
   CRtDevice* GetItem(int index) const;
   CRtDevice* GetSelected() const;
   int GetFirstVisible() const { return m_firstVisible; }
@@ -100,9 +100,15 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   int16_t GetX() const { return m_x; }
   int16_t GetY() const { return m_y; }
 
+  // --- IMenuScreen: changes of the list (ADD, DEL, MOVE) ---
+  void InsertDevice(CRtDevice* device, CRtDevice* before) override { AddDevice(device, before); }
+  std::vector<CRtDevice*> GetDeviceOrder() override {
+    std::vector<CRtDevice*> order;
+    for (int i = 0; i < m_items.Count(); ++i) order.push_back(m_items.GetDevice(i));
+    return order;
+  }
+
  private:
-  int IndexOfButton(const CWidget* widget) const;
-  int IndexOfItem(const CRtDevice* device) const;
   CStateButton* MakeButton(CRtDevice* device);
   void SetButtonName(CStateButton* button, CRtDevice* device);
   int VisibleRows() const;
@@ -122,7 +128,6 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   CTextString* m_upText = nullptr;
   CTextString* m_downText = nullptr;
   CTimer* m_timer = nullptr;
-  int m_selected = -1;
   CStateButton* m_highlighted = nullptr;
   uint8_t m_open = 0;
   uint8_t m_dropped = 0;
@@ -131,8 +136,7 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   uint8_t m_scrollingDown = 0;
   int32_t m_alignment;
   int16_t m_offset;
-  std::vector<CStateButton*> m_buttons;
-  std::vector<CRtDevice*> m_items;
+  CMenuItems m_items;
   int m_firstVisible = 0;
   CEventHandler* m_receiver = nullptr;
   uint8_t m_highlight;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kestro/screens/controller_clock.h"
 #include "kestro/screens/standin_parts.h"
 
 namespace kestro::firmware {
@@ -56,6 +57,25 @@ class CScreenFeatures : public CStandInFeatures {
   // Performs a button's jump without playing its list.
   void FollowButtonJump(CStateButton* button);
 
+  // --- Macro and timer editing (the macro section's list editor, EDIT mode's in-place editing) ---
+  // Opens (true) or closes the list editor on the loaded list, with the soft-key labels that go
+  // with it; only with a list loaded.
+  void ShowListEditor(bool open);
+  void ShowListEditor() override { ShowListEditor(true); }
+  void CloseListEditor() override { ShowListEditor(false); }
+  void RefreshListEditor() override;
+  // Starts or ends editing the loaded list in place (only on a change).
+  void SetEditInPlace(bool on);
+  void EnterInPlaceEdit() override { SetEditInPlace(true); }
+  // Ends in-place editing: asks whether to save a changed list, else re-applies the mode.
+  void FinishListEdit() override;
+  void SaveQuestionAnswered(bool save) override;
+  // The list is one timer action (the editor shows its START or STOP entry).
+  static bool IsTimerList(const CActionList* list);
+  // The list's owner: a button record, or a hard key (9 the device's own list) of a device.
+  uint32_t GetOwnerButton() const { return m_ownerButton; }
+  int GetOwnerKey() const { return m_ownerKey; }
+
   // --- Learning and labels (LEARN and LABEL presses, the learn result, the label editor's answer) ---
   static constexpr size_t kLearnBufferBytes = 1248;
   static constexpr int kLearnParameter = 5000;
@@ -85,6 +105,16 @@ class CScreenFeatures : public CStandInFeatures {
   bool IsLabelEditorOpen() const;
   uint8_t* GetLearnBuffer() { return m_learnBuffer.data(); }
 
+  // --- Clock and timer alarms (controller_clock.cpp) ---
+  void RescheduleTimers(bool request) override;
+  void ClockTick() override;
+  void UpdateClock() override;
+  void DrawClock() override;
+  CControllerClock& Clock() { return m_clock; }
+  // A due timer entry's list (owned from here on) becomes the current list and plays, not as a
+  // press; an open mode menu closes, the alarm icon shows.
+  void PlayTimerList(CActionList* list, uint32_t offset);
+
   // --- For the tests and the feature Parts that follow ---
   uint32_t GetShownPanel() const { return m_panelId; }
   CActionList* GetActionList() const { return m_list; }
@@ -107,6 +137,29 @@ class CScreenFeatures : public CStandInFeatures {
   void ForgetPanelTargets();
   void ReplaceLabel(const CTextString* text);
 
+  // --- Macro and timer editing ---
+  // Presses in EDIT mode (every section), and in the macro section in USE and TRY; the second
+  // answers whether it took the press.
+  void OnEditPress(CStateButton* button, int key, bool pressed);
+  bool OnMacroSectionPress(CStateButton* button, int key, bool pressed);
+  void OnListSoftKey(int key, bool pressed);
+  void LoadListForEdit(CStateButton* button, int key);
+  void AppendAlias(CStateButton* button, int key);
+  void TakeList(CActionList* list, const CTextString* name);
+  void PlayLoadedList();
+  void ShowPlayingLabels();
+  bool EditorShowsTimer() const;
+  // The paging keys while the editor is open: the timer entries, or the editor's scroll keys.
+  void UpdateEditorPageButtons();
+  void SwitchTimerEntry();
+  bool BindSavedList(uint32_t offset);
+  void DeleteSaveTexts();
+  // The loaded list's owner for saving: a button record, or a hard key of a device (-1 none).
+  uint32_t m_ownerButton = 0;
+  int m_ownerKey = -1;
+  CRtDevice* m_ownerDevice = nullptr;
+  CTextString* m_saveTexts[4] = {};
+
   CActionList* m_list = nullptr;
   uint32_t m_listOffset = 0;
   // What pressed the playing list: a button, or a hard key (-1 none).
@@ -116,6 +169,8 @@ class CScreenFeatures : public CStandInFeatures {
   uint8_t m_panelHidden = 0;
   const CTextString* m_savedLabels[4] = {};
   CDeviceFont* m_savedFonts[4] = {};
+  // The clock and the timer alarms.
+  CControllerClock m_clock{m_ui, *this};
 
   // Learning: the target is a button, or a hard key (number, -1 none).
   CStateButton* m_learnButton = nullptr;
@@ -132,6 +187,60 @@ class CScreenFeatures : public CStandInFeatures {
   CFrameWidget* m_labelFrame = nullptr;
   int m_labelKey = -1;
   bool m_labelEditorOpen = false;
+
+  // --- Adding, deleting and moving devices and groups (ADD, DEL, MOVE) ---
+ public:
+  static constexpr uint32_t kMoveRepeatMs = 100;
+  // ADD: the choice box of the section's three choices.
+  void StartAdd() override;
+  // The ADD step machine, run whenever a box closes during ADD and in USE and DEL after any box.
+  void ContinueAdd();
+  void RunAddStep() override { ContinueAdd(); }
+  void OnAddDeviceChosen(CRtDevice* device) override { m_chosenDevice = device; }
+  // DEL: the confirmed deletion of the kind the press chose.
+  void DeleteConfirmed() override;
+  // MOVE: the prompt with the picker; its soft keys; the answer (store: "Accept").
+  void StartMove() override;
+  void MovePickerStep(bool up) override;
+  void OnMovePickerChoice() override;
+  void FinishMove(bool store) override;
+  int GetDeleteKind() const { return m_deleteKind; }
+  CRtDevice* GetChosenDevice() const { return m_chosenDevice; }
+
+ private:
+  void OnDeletePress(CStateButton* button, int key);
+  void OnMovePress(int key, bool pressed);
+  void OpenAddPicker(int section, uint8_t choice);
+  void ShowAddMemoryNotice();
+  // Step 8 of ADD: the result joins the section's menu; ADD gives way to USE.
+  void EndAdd(CRtDevice* result, CRtDevice* before);
+  void DeleteAddTexts();
+  void DeleteMoveTexts();
+  void SetMoveLabels();
+  // The button chosen for deletion is still on the shown panel.
+  bool IsDeleteButtonShown() const;
+
+  // Texts the ADD and MOVE boxes and labels borrow; freed with the features at the latest.
+  struct EditTexts {
+    EditTexts() = default;
+    EditTexts(const EditTexts&) = delete;
+    EditTexts& operator=(const EditTexts&) = delete;
+    ~EditTexts() { Clear(); }
+    void Clear();
+    CTextString*& operator[](int index) { return items[index]; }
+    CTextString** Lines() { return items; }
+    CTextString* items[6] = {};
+  };
+  EditTexts m_addTexts;
+  // The first answer of the running ADD: 1 create, 2 copy, 3 restore.
+  uint8_t m_addFirstChoice = 0;
+  CRtDevice* m_chosenDevice = nullptr;
+  EditTexts m_moveTexts;
+  int m_deleteKind = -1;
+  int m_deleteKey = -1;
+  CStateButton* m_deleteButton = nullptr;
+  uint32_t m_deleteButtonRecord = 0;
+  uint32_t m_deletePanel = 0;
 };
 
 // The real screens over the stand-ins that are still left: the navigation screen, the section

@@ -13,6 +13,7 @@
 
 #include "kestro/firmware/events.h"
 #include "kestro/screens/controller_parts.h"
+#include "kestro/screens/setup_parts.h"
 
 namespace kestro::firmware {
 
@@ -61,6 +62,11 @@ class CSetupScreen : public CEventHandler, public ISetupScreen {
   void SetTime(int weekday, int minuteOfDay) override;
   // Per cent; moves the battery gauge while the screen is open.
   void SetBatteryLevel(int level) override;
+  // The time and weekday spinners while the screen is open.
+  void SetClockValue(int minuteOfDay, bool force) override;
+  void SetWeekdayValue(int weekday) override;
+  // SetBatteryLevel is the same.
+  void SetBatteryGauge(int level) { SetBatteryLevel(level); }
 
   bool HandleEvent(CFirmwareEvent* event) override;
 
@@ -69,7 +75,7 @@ class CSetupScreen : public CEventHandler, public ISetupScreen {
   CFrameWidget* GetPageFrame(int page) const { return page >= 0 && page < kPages ? m_pages[page] : nullptr; }
   CTextButton* GetButton(uint32_t id) const { return id < kButtons ? m_buttons[id] : nullptr; }
   CSpinner* GetSpinner(int index) const { return index >= 0 && index < kSpinners ? m_spinners[index] : nullptr; }
-  CSpinner* GetSelected() const { return m_selected; }
+  CSpinner* GetSelected() const;
   CSlider* GetBatteryGauge() const { return m_battery; }
   bool IsVersionShown() const { return m_versionShown; }
   const char* GetFreeMemoryText() const { return m_freeMemory; }
@@ -108,14 +114,9 @@ class CSetupScreen : public CEventHandler, public ISetupScreen {
   CUserInterface& m_ui;
   CFrameWidget* m_pages[kPages] = {};
   int m_page = 0;
-  CSpinner* m_selected = nullptr;
+  CSpinnerSelection m_selection;
   // Images and texts made at opening, deleted at closing.
-  static constexpr int kMaxImages = 24;
-  static constexpr int kMaxTexts = 32;
-  CBitmap* m_images[kMaxImages] = {};
-  int m_imageCount = 0;
-  CTextString* m_texts[kMaxTexts] = {};
-  int m_textCount = 0;
+  CSetupResources m_resources;
   CBitmap* m_clockImages[4][2] = {};
   CBitmap* m_soundImages[4][2] = {};
   CTextString* m_on = nullptr;
@@ -127,8 +128,7 @@ class CSetupScreen : public CEventHandler, public ISetupScreen {
   CSlider* m_battery = nullptr;
   CFrameWidget* m_picture = nullptr;  // "splash39" on the third page
   CFrameWidget* m_versionLines[3] = {};
-  CTextString* m_revertTexts[5] = {};
-  int16_t m_revertPositions[4] = {20, 40, 70, 90};
+  CRevertQuestion m_revert;
   char m_freeMemory[40] = {};
   char m_counter[8] = {};
   bool m_versionShown = false;

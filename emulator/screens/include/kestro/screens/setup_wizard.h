@@ -4,8 +4,12 @@
 // set, or sends test codes set by set until the user answers (the automatic search); TRY shows
 // the device's panel with the chosen set and Install writes the set into the device.
 //
-// The wizard is written against the controller's services (its box, menus, panels, status frame,
-// timers and mode); CWizardFeatures hands it the controller's wizard calls and CWizardParts is the
+// The wizard is written against the controller's services (IWizardHost: its box, menus, panels,
+// status frame, timers and mode), so the colour and the grey controller run the same wizard; where
+// the grey build looks or behaves otherwise (swapped images for the highlighted look, its own page
+// frame per page, the mode bar drawn onto the display, the TRY page's picture, the send without
+// channel bytes) the code asks BuildTraits::kGrey. CColourWizardHost is the colour controller's
+// host, CWizardFeatures hands the wizard the colour controller's calls and CWizardParts is the
 // factory the emulator program installs. Build-dependent numbers are in WizardTraits.
 
 #include <cstdint>
@@ -22,6 +26,8 @@
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/runtime/runtime_host.h"
 #include "kestro/screens/screen_features.h"
+#include "kestro/screens/wizard_host.h"
+#include "kestro/screens/wizard_host_base.h"
 
 namespace kestro::firmware {
 
@@ -42,7 +48,8 @@ struct WizardTraits {
 #endif
   static constexpr uint8_t kWhite = WidgetColours::kWhite;
   static constexpr uint8_t kBlack = WidgetColours::kBlack;
-  // The text colour of a third button that reads "Next" (and of "Install").
+  // The unselected text of the highlighted look: a third button that reads "Next", and "Install"
+  // (grey: white, which also tells the look, the images being swapped).
   static constexpr uint8_t kNextText = WidgetColours::kCrimson;
   static constexpr uint32_t kSearchPeriodMs = 1000;
   static constexpr uint32_t kSearchStartPauseMs = 2000;
@@ -92,7 +99,7 @@ class CSetupWizard : public CEventHandler {
   enum Origin { kFromBrandList = 1, kFromCodeSetList = 2, kFromSearch = 3 };
 
   // `dataFolder` holds the default code-database file.
-  CSetupWizard(CUserInterface& ui, std::string dataFolder);
+  CSetupWizard(IWizardHost& host, std::string dataFolder);
   ~CSetupWizard() override;
   CSetupWizard(const CSetupWizard&) = delete;
   CSetupWizard& operator=(const CSetupWizard&) = delete;
@@ -145,7 +152,9 @@ class CSetupWizard : public CEventHandler {
   CScrollList* GetList() const { return m_list; }
   codedb::CBrandList* GetBrandList() const { return m_brandList.get(); }
   codedb::CBrandListRows* GetRows() const { return m_rows.get(); }
-  CMenuScreen* GetComponentMenu() const { return m_componentMenu; }
+  IMenuScreen* GetComponentMenu() const { return m_componentMenu; }
+  // The grey build's page frame of the brand or code-set page (null otherwise).
+  CFrameWidget* GetPageFrame() const { return m_pageFrame; }
   CProgressBar* GetProgressBar() const { return m_progress; }
   // The texts of the open step's lines, or of the code-set page's three lines.
   std::vector<std::string> PageLines() const;
@@ -169,6 +178,14 @@ class CSetupWizard : public CEventHandler {
   void FreeStepPage();
   void MakeButton(int index, CWidget* parent, const ButtonSpec& spec, int font);
   void SetupWizardButtons(int count);
+  // The normal or the highlighted look of a page button.
+  void ApplyLook(CStateButton* button, bool highlighted);
+  // The frame the brand or code-set page is built in (grey: a new one per page).
+  CWidget* OpenPageFrame();
+  CWidget* PageParent() const;
+  // The section tabs around the mode bar at the start of a step (the grey top area).
+  void RedrawTabsAndModeBar();
+  void DrawTryPicture();
   void FreePageButtons();
   void SetSearchButtons(int look);
   bool ThirdReadsNext() const;
@@ -179,6 +196,9 @@ class CSetupWizard : public CEventHandler {
   void FreeDeviceTypeList();
   void CloseTryPage();
   void ChooseRow(int kind);
+  // What the page's list shows: 1 brands, 2 code sets. The grey build keeps no kind of its own and
+  // asks the code database's list state (brands, or else code sets).
+  int ListKind() const;
   void DeviceStep(CRtDevice* device);
   void BrandStep();
   void BackByTypeCount();
@@ -189,14 +209,14 @@ class CSetupWizard : public CEventHandler {
   bool SendTestCode(int step);
   void Leave() { LeaveBrandMode(); }
 
-  CUserInterface& m_ui;
+  IWizardHost& m_ui;
   std::string m_dataFolder;
   uint32_t m_returnDevice = 0;
   // The device's type list and the component menu.
   std::vector<uint8_t> m_types;
   std::vector<std::unique_ptr<CRtDevice>> m_componentDevices;
   std::vector<std::unique_ptr<COwnedText>> m_componentNames;
-  CMenuScreen* m_componentMenu = nullptr;
+  IMenuScreen* m_componentMenu = nullptr;
   // The lists.
   int m_listKind = 0;
   std::unique_ptr<codedb::CBrandList> m_brandList;
@@ -227,6 +247,7 @@ class CSetupWizard : public CEventHandler {
   CFrameWidget* m_title = nullptr;
   std::unique_ptr<COwnedText> m_titleText;
   CFrameWidget* m_bottom = nullptr;
+  CFrameWidget* m_pageFrame = nullptr;
   CFrameWidget* m_infoLines[3] = {};
   std::unique_ptr<COwnedText> m_infoTexts[3];
   CKeyboard* m_keyboard = nullptr;
@@ -237,12 +258,42 @@ class CSetupWizard : public CEventHandler {
   CProgressBar* m_progress = nullptr;
   bool m_holding = false;
   bool m_suppressDeviceMenu = false;
+  // Leaving runs once even when the controller's mode change calls back into it.
+  bool m_leavingNow = false;
+};
+
+// The colour controller as the wizard's host (setup_wizard_colour.cpp, where the controller's
+// definition is at hand).
+class CColourWizardHost : public TControllerWizardHost<CUserInterface> {
+ public:
+  explicit CColourWizardHost(CUserInterface& ui);
+  ~CColourWizardHost() override;
+
+  IMenuScreen* CreateComponentMenu() override;
+  IRuntimeCodeDatabase* GetCodeDatabase() override;
+  void DeleteCodeDatabase() override;
+  void SetWizardActive(bool on) override;
+  void SetWizardDeviceMenuOpen(bool open) override;
+  void SetBrandSearchOpen(bool open) override;
+  uint32_t GetLastOwnButton() override;
+  void SetLastOwnButton(uint32_t id) override;
+  void ShowPanel(CRtDevice* device, uint32_t panel, bool force) override;
+  // Four soft-key labels: those of keys 0, 1, 7 and 8.
+  void SaveWizardKeyLabels() override;
+  void HidePagingLabels() override;
+  void CreateStatusFrame() override;
+  void DeleteStatusFrame() override;
+  CFrameWidget* GetStatusFrame() override;
+  // The colour top area has no tabs of its own to draw, and no mode button.
+  void DrawModeTab(int, int, int) override {}
+  void ShowModeButton(bool) override {}
 };
 
 // The panel and press features with the setup wizard.
 class CWizardFeatures : public CScreenFeatures {
  public:
-  CWizardFeatures(CUserInterface& ui, std::string dataFolder) : CScreenFeatures(ui), m_wizard(ui, std::move(dataFolder)) {}
+  CWizardFeatures(CUserInterface& ui, std::string dataFolder)
+      : CScreenFeatures(ui), m_host(ui), m_wizard(m_host, std::move(dataFolder)) {}
   CSetupWizard& Wizard() { return m_wizard; }
 
   void OfferCodeSetup(CRtDevice* device) override { m_wizard.OfferBrandSetup(device); }
@@ -264,6 +315,7 @@ class CWizardFeatures : public CScreenFeatures {
   bool HasWizardList() override { return m_wizard.HasWizardList(); }
 
  private:
+  CColourWizardHost m_host;
   CSetupWizard m_wizard;
 };
 

@@ -120,6 +120,10 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // tabs itself, so this build's hook is empty.
   void DrawModeTabs(int tab, bool enabled, bool highlighted);
 
+  // --- Clock and timer alarms (user_interface_clock.cpp; the planning is the features') ---
+  // True requests a plan of the timer alarms; false runs a pending request.
+  void RescheduleTimers(bool request) { m_features->RescheduleTimers(request); }
+
   // --- Status bar ---
   void AnimateNoIR(bool forward);
   void ShowBatteryIcon(bool show);
@@ -268,6 +272,20 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // "ACTION".
   enum SoftKeyWord { kWordOpen, kWordClose, kWordDel, kWordPlay, kWordStop, kWordStart, kWordNoIr,
                      kWordDevice, kWordGroup, kWordAction, kSoftKeyWords };
+
+  // --- Adding, deleting and moving devices and groups ---
+  // Ends ADD or MOVE: the mode becomes USE without showing the panel again (the editable flag is
+  // cleared and the mode menu selects USE).
+  void ReturnToUseMode();
+  // MOVE lets a soft key's held flag go when the chosen device cannot move further.
+  void SetSoftKeyHeld(int key, bool held) {
+    if (key >= 0 && key < 2) m_softKeyHeld[key] = held ? 1 : 0;
+  }
+  // A new menu screen for the section with its visible, non-template devices, the current device
+  // selected (the old one is deleted).
+  void RebuildMenuScreen(int section);
+  // The factory of the screens (the MOVE picker is one of its menus).
+  IControllerParts* GetParts() { return &m_parts; }
 
  private:
   bool OnKey(CFirmwareEvent* event);

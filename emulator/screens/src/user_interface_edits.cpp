@@ -1,0 +1,27 @@
+// The controller's share of adding, deleting and moving devices and groups: leaving ADD and MOVE
+// for USE, and the section menu built again in the store's new order.
+
+#include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
+#include "kestro/screens/user_interface.h"
+
+namespace kestro::firmware {
+
+void CUserInterface::ReturnToUseMode() {
+  m_mode = BuildTraits::kModeUse;
+  m_editable = 0;
+  if (m_modeMenu) m_modeMenu->SelectMode(BuildTraits::kModeUse);
+}
+
+void CUserInterface::RebuildMenuScreen(int section) {
+  if (section < 0 || section >= kSections) return;
+  IMenuScreen* menu = m_parts.CreateMenuScreen(*this, m_root, section, false);
+  delete m_menus[section];
+  m_menus[section] = menu;
+  if (!menu) return;
+  menu->SetListener(m_navigation);
+  FindFirstDevice(menu, section, false, true, false);
+  if (CRtDevice* current = GetCurrentDevice(section)) menu->SelectDevice(current);
+}
+
+}  // namespace kestro::firmware

@@ -1,0 +1,58 @@
+#pragma once
+// Drives the setup wizard's pages the way touches do, for the wizard's tests of both builds: the
+// events go to the controller, which routes them to the wizard.
+
+#include <cstdint>
+#include <string>
+
+#include "kestro/codedb/brand_list.h"
+#include "kestro/firmware/events.h"
+#include "kestro/firmware/widgets/scroll_list.h"
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/screens/setup_wizard.h"
+
+namespace kestro::test {
+
+// The press of the page button with this id (false: none is shown).
+inline bool PressWizardButton(firmware::CSetupWizard& wizard, firmware::CEventHandler* controller, uint32_t id) {
+  for (int i = 0; i < 3; ++i) {
+    firmware::CStateButton* button = wizard.GetPageButton(i);
+    if (button && button->GetTag() == id) {
+      firmware::CFirmwareEvent::Send(new firmware::CButtonEvent(1, button), controller);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The unselected text of the page button at this index.
+inline std::string WizardButtonText(firmware::CSetupWizard& wizard, int index) {
+  firmware::CStateButton* button = wizard.GetPageButton(index);
+  const firmware::CTextString* text = button ? button->GetText(0) : nullptr;
+  const char* chars = text ? text->GetNarrowText() : nullptr;
+  return chars ? std::string(chars, static_cast<size_t>(text->GetLength())) : std::string();
+}
+
+// A row of the wizard's list (index among the rows shown) pressed and released.
+inline void ReleaseWizardRow(firmware::CSetupWizard& wizard, firmware::CEventHandler* controller, int row) {
+  firmware::CScrollList* list = wizard.GetList();
+  firmware::CWidget* item = list->GetItemWidget(static_cast<uint32_t>(row));
+  firmware::CFirmwareEvent::Send(new firmware::CListEvent(list, row, item, firmware::BuildTraits::kKindListPressed),
+                                 controller);
+  firmware::CFirmwareEvent::Send(new firmware::CListEvent(list, row, item, firmware::BuildTraits::kKindListReleased),
+                                 controller);
+}
+
+// The list's entry with this text scrolled to the top and released (false: the list has none).
+inline bool ReleaseWizardEntry(firmware::CSetupWizard& wizard, firmware::CEventHandler* controller,
+                               const std::string& name) {
+  for (int i = 0; i < wizard.GetBrandList()->GetCount(); ++i) {
+    if (*wizard.GetBrandList()->GetEntry(i) != name) continue;
+    wizard.GetList()->ScrollTo(static_cast<uint32_t>(i));
+    ReleaseWizardRow(wizard, controller, i - static_cast<int>(wizard.GetList()->GetFirstIndex()));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kestro::test
