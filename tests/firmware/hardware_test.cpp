@@ -188,24 +188,31 @@ TEST(FirmwareHardware, SetupBlockAndMemorySizeGoThroughTheSettings) {
 TEST(FirmwareHardware, AlarmsComeAtTheirSecondOfTheDay) {
   TestHost::Options o;
   o.startSecondsOfDay = 10 * 3600;  // 10:00:00
+  o.startWeekday = 4;  // Wednesday: the firmware's day 3
   TestHost host(o);
   TestSystem system;
   system.hook = [](CFirmwareEvent* e) {
     if (e->GetKind() == BuildTraits::kKindTimer && static_cast<CTimerEvent*>(e)->GetTimerId() == 999) OnAlarm();
   };
+  // The identifier is the weekday the schedule asks for (today is day 3).
   struct Row {
+    uint32_t day;
     uint32_t at;
     uint32_t delay;
     const char* trace;
   };
   const Row rows[] = {
-      {10 * 3600 + 5, 5, "Alarm at 3 - 10:00:05 [=> timer after 5 seconds]\n"},
-      {10 * 3600 - 1, 86399, "Alarm at 3 - 9:59:59 [=> timer after 86399 seconds]\n"},
-      {0, 50400, "Alarm at 3 - 0:00:00 [=> timer after 50400 seconds]\n"},
+      {3, 10 * 3600 + 5, 5, "Alarm at 3 - 10:00:05 [=> timer after 5 seconds]\n"},
+      {3, 10 * 3600 - 1, 86399, "Alarm at 3 - 9:59:59 [=> timer after 86399 seconds]\n"},
+      {3, 0, 50400, "Alarm at 3 - 0:00:00 [=> timer after 50400 seconds]\n"},
+      {4, 10 * 3600 - 1, 86399, "Alarm at 4 - 9:59:59 [=> timer after 86399 seconds]\n"},
+      {5, 10 * 3600 + 5, 2 * 86400 + 5, "Alarm at 5 - 10:00:05 [=> timer after 172805 seconds]\n"},
+      {2, 10 * 3600 + 5, 6 * 86400 + 5, "Alarm at 2 - 10:00:05 [=> timer after 518405 seconds]\n"},
+      {1, 9 * 3600, 4 * 86400 + 23 * 3600, "Alarm at 1 - 9:00:00 [=> timer after 428400 seconds]\n"},
   };
   for (const Row& r : rows) {
     host.ClearTraces();
-    SetAlarm(3, r.at);
+    SetAlarm(r.day, r.at);
     EXPECT_EQ(host.AllTraces(), r.trace);
     EXPECT_EQ(GetAlarmPeriod(), r.delay * 1000);
   }
@@ -223,13 +230,14 @@ TEST(FirmwareHardware, AlarmsComeAtTheirSecondOfTheDay) {
   // An alarm for the current second comes at once rather than never.
   system.events.clear();
   host.ClearTraces();
-  SetAlarm(4, GetTimeOfDay());
+  const auto today = static_cast<uint32_t>(GetWeekday());  // a day has passed
+  SetAlarm(today, GetTimeOfDay());
   EXPECT_TRUE(host.HasTrace("[=> timer after 0 seconds]"));
   EXPECT_NE(GetAlarmPeriod(), 0u);
   host.Advance(1);
   EXPECT_EQ(system.Kinds(), (std::vector<uint8_t>{5, 8}));
 
-  SetAlarm(5, GetTimeOfDay() + 60);
+  SetAlarm(today, GetTimeOfDay() + 60);
   CancelAlarm();
   host.Advance(120000);
   EXPECT_EQ(system.Kinds().size(), 2u);

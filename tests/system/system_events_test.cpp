@@ -387,7 +387,7 @@ TEST(SystemDispatch, LearnResultsAlarmsAndTheBatteryGoToTheController) {
   StartRich(run);
   run.host.LearnResult(true);
   EXPECT_TRUE(run.Logged("LearnResult 1"));
-  SetAlarm(1, (GetTimeOfDay() + 2) % 86400);
+  SetAlarm(static_cast<uint32_t>(GetWeekday()), (GetTimeOfDay() + 2) % 86400);
   run.host.Advance(2000);
   EXPECT_TRUE(run.Logged("Alarm"));
   EXPECT_TRUE(run.Logged("SetBatteryLevel 100"));

@@ -595,6 +595,12 @@ void SetWeekday(int weekday) {
 void SetAlarm(uint32_t identifier, uint32_t secondsOfDay) {
   secondsOfDay %= 86400;
   int64_t delay = static_cast<int64_t>(secondsOfDay) - static_cast<int64_t>(GetTimeOfDay());
+  // The timer schedule names the weekday the alarm is for: the days until then come first, so a
+  // timer of a later day does not go off at its time today.
+  const int today = GetWeekday();
+  if (identifier < 7 && today >= 0 && today < 7) {
+    delay += static_cast<int64_t>((static_cast<int>(identifier) - today + 7) % 7) * 86400;
+  }
   if (delay < 0) delay += 86400;
   EmuTrace("Alarm at %d - %d:%02d:%02d [=> timer after %d seconds]\n", static_cast<int>(identifier),
            static_cast<int>(secondsOfDay / 3600), static_cast<int>(secondsOfDay / 60 % 60),
