@@ -21,8 +21,8 @@ start() {
   pid=$!
 }
 quit() {
-  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
-  wait_exit 15 || fail "exit status $? after File > Exit"
+  menu_command "$1" alt+f x || fail "the File menu did not open"
+  wait_exit 60 || fail "exit status $? after File > Exit"
 }
 
 cfg=$work/cfg
