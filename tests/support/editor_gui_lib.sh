@@ -3,7 +3,7 @@
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
 # press, wait_window, wait_gone, wait_unmapped, wait_main, wait_exit, wait_file, wait_title,
-# menu_command.
+# menu_command, enter_file_name.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
 # generous (the machine may be busy with other tests and builds).
@@ -132,4 +132,17 @@ menu_command() {
   done
   xdotool key "$3"
   wait_unmapped "$menu" 60
+}
+# Types the path $2 into the file dialog $1 and confirms it with Return, again while the dialog
+# stays: a busy machine may still be completing the typed name when the first Return comes, which
+# then only takes the completion. False when the dialog does not go.
+enter_file_name() {
+  local deadline=$((SECONDS + 60))
+  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  xdotool type --delay 20 "$2"
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
+    wait_unmapped "$1" 5 && return 0
+  done
+  return 1
 }

@@ -115,8 +115,8 @@ main_title='^KestroEdit \[Zandor\] - rich.kvf$'
 # capability word) and saved in place.
 start
 if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60) && keys "$main" ctrl+o &&
-   dialog=$(wait_window '^Open$' 60) && sleep 0.5 && xdotool type --delay 20 "$fixture" && sleep 0.3 &&
-   xdotool key Return && main=$(wait_main "$main_title" 60); then
+   dialog=$(wait_window '^Open$' 60) && enter_file_name "$dialog" "$fixture" &&
+   main=$(wait_main "$main_title" 60); then
   before=$(stat -c %Y.%s "$fixture")
   touch -d '2000-01-01' "$fixture"
   keys "$main" ctrl+s
@@ -145,6 +145,8 @@ for mode in plain compressed; do
     else
       fail "$mode download: no message"
     fi
+    # The remote writes what it received after its last answer: the editor may be done first.
+    wait_file "$work/got.kvf" 60 || fail "$mode download: the remote saved nothing"
     if [ $mode = plain ]; then
       same_configuration "$work/got.kvf" "$fixture" || {
         fail "plain download: the remote got other bytes"
@@ -181,6 +183,7 @@ done
 wait_exit 60; rc=$?
 [ $rc -ne 124 ] || fail "-d did not end"
 [ $answered -ge 1 ] || fail "-d: no message"
+wait_file "$work/got.kvf" 60 || fail "-d: the remote saved nothing"
 same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other bytes"
 
 # ---- 3. Declined overwrite, no remote, cancel ----
@@ -272,8 +275,9 @@ for mode in plain mlzo; do
       rm -f "$work/files/saved.kvf"
       keys "$main" ctrl+s
       if dialog=$(wait_window '^Save as$' 60); then
-        sleep 0.5
-        xdotool type --delay 20 "$work/files/saved.kvf"; sleep 0.3; xdotool key Return
+        # The name field has the focus; whatever it shows (and selects) is replaced.
+        xdotool windowfocus --sync "$dialog"; xdotool key ctrl+a
+        enter_file_name "$dialog" "$work/files/saved.kvf" || fail "$mode upload: the save dialog stayed"
         wait_main '^KestroEdit \[Zandor\] - saved.kvf$' 60 >/dev/null || fail "$mode upload: not saved"
         same_configuration "$work/files/saved.kvf" "$fixture" || {
           fail "$mode upload: other bytes"
