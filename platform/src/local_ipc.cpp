@@ -307,29 +307,35 @@ bool LocalIpcReceiver::Open(std::string* error) {
   std::string folder = options_.folder.empty() ? LocalIpcFolder(error) : options_.folder;
   if (folder.empty()) return false;
   const std::string path = folder + "/" + options_.windowClass + "." + std::to_string(::getpid());
+  // The socket is bound and listening under a name no sender looks for, then takes its own name:
+  // a sender never finds it refusing connections, which would pass for a socket left behind by a
+  // window that ended (and be removed).
+  const std::string pending = folder + "/." + options_.windowClass + "." + std::to_string(::getpid()) + ".pending";
   sockaddr_un addr{};
-  if (!FillAddress(path, &addr)) {
-    SetError(error, "socket path too long: " + path);
+  if (!FillAddress(path, &addr) || !FillAddress(pending, &addr)) {
+    SetError(error, "socket path too long: " + pending);
     return false;
   }
-  // A socket left by an earlier process with the same number.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+  // Sockets left by an earlier process with the same number.
+  for (const std::string& old : {path, pending}) {
+    struct stat st {};
+    if (::lstat(old.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(old.c_str());
+  }
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     SetError(error, Errno("cannot create a socket"));
     return false;
   }
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    SetError(error, Errno("cannot bind " + path));
+    SetError(error, Errno("cannot bind " + pending));
     ::close(fd);
     return false;
   }
-  ::chmod(path.c_str(), 0600);
-  if (::listen(fd, 8) != 0) {
+  ::chmod(pending.c_str(), 0600);
+  if (::listen(fd, 8) != 0 || ::rename(pending.c_str(), path.c_str()) != 0) {
     SetError(error, Errno("cannot listen on " + path));
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlink(pending.c_str());
     return false;
   }
   listen_fd_ = fd;
