@@ -208,7 +208,13 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
     return !dialog.empty();
   }));
   dialog = dialog.substr(0, dialog.find('\n'));
-  EXPECT_EQ(Emulator::GeometryOf(e->MainWindow()).width, 240);
+  // The window takes its new size once it runs: wait for it (a busy machine is slow).
+  int width = Emulator::GeometryOf(e->MainWindow()).width;
+  for (auto end = std::chrono::steady_clock::now() + kDeadline; width != 240 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    width = Emulator::GeometryOf(e->MainWindow()).width;
+  }
+  EXPECT_EQ(width, 240);
   // Its "light" button (top left) presses key 9 while it is held.
   Tool({"xdotool", "mousemove", "--window", dialog, "20", "15", "mousedown", "1", "sleep", "0.2", "mouseup",
         "1"});
