@@ -251,6 +251,7 @@ bool DecodeIpcMessage(const uint8_t* packet, size_t size, IpcMessage* out) {
     }
     case IpcKind::kClose:
     case IpcKind::kAcknowledge:
+    case IpcKind::kDecline:
       m.kind = static_cast<IpcKind>(kind);
       break;
     default:
@@ -306,29 +307,35 @@ bool LocalIpcReceiver::Open(std::string* error) {
   std::string folder = options_.folder.empty() ? LocalIpcFolder(error) : options_.folder;
   if (folder.empty()) return false;
   const std::string path = folder + "/" + options_.windowClass + "." + std::to_string(::getpid());
+  // The socket is bound and listening under a name no sender looks for, then takes its own name:
+  // a sender never finds it refusing connections, which would pass for a socket left behind by a
+  // window that ended (and be removed).
+  const std::string pending = folder + "/." + options_.windowClass + "." + std::to_string(::getpid()) + ".pending";
   sockaddr_un addr{};
-  if (!FillAddress(path, &addr)) {
-    SetError(error, "socket path too long: " + path);
+  if (!FillAddress(path, &addr) || !FillAddress(pending, &addr)) {
+    SetError(error, "socket path too long: " + pending);
     return false;
   }
-  // A socket left by an earlier process with the same number.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+  // Sockets left by an earlier process with the same number.
+  for (const std::string& old : {path, pending}) {
+    struct stat st {};
+    if (::lstat(old.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(old.c_str());
+  }
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     SetError(error, Errno("cannot create a socket"));
     return false;
   }
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    SetError(error, Errno("cannot bind " + path));
+    SetError(error, Errno("cannot bind " + pending));
     ::close(fd);
     return false;
   }
-  ::chmod(path.c_str(), 0600);
-  if (::listen(fd, 8) != 0) {
+  ::chmod(pending.c_str(), 0600);
+  if (::listen(fd, 8) != 0 || ::rename(pending.c_str(), path.c_str()) != 0) {
     SetError(error, Errno("cannot listen on " + path));
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlink(pending.c_str());
     return false;
   }
   listen_fd_ = fd;
@@ -355,23 +362,35 @@ void LocalIpcReceiver::Poll(int timeoutMs) {
   for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
   int ready = ::poll(fds.data(), fds.size(), std::max(timeoutMs, 0));
   if (ready > 0) {
-    // Clients first (by id, since the list may change while handlers run), then new connections.
+    // Clients first (by id, since the list may change while handlers run), then new connections,
+    // whose first message usually came with them: it is handled now, not at the next poll.
     std::vector<uint64_t> readable;
     for (size_t i = 1; i < fds.size(); ++i) {
       if (fds[i].revents != 0) readable.push_back(clients_[i - 1].id);
     }
-    for (uint64_t id : readable) {
-      auto it = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) { return c.id == id; });
-      if (it == clients_.end()) continue;
-      if (!ReadFrom(*it)) {
-        auto again = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) { return c.id == id; });
-        if (again != clients_.end()) {
-          ::close(again->fd);
-          clients_.erase(again);
+    const auto readAll = [this](const std::vector<uint64_t>& ids) {
+      for (uint64_t id : ids) {
+        auto it = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) { return c.id == id; });
+        if (it == clients_.end()) continue;
+        if (!ReadFrom(*it)) {
+          auto again = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) { return c.id == id; });
+          if (again != clients_.end()) {
+            ::close(again->fd);
+            clients_.erase(again);
+          }
         }
       }
+    };
+    readAll(readable);
+    if (fds[0].revents & POLLIN) {
+      const uint64_t firstNew = next_id_;
+      Accept();
+      std::vector<uint64_t> accepted;
+      for (const Client& c : clients_) {
+        if (c.id >= firstNew) accepted.push_back(c.id);
+      }
+      readAll(accepted);
     }
-    if (fds[0].revents & POLLIN) Accept();
   }
   polling_ = false;
 }
@@ -435,7 +454,11 @@ void LocalIpcReceiver::Handle(Client& client, const uint8_t* data, size_t size) 
   }
   switch (m.kind) {
     case IpcKind::kInitiate: {
-      if (!InitiateMatches(options_.windowClass, m.application, m.topic, options_.applicationAnyCase)) return;
+      if (!InitiateMatches(options_.windowClass, m.application, m.topic, options_.applicationAnyCase)) {
+        // Handled, not answered: the sender need not wait for this window.
+        if (!SendAll(client.fd, EncodeBare(IpcKind::kDecline))) Trace("the decline of an initiate could not be sent");
+        return;
+      }
       partner_ = client.id;
       std::vector<uint8_t> answer;
       AppendBE32(answer, static_cast<uint32_t>(IpcKind::kAnswer));
@@ -472,6 +495,7 @@ void LocalIpcReceiver::Handle(Client& client, const uint8_t* data, size_t size) 
       return;
     case IpcKind::kAcknowledge:
     case IpcKind::kAnswer:
+    case IpcKind::kDecline:
       return;
   }
 }
@@ -515,29 +539,54 @@ bool LocalIpcConnection::SendInitiate(const std::string& application, const std:
   return SendPacket(EncodeInitiate(application, topic));
 }
 
+namespace {
+
+enum class Reply { kNothingYet, kAnswer, kDeclined, kGone };
+
+// The first answer or decline among the packets that have arrived on the socket, without waiting;
+// other packets are passed over.
+Reply ReadReply(int fd, LocalIpcConnection::Answer* answer) {
+  std::vector<uint8_t> buf(kMaxIpcPacketBytes);
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
+    if (n == 0) return Reply::kGone;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Reply::kNothingYet : Reply::kGone;
+    }
+    if (static_cast<size_t>(n) > buf.size()) continue;
+    IpcMessage m;
+    if (!DecodeIpcMessage(buf.data(), static_cast<size_t>(n), &m)) continue;
+    if (m.kind == IpcKind::kDecline) return Reply::kDeclined;
+    if (m.kind != IpcKind::kAnswer) continue;
+    answer->pid = static_cast<pid_t>(m.pid);
+    answer->windowClass = std::move(m.windowClass);
+    answer->application = std::move(m.application);
+    answer->topic = std::move(m.topic);
+    return Reply::kAnswer;
+  }
+}
+
+}  // namespace
+
 std::optional<LocalIpcConnection::Answer> LocalIpcConnection::ReadAnswer(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-  std::vector<uint8_t> buf(kMaxIpcPacketBytes);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 0)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
-    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
-    if (n <= 0) {
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return std::nullopt;
-    }
-    if (static_cast<size_t>(n) > buf.size()) continue;
-    IpcMessage m;
-    if (!DecodeIpcMessage(buf.data(), static_cast<size_t>(n), &m) || m.kind != IpcKind::kAnswer) continue;
     Answer answer;
-    answer.pid = static_cast<pid_t>(m.pid);
-    answer.windowClass = std::move(m.windowClass);
-    answer.application = std::move(m.application);
-    answer.topic = std::move(m.topic);
-    return answer;
+    switch (ReadReply(fd_, &answer)) {
+      case Reply::kAnswer:
+        return answer;
+      case Reply::kDeclined:
+      case Reply::kGone:
+        return std::nullopt;
+      case Reply::kNothingYet:
+        break;
+    }
   }
 }
 
@@ -580,8 +629,8 @@ std::vector<std::string> FindIpcWindows(const std::string& windowClass, const st
 
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application, const std::string& topic,
                                                   int timeoutMs, const std::string& folder) {
-  // Every window gets the initiate first; then the answers are collected until all have answered
-  // or the time is up (windows of other classes never answer).
+  // Every window gets the initiate first; then the replies are collected until every window has
+  // answered or declined, or the time is up.
   std::vector<std::unique_ptr<LocalIpcConnection>> asked;
   for (const std::string& path : FindIpcWindows("", folder)) {
     auto connection = ConnectOrClean(path);
@@ -606,8 +655,13 @@ std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application
     for (size_t k = 0; k < fds.size(); ++k) {
       if (fds[k].revents == 0) continue;
       const size_t i = index[k];
-      got[i] = asked[i]->ReadAnswer(0);
-      if (!got[i] && (fds[k].revents & (POLLHUP | POLLERR))) asked[i].reset();  // gone
+      LocalIpcConnection::Answer answer;
+      const Reply reply = ReadReply(asked[i]->fd(), &answer);
+      if (reply == Reply::kAnswer) {
+        got[i] = std::move(answer);
+      } else if (reply != Reply::kNothingYet || (fds[k].revents & (POLLHUP | POLLERR))) {
+        asked[i].reset();  // declined, or gone
+      }
       if (got[i] || !asked[i]) --waiting;
     }
   }

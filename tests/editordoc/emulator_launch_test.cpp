@@ -195,7 +195,7 @@ TEST(EmulatorLaunch, ARunningEmulatorReloadsOverTheLocalMessages) {
     }
   });
 
-  LocalIpcRendezvous rendezvous(dir.path(), 2000);
+  LocalIpcRendezvous rendezvous(dir.path());
   RecordingLauncher launcher;
   EXPECT_EQ(HandOverToEmulator(Model(kZandorRow), "/tmp/DOVabcdef", rendezvous, launcher), EmulatorRun::Reloaded);
   EXPECT_TRUE(launcher.starts.empty());

@@ -291,11 +291,17 @@ TEST_F(LocalIpcHandshake, AnswerNamesTheEmulatorAndKeepsTheNames) {
   EXPECT_EQ(answer->application, "ZandorEmulator");
   EXPECT_EQ(answer->topic, "reload");  // as sent
 
+  // Other initiates are declined: the one packet 00000006, so that a sender stops waiting.
   for (const char* application : {"zandoremulator", "KESTROEMULATOR"}) {
     auto other = Connect();
     ASSERT_TRUE(other->SendInitiate(application, "RELOAD"));
     Pump();
-    EXPECT_FALSE(other->ReadAnswer(50)) << application;
+    uint8_t reply[16];
+    EXPECT_EQ(::recv(other->fd(), reply, sizeof reply, MSG_DONTWAIT), 4) << application;
+    EXPECT_EQ(std::vector<uint8_t>(reply, reply + 4), test::Hex("00000006")) << application;
+    ASSERT_TRUE(other->SendInitiate(application, "RELOAD"));
+    Pump();
+    EXPECT_FALSE(other->ReadAnswer(60000)) << application;  // the decline ends the wait
   }
 }
 
@@ -465,17 +471,22 @@ TEST_F(LocalIpcHandshake, BroadcastFindsTheEmulatorAmongOtherWindows) {
       other.Poll(5);
     }
   });
-  std::vector<IpcBroadcastAnswer> answers = BroadcastInitiate("ZandorEmulator", "RELOAD", 500);
+  // The time-out only bounds a window that hangs: the broadcast ends once both have spoken.
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<IpcBroadcastAnswer> answers = BroadcastInitiate("ZandorEmulator", "RELOAD", 120000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].answer.windowClass, "ZandorEmulator");
   EXPECT_EQ(answers[0].connection->SocketPath(), receiver_->SocketPath());
   ASSERT_TRUE(answers[0].connection->SendPath("/tmp/DOVbroadcast"));
-  for (int i = 0; i < 100 && Reloads().empty(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 3000 && Reloads().empty(); ++i) std::this_thread::sleep_for(10ms);
+  // Nobody of an unknown family answers; both decline.
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_TRUE(BroadcastInitiate("KESTROEMULATOR", "RELOAD", 120000).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 60s);
   stop = true;
   windows.join();
   EXPECT_EQ(Reloads(), std::vector<std::string>{"/tmp/DOVbroadcast"});
-  // Nobody of an unknown family answers.
-  EXPECT_TRUE(BroadcastInitiate("KESTROEMULATOR", "RELOAD", 50).empty());
 }
 
 TEST_F(LocalIpcHandshake, NestedPollReturnsAtOnce) {

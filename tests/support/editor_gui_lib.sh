@@ -2,7 +2,11 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
-# press, wait_window, wait_gone, wait_unmapped, wait_main, wait_exit, wait_file, wait_title.
+# press, wait_window, wait_gone, wait_unmapped, wait_main, wait_exit, wait_file, wait_title,
+# menu_command, enter_file_name.
+#
+# Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
+# generous (the machine may be busy with other tests and builds).
 #
 # The script runs again on a virtual display of its own (kestro-own-display: Xvfb chooses a free
 # number), so scripts running side by side share no display, pointer or keyboard. Without Xvfb it
@@ -109,4 +113,36 @@ wait_exit() {
   while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
   wait "$pid"; local rc=$?; pid=; return $rc
+}
+# Opens a menu of window $1 with the key $2 (alt+f) and, once the menu shows, picks its item with
+# the key $3. A key pressed before the menu has taken the keyboard would go to the window instead,
+# so the item key waits for the menu (a window that was not shown before). False when none shows.
+menu_command() {
+  local before id menu= deadline=$((SECONDS + 60))
+  before=$(xdotool search --onlyvisible --name . 2>/dev/null)
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key "$2"
+  while [ -z "$menu" ]; do
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      grep -qx "$id" <<<"$before" || { menu=$id; break; }
+    done
+    [ -n "$menu" ] && break
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+  xdotool key "$3"
+  wait_unmapped "$menu" 60
+}
+# Types the path $2 into the file dialog $1 and confirms it with Return, again while the dialog
+# stays: a busy machine may still be completing the typed name when the first Return comes, which
+# then only takes the completion. False when the dialog does not go.
+enter_file_name() {
+  local deadline=$((SECONDS + 60))
+  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  xdotool type --delay 20 "$2"
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
+    wait_unmapped "$1" 5 && return 0
+  done
+  return 1
 }

@@ -78,8 +78,8 @@ if main=$(wait_window '^KestroEdit \[Quorin\] - Untitled$' 10); then
     sleep 0.1
   done
   # File > Exit.
-  xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x
-  wait_exit 10 || fail "exit status $? after File > Exit"
+  menu_command "$main" alt+f x || fail "the File menu did not open"
+  wait_exit 60 || fail "exit status $? after File > Exit"
   values=$(XDG_CONFIG_HOME=$cfg "$settings" list "$key")
   for v in 'GridDisplay	dword	0' 'Delay	dword	100' 'AbsLoc	dword	1' 'SnapMode	dword	0' \
            'GridH0	sz	081a325c86b0c2' 'GridV0	sz	06182965a1d6' 'Quorin_size	dword	1404'; do
@@ -104,8 +104,8 @@ if main=$(wait_window '^KestroEdit \[Zandor\] - Untitled$' 10); then
   [ -z "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ] || fail "dialog despite a default family"
   sleep 0.3
   shot main-frame-default-family
-  xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x
-  wait_exit 10 || fail "exit status $? after File > Exit"
+  menu_command "$main" alt+f x || fail "the File menu did not open"
+  wait_exit 60 || fail "exit status $? after File > Exit"
   values=$(XDG_CONFIG_HOME=$cfg "$settings" list "$key")
   grep -qF 'Delay	dword	100' <<<"$values" || fail "a delay of 50 was not clamped to 100"
   grep -qF 'Default_Type	dword	2' <<<"$values" || fail "Default_Type not kept"

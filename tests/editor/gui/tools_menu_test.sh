@@ -125,9 +125,8 @@ if [ -x "$download" ]; then
   cp "$source_dir/tests/fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
   start "$work/files/rich.kvf"
   if main=$(wait_main '^KestroEdit \[Zandor\] - rich.kvf$' 40); then
-    xdotool windowfocus --sync "$main"; sleep 0.3
-    xdotool key alt+f; sleep 0.5; xdotool key g
-    if dialog=$(wait_window '^Pack-and-Go\.\.\.$' 10); then
+    menu_command "$main" alt+f g || fail "the File menu did not open"
+    if dialog=$(wait_window '^Pack-and-Go\.\.\.$' 60); then
       sleep 0.5
       shot pack-and-go-dialog
       press "$dialog" ctrl+a

@@ -21,8 +21,8 @@ start() {
   pid=$!
 }
 quit() {
-  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
-  wait_exit 15 || fail "exit status $? after File > Exit"
+  menu_command "$1" alt+f x || fail "the File menu did not open"
+  wait_exit 60 || fail "exit status $? after File > Exit"
 }
 
 cfg=$work/cfg
@@ -59,9 +59,8 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30); then
   open_file() {
     xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+o
     local dialog
-    if dialog=$(wait_window '^Open$' 10); then
-      sleep 0.5
-      xdotool type --delay 20 "$1"; sleep 0.3; xdotool key Return
+    if dialog=$(wait_window '^Open$' 60); then
+      enter_file_name "$dialog" "$1" || fail "the open dialog stayed"
     else
       fail "no open dialog"
     fi

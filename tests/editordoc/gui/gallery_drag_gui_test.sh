@@ -166,8 +166,8 @@ press "$gallery" ctrl+g
 wait_gone '^KestroEdit Button and Frame Gallery$' 10 || fail "Ctrl+G in the gallery did not hide it"
 
 # Modify Bitmaps: the picker lists the configuration's one bitmap; a double click picks a file.
-press "$main" alt+f; sleep 0.5; xdotool key m
-picker=$(wait_window '^Bitmap picker$' 10) || { fail "no bitmap picker"; exit 1; }
+menu_command "$main" alt+f m || fail "the File menu did not open"
+picker=$(wait_window '^Bitmap picker$' 60) || { fail "no bitmap picker"; exit 1; }
 sleep 0.5
 shot picker
 read -r bx by bw bh <<<"$(geometry "$picker")"

@@ -68,8 +68,8 @@ sheet_from_row 2 device-context-menu '^Device Properties - ' device-sheet
 # Cancelled sheets leave the configuration as it was read.
 wait_title "$main" "$title" 5 || fail "the configuration is marked modified after cancelled sheets"
 
-xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x
-wait_exit 15 || fail "exit status $? after File > Exit"
+menu_command "$main" alt+f x || fail "the File menu did not open"
+wait_exit 60 || fail "exit status $? after File > Exit"
 
 echo "screenshots in $out"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

@@ -61,25 +61,35 @@ start() {
   XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 7>&- &
   pid=$!
 }
-# The first message box (a "KestroEdit" window that is not the splash screen) within $1 seconds.
+# The first message box (a "KestroEdit" window that is not the splash screen) within $1 seconds
+# (0: one look).
 wait_message() {
   local deadline=$((SECONDS + $1)) id geometry
-  while [ $SECONDS -lt $deadline ]; do
+  while :; do
     for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
       geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
       [ "$geometry" = "480x300" ] && continue
       echo "$id"
       return 0
     done
+    [ $SECONDS -lt $deadline ] || return 1
     sleep 0.05
   done
-  return 1
+}
+# Answers the message box $1 with the key $2 and waits until it has gone.
+answer() {
+  press "$1" "$2"
+  wait_unmapped "$1" 60 || fail "the message box stayed after $2"
 }
 quit() {
-  xdotool windowfocus --sync "$1"; xdotool key alt+f; sleep 0.5; xdotool key x
-  # A modified configuration asks first: not saved.
-  if question=$(wait_message 3); then press "$question" alt+n; fi
-  wait_exit 15 || { fail "exit status $? after File > Exit"; shot "exit-failed-$(date +%s)"; }
+  menu_command "$1" alt+f x || fail "the File menu did not open"
+  # A modified configuration asks first: not saved. Otherwise the editor just ends.
+  local deadline=$((SECONDS + 60)) question
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    if question=$(wait_message 0); then answer "$question" alt+n; else sleep 0.05; fi
+  done
+  kill -0 "$pid" 2>/dev/null && shot "exit-failed-$(date +%s)"
+  wait_exit 1 || fail "exit status $? after File > Exit"
 }
 # The received configuration is the file written anew: the same length (before the transfer's
 # padding) and the same bytes but for the header's date and time.
@@ -104,9 +114,9 @@ main_title='^KestroEdit \[Zandor\] - rich.kvf$'
 # Opened into a running editor (so that the document is made for the Zandor and carries its
 # capability word) and saved in place.
 start
-if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 30) && keys "$main" ctrl+o &&
-   dialog=$(wait_window '^Open$' 10) && sleep 0.5 && xdotool type --delay 20 "$fixture" && sleep 0.3 &&
-   xdotool key Return && main=$(wait_main "$main_title" 30); then
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60) && keys "$main" ctrl+o &&
+   dialog=$(wait_window '^Open$' 60) && enter_file_name "$dialog" "$fixture" &&
+   main=$(wait_main "$main_title" 60); then
   before=$(stat -c %Y.%s "$fixture")
   touch -d '2000-01-01' "$fixture"
   keys "$main" ctrl+s
@@ -127,14 +137,16 @@ for mode in plain compressed; do
   if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
   else start_sim --caps 1,0x60301 --capable 0x20001 --compress --save "$work/got.kvf"; fi
   start "$fixture"
-  if main=$(wait_main "$main_title" 30); then
+  if main=$(wait_main "$main_title" 60); then
     keys "$main" ctrl+d
     if message=$(wait_message 60); then
       shot "download-$mode-done"
-      press "$message" Return
+      answer "$message" Return
     else
       fail "$mode download: no message"
     fi
+    # The remote writes what it received after its last answer: the editor may be done first.
+    wait_file "$work/got.kvf" 60 || fail "$mode download: the remote saved nothing"
     if [ $mode = plain ]; then
       same_configuration "$work/got.kvf" "$fixture" || {
         fail "plain download: the remote got other bytes"
@@ -165,19 +177,20 @@ while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     shot "download-mode-message-$answered"
     [ -z "$(xdotool search --onlyvisible --name '^KestroEdit \[' 2>/dev/null)" ] || fail "-d showed the main window"
     press "$message" Return
-    wait_gone_id "$message" 10
+    wait_gone_id "$message" 60
   fi
 done
-wait_exit 15; rc=$?
+wait_exit 60; rc=$?
 [ $rc -ne 124 ] || fail "-d did not end"
 [ $answered -ge 1 ] || fail "-d: no message"
+wait_file "$work/got.kvf" 60 || fail "-d: the remote saved nothing"
 same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other bytes"
 
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"
 start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
 start "$fixture"
-if main=$(wait_main "$main_title" 30); then
+if main=$(wait_main "$main_title" 60); then
   keys "$main" ctrl+d
   if question=$(wait_message 60); then
     shot overwrite-question
@@ -201,17 +214,18 @@ ports=$KESTRO_PORTS
 # Nine more slots that are no serial ports (the slot count ends at the first missing device).
 for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,/dev/null"; done
 KESTRO_PORTS=$ports start "$fixture"
-if main=$(wait_main "$main_title" 30); then
+if main=$(wait_main "$main_title" 60); then
   keys "$main" ctrl+d
   if dialog=$(wait_message 240); then
     shot connect-error
     # "Details >>" follows OK in the tab order: the list of the ten ports shows.
     press "$dialog" Tab; xdotool key space
-    sleep 0.5
-    shot connect-error-details
-    cmp -s "$out/connect-error.png" "$out/connect-error-details.png" && fail "Details did not show the port list"
-    press "$dialog" Escape
-    wait_gone_id "$dialog" 10
+    deadline=$((SECONDS + 60))
+    while shot connect-error-details; cmp -s "$out/connect-error.png" "$out/connect-error-details.png"; do
+      [ $SECONDS -lt $deadline ] || { fail "Details did not show the port list"; break; }
+      sleep 0.1
+    done
+    answer "$dialog" Escape
   else
     fail "no connection-error dialog"
   fi
@@ -234,7 +248,7 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
     shot download-cancel
     if message=$(wait_message 60); then
       shot download-aborted
-      press "$message" Return
+      answer "$message" Return
     else
       fail "no message after the cancel"
     fi
@@ -253,17 +267,18 @@ for mode in plain mlzo; do
   if [ $mode = plain ]; then start_sim --caps 1,0x60301 --config "$fixture"
   else start_sim --caps 1,0x60301 --config "$work/files/rich.mlzo"; fi
   start
-  if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 30); then
+  if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60); then
     keys "$main" ctrl+u
     if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled \[modified\]$' 60); then
       shot "upload-$mode"
       [ -z "$(ls -A "$work/tmp")" ] || fail "$mode upload left files: $(ls -A "$work/tmp")"
       rm -f "$work/files/saved.kvf"
       keys "$main" ctrl+s
-      if dialog=$(wait_window '^Save as$' 10); then
-        sleep 0.5
-        xdotool type --delay 20 "$work/files/saved.kvf"; sleep 0.3; xdotool key Return
-        wait_main '^KestroEdit \[Zandor\] - saved.kvf$' 30 >/dev/null || fail "$mode upload: not saved"
+      if dialog=$(wait_window '^Save as$' 60); then
+        # The name field has the focus; whatever it shows (and selects) is replaced.
+        xdotool windowfocus --sync "$dialog"; xdotool key ctrl+a
+        enter_file_name "$dialog" "$work/files/saved.kvf" || fail "$mode upload: the save dialog stayed"
+        wait_main '^KestroEdit \[Zandor\] - saved.kvf$' 60 >/dev/null || fail "$mode upload: not saved"
         same_configuration "$work/files/saved.kvf" "$fixture" || {
           fail "$mode upload: other bytes"
           cp "$work/files/saved.kvf" "$out/upload-$mode-saved.kvf"
@@ -273,7 +288,7 @@ for mode in plain mlzo; do
       fi
     else
       fail "$mode upload: no Untitled modified configuration"
-      if message=$(wait_message 2); then shot "upload-$mode-message"; press "$message" Return; fi
+      if message=$(wait_message 2); then shot "upload-$mode-message"; answer "$message" Return; fi
     fi
     quit "$main"
     # The recent files are kept with the settings (Save As adds none): the received file is not there.
@@ -292,9 +307,9 @@ if [ -x "$emulator_link" ]; then
     fail "kestro-settings set Setup"
   handover=$work/run/kestro/handover
   start "$fixture"
-  if main=$(wait_main "$main_title" 30); then
+  if main=$(wait_main "$main_title" 60); then
     keys "$main" ctrl+r
-    if emu=$(wait_window '^ZandorEmulator' 30); then
+    if emu=$(wait_window '^ZandorEmulator' 60); then
       first=$(ls "$handover")
       [ "$(echo "$first" | wc -w)" = 1 ] || fail "not one hand-over file: $first"
       emu_pid=$(ls "$work/run/kestro" | sed -n 's/^ZandorEmulator\.\([0-9]*\)$/\1/p')

@@ -122,9 +122,9 @@ else
   fail "no rename dialog"
 fi
 
-xdotool windowfocus --sync "$main"; xdotool key alt+f; sleep 0.5; xdotool key x; sleep 0.5
+menu_command "$main" alt+f x || fail "the File menu did not open"
 # The configuration is modified: the save question is answered No (its first button).
-if question=$(wait_window '^KestroEdit$' 10); then
+if question=$(wait_window '^KestroEdit$' 60); then
   sleep 0.5
   shot save-question
   eval "$(xdotool getwindowgeometry --shell "$question")"
@@ -132,7 +132,7 @@ if question=$(wait_window '^KestroEdit$' 10); then
 else
   fail "no save question"
 fi
-wait_exit 15 || fail "exit status $? after File > Exit"
+wait_exit 60 || fail "exit status $? after File > Exit"
 
 echo "screenshots in $out"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

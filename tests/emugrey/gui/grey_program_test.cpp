@@ -143,7 +143,8 @@ TEST_F(GreyProgram, ReleasingPrintSavesTheLcd) {
   e->Keys({"Print"});
   ASSERT_TRUE(e->AnswerBox());
   const std::string shot = home_.File("Pictures/KestroScreens/kestro0.bmp");
-  for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) std::this_thread::sleep_for(50ms);
+  for (auto end = std::chrono::steady_clock::now() + kDeadline; !std::filesystem::exists(shot) && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(std::filesystem::exists(shot));
   EXPECT_EQ(Tool({"identify", "-format", "%w %h", shot}), "240 320");
   EXPECT_EQ(CloseByRequest(*e), 0);
@@ -156,14 +157,14 @@ TEST_F(GreyProgram, RunEmulatorOfTheEditorReloads) {
   ASSERT_TRUE(e->WaitForLog("standin: start " + first)) << e->Log();
   ASSERT_TRUE(Listening());
   // The editor names the grey emulator in capitals.
-  auto answers = platform::BroadcastInitiate("KESTROEMULATOR", "RELOAD", 2000);
+  auto answers = platform::BroadcastInitiate("KESTROEMULATOR", "RELOAD", kAnswerTimeoutMs);
   ASSERT_EQ(answers.size(), 1u);
   const std::string second = platform::MakeHandoverFile();
   ASSERT_TRUE(answers[0].connection->SendPath(second));
   ASSERT_TRUE(e->WaitForLog("standin: reload " + second)) << e->Log();
   EXPECT_FALSE(std::filesystem::exists(first));
   // One character more is not this emulator.
-  EXPECT_TRUE(platform::BroadcastInitiate("KESTROEMULATORS", "RELOAD", 500).empty());
+  EXPECT_TRUE(platform::BroadcastInitiate("KESTROEMULATORS", "RELOAD", kAnswerTimeoutMs).empty());
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_FALSE(std::filesystem::exists(second));
 }

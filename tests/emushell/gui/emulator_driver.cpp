@@ -162,7 +162,7 @@ std::vector<std::string> Emulator::Windows() {
 }
 
 std::string Emulator::MainWindow() {
-  for (int i = 0; i < 300 && main_.empty(); ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline; main_.empty() && std::chrono::steady_clock::now() < end;) {
     auto ids = Windows();
     if (!ids.empty()) main_ = ids.front();
     else std::this_thread::sleep_for(50ms);
@@ -264,7 +264,7 @@ std::unique_ptr<Emulator> EmulatorFixture::Start(std::vector<std::string> args) 
 }
 
 bool EmulatorFixture::Listening() {
-  for (int i = 0; i < 300; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;) {
     if (!platform::FindIpcWindows(g_title).empty()) return true;
     std::this_thread::sleep_for(50ms);
   }

@@ -23,6 +23,13 @@
 
 namespace kestro::emushell::gui_test {
 
+// How long a wait for the program may last before the test fails: generous, since the machine may be
+// busy with other tests and builds (a wait that succeeds ends as soon as its condition holds).
+constexpr std::chrono::seconds kDeadline{60};
+// The editor's side of the reload handshake in tests: every window answers or declines at once, so
+// this only bounds a program that hangs.
+constexpr int kAnswerTimeoutMs = 60000;
+
 // The virtual X display of a test program: register it with ::testing::AddGlobalTestEnvironment.
 // SetUp starts it and points DISPLAY at it; a test may start a second one of another size (and set
 // DISPLAY back itself).
@@ -56,7 +63,8 @@ struct Screen {
 Screen TakeScreenshot(const std::string& name);
 // Screenshots until the screen shows what is expected (a window may take a moment to paint), at most
 // about `seconds`; the last one.
-Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown, int seconds = 10);
+Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown,
+                     int seconds = static_cast<int>(kDeadline.count()));
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
@@ -73,7 +81,7 @@ class Emulator {
   std::string Log() const;
   // The log without the lines that begin with `prefix`.
   std::string LogWithout(const std::string& prefix) const;
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = kDeadline) const;
 
   // The visible windows titled as the emulator's, oldest first.
   static std::vector<std::string> Windows();
@@ -88,10 +96,10 @@ class Emulator {
   // (a busy machine may open the menu after the key went): at most three tries of about ten seconds.
   bool PopupMenuCommand(const std::string& key, const std::function<bool()>& done);
   // Answers the open message box with Return (its default button: Yes or OK).
-  bool AnswerBox(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  bool AnswerBox(std::chrono::milliseconds timeout = kDeadline);
   pid_t pid() const { return pid_; }
   // Waits for the program to end; its exit status, or -1.
-  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  int Wait(std::chrono::milliseconds timeout = kDeadline);
 
  private:
   std::string log_;

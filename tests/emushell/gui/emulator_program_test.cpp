@@ -152,7 +152,7 @@ TEST_F(EmulatorProgram, WindowModeAtEachZoom) {
     // The window takes its size for the zoom once it runs: wait for it (a busy machine is slow).
     const int width = zoom == 1 ? 411 : 240 * zoom;
     Geometry g = Emulator::GeometryOf(e->MainWindow());
-    for (auto end = std::chrono::steady_clock::now() + 15s; g.width != width && std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + kDeadline; g.width != width && std::chrono::steady_clock::now() < end;) {
       std::this_thread::sleep_for(100ms);
       g = Emulator::GeometryOf(e->MainWindow());
     }
@@ -208,7 +208,13 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
     return !dialog.empty();
   }));
   dialog = dialog.substr(0, dialog.find('\n'));
-  EXPECT_EQ(Emulator::GeometryOf(e->MainWindow()).width, 240);
+  // The window takes its new size once it runs: wait for it (a busy machine is slow).
+  int width = Emulator::GeometryOf(e->MainWindow()).width;
+  for (auto end = std::chrono::steady_clock::now() + kDeadline; width != 240 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    width = Emulator::GeometryOf(e->MainWindow()).width;
+  }
+  EXPECT_EQ(width, 240);
   // Its "light" button (top left) presses key 9 while it is held.
   Tool({"xdotool", "mousemove", "--window", dialog, "20", "15", "mousedown", "1", "sleep", "0.2", "mouseup",
         "1"});
@@ -245,7 +251,7 @@ TEST_F(EmulatorProgram, ReloadFromTheEditorAndTheEndOfTheRun) {
 
   // The editor's side: find the emulator, then hand it the next file.
   ASSERT_TRUE(Listening());
-  std::vector<platform::IpcBroadcastAnswer> answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", 2000);
+  std::vector<platform::IpcBroadcastAnswer> answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", kAnswerTimeoutMs);
   ASSERT_EQ(answers.size(), 1u);
   const std::string second = platform::MakeHandoverFile();
   ASSERT_TRUE(answers[0].connection->SendPath(second));
@@ -253,7 +259,7 @@ TEST_F(EmulatorProgram, ReloadFromTheEditorAndTheEndOfTheRun) {
   EXPECT_FALSE(std::filesystem::exists(first));  // the old temporary file is gone
 
   // A path outside the hand-over folder is refused, and the user's file is never deleted.
-  answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", 2000);
+  answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", kAnswerTimeoutMs);
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0].connection->SendPath(userFile_));
   ASSERT_TRUE(e->WaitForLog("refused to load " + userFile_)) << e->Log();
@@ -273,7 +279,7 @@ TEST_F(EmulatorProgram, ReloadOverTheUsersChangedFileAsksFirst) {
   e->Keys({"a"});
   ASSERT_TRUE(e->WaitForLog("standin: char 97")) << e->Log();
   ASSERT_TRUE(Listening());
-  auto answers = platform::BroadcastInitiate("ZandorEmulator", "reload", 2000);
+  auto answers = platform::BroadcastInitiate("ZandorEmulator", "reload", kAnswerTimeoutMs);
   ASSERT_EQ(answers.size(), 1u);
   const std::string handed = platform::MakeHandoverFile();
   ASSERT_TRUE(answers[0].connection->SendPath(handed));
@@ -293,7 +299,8 @@ TEST_F(EmulatorProgram, PrintScreenSavesTheLcd) {
   e->Keys({"Print"});
   ASSERT_TRUE(e->AnswerBox());
   const std::string shot = home_.File("Pictures/KestroScreens/kestro0.bmp");
-  for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) std::this_thread::sleep_for(50ms);
+  for (auto end = std::chrono::steady_clock::now() + kDeadline; !std::filesystem::exists(shot) && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(std::filesystem::exists(shot));
   EXPECT_EQ(Tool({"identify", "-format", "%w %h %z", shot}), "240 320 8");
   EXPECT_EQ(Tool({"convert", shot, "-format", "%[hex:p{200,4}] %[hex:p{120,150}]", "info:"}), "3366CC FFFFFF");

@@ -214,7 +214,8 @@ class EmulatorWithSystem : public EmulatorFixture {
   void StoreSetup() { ASSERT_TRUE(store_.SetBinary(key_, "Setup", test::Hex(kSetupHex))); }
 
   // Screenshots until the LCD of the program's window shows what is expected, at most `seconds`.
-  Screen WaitForLcd(Emulator& e, const std::string& name, bool (Lcd::*shown)() const, int seconds = 15) {
+  Screen WaitForLcd(Emulator& e, const std::string& name, bool (Lcd::*shown)() const,
+                    int seconds = static_cast<int>(kDeadline.count())) {
     window_ = Emulator::GeometryOf(e.MainWindow());
     return WaitForScreen(name, [&](const Screen& s) { return (Lcd(s, window_).*shown)(); }, seconds);
   }
@@ -225,7 +226,7 @@ class EmulatorWithSystem : public EmulatorFixture {
     EXPECT_FALSE(path.empty());
     test::WriteFileBytes(path, bytes);
     EXPECT_TRUE(Listening());
-    std::vector<platform::IpcBroadcastAnswer> answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", 2000);
+    std::vector<platform::IpcBroadcastAnswer> answers = platform::BroadcastInitiate("ZandorEmulator", "RELOAD", kAnswerTimeoutMs);
     EXPECT_EQ(answers.size(), 1u);
     if (answers.size() == 1) {
       EXPECT_TRUE(answers[0].connection->SendPath(path));
@@ -337,7 +338,7 @@ TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart
   const char* const changed =
       "25010000 28000000 00000000 00000000 00000000 00000000 f0000400 02000200 01000201 01000000";
   e->Click(kLcdX + 30, kLcdY + 77 + 69);
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
   while (!(Setting("Setup") == SettingValue::Binary(test::Hex(changed))) && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(50ms);
   }

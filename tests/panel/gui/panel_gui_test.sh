@@ -179,15 +179,15 @@ echo "screenshots in $out"
 # changed: the save question is answered No.
 quit() {
   xdotool windowfocus --sync "$1"; xdotool mousemove 100 $((top + 400)) click 1; sleep 0.3
-  xdotool key alt+f; sleep 0.5; xdotool key x
-  if question=$(wait_window '^KestroEdit$' 10); then
+  menu_command "$1" alt+f x || fail "the File menu did not open"
+  if question=$(wait_window '^KestroEdit$' 60); then
     sleep 0.5
     shot save-question
     # "No" is the left of the three buttons along the bottom.
     eval "$(xdotool getwindowgeometry --shell "$question")"
     xdotool windowfocus --sync "$question"; xdotool mousemove $((X + WIDTH / 6)) $((Y + HEIGHT - 16)) click 1
   fi
-  wait_exit 15 || fail "exit status $? after File > Exit"
+  wait_exit 60 || fail "exit status $? after File > Exit"
 }
 quit "$main"
 grids=$(XDG_CONFIG_HOME=$cfg "$settings" get "$key" GridV1)

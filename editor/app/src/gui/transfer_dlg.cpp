@@ -196,6 +196,9 @@ int CTransferDlg::ShowModal() {
   status_.cancelRequested = false;
   status_.tempPath = wxGetApp().MakeTempFileName();
   const bool upload = status_.upload.load();
+  // The worker's first caption, already there when the dialog shows: its captions arrive as events,
+  // which a busy machine may deliver only after the dialog has been on screen for a while.
+  SetTitle(upload ? kTextConnecting : kTextGenerating);
   thread_ = std::thread([this, upload]() {
     CKVFUtilLink link;
     if (upload) RunUpload(status_, link, *host_);

@@ -11,6 +11,8 @@
 //   Initiate(application, topic)     ->     answers when application == C (exactly) and the topic,
 //                                           in capitals, is "RELOAD"; the sender becomes its partner
 //                                  <-       Answer(pid, C, application, topic)
+//                                  <-       Decline, for any other initiate: the window has handled
+//                                           it and does not answer (a broadcast waits for no more)
 //   CopyData(tag, data)              ->     accepted once, from the partner only, with the tag
 //                                           0x4B564600 and data of fewer than 1024 bytes: a path
 //                                           and its terminating zero; ends the partnership either way
@@ -24,7 +26,7 @@
 //   Initiate:  application (16-bit length, bytes), topic (16-bit length, bytes)
 //   Answer:    pid (32 bits), window class, application, topic (each 16-bit length, bytes)
 //   CopyData:  tag (32 bits), data length (32 bits), data
-//   Close, Acknowledge: nothing
+//   Close, Acknowledge, Decline: nothing
 
 #include <sys/types.h>
 
@@ -53,6 +55,7 @@ enum class IpcKind : uint32_t {
   kCopyData = 3,
   kClose = 4,
   kAcknowledge = 5,
+  kDecline = 6,
 };
 
 // The private folder of the sockets, created when missing; "" (and *error) when it cannot be made
@@ -171,7 +174,8 @@ class LocalIpcConnection {
   };
 
   bool SendInitiate(const std::string& application, const std::string& topic);
-  // The answer to an initiate, waiting at most timeoutMs; nothing when none comes.
+  // The answer to an initiate, waiting at most timeoutMs; nothing when none comes, when the window
+  // declines or when it closes the connection.
   std::optional<Answer> ReadAnswer(int timeoutMs);
   // The path with its terminating zero under the reload tag.
   bool SendPath(const std::string& path);
@@ -200,9 +204,10 @@ struct IpcBroadcastAnswer {
   LocalIpcConnection::Answer answer;
   std::unique_ptr<LocalIpcConnection> connection;
 };
-// Sends the initiate to every window in the folder and collects the answers that arrive within
-// timeoutMs, in the order of the socket names. Windows that do not answer are left alone; sockets
-// that nobody listens on any more (left by a window that ended abruptly) are removed.
+// Sends the initiate to every window in the folder and collects the answers, in the order of the
+// socket names. It returns as soon as every window has answered or declined; timeoutMs only bounds
+// the wait for a window that does neither (one that hangs). Windows that do not answer are left
+// alone; sockets that nobody listens on any more (left by a window that ended abruptly) are removed.
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application,
                                                   const std::string& topic, int timeoutMs,
                                                   const std::string& folder = "");

@@ -39,10 +39,15 @@ class IEmulatorRendezvous {
   virtual void CloseWindows(const std::string& windowClass) = 0;
 };
 
+// How long a broadcast waits for a window that neither answers nor declines (one that hangs); every
+// window that handles the initiate ends the wait for itself at once, so a busy machine, where an
+// emulator may take seconds to get to its messages, never passes a running emulator over.
+constexpr int kEmulatorAnswerTimeoutMs = 10000;
+
 // The real rendezvous over the local IPC folder ("" = the user's own).
 class LocalIpcRendezvous : public IEmulatorRendezvous {
  public:
-  explicit LocalIpcRendezvous(std::string folder = "", int answerTimeoutMs = 500)
+  explicit LocalIpcRendezvous(std::string folder = "", int answerTimeoutMs = kEmulatorAnswerTimeoutMs)
       : folder_(std::move(folder)), timeoutMs_(answerTimeoutMs) {}
   std::vector<std::unique_ptr<IEmulatorPeer>> Broadcast(const std::string& application,
                                                         const std::string& topic) override;
