@@ -125,6 +125,31 @@ void EditGroup(ScreensRun& s, CRtDevice* group) {
   ASSERT_NE(s.Features().GetPanelWidget(), nullptr);
 }
 
+// A list of these delays written and made the button's list in one edit; the list's offset (0 when
+// it was not stored).
+uint32_t StoreDelayList(ScreensRun& s, uint32_t record, const std::vector<uint32_t>& delays) {
+  CKVFStore& store = s.Store();
+  auto* list = new CActionList(0);
+  for (uint32_t delay : delays) list->AddAction(new CDelayAction(delay), false);
+  store.BeginEdit(false);
+  uint32_t offset = 0;
+  if (store.WriteActionList(list) && store.SetButtonActions(record, list->GetRecordOffset())) {
+    offset = list->GetRecordOffset();
+  }
+  store.EndEdit(false, true);
+  delete list;
+  return offset;
+}
+
+// The group's "New" button pressed with soft key 0 held in USE mode: its list opens in the editor.
+void OpenNewButtonList(ScreensRun& s, CRtDevice* group) {
+  s.Ui().SetMode(BuildTraits::kModeUse);
+  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
+  s.run.Press(0);
+  Tap(s, PanelButton(s, "New"));
+  s.run.Release(0);
+}
+
 // Entries of a stored list as "kind:a:b" (9-byte entries after the two count bytes).
 std::string StoredEntries(ScreensRun& s, uint32_t list) {
   const uint8_t* image = s.Store().GetImage();
@@ -442,23 +467,9 @@ TEST(MacroEdit, ChoosingEditWithTheEditorOpenEditsThatListInPlace) {
   CStateButton* button = PanelButton(s, "New");
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
-  uint32_t first = 0;
-  {
-    CKVFStore& store = s.Store();
-    auto* list = new CActionList(0);
-    list->AddAction(new CDelayAction(500), false);
-    store.BeginEdit(false);
-    ASSERT_TRUE(store.WriteActionList(list));
-    first = list->GetRecordOffset();
-    ASSERT_TRUE(store.SetButtonActions(record, first));
-    store.EndEdit(false, true);
-    delete list;
-  }
-  s.Ui().SetMode(BuildTraits::kModeUse);
-  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
-  s.run.Press(0);
-  Tap(s, PanelButton(s, "New"));
-  s.run.Release(0);
+  const uint32_t first = StoreDelayList(s, record, {500});
+  ASSERT_NE(first, 0u);
+  OpenNewButtonList(s, group);
   ASSERT_TRUE(s.Ui().IsListEditorOpen());
   EXPECT_FALSE(CActionList::GetEditorButton(5)->IsShown()) << "read-only: no \"Delay\"";
 
@@ -604,17 +615,7 @@ TEST(MacroUse, OpenShowsTheListWithoutPlayingThenPlayAndStop) {
   EditGroup(s, group);
   CStateButton* button = PanelButton(s, "New");
   const uint32_t record = button->GetId();
-  {
-    CKVFStore& store = s.Store();
-    auto* list = new CActionList(0);
-    list->AddAction(new CDelayAction(3000), false);
-    list->AddAction(new CDelayAction(3000), false);
-    store.BeginEdit(false);
-    ASSERT_TRUE(store.WriteActionList(list));
-    ASSERT_TRUE(store.SetButtonActions(record, list->GetRecordOffset()));
-    store.EndEdit(false, true);
-    delete list;
-  }
+  ASSERT_NE(StoreDelayList(s, record, {3000, 3000}), 0u);
   s.Ui().SetMode(BuildTraits::kModeUse);
   group->SetCurrentPanelVisible(true);
   s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
@@ -668,21 +669,8 @@ TEST(MacroUse, PagingLabelsLeaveTheEditorItsScrollKeys) {
   CRtDevice* group = NewGroup(s, false);
   EditGroup(s, group);
   const uint32_t record = PanelButton(s, "New")->GetId();
-  {
-    CKVFStore& store = s.Store();
-    auto* list = new CActionList(0);
-    for (int i = 1; i <= 8; ++i) list->AddAction(new CDelayAction(100u * static_cast<uint32_t>(i)), false);
-    store.BeginEdit(false);
-    ASSERT_TRUE(store.WriteActionList(list));
-    ASSERT_TRUE(store.SetButtonActions(record, list->GetRecordOffset()));
-    store.EndEdit(false, true);
-    delete list;
-  }
-  s.Ui().SetMode(BuildTraits::kModeUse);
-  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
-  s.run.Press(0);
-  Tap(s, PanelButton(s, "New"));
-  s.run.Release(0);
+  ASSERT_NE(StoreDelayList(s, record, {100, 200, 300, 400, 500, 600, 700, 800}), 0u);
+  OpenNewButtonList(s, group);
   ASSERT_TRUE(s.Ui().IsListEditorOpen());
   ASSERT_EQ(Label(s, 8), "down");
   const uint32_t panel = s.Features().GetShownPanel();
