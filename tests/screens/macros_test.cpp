@@ -68,10 +68,6 @@ const std::vector<uint8_t>& Fixture() {
   return bytes;
 }
 
-std::vector<uint8_t> Image(ScreensRun& s) {
-  return std::vector<uint8_t>(s.Store().GetImage(), s.Store().GetImage() + s.Store().GetMemorySize());
-}
-
 // The new macro group (timer false) or timer group.
 CRtDevice* NewGroup(ScreensRun& s, bool timer) {
   CItemList* list = s.Store().GetDeviceList(kMacroSection);
@@ -82,26 +78,9 @@ CRtDevice* NewGroup(ScreensRun& s, bool timer) {
   return nullptr;
 }
 
-CStateButton* FindButton(CWidget* widget, const std::function<bool(CStateButton*)>& match) {
-  if (!widget) return nullptr;
-  if (widget->IsButton() && match(static_cast<CStateButton*>(widget))) return static_cast<CStateButton*>(widget);
-  for (CWidget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (CStateButton* found = FindButton(child, match)) return found;
-    if (child->GetNextSibling() == widget->GetFirstChild()) break;
-  }
-  return nullptr;
-}
-
 CStateButton* PanelButton(ScreensRun& s, const std::string& label) {
   return FindButton(s.Features().GetPanelWidget(),
                     [&](CStateButton* b) { return b->GetText(0) && TextOf(b->GetText(0)) == label; });
-}
-
-void Tap(ScreensRun& s, CWidget* widget) {
-  ASSERT_NE(widget, nullptr);
-  int16_t x = 0, y = 0;
-  ControllerRun::Centre(widget, &x, &y);
-  s.run.host.Tap(x, y);
 }
 
 std::string Label(ScreensRun& s, int key) {
@@ -225,15 +204,6 @@ std::string ModelButtonList(const std::vector<uint8_t>& file, bool timerGroup) {
   for (CDovDevice* g : groups) delete g;
   for (CDovDevice* g : all) delete g;
   return text;
-}
-
-// The stored pair matches the image, and a new store accepts the image in memory.
-void ValidReloadCheck() {
-  uint32_t size = 0, sum = 0;
-  GetImageChecksum(&size, &sum);
-  CKVFStore store;
-  EXPECT_EQ(sum, store.Checksum(0, size)) << "stored pair";
-  EXPECT_EQ(store.Validate(nullptr), 0) << "the edited image loads again";
 }
 
 std::vector<uint8_t> SavedFile(ScreensRun& s) {
@@ -389,7 +359,7 @@ TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
   // The end of the edit reported the full memory: the controller went back to USE.
   EXPECT_TRUE(s.Ui().IsLowMemory());
   EXPECT_EQ(s.Ui().GetMode(), BuildTraits::kModeUse);
-  ValidReloadCheck();
+  ValidReload();
 }
 
 // A key's list and the device's own list (the device key) are saved into the device's record; a
@@ -428,7 +398,7 @@ TEST(MacroEdit, SavedKeyListsAndTheDevicesOwnListGoToTheirOwner) {
     EXPECT_EQ(entry[0], kEntryKeyAlias);
     EXPECT_EQ(ReadBE32(entry + 1), kTv);
     EXPECT_EQ(ReadBE32(entry + 5), 4u);
-    ValidReloadCheck();
+    ValidReload();
   }
 }
 
