@@ -129,6 +129,15 @@ void OpenNewButtonList(ScreensRun& s, CRtDevice* group) {
   s.run.Release(0);
 }
 
+// The run started on the fixture (made before the run) with the first panel of the new macro group
+// (timer false) or timer group in EDIT mode; the panel's "New" button.
+CStateButton* StartGroupEdit(ScreensRun& s, const std::vector<uint8_t>& bytes, bool timer, CRtDevice*& group) {
+  s.Start(bytes);
+  group = NewGroup(s, timer);
+  EditGroup(s, group);
+  return PanelButton(s, "New");
+}
+
 // Entries of a stored list as "kind:a:b" (9-byte entries after the two count bytes).
 std::string StoredEntries(ScreensRun& s, uint32_t list) {
   const uint8_t* image = s.Store().GetImage();
@@ -216,10 +225,8 @@ std::vector<uint8_t> SavedFile(ScreensRun& s) {
 TEST(MacroEdit, PressesElsewhereAreRecordedAndSavedIntoTheButton) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
   ASSERT_EQ(ReadBE32(s.Store().GetImage() + record + 4), 0u);
@@ -430,11 +437,9 @@ TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
 TEST(MacroEdit, ChoosingEditWithTheEditorOpenEditsThatListInPlace) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
   // The new group's button with a list of one delay, opened read-only in USE mode.
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
   const uint32_t first = StoreDelayList(s, record, {500});
@@ -468,10 +473,8 @@ TEST(MacroEdit, ChoosingEditWithTheEditorOpenEditsThatListInPlace) {
 TEST(TimerEdit, AButtonWithoutAListInATimerGroupStartsANewTimer) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, true);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, true, group);
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
   const uint32_t chainBefore = ReadBE32(s.Store().GetImage() + 60);
@@ -522,10 +525,8 @@ TEST(TimerEdit, AButtonWithoutAListInATimerGroupStartsANewTimer) {
 TEST(TimerEdit, DelClearsTheShownEntry) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, true);
-  EditGroup(s, group);
-  Tap(s, PanelButton(s, "New"));
+  CRtDevice* group = nullptr;
+  Tap(s, StartGroupEdit(s, bytes, true, group));
   CActionList* list = s.Features().GetActionList();
   CRtDevice* tv = s.Store().FindDevice(kTv);
   s.Features().ShowPanel(tv, 0, false, false);
@@ -544,9 +545,8 @@ TEST(TimerEdit, DelClearsTheShownEntry) {
 TEST(TimerEdit, TheSelectedMinuteSpinnerTakesSoftKeys0And1) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  EditGroup(s, NewGroup(s, true));
-  Tap(s, PanelButton(s, "New"));
+  CRtDevice* group = nullptr;
+  Tap(s, StartGroupEdit(s, bytes, true, group));
   CActionList* list = s.Features().GetActionList();
   ASSERT_NE(list, nullptr);
   list->Rewind();
@@ -579,11 +579,10 @@ TEST(TimerEdit, TheSelectedMinuteSpinnerTakesSoftKeys0And1) {
 TEST(MacroUse, OpenShowsTheListWithoutPlayingThenPlayAndStop) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
   // A macro of two delays and a beep on the new group's button, saved through EDIT mode.
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
+  ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
   ASSERT_NE(StoreDelayList(s, record, {3000, 3000}), 0u);
   s.Ui().SetMode(BuildTraits::kModeUse);
@@ -635,10 +634,10 @@ TEST(MacroUse, OpenShowsTheListWithoutPlayingThenPlayAndStop) {
 TEST(MacroUse, PagingLabelsLeaveTheEditorItsScrollKeys) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  const uint32_t record = PanelButton(s, "New")->GetId();
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
+  ASSERT_NE(button, nullptr);
+  const uint32_t record = button->GetId();
   ASSERT_NE(StoreDelayList(s, record, {100, 200, 300, 400, 500, 600, 700, 800}), 0u);
   OpenNewButtonList(s, group);
   ASSERT_TRUE(s.Ui().IsListEditorOpen());
