@@ -138,6 +138,15 @@ CStateButton* StartGroupEdit(ScreensRun& s, const std::vector<uint8_t>& bytes, b
   return PanelButton(s, "New");
 }
 
+// The run started on the fixture with the device's panels shown in EDIT mode; the device.
+CRtDevice* StartDeviceEdit(ScreensRun& s, const std::vector<uint8_t>& bytes, uint32_t record) {
+  s.Start(bytes);
+  CRtDevice* device = s.Store().FindDevice(record);
+  s.Ui().SetMode(BuildTraits::kModeEdit);
+  s.Features().ShowPanel(device, 0, false, false);
+  return device;
+}
+
 // Entries of a stored list as "kind:a:b" (9-byte entries after the two count bytes).
 std::string StoredEntries(ScreensRun& s, uint32_t list) {
   const uint8_t* image = s.Store().GetImage();
@@ -302,11 +311,8 @@ TEST(MacroEdit, UnchangedAndCancelledEditsWriteNothing) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t>& bytes = Fixture();
     ScreensRun s;
-    s.Start(bytes);
     // The TV's key 2 list, edited from the device section (key 2 loads it).
-    CRtDevice* tv = s.Store().FindDevice(kTv);
-    s.Ui().SetMode(BuildTraits::kModeEdit);
-    s.Features().ShowPanel(tv, 0, false, false);
+    CRtDevice* tv = StartDeviceEdit(s, bytes, kTv);
     s.run.KeyTap(2);
     ASSERT_TRUE(s.Ui().HasActionList());
     EXPECT_EQ(s.Features().GetOwnerKey(), 2);
@@ -333,11 +339,8 @@ TEST(MacroEdit, UnchangedAndCancelledEditsWriteNothing) {
 TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
   // The home group's key 2 list (the TV would be offered its code setup back in USE).
-  CRtDevice* home = s.Store().FindDevice(kHome);
-  s.Ui().SetMode(BuildTraits::kModeEdit);
-  s.Features().ShowPanel(home, 0, false, false);
+  CRtDevice* home = StartDeviceEdit(s, bytes, kHome);
   s.run.KeyTap(2);
   s.Features().ShowPanel(home, 0, true, false);
   s.run.KeyTap(3);
@@ -384,11 +387,8 @@ TEST(MacroEdit, SavedKeyListsAndTheDevicesOwnListGoToTheirOwner) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t>& bytes = Fixture();
     ScreensRun s;
-    s.Start(bytes);
-    CRtDevice* tv = s.Store().FindDevice(kTv);
+    CRtDevice* tv = StartDeviceEdit(s, bytes, kTv);
     const uint32_t old = ReadBE32(s.Store().GetImage() + kTv + c.field);
-    s.Ui().SetMode(BuildTraits::kModeEdit);
-    s.Features().ShowPanel(tv, 0, false, false);
     s.Features().OnPress(nullptr, c.key, true, nullptr);
     ASSERT_EQ(s.Features().GetActionList()->GetActionCount(), c.oldCount);
     s.Features().ShowPanel(tv, 0, true, false);
@@ -412,10 +412,7 @@ TEST(MacroEdit, SavedKeyListsAndTheDevicesOwnListGoToTheirOwner) {
 TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* tv = s.Store().FindDevice(kTv);
-  s.Ui().SetMode(BuildTraits::kModeEdit);
-  s.Features().ShowPanel(tv, 0, false, false);
+  CRtDevice* tv = StartDeviceEdit(s, bytes, kTv);
   // The device key loads the TV's own list.
   s.Features().OnPress(nullptr, BuildTraits::kDeviceKey, true, nullptr);
   ASSERT_TRUE(s.Ui().HasActionList());
