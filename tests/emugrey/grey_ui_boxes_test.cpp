@@ -48,7 +48,7 @@ TEST(GreyUiBoxes, NarrowButtonsAndLineAlignmentFollowTheMoveMarkTheAddStepAndThe
     ui.SetBoxMark(CGreyUserInterface::kBoxMove, k.move);
     ui.SetAddStep(k.addStep);
     BoxTexts t;
-    GreyAnswerSpy spy;
+    AnswerRecorder spy;
     ui.OpenMessageBox(nullptr, 2, 18, t.lines, t.positions, &t.answer, nullptr, &spy, 0, 219, 120, 170);
     const std::string what = "section " + std::to_string(k.section) + " move " + std::to_string(k.move) +
                              " add " + std::to_string(k.addStep);
@@ -73,7 +73,7 @@ TEST(GreyUiBoxes, ASecondAnswerSitsBelowAndMinusHundredHidesAButton) {
   StartRich(c);
   CGreyUserInterface& ui = c.Ui();
   BoxTexts t;
-  GreyAnswerSpy spy;
+  AnswerRecorder spy;
   // A box lower down over the striped panel, the third button at 2 x 135 - 175 = 95.
   ui.OpenMessageBox(nullptr, 2, 18, t.lines, t.positions, &t.answer, &t.second, &spy, 10, 200, 135, 175);
   EXPECT_EQ(ui.GetBoxFrame()->GetTop(), 87);
@@ -101,8 +101,8 @@ TEST(GreyUiBoxes, TheAnswerReachesTheOpenerAsKindFifteenAndASecondBoxWaitsForThe
   StartRich(c);
   CGreyUserInterface& ui = c.Ui();
   BoxTexts t;
-  GreyAnswerSpy first;
-  GreyAnswerSpy second;
+  AnswerRecorder first;
+  AnswerRecorder second;
   ui.ShowMessageBox(nullptr, 2, 18, t.lines, t.positions, &t.answer, &first, 0, 219, 120, 170);
   CFrameWidget* frame = ui.GetBoxFrame();
   // Opened while one is open: nothing, and its answer never comes.
@@ -171,7 +171,7 @@ TEST(GreyUiBoxes, TheTextEditorKeepsItsKeyboardForTheAnswerAndRestoresTheLabels)
   CTextString left("Menu");
   ui.SetKeyLabel(true, &left, nullptr);
   CTextString name("TV");
-  GreyAnswerSpy spy;
+  AnswerRecorder spy;
   std::string typed;
   spy.hook = [&]() {
     ASSERT_NE(ui.GetAnsweredKeyboard(), nullptr);
@@ -208,7 +208,7 @@ TEST(GreyUiBoxes, AWizardBoxKeepsItsWidgetsUntilTheWizardFreesThem) {
   auto* line = new CTextString("Choose");
   CTextString* lines[1] = {line};
   const int16_t positions[1] = {10};
-  GreyAnswerSpy spy;
+  AnswerRecorder spy;
   ui.ShowMessageBox(nullptr, 1, 18, lines, positions, nullptr, &spy, 0, 219, 120, 170);
   // The wizard's pages build their own buttons.
   EXPECT_EQ(ui.GetBoxButton(0), nullptr);

@@ -234,6 +234,12 @@ RichGrey MakeRichGrey(const FirmwareRun& run, uint8_t macroFlags) {
   return r;
 }
 
+RichGrey StartRichGrey(GreyEditRun& run, uint8_t macroFlags) {
+  RichGrey rich = MakeRichGrey(run.run, macroFlags);
+  run.Start(rich.bytes);
+  return rich;
+}
+
 std::vector<ModelGroup> ReadBack(const std::vector<uint8_t>& image, int section) {
   FakeModelHost host(1);
   CKVFData data;

@@ -96,6 +96,8 @@ struct RichGrey {
   uint32_t home = 0, tv = 0, macros = 0, codeList = 0, timer = 0, timer2 = 0;
 };
 RichGrey MakeRichGrey(const FirmwareRun& run, uint8_t macroFlags = 0x02);
+// The run started on the rich grey configuration; the configuration.
+RichGrey StartRichGrey(GreyEditRun& run, uint8_t macroFlags = 0x02);
 // Seals the file again (size word, CRC-16).
 void Reseal(std::vector<uint8_t>& bytes);
 

@@ -62,8 +62,7 @@ TEST(GreyUiEdits, DeleteByKindWritesTheImageAndCancelKeepsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run, c.macroFlags);
-    run.Start(rich.bytes);
+    RichGrey rich = StartRichGrey(run, c.macroFlags);
     UI& ui = run.Ui();
     CKVFStore& store = run.Store();
     CRtDevice* tv = store.FindDevice(rich.tv);
@@ -143,8 +142,7 @@ TEST(GreyUiEdits, DeleteByKindWritesTheImageAndCancelKeepsIt) {
 
 TEST(GreyUiEdits, InDeleteModeAButtonWithoutListAndTheMacroSoftKeysDoNothingOrRefuse) {
   GreyEditRun run;
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   UI& ui = run.Ui();
   ui.SetSection(kGreySectionMacro);
   ui.SetMode(T::kModeDelete);
@@ -168,8 +166,7 @@ TEST(GreyUiEdits, RenamingADeviceWritesItsNameAndAnUnchangedTextWritesNothing) {
   for (const char* name : {"TV", "Telly"}) {
     SCOPED_TRACE(name);
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run);
-    run.Start(rich.bytes);
+    RichGrey rich = StartRichGrey(run);
     UI& ui = run.Ui();
     CRtDevice* tv = run.Store().FindDevice(rich.tv);
     ui.SetMode(T::kModeLabel);
@@ -236,8 +233,7 @@ TEST(GreyUiEdits, CopyingADeviceWithAndWithoutItsCodes) {
   for (uint8_t codes : {1, 2}) {
     SCOPED_TRACE(codes == 1 ? "with codes" : "without codes");
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run);
-    run.Start(rich.bytes);
+    RichGrey rich = StartRichGrey(run);
     UI& ui = run.Ui();
     const size_t tones = run.ToneMark();
     CopyTv(run, rich, codes);
@@ -261,8 +257,7 @@ TEST(GreyUiEdits, CopyingADeviceWithAndWithoutItsCodes) {
 
 TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) {
   GreyEditRun run;
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   UI& ui = run.Ui();
   CRtDevice* tv = run.Store().FindDevice(rich.tv);
   ui.SetMode(T::kModeDelete);
@@ -314,8 +309,7 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
 
 TEST(GreyUiEdits, AnAcceptedMoveWritesTheNewOrderAndAnUnchangedOneWritesNothing) {
   GreyEditRun run;
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   UI& ui = run.Ui();
   CopyTv(run, rich, 1);
   ASSERT_EQ(Names(ReadBack(run.Image(), kGreySectionDevice)), (std::vector<std::string>{"TV", "TV2"}));

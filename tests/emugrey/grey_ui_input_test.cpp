@@ -168,8 +168,7 @@ TEST(GreyUiInput, ALockedGroupRefusesLearnLabelAndDelete) {
   for (int mode : {T::kModeLearn, T::kModeLabel, T::kModeDelete}) {
     SCOPED_TRACE(ModeName(mode));
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run);
-    run.Start(rich.bytes);
+    RichGrey rich = StartRichGrey(run);
     CGreyUserInterface& ui = run.Ui();
     ui.SetSection(kGreySectionHome);
     ui.SetMode(mode);
@@ -200,8 +199,7 @@ TEST(GreyUiLearn, ALearnedCodeIsWrittenAFailedOrOversizedOneKeepsTheOldList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run);
-    run.Start(rich.bytes);
+    RichGrey rich = StartRichGrey(run);
     CGreyUserInterface& ui = run.Ui();
     ui.SetMode(T::kModeLearn);
     run.Press(5);
@@ -255,8 +253,7 @@ TEST(GreyUiLearn, ALearnedCodeIsWrittenAFailedOrOversizedOneKeepsTheOldList) {
 
 TEST(GreyUiLearn, ADeviceChosenWithASoftKeyHeldLearnsItsOwnList) {
   GreyEditRun run;
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   CGreyUserInterface& ui = run.Ui();
   CRtDevice* tv = run.Store().FindDevice(rich.tv);
   ui.SetMode(T::kModeLearn);
@@ -348,8 +345,7 @@ TEST(GreyUiInput, HoldingTheCentreIconTwoSecondsOpensTheSetupScreenUnlessTheBatt
 
 TEST(GreyUiInput, ALowBatteryOverAnOpenBoxOnlySoundsTheErrorTone) {
   GreyEditRun run;
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   CGreyUserInterface& ui = run.Ui();
   ui.SetMode(T::kModeDelete);
   run.Press(4);

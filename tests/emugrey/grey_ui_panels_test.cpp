@@ -356,7 +356,7 @@ TEST(GreyUiModes, ResetToUseModeClosesBoxSetupAndModeMenu) {
   EXPECT_TRUE(ui.IsSetupOpen());
   EXPECT_TRUE(c.Logged("Setup Show"));
   ui.SetMode(BuildTraits::kModeDelete);
-  GreyAnswerSpy spy;
+  AnswerRecorder spy;
   CTextString title("Delete Device");
   ui.ShowMessageBox(nullptr, 0, 0, nullptr, nullptr, &title, &spy, 141, 78, 0, 40);
   ui.ResetToUseMode();

@@ -143,7 +143,7 @@ TEST(GreyUiBattery, AnEmptyBatteryBlinksAt108x5Every500MsAndALevelAbove100StopsI
   GreyUiRun c;
   c.Start(GreyRichWithSystemFlags(c.run, 2));
   CGreyUserInterface& ui = c.Ui();
-  GreyAnswerSpy spy;
+  AnswerRecorder spy;
   CTextString accept("OK");
   ui.SetMode(BuildTraits::kModeLabel);
   ui.ShowMessageBox(nullptr, 0, 0, nullptr, nullptr, &accept, &spy, 0, 219, 120, 170);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/support/answer_recorder.h"
 #include "kestro/emugrey/grey_user_interface.h"
 #include "kestro/screens/standin_parts.h"
 #include "system/system_support.h"
@@ -14,19 +15,6 @@
 namespace kestro::test {
 
 using Log = std::vector<std::string>;
-
-// Records the answers of the boxes it handles; the hook runs inside the answer.
-class GreyAnswerSpy : public firmware::CEventHandler {
- public:
-  bool HandleEvent(firmware::CFirmwareEvent* event) override {
-    if (event->GetKind() != firmware::BuildTraits::kKindAnswer) return false;
-    answers.push_back(static_cast<firmware::CAnswerEvent*>(event)->GetAnswer());
-    if (hook) hook();
-    return true;
-  }
-  std::vector<int> answers;
-  std::function<void()> hook;
-};
 
 // A section menu (or picker) that writes its calls into the log ("Menu1 Open", "Picker2 ShowList").
 class GreyRecordingMenu : public firmware::CStandInMenu {

@@ -34,8 +34,7 @@ uint64_t FirstSendAfter(GreyEditRun& run, size_t sendsBefore, uint64_t limitMs) 
 
 TEST(GreyUiTimers, TheFirstDueTimerIsTakenOnTheSecondTickAfterTheAlarm) {
   GreyEditRun run(At(kMonday, 7, 29, 40));
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   // The schedule is built at the first tick; the alarm comes one second before 07:30.
   const size_t sends = run.run.host.IrSends().size();
   const uint64_t sent = FirstSendAfter(run, sends, 30000);
@@ -80,8 +79,7 @@ TEST(GreyUiTimers, TimersDueTogetherAreTakenOneAfterTheOtherOnTheTicksAfterEachE
 
 TEST(GreyUiTimers, AOneTimeEntryLosesTodaysBit) {
   GreyEditRun run(At(kMonday, 21, 59, 40));
-  RichGrey rich = MakeRichGrey(run.run);
-  run.Start(rich.bytes);
+  RichGrey rich = StartRichGrey(run);
   for (int i = 0; i < 40 && !run.run.host.HasTrace("Alarm[0x1f:1320] at [0x1:1319]\n"); ++i) run.Advance(1000);
   EXPECT_TRUE(run.run.host.HasTrace("Alarm[0x1f:1320] at [0x1:1319]\n")) << run.run.host.AllTraces();
   const std::vector<uint8_t> image = run.Image();
@@ -98,8 +96,7 @@ TEST(GreyUiTimers, ABlockedAlarmBlinksFortyNineTimesThenItsTimersAreDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blockedSeconds);
     GreyEditRun run(At(kMonday, 7, 29, 50));
-    RichGrey rich = MakeRichGrey(run.run);
-    run.Start(rich.bytes);
+    RichGrey rich = StartRichGrey(run);
     CGreyUserInterface& ui = run.Ui();
     // A page key held blocks the due timers.
     ui.SetPageKeyHeld(true, true);

@@ -326,7 +326,9 @@ std::string SavePicture(TestHost& host, const std::string& name) {
   return path;
 }
 
-class GreyWizard : public ::testing::Test {
+class GreyWizard : public ::testing::Test, public WizardSteps<GreyWizard> {
+  friend class WizardSteps<GreyWizard>;
+
  protected:
   void SetUp() override {
     screens.dataFolder = run.dir.path();
@@ -355,19 +357,6 @@ class GreyWizard : public ::testing::Test {
     Ui().lastButton = IWizardHost::kIdChosenDevice;
     Ui().CloseMessageBox(0);
     Ui().wizard->OnWizardDeviceChosen(Store().FindDevice(record));
-  }
-  void Press(uint32_t id) {
-    if (!PressWizardButton(W(), &Ui(), id)) ADD_FAILURE() << "no page button " << id;
-  }
-  std::string ThirdText() { return WizardButtonText(W(), 2); }
-  void ReleaseRow(int row) { ReleaseWizardRow(W(), &Ui(), row); }
-  void Brand(const std::string& name) { ASSERT_TRUE(ReleaseWizardEntry(W(), &Ui(), name)) << name; }
-  void ToBrandPage() {
-    EnterBrand();
-    Choose(c.tv);
-    ASSERT_EQ(W().GetOpenStep(), 1);
-    Press(21);
-    ASSERT_TRUE(W().IsBrandPageShown());
   }
   // The brand's code-set page (a brand with several sets).
   void ToCodeSetPage(const std::string& brand) {

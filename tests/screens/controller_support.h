@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/support/answer_recorder.h"
 #include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/screens/controller_screens.h"
@@ -17,19 +18,6 @@
 namespace kestro::test {
 
 using Log = std::vector<std::string>;
-
-// Records the answers of the boxes it handles; the hook runs inside the answer.
-class AnswerRecorder : public firmware::CEventHandler {
- public:
-  bool HandleEvent(firmware::CFirmwareEvent* event) override {
-    if (event->GetKind() != firmware::BuildTraits::kKindAnswer) return false;
-    answers.push_back(static_cast<firmware::CAnswerEvent*>(event)->GetAnswer());
-    if (hook) hook();
-    return true;
-  }
-  std::vector<int> answers;
-  std::function<void()> hook;
-};
 
 // Features that write each call into the log ("ShowPanel TV force", "OnPress key 3 1", ...).
 class RecordingFeatures : public firmware::CStandInFeatures {

@@ -167,6 +167,13 @@ std::string SavedView(EditRun& r) {
   return EditorView(ReadFileBytes(r.run.ConfigPath()));
 }
 
+// Whether the saved view holds this piece (the whole view in the message).
+::testing::AssertionResult SavedViewHas(EditRun& r, const std::string& piece) {
+  const std::string view = SavedView(r);
+  if (view.find(piece) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << view;
+}
+
 // The timer records of the chain, from header word 60.
 int ChainLength(EditRun& r) {
   const uint8_t* image = r.Store().GetImage();
@@ -309,8 +316,7 @@ TEST(DeviceEdits, AddCreatesCopiesAndRestoresDevices) {
     EXPECT_EQ(r.Menu(kDevices)->GetSelected(), shown);
     EXPECT_EQ(r.Features().plans - plans, c.plans);
     EXPECT_EQ(ChainLength(r), c.chain);
-    const std::string view = SavedView(r);
-    EXPECT_NE(view.find(c.devices), std::string::npos) << view;
+    EXPECT_TRUE(SavedViewHas(r, c.devices));
   }
 }
 
@@ -361,8 +367,7 @@ TEST(DeviceEdits, AddMakesAndCopiesGroups) {
     EXPECT_EQ(Names(r.Menu(kMacros)), c.menu);
     EXPECT_EQ(r.Features().plans - plans, c.plans);
     EXPECT_EQ(TextOf(r.Ui().GetNavigation()->GetKeyLabel(0)), "OPEN");
-    const std::string view = SavedView(r);
-    EXPECT_NE(view.find(c.groups), std::string::npos) << view;
+    EXPECT_TRUE(SavedViewHas(r, c.groups));
   }
 }
 
@@ -528,8 +533,7 @@ TEST(DeviceEdits, DeleteEveryKindAfterTheConfirmation) {
     c.check(r);
     EXPECT_EQ(r.Features().plans - plans, c.plans);
     EXPECT_EQ(ChainLength(r), c.chain);
-    const std::string view = SavedView(r);
-    EXPECT_NE(view.find(c.view), std::string::npos) << view;
+    EXPECT_TRUE(SavedViewHas(r, c.view));
   }
 }
 
@@ -590,8 +594,7 @@ TEST(DeviceEdits, DeleteTheLastDeviceLeavesTheSectionEmpty) {
   EXPECT_EQ(r.Ui().GetCurrentDevice(kDevices), nullptr);
   EXPECT_EQ(r.Features().GetShownPanel(), 0u);
   EXPECT_EQ(r.Features().GetPanelWidget(), nullptr);
-  const std::string view = SavedView(r);
-  EXPECT_NE(view.find("1: VCR[1 1 0 0 tpl] |"), std::string::npos) << view;
+  EXPECT_TRUE(SavedViewHas(r, "1: VCR[1 1 0 0 tpl] |"));
   // Both come back with ADD's restore.
   r.Ui().SetMode(BuildTraits::kModeAdd);
   r.Answer(3);
@@ -620,8 +623,7 @@ TEST(DeviceEdits, ADeletedTimerGroupIsRestoredWithItsTimer) {
   EXPECT_EQ(r.Ui().GetCurrentDevice(kMacros), r.Device(kMacros, "Timers"));
   EXPECT_EQ(r.Features().plans - plans, 2);
   EXPECT_EQ(ChainLength(r), 2);
-  const std::string view = SavedView(r);
-  EXPECT_NE(view.find("2: Macros[1 1 0 0] Timers[1 1 0 0 T]"), std::string::npos) << view;
+  EXPECT_TRUE(SavedViewHas(r, "2: Macros[1 1 0 0] Timers[1 1 0 0 T]"));
 }
 
 TEST(DeviceEdits, ChooseDeleteKindTable) {
@@ -707,8 +709,7 @@ TEST(DeviceEdits, MoveWritesTheNewOrder) {
   CItemList* list = r.Store().GetDeviceList(kDevices);
   for (ListPosition pos = list->GetHeadPosition(); pos;) all.push_back(static_cast<CRtDevice*>(list->GetNext(pos)));
   EXPECT_EQ(Names(all), "Amp TV VCR DVD");
-  const std::string view = SavedView(r);
-  EXPECT_NE(view.find("1: Amp[0 0 0 0] TV[2 2 2 1] VCR[1 1 0 0 tpl] |"), std::string::npos) << view;
+  EXPECT_TRUE(SavedViewHas(r, "1: Amp[0 0 0 0] TV[2 2 2 1] VCR[1 1 0 0 tpl] |"));
 }
 
 TEST(DeviceEdits, MoveAcceptedUnchangedOrCancelledWritesNothing) {

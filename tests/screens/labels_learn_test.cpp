@@ -59,36 +59,6 @@ std::vector<uint8_t> UnprogrammedButton(ScreensRun& s) {
   return bytes;
 }
 
-std::vector<uint8_t> Image(ScreensRun& s) {
-  return std::vector<uint8_t>(s.Store().GetImage(), s.Store().GetImage() + s.Store().GetMemorySize());
-}
-
-// The stored pair matches the image, and a new store accepts the image in memory.
-std::unique_ptr<CKVFStore> ValidReload() {
-  uint32_t size = 0, sum = 0;
-  GetImageChecksum(&size, &sum);
-  auto store = std::make_unique<CKVFStore>();
-  EXPECT_EQ(sum, store->Checksum(0, size)) << "stored pair";
-  EXPECT_EQ(store->Validate(nullptr), 0) << "the edited image loads again";
-  return store;
-}
-
-CStateButton* FindButton(CWidget* widget, const std::function<bool(CStateButton*)>& match) {
-  if (!widget) return nullptr;
-  if (widget->IsButton() && match(static_cast<CStateButton*>(widget))) return static_cast<CStateButton*>(widget);
-  for (CWidget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (CStateButton* found = FindButton(child, match)) return found;
-    if (child->GetNextSibling() == widget->GetFirstChild()) break;
-  }
-  return nullptr;
-}
-
-void Tap(ScreensRun& s, CWidget* widget) {
-  int16_t x = 0, y = 0;
-  ControllerRun::Centre(widget, &x, &y);
-  s.run.host.Tap(x, y);
-}
-
 // The device key reaches LEARN and LABEL when a device is chosen with it held (the controller's call).
 void PressDeviceKey(ScreensRun& s) { s.Features().OnPress(nullptr, BuildTraits::kDeviceKey, true, nullptr); }
 

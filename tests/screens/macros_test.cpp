@@ -68,10 +68,6 @@ const std::vector<uint8_t>& Fixture() {
   return bytes;
 }
 
-std::vector<uint8_t> Image(ScreensRun& s) {
-  return std::vector<uint8_t>(s.Store().GetImage(), s.Store().GetImage() + s.Store().GetMemorySize());
-}
-
 // The new macro group (timer false) or timer group.
 CRtDevice* NewGroup(ScreensRun& s, bool timer) {
   CItemList* list = s.Store().GetDeviceList(kMacroSection);
@@ -82,26 +78,9 @@ CRtDevice* NewGroup(ScreensRun& s, bool timer) {
   return nullptr;
 }
 
-CStateButton* FindButton(CWidget* widget, const std::function<bool(CStateButton*)>& match) {
-  if (!widget) return nullptr;
-  if (widget->IsButton() && match(static_cast<CStateButton*>(widget))) return static_cast<CStateButton*>(widget);
-  for (CWidget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (CStateButton* found = FindButton(child, match)) return found;
-    if (child->GetNextSibling() == widget->GetFirstChild()) break;
-  }
-  return nullptr;
-}
-
 CStateButton* PanelButton(ScreensRun& s, const std::string& label) {
   return FindButton(s.Features().GetPanelWidget(),
                     [&](CStateButton* b) { return b->GetText(0) && TextOf(b->GetText(0)) == label; });
-}
-
-void Tap(ScreensRun& s, CWidget* widget) {
-  ASSERT_NE(widget, nullptr);
-  int16_t x = 0, y = 0;
-  ControllerRun::Centre(widget, &x, &y);
-  s.run.host.Tap(x, y);
 }
 
 std::string Label(ScreensRun& s, int key) {
@@ -123,6 +102,49 @@ void EditGroup(ScreensRun& s, CRtDevice* group) {
   ASSERT_EQ(s.Ui().GetSection(), kMacroSection);
   s.Ui().SetMode(BuildTraits::kModeEdit);
   ASSERT_NE(s.Features().GetPanelWidget(), nullptr);
+}
+
+// A list of these delays written and made the button's list in one edit; the list's offset (0 when
+// it was not stored).
+uint32_t StoreDelayList(ScreensRun& s, uint32_t record, const std::vector<uint32_t>& delays) {
+  CKVFStore& store = s.Store();
+  auto* list = new CActionList(0);
+  for (uint32_t delay : delays) list->AddAction(new CDelayAction(delay), false);
+  store.BeginEdit(false);
+  uint32_t offset = 0;
+  if (store.WriteActionList(list) && store.SetButtonActions(record, list->GetRecordOffset())) {
+    offset = list->GetRecordOffset();
+  }
+  store.EndEdit(false, true);
+  delete list;
+  return offset;
+}
+
+// The group's "New" button pressed with soft key 0 held in USE mode: its list opens in the editor.
+void OpenNewButtonList(ScreensRun& s, CRtDevice* group) {
+  s.Ui().SetMode(BuildTraits::kModeUse);
+  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
+  s.run.Press(0);
+  Tap(s, PanelButton(s, "New"));
+  s.run.Release(0);
+}
+
+// The run started on the fixture (made before the run) with the first panel of the new macro group
+// (timer false) or timer group in EDIT mode; the panel's "New" button.
+CStateButton* StartGroupEdit(ScreensRun& s, const std::vector<uint8_t>& bytes, bool timer, CRtDevice*& group) {
+  s.Start(bytes);
+  group = NewGroup(s, timer);
+  EditGroup(s, group);
+  return PanelButton(s, "New");
+}
+
+// The run started on the fixture with the device's panels shown in EDIT mode; the device.
+CRtDevice* StartDeviceEdit(ScreensRun& s, const std::vector<uint8_t>& bytes, uint32_t record) {
+  s.Start(bytes);
+  CRtDevice* device = s.Store().FindDevice(record);
+  s.Ui().SetMode(BuildTraits::kModeEdit);
+  s.Features().ShowPanel(device, 0, false, false);
+  return device;
 }
 
 // Entries of a stored list as "kind:a:b" (9-byte entries after the two count bytes).
@@ -202,15 +224,6 @@ std::string ModelButtonList(const std::vector<uint8_t>& file, bool timerGroup) {
   return text;
 }
 
-// The stored pair matches the image, and a new store accepts the image in memory.
-void ValidReloadCheck() {
-  uint32_t size = 0, sum = 0;
-  GetImageChecksum(&size, &sum);
-  CKVFStore store;
-  EXPECT_EQ(sum, store.Checksum(0, size)) << "stored pair";
-  EXPECT_EQ(store.Validate(nullptr), 0) << "the edited image loads again";
-}
-
 std::vector<uint8_t> SavedFile(ScreensRun& s) {
   s.Store().Save();
   return ReadFileBytes(s.run.ConfigPath());
@@ -221,10 +234,8 @@ std::vector<uint8_t> SavedFile(ScreensRun& s) {
 TEST(MacroEdit, PressesElsewhereAreRecordedAndSavedIntoTheButton) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
   ASSERT_EQ(ReadBE32(s.Store().GetImage() + record + 4), 0u);
@@ -300,11 +311,8 @@ TEST(MacroEdit, UnchangedAndCancelledEditsWriteNothing) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t>& bytes = Fixture();
     ScreensRun s;
-    s.Start(bytes);
     // The TV's key 2 list, edited from the device section (key 2 loads it).
-    CRtDevice* tv = s.Store().FindDevice(kTv);
-    s.Ui().SetMode(BuildTraits::kModeEdit);
-    s.Features().ShowPanel(tv, 0, false, false);
+    CRtDevice* tv = StartDeviceEdit(s, bytes, kTv);
     s.run.KeyTap(2);
     ASSERT_TRUE(s.Ui().HasActionList());
     EXPECT_EQ(s.Features().GetOwnerKey(), 2);
@@ -331,11 +339,8 @@ TEST(MacroEdit, UnchangedAndCancelledEditsWriteNothing) {
 TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
   // The home group's key 2 list (the TV would be offered its code setup back in USE).
-  CRtDevice* home = s.Store().FindDevice(kHome);
-  s.Ui().SetMode(BuildTraits::kModeEdit);
-  s.Features().ShowPanel(home, 0, false, false);
+  CRtDevice* home = StartDeviceEdit(s, bytes, kHome);
   s.run.KeyTap(2);
   s.Features().ShowPanel(home, 0, true, false);
   s.run.KeyTap(3);
@@ -364,7 +369,7 @@ TEST(MacroEdit, ASaveWithoutRoomGivesTheErrorBeepAndKeepsTheStoredList) {
   // The end of the edit reported the full memory: the controller went back to USE.
   EXPECT_TRUE(s.Ui().IsLowMemory());
   EXPECT_EQ(s.Ui().GetMode(), BuildTraits::kModeUse);
-  ValidReloadCheck();
+  ValidReload();
 }
 
 // A key's list and the device's own list (the device key) are saved into the device's record; a
@@ -382,11 +387,8 @@ TEST(MacroEdit, SavedKeyListsAndTheDevicesOwnListGoToTheirOwner) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t>& bytes = Fixture();
     ScreensRun s;
-    s.Start(bytes);
-    CRtDevice* tv = s.Store().FindDevice(kTv);
+    CRtDevice* tv = StartDeviceEdit(s, bytes, kTv);
     const uint32_t old = ReadBE32(s.Store().GetImage() + kTv + c.field);
-    s.Ui().SetMode(BuildTraits::kModeEdit);
-    s.Features().ShowPanel(tv, 0, false, false);
     s.Features().OnPress(nullptr, c.key, true, nullptr);
     ASSERT_EQ(s.Features().GetActionList()->GetActionCount(), c.oldCount);
     s.Features().ShowPanel(tv, 0, true, false);
@@ -403,17 +405,14 @@ TEST(MacroEdit, SavedKeyListsAndTheDevicesOwnListGoToTheirOwner) {
     EXPECT_EQ(entry[0], kEntryKeyAlias);
     EXPECT_EQ(ReadBE32(entry + 1), kTv);
     EXPECT_EQ(ReadBE32(entry + 5), 4u);
-    ValidReloadCheck();
+    ValidReload();
   }
 }
 
 TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* tv = s.Store().FindDevice(kTv);
-  s.Ui().SetMode(BuildTraits::kModeEdit);
-  s.Features().ShowPanel(tv, 0, false, false);
+  CRtDevice* tv = StartDeviceEdit(s, bytes, kTv);
   // The device key loads the TV's own list.
   s.Features().OnPress(nullptr, BuildTraits::kDeviceKey, true, nullptr);
   ASSERT_TRUE(s.Ui().HasActionList());
@@ -435,30 +434,14 @@ TEST(MacroEdit, AnAliasThatWouldPlayItsOwnListIsRefused) {
 TEST(MacroEdit, ChoosingEditWithTheEditorOpenEditsThatListInPlace) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
   // The new group's button with a list of one delay, opened read-only in USE mode.
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
-  uint32_t first = 0;
-  {
-    CKVFStore& store = s.Store();
-    auto* list = new CActionList(0);
-    list->AddAction(new CDelayAction(500), false);
-    store.BeginEdit(false);
-    ASSERT_TRUE(store.WriteActionList(list));
-    first = list->GetRecordOffset();
-    ASSERT_TRUE(store.SetButtonActions(record, first));
-    store.EndEdit(false, true);
-    delete list;
-  }
-  s.Ui().SetMode(BuildTraits::kModeUse);
-  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
-  s.run.Press(0);
-  Tap(s, PanelButton(s, "New"));
-  s.run.Release(0);
+  const uint32_t first = StoreDelayList(s, record, {500});
+  ASSERT_NE(first, 0u);
+  OpenNewButtonList(s, group);
   ASSERT_TRUE(s.Ui().IsListEditorOpen());
   EXPECT_FALSE(CActionList::GetEditorButton(5)->IsShown()) << "read-only: no \"Delay\"";
 
@@ -487,10 +470,8 @@ TEST(MacroEdit, ChoosingEditWithTheEditorOpenEditsThatListInPlace) {
 TEST(TimerEdit, AButtonWithoutAListInATimerGroupStartsANewTimer) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, true);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, true, group);
   ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
   const uint32_t chainBefore = ReadBE32(s.Store().GetImage() + 60);
@@ -541,10 +522,8 @@ TEST(TimerEdit, AButtonWithoutAListInATimerGroupStartsANewTimer) {
 TEST(TimerEdit, DelClearsTheShownEntry) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, true);
-  EditGroup(s, group);
-  Tap(s, PanelButton(s, "New"));
+  CRtDevice* group = nullptr;
+  Tap(s, StartGroupEdit(s, bytes, true, group));
   CActionList* list = s.Features().GetActionList();
   CRtDevice* tv = s.Store().FindDevice(kTv);
   s.Features().ShowPanel(tv, 0, false, false);
@@ -563,9 +542,8 @@ TEST(TimerEdit, DelClearsTheShownEntry) {
 TEST(TimerEdit, TheSelectedMinuteSpinnerTakesSoftKeys0And1) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  EditGroup(s, NewGroup(s, true));
-  Tap(s, PanelButton(s, "New"));
+  CRtDevice* group = nullptr;
+  Tap(s, StartGroupEdit(s, bytes, true, group));
   CActionList* list = s.Features().GetActionList();
   ASSERT_NE(list, nullptr);
   list->Rewind();
@@ -598,23 +576,12 @@ TEST(TimerEdit, TheSelectedMinuteSpinnerTakesSoftKeys0And1) {
 TEST(MacroUse, OpenShowsTheListWithoutPlayingThenPlayAndStop) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
   // A macro of two delays and a beep on the new group's button, saved through EDIT mode.
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  CStateButton* button = PanelButton(s, "New");
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
+  ASSERT_NE(button, nullptr);
   const uint32_t record = button->GetId();
-  {
-    CKVFStore& store = s.Store();
-    auto* list = new CActionList(0);
-    list->AddAction(new CDelayAction(3000), false);
-    list->AddAction(new CDelayAction(3000), false);
-    store.BeginEdit(false);
-    ASSERT_TRUE(store.WriteActionList(list));
-    ASSERT_TRUE(store.SetButtonActions(record, list->GetRecordOffset()));
-    store.EndEdit(false, true);
-    delete list;
-  }
+  ASSERT_NE(StoreDelayList(s, record, {3000, 3000}), 0u);
   s.Ui().SetMode(BuildTraits::kModeUse);
   group->SetCurrentPanelVisible(true);
   s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
@@ -664,25 +631,12 @@ TEST(MacroUse, OpenShowsTheListWithoutPlayingThenPlayAndStop) {
 TEST(MacroUse, PagingLabelsLeaveTheEditorItsScrollKeys) {
   const std::vector<uint8_t>& bytes = Fixture();
   ScreensRun s;
-  s.Start(bytes);
-  CRtDevice* group = NewGroup(s, false);
-  EditGroup(s, group);
-  const uint32_t record = PanelButton(s, "New")->GetId();
-  {
-    CKVFStore& store = s.Store();
-    auto* list = new CActionList(0);
-    for (int i = 1; i <= 8; ++i) list->AddAction(new CDelayAction(100u * static_cast<uint32_t>(i)), false);
-    store.BeginEdit(false);
-    ASSERT_TRUE(store.WriteActionList(list));
-    ASSERT_TRUE(store.SetButtonActions(record, list->GetRecordOffset()));
-    store.EndEdit(false, true);
-    delete list;
-  }
-  s.Ui().SetMode(BuildTraits::kModeUse);
-  s.Features().ShowPanel(group, group->GetFirstPanel(false), true, false);
-  s.run.Press(0);
-  Tap(s, PanelButton(s, "New"));
-  s.run.Release(0);
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
+  ASSERT_NE(button, nullptr);
+  const uint32_t record = button->GetId();
+  ASSERT_NE(StoreDelayList(s, record, {100, 200, 300, 400, 500, 600, 700, 800}), 0u);
+  OpenNewButtonList(s, group);
   ASSERT_TRUE(s.Ui().IsListEditorOpen());
   ASSERT_EQ(Label(s, 8), "down");
   const uint32_t panel = s.Features().GetShownPanel();

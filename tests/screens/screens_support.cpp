@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "kestro/firmware/events.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/system.h"
 
@@ -82,6 +85,36 @@ CKVFStore& ScreensRun::Store() {
   CKVFStore* store = Ui().GetStore();
   if (!store) throw std::runtime_error("no store");
   return *store;
+}
+
+std::vector<uint8_t> Image(ScreensRun& s) {
+  return std::vector<uint8_t>(s.Store().GetImage(), s.Store().GetImage() + s.Store().GetMemorySize());
+}
+
+CStateButton* FindButton(CWidget* widget, const std::function<bool(CStateButton*)>& match) {
+  if (!widget) return nullptr;
+  if (widget->IsButton() && match(static_cast<CStateButton*>(widget))) return static_cast<CStateButton*>(widget);
+  for (CWidget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (CStateButton* found = FindButton(child, match)) return found;
+    if (child->GetNextSibling() == widget->GetFirstChild()) break;
+  }
+  return nullptr;
+}
+
+void Tap(ScreensRun& s, CWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  int16_t x = 0, y = 0;
+  ControllerRun::Centre(widget, &x, &y);
+  s.run.host.Tap(x, y);
+}
+
+std::unique_ptr<CKVFStore> ValidReload() {
+  uint32_t size = 0, sum = 0;
+  GetImageChecksum(&size, &sum);
+  auto store = std::make_unique<CKVFStore>();
+  EXPECT_EQ(sum, store->Checksum(0, size)) << "stored pair";
+  EXPECT_EQ(store->Validate(nullptr), 0) << "the edited image loads again";
+  return store;
 }
 
 }  // namespace kestro::test

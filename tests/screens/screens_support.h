@@ -2,9 +2,14 @@
 // Support for the screens' tests: the firmware with the real controller over the real screens
 // (CScreenParts), and access to them.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/runtime/kvf_store.h"
 #include "kestro/screens/controller_screens.h"
 #include "kestro/screens/menu_screen.h"
 #include "kestro/screens/mode_menu.h"
@@ -40,5 +45,16 @@ class ScreensRun {
   firmware::CControllerScreens screens{&parts};
   FirmwareRun run;
 };
+
+// Readers and a tap shared by the screens' tests.
+// The store's image as it stands in memory.
+std::vector<uint8_t> Image(ScreensRun& s);
+// The first button in the tree from `widget` (itself included) that matches.
+firmware::CStateButton* FindButton(firmware::CWidget* widget,
+                                   const std::function<bool(firmware::CStateButton*)>& match);
+// A tap at the widget's centre.
+void Tap(ScreensRun& s, firmware::CWidget* widget);
+// The stored pair matches the image, and a new store accepts the image in memory; that store.
+std::unique_ptr<firmware::CKVFStore> ValidReload();
 
 }  // namespace kestro::test

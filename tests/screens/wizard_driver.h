@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "kestro/codedb/brand_list.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/widgets/scroll_list.h"
@@ -54,5 +56,31 @@ inline bool ReleaseWizardEntry(firmware::CSetupWizard& wizard, firmware::CEventH
   }
   return false;
 }
+
+// The page steps of a wizard test fixture of either build. The fixture (a friend) gives W() (the
+// wizard), Ui() (the controller the events go to), EnterBrand(), Choose(record) and its
+// configuration `c` with the TV's record.
+template <class Fixture>
+class WizardSteps {
+ public:
+  // Presses the wizard's page button with this id.
+  void Press(uint32_t id) {
+    if (!PressWizardButton(Self().W(), &Self().Ui(), id)) ADD_FAILURE() << "no page button " << id;
+  }
+  std::string ThirdText() { return WizardButtonText(Self().W(), 2); }
+  void ReleaseRow(int row) { ReleaseWizardRow(Self().W(), &Self().Ui(), row); }
+  void Brand(const std::string& name) { ASSERT_TRUE(ReleaseWizardEntry(Self().W(), &Self().Ui(), name)) << name; }
+  // BRAND mode, TV chosen, step 1 passed: the brand page.
+  void ToBrandPage() {
+    Self().EnterBrand();
+    Self().Choose(Self().c.tv);
+    ASSERT_EQ(Self().W().GetOpenStep(), 1);
+    Press(21);
+    ASSERT_TRUE(Self().W().IsBrandPageShown());
+  }
+
+ private:
+  Fixture& Self() { return static_cast<Fixture&>(*this); }
+};
 
 }  // namespace kestro::test

@@ -69,7 +69,9 @@ std::vector<uint8_t> BuildConfig(Config& c) {
   return b.Finish();
 }
 
-class Wizard : public ::testing::Test {
+class Wizard : public ::testing::Test, public WizardSteps<Wizard> {
+  friend class WizardSteps<Wizard>;
+
  protected:
   void SetUp() override {
     SetFirmwareScreens(&screens);
@@ -89,21 +91,6 @@ class Wizard : public ::testing::Test {
   void Send(CFirmwareEvent* event) { CFirmwareEvent::Send(event, &Ui()); }
   void EnterBrand() { Send(new CModeEvent(BuildTraits::kModeBrand)); }
   void Choose(uint32_t device) { Send(new CMenuEvent(device)); }
-  // Presses the wizard's page button with this id.
-  void Press(uint32_t id) {
-    if (!PressWizardButton(W(), &Ui(), id)) ADD_FAILURE() << "no page button " << id;
-  }
-  std::string ThirdText() { return WizardButtonText(W(), 2); }
-  void ReleaseRow(int row) { ReleaseWizardRow(W(), &Ui(), row); }
-  // BRAND mode, TV chosen, step 1 passed: the brand page.
-  void ToBrandPage() {
-    EnterBrand();
-    Choose(c.tv);
-    ASSERT_EQ(W().GetOpenStep(), 1);
-    Press(21);
-    ASSERT_TRUE(W().IsBrandPageShown());
-  }
-  void Brand(const std::string& name) { ASSERT_TRUE(ReleaseWizardEntry(W(), &Ui(), name)) << name; }
 
 
   Config c;

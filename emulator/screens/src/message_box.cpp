@@ -185,46 +185,19 @@ void CUserInterface::CloseMessageBox(uint8_t answer) {
   const std::shared_ptr<bool> alive = m_alive;
   const bool wizardBox = m_features->IsWizardBoxOpen();
 
-  // The box's widgets stay on screen while the handler runs, but they are no longer the box's: the
-  // handler may open the next box, and whatever it deletes is not touched afterwards.
-  CFrameWidget* frame = nullptr;
-  CKeyboard* keyboard = nullptr;
-  CTextString* cancelText = nullptr;
-  CBitmap* images[5] = {};
+  // Whatever the handler deletes is not touched afterwards.
+  CClosedBox box;
   if (!wizardBox) {
-    frame = m_boxFrame;
-    keyboard = m_keyboard;
-    cancelText = m_boxTexts[0];
-    std::copy(std::begin(m_boxImages), std::end(m_boxImages), images);
-    m_boxFrame = nullptr;
+    box.keyboard = m_keyboard;
     m_keyboard = nullptr;
-    std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-    std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
-    std::fill(std::begin(m_boxTexts), std::end(m_boxTexts), nullptr);
-    std::fill(std::begin(m_boxImages), std::end(m_boxImages), nullptr);
+    box.Take(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages);
   }
-  auto release = [&]() {
-    delete keyboard;
-    delete frame;
-    delete cancelText;
-    for (CBitmap* image : images) delete image;
-  };
 
   CEventHandler* handler = m_answerHandler;
   m_answerHandler = nullptr;
-  if (handler) {
-    m_answeredKeyboard = keyboard;
-    CFirmwareEvent::Send(new CAnswerEvent(answer), handler);
-    if (!*alive) {
-      release();
-      return;
-    }
-    m_answeredKeyboard = nullptr;
-    const uint32_t last = m_lastOwnButton;
-    if (last == 21 || last == 25 || last == 26 || last == 32 || last == 52) {
-      release();
-      return;
-    }
+  if (SendBoxAnswer(answer, handler, box.keyboard, m_answeredKeyboard, alive, m_lastOwnButton) != BoxAnswer::kHandled) {
+    box.Release();
+    return;
   }
 
   if (m_keyboardBoxOpen) {
@@ -232,11 +205,11 @@ void CUserInterface::CloseMessageBox(uint8_t answer) {
     delete m_enterText;
     m_enterText = nullptr;
     m_features->RestoreSoftKeyLabels();
-    delete keyboard;
-    keyboard = nullptr;
+    delete box.keyboard;
+    box.keyboard = nullptr;
     if (m_mode == BuildTraits::kModeBrand && m_brandSearchOpen) m_features->CloseBrandSearch(answer);
   }
-  release();
+  box.Release();
 
   if (!IsMouseMode() && (m_mode == BuildTraits::kModeUse || m_mode == BuildTraits::kModeDelete) && m_addStep == 0) {
     m_features->RunAddStep();

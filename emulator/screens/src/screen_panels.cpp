@@ -9,6 +9,7 @@
 #include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/runtime/action_list.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/panel_wake.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/menu_screen.h"
@@ -51,13 +52,7 @@ void CScreenFeatures::ShowPanel(CRtDevice* device, uint32_t panel, bool force, b
     return;
   }
   CSystem* system = CSystem::Get();
-  if (!IsDisplayOn()) {
-    Display(true);
-    if (system) {
-      system->EnableLcdTimeout(false);
-      system->EnableLcdTimeout(true);
-    }
-  }
+  WakeDisplayForPanel(system);
   CPlainPanel* widget = nullptr;
   bool failed = false;
   if (!panel) {

@@ -179,62 +179,33 @@ void CGreyUserInterface::CloseMessageBox(uint8_t answer) {
   const std::shared_ptr<bool> alive = m_alive;
   const bool wizardBox = m_wizard && m_wizard->IsWizardBoxOpen();
 
-  // The box's widgets stay on screen while the handler runs, but they are no longer the box's: the
-  // handler may open the next box, which must not lose its widgets afterwards.
-  CFrameWidget* frame = nullptr;
-  CKeyboard* keyboard = m_keyboard;
-  CTextString* cancelText = nullptr;
-  CBitmap* images[5] = {};
+  // The keyboard goes with the box also when the wizard's box stays.
+  CClosedBox box;
+  box.keyboard = m_keyboard;
   m_keyboard = nullptr;
-  if (!wizardBox) {
-    frame = m_boxFrame;
-    cancelText = m_boxTexts[0];
-    std::copy(std::begin(m_boxImages), std::end(m_boxImages), images);
-    m_boxFrame = nullptr;
-    std::fill(std::begin(m_boxLines), std::end(m_boxLines), nullptr);
-    std::fill(std::begin(m_boxButtons), std::end(m_boxButtons), nullptr);
-    std::fill(std::begin(m_boxTexts), std::end(m_boxTexts), nullptr);
-    std::fill(std::begin(m_boxImages), std::end(m_boxImages), nullptr);
-  }
+  if (!wizardBox) box.Take(m_boxFrame, m_boxLines, m_boxButtons, m_boxTexts, m_boxImages);
   const bool textEditor = m_textEditorOpen != 0;
-  CTextString* enterText = textEditor ? m_enterText : nullptr;
-  if (textEditor) m_enterText = nullptr;
-  auto release = [&]() {
-    delete keyboard;
-    keyboard = nullptr;
-    delete frame;
-    frame = nullptr;
-    delete cancelText;
-    cancelText = nullptr;
-    delete enterText;
-    enterText = nullptr;
-    for (CBitmap*& image : images) {
-      delete image;
-      image = nullptr;
-    }
-  };
+  if (textEditor) {
+    box.enterText = m_enterText;
+    m_enterText = nullptr;
+  }
 
   CEventHandler* handler = m_answerHandler;
   m_answerHandler = nullptr;
-  if (handler) {
-    // The keyboard of a text editor stays readable while the answer is handled.
-    m_answeredKeyboard = keyboard;
-    CFirmwareEvent::Send(new CAnswerEvent(answer), handler);
-    if (!*alive) {
-      release();
-      return;
+  // The keyboard of a text editor stays readable while the answer is handled.
+  const BoxAnswer sent = SendBoxAnswer(answer, handler, box.keyboard, m_answeredKeyboard, alive, m_lastButtonId);
+  if (sent == BoxAnswer::kControllerGone) {
+    box.Release();
+    return;
+  }
+  if (sent == BoxAnswer::kTakenOver) {
+    // The wizard has taken the box over.
+    if (textEditor) {
+      m_textEditorOpen = 0;
+      SaveKeyLabels(false, true, true);
     }
-    m_answeredKeyboard = nullptr;
-    const uint32_t last = m_lastButtonId;
-    if (last == 21 || last == 25 || last == 26 || last == 32 || last == 52) {
-      // The wizard has taken the box over.
-      if (textEditor) {
-        m_textEditorOpen = 0;
-        SaveKeyLabels(false, true, true);
-      }
-      release();
-      return;
-    }
+    box.Release();
+    return;
   }
 
   if (textEditor) {
@@ -245,14 +216,14 @@ void CGreyUserInterface::CloseMessageBox(uint8_t answer) {
       if (answer == 0) {
         LeaveBrandMode();
         if (!*alive) {
-          release();
+          box.Release();
           return;
         }
         ShowModeButton(true);
       }
     }
   }
-  release();
+  box.Release();
 
   if (!IsMouseMode() && (m_mode == BuildTraits::kModeUse || m_mode == BuildTraits::kModeDelete) && m_addStep == 0) {
     ContinueAdd();

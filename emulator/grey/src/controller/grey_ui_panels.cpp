@@ -13,6 +13,7 @@
 #include "kestro/runtime/action_list.h"
 #include "kestro/runtime/device_walks.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/panel_wake.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 
@@ -98,13 +99,7 @@ void CGreyUserInterface::ShowDevicePanel(CRtDevice* device, uint32_t panel, bool
     return;
   }
   CSystem* system = CSystem::Get();
-  if (!IsDisplayOn()) {
-    Display(true);
-    if (system) {
-      system->EnableLcdTimeout(false);
-      system->EnableLcdTimeout(true);
-    }
-  }
+  WakeDisplayForPanel(system);
 
   CPlainPanel* widget = nullptr;
   if (!panel) {
