@@ -1,8 +1,6 @@
 // LEARN and LABEL: learning an IR code into a button or a hard key, and renaming a button, a soft-key
 // label, a device or a configuration frame with the keyboard box (see screen_features.h).
 
-#include <vector>
-
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
@@ -14,6 +12,7 @@
 #include "kestro/runtime/action_list.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/learned_code.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/menu_screen.h"
@@ -123,38 +122,13 @@ bool CScreenFeatures::StoreLearnedCode() {
   CRtDevice* device = m_ui.GetCurrentDevice(m_ui.GetSection());
   if (!store || !IsLearnTargetSet() || (!m_learnButton && !device)) return false;
   // A header that claims more than the buffer holds is no code.
-  const uint32_t size = GetIRCodeSize(m_learnBuffer.data());
-  if (size > kLearnBufferBytes) return false;
-  std::vector<uint8_t> code(m_learnBuffer.begin(), m_learnBuffer.begin() + size);
-  auto* list = new CActionList(0);
-  list->AddAction(new CIRCodeAction(std::move(code), CopyTextString(m_ui.GetResultText(kTextLearned)), 0, 0, 0, 0, 0),
-                  false);
-  store->BeginEdit(false);
-  bool ok = store->WriteActionList(list);
-  const uint32_t offset = list->GetRecordOffset();
-  if (ok && m_learnButton) {
-    const uint32_t before = m_learnButton->GetTag();
-    m_learnButton->SetTag(offset);
-    ok = store->SetButtonActions(m_learnButton);
-    if (ok) {
-      m_learnButton->SelectState(1);
-      if (device) device->SetCurrentPanelVisible(true);
-    } else {
-      m_learnButton->SetTag(before);
-    }
-  } else if (ok && m_learnKey == BuildTraits::kDeviceKey) {
-    const uint32_t before = device->GetActionsOffset();
-    device->SetActionsOffset(offset);
-    ok = store->SetDeviceActions(device);
-    if (!ok) device->SetActionsOffset(before);
-  } else if (ok) {
-    const uint32_t before = device->GetKeyActions(m_learnKey);
-    device->SetKeyActions(m_learnKey, offset);
-    ok = store->SetKeyActions(device, m_learnKey);
-    if (!ok) device->SetKeyActions(m_learnKey, before);
-  }
-  store->EndEdit(false, true);
-  delete list;
+  if (GetIRCodeSize(m_learnBuffer.data()) > kLearnBufferBytes) return false;
+  LearnTarget target;
+  target.button = m_learnButton;
+  target.device = device;
+  target.deviceList = !m_learnButton && m_learnKey == BuildTraits::kDeviceKey;
+  target.key = m_learnKey;
+  const bool ok = firmware::StoreLearnedCode(store, m_learnBuffer.data(), m_ui.GetResultText(kTextLearned), target);
   if (ok && !m_learnButton && IsSoftKey(m_learnKey)) {
     RestoreLearnTarget();
     INavigationScreen* nav = m_ui.GetNavigation();

@@ -250,4 +250,12 @@ void CGreyStatusArea::SaveKeyLabels(bool save, bool left, bool right) {
   }
 }
 
+void CGreyStatusArea::ReplaceLabelText(const CTextString* old, const CTextString* text) {
+  for (int i = 0; i < 2; ++i) {
+    Label& label = m_labels[i];
+    if (label.savedText == old) label.savedText = text;
+    if (label.text == old) SetKeyLabel(i == 0, text, label.font);
+  }
+}
+
 }  // namespace kestro::firmware

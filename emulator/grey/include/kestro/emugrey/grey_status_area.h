@@ -26,6 +26,8 @@ struct GreyProgramState {
   int lastWeekday = -1;
   // The last choice of the ADD choice box (1 create, 2 copy, 3 restore; 0 none yet).
   uint8_t addChoice = 0;
+  // The alarm icon's blink phase while due timers wait.
+  uint8_t alarmBlink = 0;
 };
 GreyProgramState& GreyProgram();
 // Back to the state at program start (a new emulator session, tests).
@@ -107,6 +109,8 @@ class CGreyStatusArea {
     m_labels[left ? 0 : 1].savedFont = font;
   }
   const CTextString* GetSavedKeyLabel(bool left) const { return m_labels[left ? 0 : 1].savedText; }
+  // A renamed soft-key label: every shown or kept label that is the old text takes the new one.
+  void ReplaceLabelText(const CTextString* old, const CTextString* text);
 
   CFrameWidget* GetBottomBar() const { return m_bottomBar; }
   CFrameWidget* GetLabelFrame(bool left) const { return m_labels[left ? 0 : 1].frame; }

@@ -459,7 +459,98 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   CTextString* m_enterText = nullptr;
 
   // ----- Input and event handling; devices and groups, macro saving, timers, battery and memory
-  // (grey_ui_input.cpp, grey_ui_edits.cpp) -----
+  // (grey_ui_input.cpp, grey_ui_edits.cpp, grey_ui_timers.cpp) -----
+  // Texts a box of these operations shows, deleted when the box is answered or with the controller.
+  template <int N>
+  struct OwnedTexts {
+    OwnedTexts() = default;
+    OwnedTexts(const OwnedTexts&) = delete;
+    OwnedTexts& operator=(const OwnedTexts&) = delete;
+    ~OwnedTexts() {
+      for (CTextString* text : texts) delete text;
+    }
+    CTextString*& operator[](int index) { return texts[index]; }
+    operator CTextString**() { return texts; }
+    CTextString* texts[N] = {};
+  };
+  // The "UP" and "DOWN" texts among the six move texts.
+  static constexpr int kMoveTextDown = 4;
+  static constexpr int kMoveTextUp = 5;
+
+  // Event handling.
+  void OnKeyEvent(CKeyEvent* event);
+  void OnButtonEvent(CButtonEvent* event);
+  void OnWidgetPenEvent(CWidgetPenEvent* event);
+  void OnTabPressed(int tab);
+  void OnTimerEvent(uint32_t id);
+  void OnShortTimer();
+  void OnMenuValue(uint32_t value);
+  void OnDeviceChosen(CRtDevice* device);
+  const CTextString* LabelWord(int word) const;
+  void OnModeChosen(int mode);
+  void OnLowMemoryEvent();
+  void OnAnswerEvent(uint8_t answer);
+  // HandleInput by mode.
+  bool IsAnySoftKeyHeld() const;
+  bool RefuseHomeButton(CStateButton* button);
+  void InputPlayOrEdit(CStateButton* button, int key, bool pressed, int mode);
+  void InputEdit(CStateButton* button, int key);
+  void InputLearn(CStateButton* button, int key);
+  void InputLabel(CStateButton* button, int key, CFrameWidget* frame);
+  void InputDelete(CStateButton* button, int key);
+  void InputMove(int key, bool pressed);
+  void StartPlaying(CStateButton* button, bool tryMode);
+  void DropCurrentList();
+  // Opens the group's list of a key in the action editor (editing: macro editing starts).
+  void OpenGroupKeyList(CRtDevice* group, int key, bool editing);
+  bool StoreLearnedCode(uintptr_t target);
+  // Timers, battery and memory.
+  void StepCountdown();
+  void AnswerBattery();
+  void OpenLowMemoryBox();
+  void AnswerLowMemory(uint8_t answer);
+  static void DeleteOwnTexts(CTextString** texts, int count);
+  // Edits.
+  void AnswerDelete(uint8_t answer);
+  void AnswerRename(uint8_t answer);
+  void AnswerMove(uint8_t answer);
+  void AnswerMacroSave(uint8_t answer);
+  // The macro section's left label: "OPEN" with a current group in USE mode, else nothing.
+  void WriteOpenLabel();
+  // The choice texts and the add prompts.
+  void DeleteAddStepTexts();
+  void ShowNotEnoughMemory();
+  void AddStepChoose(uint8_t choice);
+  // False while the add steps go on in another box.
+  bool AddStepSource(uint8_t answer, CRtDevice** result, CRtDevice** before);
+  void AddStepCopy(uint8_t answer, CRtDevice** result);
+
+  // The hard key whose press opened a list, and that list (-1, null: a button or none).
+  int m_pressKey = -1;
+  const CActionList* m_pressList = nullptr;
+  // Learning: the button's state before, the prompt and its blink phase.
+  int m_learnSavedState = 0;
+  uint8_t m_learnPrompt = 0;
+  uint8_t m_learnPhase = 0;
+  CTextString m_emptyText;
+  // The element whose list is open in the action editor: a button record, or a key of a device
+  // (kChosenDeviceKey: the device's own list).
+  uint32_t m_editedButtonRecord = 0;
+  CRtDevice* m_editedListDevice = nullptr;
+  // What the rename and delete boxes concern.
+  const CTextString* m_renameOld = nullptr;
+  CStateButton* m_renameButton = nullptr;
+  CFrameWidget* m_renameFrame = nullptr;
+  CStateButton* m_deleteButton = nullptr;
+  CRtDevice* m_deleteDevice = nullptr;
+  // The weekday and minute the list of due timers was built for.
+  int m_dueWeekday = 0;
+  int m_dueMinute = 0;
+  OwnedTexts<5> m_batteryTexts;
+  OwnedTexts<5> m_lowMemoryTexts;
+  OwnedTexts<4> m_saveTexts;
+  // The add prompts and the "Not enough memory" lines.
+  OwnedTexts<5> m_addLines;
 };
 
 }  // namespace kestro::firmware
