@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,6 +79,20 @@ class Lcd {
   int x_, y_;
 };
 
+// The LCD's pixels (rows `top` to `bottom`) of a screenshot, to tell two pictures apart.
+std::string LcdPixels(const Screen& s, const Geometry& window, int top = 0, int bottom = 320) {
+  const Lcd lcd(s, window);
+  std::string out;
+  out.reserve(240 * 320 * 4);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      const Rgb c = lcd.At(x, y);
+      out.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+  }
+  return out;
+}
+
 class GreyWithSystem : public EmulatorFixture {
  protected:
   GreyWithSystem() : EmulatorFixture(KESTRO_EMULATOR_PROGRAM) { SetEmulatorWindowTitle(kGreyWindowClass); }
@@ -93,6 +108,54 @@ class GreyWithSystem : public EmulatorFixture {
     window_ = Emulator::GeometryOf(e.MainWindow());
     return WaitForScreen(name, [&](const Screen& s) { return (Lcd(s, window_).*shown)(); }, seconds);
   }
+
+  using Shown = std::function<bool(const Lcd&)>;
+  struct Wait {
+    Shown shown;             // what the LCD must show (nothing: anything)
+    bool mustChange = true;  // and differ from the picture before
+    int top = 0, bottom = 320;  // the rows that count (not a blinking cursor's)
+  };
+  // Screenshots until the LCD differs from `before`, shows what `wait` expects and then stays the
+  // same for half a second (an animation has ended), at most 15 s; the last one, kept as `name`.
+  Screen Settled(const std::string& name, const Screen& before, const Wait& wait) {
+    const std::string old = LcdPixels(before, window_, wait.top, wait.bottom);
+    std::string last;
+    auto since = std::chrono::steady_clock::now();
+    return WaitForScreen(
+        name,
+        [&](const Screen& s) {
+          std::string now = LcdPixels(s, window_, wait.top, wait.bottom);
+          const auto t = std::chrono::steady_clock::now();
+          if (now != last) {
+            last = std::move(now);
+            since = t;
+            return false;
+          }
+          return (!wait.mustChange || last != old) && (!wait.shown || wait.shown(Lcd(s, window_))) &&
+                 t - since >= 500ms;
+        },
+        15);
+  }
+  Screen Settled(const std::string& name, const Screen& before, Shown shown = nullptr) {
+    return Settled(name, before, Wait{std::move(shown)});
+  }
+  // A tap on the LCD, then the picture it brings.
+  Screen Tap(Emulator& e, int x, int y, const std::string& name, const Screen& before, Shown shown = nullptr) {
+    e.Click(kLcdX + x, kLcdY + y);
+    return Settled(name, before, std::move(shown));
+  }
+  // The first start's calibration: the top left target, then (once it was taken and the picture
+  // changed) the bottom right one; the first view follows.
+  ::testing::AssertionResult Calibrate(Emulator& e, const std::string& prefix) {
+    const Screen calibration = WaitForLcd(e, prefix + "_calibration", &Lcd::ShowsCalibration);
+    if (!Lcd(calibration, window_).ShowsCalibration()) return ::testing::AssertionFailure() << "no calibration";
+    e.Click(kLcdX + 8, kLcdY + 8);
+    Settled(prefix + "_calibration_second", calibration);
+    e.Click(kLcdX + 232, kLcdY + 312);
+    const Screen first = Settled(prefix + "_first_view", calibration, Wait{&Lcd::ShowsFirstView});
+    if (!Lcd(first, window_).ShowsFirstView()) return ::testing::AssertionFailure() << "no first view";
+    return ::testing::AssertionSuccess();
+  }
   Geometry window_;
 };
 
@@ -101,14 +164,7 @@ TEST_F(GreyWithSystem, TheFirstStartCalibratesThenShowsTheFirstViewAndTheNextSta
   test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  const Screen s = WaitForLcd(*e, "grey_system_calibration", &Lcd::ShowsCalibration);
-  ASSERT_TRUE(Lcd(s, window_).ShowsCalibration()) << e->Log();
-  // The top left target, then the bottom right one.
-  e->Click(kLcdX + 8, kLcdY + 8);
-  std::this_thread::sleep_for(300ms);
-  e->Click(kLcdX + 232, kLcdY + 312);
-  const Screen first = WaitForLcd(*e, "grey_system_first_view", &Lcd::ShowsFirstView);
-  EXPECT_TRUE(Lcd(first, window_).ShowsFirstView()) << e->Log();
+  ASSERT_TRUE(Calibrate(*e, "grey_system")) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
 
   // The settings were kept: no calibration the second time.
@@ -126,12 +182,7 @@ TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
   const std::string good = home_.File("rich_60001.kvf");
   test::WriteFileBytes(good, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
   auto e = Start({good});
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "grey_system_error_calibration", &Lcd::ShowsCalibration), window_).ShowsCalibration())
-      << e->Log();
-  e->Click(kLcdX + 8, kLcdY + 8);
-  std::this_thread::sleep_for(300ms);
-  e->Click(kLcdX + 232, kLcdY + 312);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "grey_system_error_first", &Lcd::ShowsFirstView), window_).ShowsFirstView());
+  ASSERT_TRUE(Calibrate(*e, "grey_system_error")) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
 
   std::vector<uint8_t> bytes = test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf"));
@@ -148,63 +199,19 @@ TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
 
 // ---- The screens of the grey controller, walked with taps ----
 
-// The LCD's pixels of a screenshot, to tell two pictures apart.
-std::string LcdPixels(const Screen& s, const Geometry& window, int top = 0, int bottom = 320) {
-  const Lcd lcd(s, window);
-  std::string out;
-  out.reserve(240 * 320 * 4);
-  for (int y = top; y < bottom; ++y) {
-    for (int x = 0; x < 240; ++x) {
-      const Rgb c = lcd.At(x, y);
-      out.append(reinterpret_cast<const char*>(&c), sizeof c);
-    }
-  }
-  return out;
-}
-
 class GreyScreensWalk : public GreyWithSystem {
  protected:
-  // The first start: the two calibration targets, then the first view.
-  std::unique_ptr<Emulator> StartCalibrated(const std::string& file) {
+  // The first start, calibrated; the first view once its tabs have come in. Screenshots are
+  // named by `prefix`.
+  std::unique_ptr<Emulator> StartCalibrated(const std::string& file, const std::string& prefix, Screen* first) {
     auto e = Start({file});
     if (e->MainWindow().empty()) return e;
-    const Screen calibration = WaitForLcd(*e, "grey_walk_calibration", &Lcd::ShowsCalibration);
-    if (!Lcd(calibration, window_).ShowsCalibration()) return e;
-    e->Click(kLcdX + 8, kLcdY + 8);
-    // The second target appears once the first one was taken.
-    Settled("grey_walk_calibration_second", calibration);
-    e->Click(kLcdX + 232, kLcdY + 312);
-    WaitForLcd(*e, "grey_walk_first_view", &Lcd::ShowsFirstView);
+    EXPECT_TRUE(Calibrate(*e, prefix)) << e->Log();
+    *first = FirstViewSettled(prefix + "_first_view_settled");
     return e;
   }
-  // Screenshots until the LCD differs from `before` and then stays the same for half a second (an
-  // animation has ended), at most `seconds`; the last one, kept as `name`.
-  // Without `mustChange` the LCD only has to stay the same for half a second.
-  // Only rows `top` to `bottom` count (a page with a blinking cursor).
-  Screen Settled(const std::string& name, const Screen& before, int seconds = 15, bool mustChange = true, int top = 0,
-                 int bottom = 320) {
-    const std::string old = LcdPixels(before, window_, top, bottom);
-    std::string last;
-    auto since = std::chrono::steady_clock::now();
-    return WaitForScreen(
-        name,
-        [&](const Screen& s) {
-          std::string now = LcdPixels(s, window_, top, bottom);
-          const auto t = std::chrono::steady_clock::now();
-          if (now != last) {
-            last = std::move(now);
-            since = t;
-            return false;
-          }
-          return (!mustChange || last != old) && t - since >= 500ms;
-        },
-        seconds);
-  }
-  // The first view once its tabs have come in.
-  Screen FirstViewSettled() { return Settled("grey_walk_first_view", Screen{}, 15, false); }
-  Screen Tap(Emulator& e, int x, int y, const std::string& name, const Screen& before) {
-    e.Click(kLcdX + x, kLcdY + y);
-    return Settled(name, before);
+  Screen FirstViewSettled(const std::string& name) {
+    return Settled(name, Screen{}, Wait{&Lcd::ShowsFirstView, false});
   }
 };
 
@@ -223,29 +230,41 @@ std::vector<uint8_t> RichWithSystemFlags(uint32_t flags) {
 TEST_F(GreyScreensWalk, TabsTheDeviceListTheModeMenuAndADeleteBox) {
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
-  auto e = StartCalibrated(file);
+  Screen s;
+  auto e = StartCalibrated(file, "grey_walk", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  Screen s = FirstViewSettled();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
 
-  s = Tap(*e, 20, 50, "grey_walk_macro_section", s);
-  EXPECT_GT(Lcd(s, window_).Black(0, 37, 90, 67), 1000) << "the macro tab open";
-  s = Tap(*e, 215, 50, "grey_walk_device_section", s);
-  EXPECT_GT(Lcd(s, window_).Black(150, 37, 239, 67), 1000) << "the device tab open";
-  EXPECT_LT(Lcd(s, window_).Black(0, 37, 90, 67), 600) << "the macro tab closed (its name only)";
-  s = Tap(*e, 215, 50, "grey_walk_device_list", s);
-  EXPECT_GT(Lcd(s, window_).Marked(150, 77, 236, 110), 1500) << "the dropped list's row";
-  s = Tap(*e, 120, 310, "grey_walk_mode_menu", s);
-  {
-    const Lcd lcd(s, window_);
-    EXPECT_NE(lcd.At(82, 150), kWhite) << "the mode menu's column";
-    // Seven buttons (USE .. BRAND), each with its text.
-    for (int place = 0; place < 7; ++place) EXPECT_GT(lcd.Marked(92, 40 + 36 * place, 148, 62 + 36 * place), 80) << place;
-  }
-  s = Tap(*e, 120, 37 + 36 * 4 + 14, "grey_walk_delete_mode", s);
-  EXPECT_GT(Lcd(s, window_).Black(90, 39, 149, 62), 400) << "the DEL indicator";
-  s = Tap(*e, 80, 150, "grey_walk_delete_box", s);
-  EXPECT_GT(Lcd(s, window_).Marked(10, 170, 230, 240), 600) << "the delete box with its Cancel";
+  // The first view is the device section (the home section's panels are not locked). The macro tab at the left, open in black; then the device tab at the right.
+  const Shown macroOpen = [](const Lcd& lcd) { return lcd.Black(0, 37, 90, 67) > 1000; };
+  s = Tap(*e, 20, 50, "grey_walk_macro_section", s, macroOpen);
+  EXPECT_TRUE(macroOpen(Lcd(s, window_)));
+  // The device tab open, the macro tab closed (only its name in black).
+  const Shown deviceOpen = [](const Lcd& lcd) {
+    return lcd.Black(150, 37, 239, 67) > 1000 && lcd.Black(0, 37, 90, 67) < 600;
+  };
+  s = Tap(*e, 215, 50, "grey_walk_device_section", s, deviceOpen);
+  EXPECT_TRUE(deviceOpen(Lcd(s, window_)));
+  // The list's box below the header, its row with the device.
+  const Shown listDropped = [](const Lcd& lcd) { return lcd.Marked(150, 77, 236, 110) > 1500; };
+  s = Tap(*e, 215, 50, "grey_walk_device_list", s, listDropped);
+  EXPECT_TRUE(listDropped(Lcd(s, window_)));
+  // The column of the mode menu with the device section's seven modes, USE to BRAND.
+  const Shown modeMenu = [](const Lcd& lcd) {
+    bool all = lcd.At(82, 150) != kWhite;
+    for (int place = 0; place < 7; ++place) all = all && lcd.Marked(92, 40 + 36 * place, 148, 62 + 36 * place) > 80;
+    return all;
+  };
+  s = Tap(*e, 120, 310, "grey_walk_mode_menu", s, modeMenu);
+  EXPECT_TRUE(modeMenu(Lcd(s, window_)));
+  // DEL, the fifth place: the menu rolls up, "DEL" stands over the centre icon.
+  const Shown deleteMode = [](const Lcd& lcd) { return lcd.Black(90, 39, 149, 62) > 400 && lcd.At(82, 250) == kWhite; };
+  s = Tap(*e, 120, 37 + 36 * 4 + 14, "grey_walk_delete_mode", s, deleteMode);
+  EXPECT_TRUE(deleteMode(Lcd(s, window_)));
+  // The panel's button: its delete box ("Delete Button Action", Cancel) in the lower half.
+  const Shown deleteBox = [](const Lcd& lcd) { return lcd.Marked(10, 170, 230, 240) > 600; };
+  s = Tap(*e, 80, 150, "grey_walk_delete_box", s, deleteBox);
+  EXPECT_TRUE(deleteBox(Lcd(s, window_)));
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
@@ -267,23 +286,29 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
     }
     return out;
   };
-  auto openOptionsPage = [&](Emulator& e, const std::string& name) {
-    Screen s = FirstViewSettled();
-    e.Hold(kLcdX + 120, kLcdY + 50, 2.5);
-    s = Settled(name + "_page", s);
-    EXPECT_GT(Lcd(s, window_).Marked(6, 169, 234, 207), 800) << "the setup page's rows";
-    return Tap(e, 212, 308, name + "_options", s);  // the Down arrow
+  // The settings page's rows (LCD, LCD Light, Button Light), then the options page with Touch.
+  const Shown settingsPage = [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; };
+  const Shown optionsPage = [](const Lcd& lcd) {
+    return lcd.Marked(kTouchLeft, kTouchTop, kTouchLeft + 120, kTouchTop + 38) > 500;
+  };
+  auto openOptionsPage = [&](Emulator& e, Screen s, const std::string& name) {
+    e.Hold(kLcdX + 120, kLcdY + 50, 2.5);  // the centre icon, held two seconds and more
+    s = Settled(name + "_page", s, settingsPage);
+    EXPECT_TRUE(settingsPage(Lcd(s, window_)));
+    s = Tap(e, 212, 308, name + "_options", s, optionsPage);  // the Down arrow
+    EXPECT_TRUE(optionsPage(Lcd(s, window_)));
+    return s;
   };
 
-  auto e = StartCalibrated(file);
+  Screen s;
+  auto e = StartCalibrated(file, "grey_setup", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   const std::vector<uint8_t> stored = test::ReadFileBytes(block);
   ASSERT_EQ(stored.size(), 38u);
   ASSERT_EQ(stored[32], 2) << "the default touch click";
-  const Screen before = openOptionsPage(*e, "grey_setup");
-  ASSERT_GT(Lcd(before, window_).Marked(kTouchLeft, kTouchTop, kTouchLeft + 120, kTouchTop + 38), 500)
-      << "the Touch button";
-  const Screen changed = Tap(*e, kTouchLeft + 50, kTouchTop + 19, "grey_setup_touch_changed", before);
+  const Screen before = openOptionsPage(*e, s, "grey_setup");
+  const Screen changed = Tap(*e, kTouchLeft + 50, kTouchTop + 19, "grey_setup_touch_changed", before,
+                             [&](const Lcd&) { return true; });
   EXPECT_NE(touchPixels(changed), touchPixels(before)) << "the click's picture changed";
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (test::ReadFileBytes(block).at(32) == 2 && std::chrono::steady_clock::now() < end) {
@@ -297,7 +322,7 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
 
   auto again = Start({file});
   ASSERT_FALSE(again->MainWindow().empty()) << again->Log();
-  const Screen restarted = openOptionsPage(*again, "grey_setup_restarted");
+  const Screen restarted = openOptionsPage(*again, FirstViewSettled("grey_setup_restarted_first_view"), "grey_setup_restarted");
   EXPECT_EQ(touchPixels(restarted), touchPixels(changed)) << "the changed click after the restart";
   EXPECT_EQ(CloseByRequest(*again), 0);
   EXPECT_EQ(test::ReadFileBytes(block), after);
@@ -321,37 +346,48 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   ASSERT_TRUE(store_.SetString(editorKey, "UDB_Location", database));
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
-  auto e = StartCalibrated(file);
+  Screen s;
+  auto e = StartCalibrated(file, "grey_wizard", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  Screen s = FirstViewSettled();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
 
-  s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s);
-  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s);  // BRAND
-  EXPECT_GT(Lcd(s, window_).Marked(10, 95, 120, 180), 150) << "the prompt to select a device";
-  EXPECT_GT(Lcd(s, window_).Marked(150, 77, 236, 110), 1500) << "the dropped device list";
-  s = Tap(*e, 195, 90, "grey_wizard_step1", s);  // the TV
-  EXPECT_GT(Lcd(s, window_).Marked(165, 255, 235, 283), 1200) << "step 1's dark Next";
-  // The brand page's search field has a blinking cursor: the title and the list must settle.
-  e->Click(kLcdX + 200, kLcdY + 269);  // Next
-  s = Settled("grey_wizard_brand_page", s, 15, true, 0, 95);
-  {
-    const Lcd lcd(s, window_);
-    EXPECT_GT(lcd.Marked(4, 25, 236, 95), 800) << "the brand list";
-    EXPECT_GT(lcd.Marked(10, 200, 230, 270), 2000) << "the keyboard";
-  }
-  e->Click(kLcdX + 120, kLcdY + 45);  // "Arvona"
-  s = Settled("grey_wizard_brand_chosen", s, 15, true, 0, 95);
-  EXPECT_GT(Lcd(s, window_).Black(10, 35, 230, 55), 2500) << "the chosen row inverted";
-  s = Tap(*e, 200, 145, "grey_wizard_step9", s);  // the third button, now "Next"
-  EXPECT_GT(Lcd(s, window_).Marked(165, 255, 235, 283), 1200) << "step 9's dark Next";
-  s = Tap(*e, 200, 269, "grey_wizard_try_page", s);  // Next
-  {
-    const Lcd lcd(s, window_);
-    EXPECT_GT(lcd.Marked(168, 3, 240, 35), 1500) << "the dark Install at the top right";
-    EXPECT_EQ(lcd.Black(10, 40, 60, 67), 50 * 27) << "the left black bar, no tab over it";
-    EXPECT_GT(lcd.Marked(100, 30, 138, 77), 300) << "the centre icon";
-  }
+  // The mode menu of the device section (seven modes, BRAND the last), then BRAND: the prompt to
+  // select a device beside the dropped device list.
+  s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s,
+          [](const Lcd& lcd) { return lcd.At(82, 150) != kWhite && lcd.Marked(92, 256, 148, 278) > 80; });
+  const Shown deviceMenu = [](const Lcd& lcd) {
+    return lcd.Marked(10, 95, 120, 180) > 150 && lcd.Marked(150, 77, 236, 110) > 1500;
+  };
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s, deviceMenu);
+  ASSERT_TRUE(deviceMenu(Lcd(s, window_))) << e->Log();
+  // The TV: step 1 with its dark Next at the bottom right.
+  const Shown darkNext = [](const Lcd& lcd) { return lcd.Marked(165, 255, 235, 283) > 1200; };
+  s = Tap(*e, 195, 90, "grey_wizard_step1", s, darkNext);
+  ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  // Next: the brand page, its list at the top and the keyboard below (the search field's cursor
+  // blinks: only the rows above it count).
+  const Shown brandPage = [](const Lcd& lcd) {
+    return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000;
+  };
+  e->Click(kLcdX + 200, kLcdY + 269);
+  s = Settled("grey_wizard_brand_page", s, Wait{brandPage, true, 0, 95});
+  ASSERT_TRUE(brandPage(Lcd(s, window_)));
+  // "Arvona": its row inverted, the third button becomes Next.
+  const Shown chosen = [](const Lcd& lcd) { return lcd.Black(10, 35, 230, 55) > 2500; };
+  e->Click(kLcdX + 120, kLcdY + 45);
+  s = Settled("grey_wizard_brand_chosen", s, Wait{chosen, true, 0, 95});
+  ASSERT_TRUE(chosen(Lcd(s, window_)));
+  // That Next: the brand has one code set, so step 9 follows, with its dark Next.
+  s = Tap(*e, 200, 145, "grey_wizard_step9", s, darkNext);
+  ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  // Next: the TRY page. Its top area: Back, the dark Install, the centre icon, the left black bar
+  // whole (no tab drawn over it).
+  const Shown tryPage = [](const Lcd& lcd) {
+    return lcd.Marked(168, 3, 240, 35) > 1500 && lcd.Black(10, 40, 60, 67) == 50 * 27 &&
+           lcd.Marked(100, 30, 138, 77) > 300;
+  };
+  s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);
+  EXPECT_TRUE(tryPage(Lcd(s, window_)));
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
