@@ -138,8 +138,9 @@ TEST(UpdateStart, SystemErrorsMapToTheirTexts) {
                                                {ENOEXEC, "IDS_ERROR_BAD_EXE_FORMAT"},
                                                {EACCES, ""},
                                                {0, ""}};
-  for (const auto& [error, text] : cases) {
+  for (const auto& [code, text] : cases) {
     std::string started;
+    const int error = code;
     EXPECT_EQ(app::RunUpdateProgram("/u/p", [&](const std::string& p) { started = p; return error; }), text);
     EXPECT_EQ(started, "/u/p");
   }

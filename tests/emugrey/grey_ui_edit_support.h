@@ -1,7 +1,6 @@
 #pragma once
 // Support for the grey controller's input, edit and timer cases: a run of the grey System whose
-// menus also keep their devices in order and move, insert, rename and take them out (what the
-// controller's edits ask of the grey menus), the rich 0x60001 configuration with lists on more
+// menus keep their devices in order and move, insert, rename and take them out, the rich 0x60001 configuration with lists on more
 // keys, the tones by name, and the image read back with the editor's 0x60001 reader.
 
 #include <cstdint>
@@ -9,12 +8,12 @@
 #include <vector>
 
 #include "emugrey/grey_ui_support.h"
-#include "kestro/emugrey/grey_menu_edits.h"
 
 namespace kestro::test {
 
-// A section menu or picker that keeps its devices in order and can move the selected one.
-class GreyEditingMenu : public GreyRecordingMenu, public firmware::IGreyMenuEdits {
+// A section menu or picker that keeps its devices in order and moves, inserts, renames and takes
+// out devices as the controller's edits ask.
+class GreyEditingMenu : public GreyRecordingMenu {
  public:
   GreyEditingMenu(std::string name, Log& log) : GreyRecordingMenu(name, log), m_name(std::move(name)), m_log(log) {}
   void AddDevice(firmware::CRtDevice* device) override;

@@ -82,8 +82,8 @@ TEST_F(GreyWizardController, BrandMakesTheWizardAndLeavingRetiresIt) {
 
 // An event more than 300 s after the last one with the LCD off resets to USE mode, but not in
 // BRAND (7) or TRY (9). (SETUP, 8, is no wizard mode either; while the setup screen is open the
-// controller's own events keep the pause from being long, and in LEARN the key would start a learn
-// that waits for its code, so LABEL stands for the other modes.)
+// controller's own events keep the pause from being long, so LABEL stands for the other modes: its
+// key 3 plays, where in LEARN the key would start a learn that keeps the LCD on.)
 TEST(GreyWizardIdleReset, SkippedInTheWizardModesOnly) {
   struct Row {
     int mode;

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "kestro/emugrey/grey_menu_edits.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/edit_field.h"
@@ -52,8 +51,6 @@ const int16_t kSaveLinePositions[3] = {20, 50, 70};
 const int16_t kPromptPositions[2] = {40, 70};
 const int16_t kGroupLinePositions[3] = {20, 45, 70};
 }  // namespace
-
-IGreyMenuEdits* GreyMenuEdits(IMenuScreen* menu) { return dynamic_cast<IGreyMenuEdits*>(menu); }
 
 // ===== Delete =====
 
@@ -101,7 +98,7 @@ void CGreyUserInterface::AnswerDelete(uint8_t answer) {
       break;
     default:
       if (!device) break;
-      if (IGreyMenuEdits* edits = GreyMenuEdits(GetMenuScreen(m_section))) edits->RemoveDevice(device);
+      if (IMenuScreen* menu = GetMenuScreen(m_section)) menu->RemoveDevice(device);
       store.SetDeviceHidden(device, true);
       if (store.LinkDeviceTimers(device->GetRecordOffset(), true)) RescheduleAlarms(true);
       if (m_section == kDevice) store.UpdateAliases();
@@ -181,7 +178,7 @@ void CGreyUserInterface::AnswerRename(uint8_t answer) {
       }
       device->SetName(copy);
       store.SetDeviceName(device);
-      if (IGreyMenuEdits* edits = GreyMenuEdits(GetMenuScreen(m_section))) edits->UpdateDeviceName(device);
+      if (IMenuScreen* menu = GetMenuScreen(m_section)) menu->UpdateDeviceName(device);
       if (m_section == kDevice) store.UpdateAliases();
       break;
     case kRenameFrame:
@@ -209,9 +206,8 @@ void CGreyUserInterface::AnswerRename(uint8_t answer) {
 
 void CGreyUserInterface::AnswerMove(uint8_t answer) {
   m_boxMarks[kBoxMove] = 0;
-  IGreyMenuEdits* edits = GreyMenuEdits(m_picker);
-  if (answer == 1 && edits && m_store) {
-    const std::vector<CRtDevice*> order = edits->GetDeviceOrder();
+  if (answer == 1 && m_picker && m_store) {
+    const std::vector<CRtDevice*> order = m_picker->GetDeviceOrder();
     if (m_store->DeviceOrderDiffers(order)) {
       m_store->BeginEdit(false);
       m_store->ReorderDevices(static_cast<uint32_t>(m_section), order);
@@ -299,11 +295,7 @@ void CGreyUserInterface::ContinueAdd() {
   SetPicker(nullptr);
   if (result) {
     if (IMenuScreen* menu = GetMenuScreen(m_section)) {
-      if (IGreyMenuEdits* edits = GreyMenuEdits(menu)) {
-        edits->InsertDevice(result, before);
-      } else {
-        menu->AddDevice(result);
-      }
+      menu->InsertDevice(result, before);
       menu->SelectDevice(result);
     }
     SetCurrentDevice(m_section, result);

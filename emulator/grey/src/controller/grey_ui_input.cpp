@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "kestro/emugrey/grey_menu_edits.h"
 #include "kestro/emugrey/grey_ui_rules.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/hardware.h"
@@ -905,14 +904,13 @@ void CGreyUserInterface::InputDelete(CStateButton* button, int key) {
 
 void CGreyUserInterface::InputMove(int key, bool pressed) {
   if (!m_picker || !IsSoftKey(key)) return;
-  IGreyMenuEdits* edits = GreyMenuEdits(m_picker);
   const bool up = key == 0;
   m_pageKeyHeld[up ? 0 : 1] = pressed ? 1 : 0;
-  if (pressed && edits) {
+  if (pressed) {
     if (up) {
-      edits->MoveUp();
+      m_picker->MoveUp();
     } else {
-      edits->MoveDown();
+      m_picker->MoveDown();
     }
     const bool further = up ? m_picker->CanMoveUp() : m_picker->CanMoveDown();
     if (!further) {

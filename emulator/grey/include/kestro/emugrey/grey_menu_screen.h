@@ -12,6 +12,7 @@
 // A listener may delete the menu while it handles a device value: the menu does nothing after it.
 
 #include <cstdint>
+#include <vector>
 
 #include "kestro/emugrey/grey_controller_parts.h"
 #include "kestro/firmware/widgets/frame_widget.h"
@@ -82,10 +83,16 @@ class CGreyMenuScreen : public CEventHandler, public IMenuScreen {
   // --- The menu's own operations ---
   // In front of the following device's button, or at the end.
   void AddDevice(CRtDevice* device, CRtDevice* following);
-  void RemoveDevice(CRtDevice* device);
-  void UpdateDeviceName(CRtDevice* device);
-  void MoveUp();
-  void MoveDown();
+  void InsertDevice(CRtDevice* device, CRtDevice* before) override { AddDevice(device, before); }
+  void RemoveDevice(CRtDevice* device) override;
+  void UpdateDeviceName(CRtDevice* device) override;
+  void MoveUp() override;
+  void MoveDown() override;
+  std::vector<CRtDevice*> GetDeviceOrder() override {
+    std::vector<CRtDevice*> order;
+    for (int i = 0; i < m_items.Count(); ++i) order.push_back(m_items.GetDevice(i));
+    return order;
+  }
   void HighlightCurrent(bool on);
   void Hide();
   void ScrollUp(int rows);

@@ -91,6 +91,8 @@ class IMenuScreen {
   virtual void MoveDown() {}
   // The devices in the menu's order.
   virtual std::vector<CRtDevice*> GetDeviceOrder() { return {}; }
+  // The device's button shows its (new) name.
+  virtual void UpdateDeviceName(CRtDevice*) {}
 };
 
 // The mode indicator and the list of a section's modes.
