@@ -372,6 +372,18 @@ TEST(GreyUiEdits, NotEnoughMemoryAddsNothing) {
   EXPECT_EQ(ui.GetAddStep(), 0);
 }
 
+// EDIT mode in the macro section of the plain macro group: key 3 opens the group's (empty) list of
+// key 3 for editing.
+UI& StartEditingGroupKey3(GreyEditRun& run) {
+  run.Start(MakeRichGrey(run.run, 0x00).bytes);
+  UI& ui = run.Ui();
+  ui.SetSection(kGreySectionMacro);
+  ui.SetMode(T::kModeEdit);
+  run.Press(3);
+  run.Release(3);
+  return ui;
+}
+
 TEST(GreyUiEdits, RecordingTakesKeysTwoToSixWhileTheDisplayIsOnAndASoftKeyOnlyWithItsLabel) {
   struct Case {
     int key;
@@ -383,14 +395,9 @@ TEST(GreyUiEdits, RecordingTakesKeysTwoToSixWhileTheDisplayIsOnAndASoftKeyOnlyWi
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.key) + (c.displayOn ? " on" : " off"));
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run, 0x00);
-    run.Start(rich.bytes);
-    UI& ui = run.Ui();
-    ui.SetSection(kGreySectionMacro);
-    ui.SetMode(T::kModeEdit);
-    run.Press(3);
-    run.Release(3);
+    UI& ui = StartEditingGroupKey3(run);
     ASSERT_TRUE(ui.IsMacroEditing());
+    ASSERT_TRUE(ui.IsActionEditorOpen());
     // The device tab (on the right in the macro section): TV's panel and labels come.
     run.run.host.Tap(200, 50);
     ASSERT_EQ(ui.GetSection(), kGreySectionDevice);
@@ -412,14 +419,7 @@ TEST(GreyUiEdits, TheSaveQuestionComesOnlyAfterAChangeAndSaveWritesTheList) {
   for (bool change : {false, true}) {
     SCOPED_TRACE(change ? "changed" : "unchanged");
     GreyEditRun run;
-    RichGrey rich = MakeRichGrey(run.run, 0x00);
-    run.Start(rich.bytes);
-    UI& ui = run.Ui();
-    ui.SetSection(kGreySectionMacro);
-    ui.SetMode(T::kModeEdit);
-    // Key 3 opens the group's (empty) list of key 3 for editing.
-    run.Press(3);
-    run.Release(3);
+    UI& ui = StartEditingGroupKey3(run);
     ASSERT_TRUE(ui.IsMacroEditing());
     ASSERT_TRUE(ui.IsActionEditorOpen());
     if (change) {

@@ -99,15 +99,20 @@ TEST(GreyUiInput, WhichListAHardKeyPlaysByModeAndHeldSoftKey) {
   }
 }
 
-TEST(GreyUiInput, InTheMacroSectionOnlyAPressPlaysAndTheReleaseEndsAListThatEndedWhileHeld) {
-  GreyEditRun run;
+// The run in the macro section, whose (plain macro) group plays the TV's list on key 3.
+CGreyUserInterface& StartInMacroGroup(GreyEditRun& run) {
   RichGrey rich = MakeRichGrey(run.run, 0x00);
-  // The macro group plays the TV's list on key 3.
   WriteBE32(&rich.bytes[rich.macros + 20 + 4 * 3], rich.codeList);
   Reseal(rich.bytes);
   run.Start(rich.bytes);
   CGreyUserInterface& ui = run.Ui();
   ui.SetSection(kGreySectionMacro);
+  return ui;
+}
+
+TEST(GreyUiInput, InTheMacroSectionOnlyAPressPlaysAndTheReleaseEndsAListThatEndedWhileHeld) {
+  GreyEditRun run;
+  CGreyUserInterface& ui = StartInMacroGroup(run);
   ui.SetMode(T::kModeUse);
   ASSERT_EQ(TextOf(ui.GetKeyLabel(true)), "OPEN");
   const size_t sends = run.run.host.IrSends().size();
@@ -129,12 +134,7 @@ TEST(GreyUiInput, InTheMacroSectionOnlyAPressPlaysAndTheReleaseEndsAListThatEnde
 
 TEST(GreyUiInput, OpenHeldWithAKeyOpensTheGroupsListThenPlayAndStopWorkIt) {
   GreyEditRun run;
-  RichGrey rich = MakeRichGrey(run.run, 0x00);
-  WriteBE32(&rich.bytes[rich.macros + 20 + 4 * 3], rich.codeList);
-  Reseal(rich.bytes);
-  run.Start(rich.bytes);
-  CGreyUserInterface& ui = run.Ui();
-  ui.SetSection(kGreySectionMacro);
+  CGreyUserInterface& ui = StartInMacroGroup(run);
   // "OPEN" held: key 3 opens the group's list in the editor and plays nothing.
   run.Press(0);
   run.Press(3);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "kestro/emugrey/grey_ui_rules.h"
 #include "kestro/firmware/build_traits.h"
@@ -89,80 +87,6 @@ TEST(GreyUiRules, SoftKeyWordsWhileADeviceListIsDropped) {
     EXPECT_EQ(words.left, c.left) << "mode " << c.mode << " section " << c.section << " editing " << c.editing;
     EXPECT_EQ(words.right, c.right) << "mode " << c.mode << " section " << c.section << " editing " << c.editing;
   }
-}
-
-// Runs ticks from a countdown, taking a timer at the first kRunDueTimers when `take` is set, and
-// returns what each tick did ("n" nothing, "r" recompute, "s" mark stale, "f" stale flag, "d" run).
-std::string Ticks(int32_t& countdown, int ticks, bool brand = false) {
-  std::string out;
-  for (int i = 0; i < ticks; ++i) {
-    switch (StepGreyCountdown(countdown, brand)) {
-      case GreyCountdownStep::kNothing: out += 'n'; break;
-      case GreyCountdownStep::kRecomputeIfStale: out += 'r'; break;
-      case GreyCountdownStep::kMarkStale: out += 's'; break;
-      case GreyCountdownStep::kSetStaleFlag: out += 'f'; break;
-      case GreyCountdownStep::kRunDueTimers: out += 'd'; break;
-    }
-  }
-  return out;
-}
-
-TEST(GreyUiRules, TheFirstDueTimerIsTakenOnTheSecondTickAfterTheAlarm) {
-  int32_t countdown = 2;  // the alarm event
-  EXPECT_EQ(Ticks(countdown, 2), "nd");
-  EXPECT_EQ(countdown, -1);
-}
-
-TEST(GreyUiRules, ABlockedAlarmRunsFortyNineTicksThenItsTimersAreDropped) {
-  int32_t countdown = 2;
-  // Tick 2 gives -1; nothing is taken, so ticks run the due timers (which blink) down to -49, one
-  // more reaches -50, and the tick after it drops them.
-  const std::string ticks = Ticks(countdown, 52);
-  EXPECT_EQ(ticks, "n" + std::string(50, 'd') + "f");
-  EXPECT_EQ(countdown, 0);
-  EXPECT_EQ(Ticks(countdown, 1), "r");
-}
-
-TEST(GreyUiRules, TimersAreTakenUntilMinusOneHundredAtTheLatest) {
-  int32_t countdown = 2;
-  EXPECT_EQ(Ticks(countdown, 2), "nd");
-  countdown = GreyCountdownAfterTake(countdown);
-  EXPECT_EQ(countdown, -51);
-  // Later takes leave it as it is.
-  EXPECT_EQ(GreyCountdownAfterTake(-60), -60);
-  EXPECT_EQ(GreyCountdownAfterTake(-49), -99);
-  EXPECT_EQ(Ticks(countdown, 49), std::string(49, 'd'));
-  EXPECT_EQ(countdown, -100);
-  EXPECT_EQ(Ticks(countdown, 1), "s");
-  EXPECT_EQ(countdown, 0);
-}
-
-TEST(GreyUiRules, BrandModeHoldsTheCountdownAtTwelve) {
-  int32_t countdown = 2;
-  EXPECT_EQ(Ticks(countdown, 5, true), "nnnnn");
-  EXPECT_EQ(countdown, 11) << "set to 12 and counted once each tick";
-  // Out of BRAND it counts down from there: 10 more ticks, then the first due timer.
-  EXPECT_EQ(Ticks(countdown, 11), "nnnnnnnnnnd");
-  // A countdown of 0 is left alone in BRAND.
-  countdown = 0;
-  EXPECT_EQ(Ticks(countdown, 1, true), "r");
-  EXPECT_EQ(countdown, 0);
-}
-
-TEST(GreyUiRules, TheSoonerEntryRunsAndAnEntryThatNeverFiresLoses) {
-  EXPECT_TRUE(GreySelectStartEntry(10, 20));
-  EXPECT_TRUE(GreySelectStartEntry(10, 10));
-  EXPECT_FALSE(GreySelectStartEntry(30, 20));
-  EXPECT_TRUE(GreySelectStartEntry(5000, -1));
-  EXPECT_FALSE(GreySelectStartEntry(-1, 5000));
-  EXPECT_TRUE(GreySelectStartEntry(-1, -1)) << "both never: START, which has no action";
-}
-
-TEST(GreyUiRules, TheScheduleMinuteRoundsSixSecondsEarly) {
-  EXPECT_EQ(GreyScheduleMinute(0), 0);
-  EXPECT_EQ(GreyScheduleMinute(53), 0);
-  EXPECT_EQ(GreyScheduleMinute(54), 1);
-  EXPECT_EQ(GreyScheduleMinute(7 * 3600 + 29 * 60 + 54), 7 * 60 + 30);
 }
 
 }  // namespace

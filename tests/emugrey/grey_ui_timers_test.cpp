@@ -7,6 +7,7 @@
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/timer_alarms.h"
 
 namespace kestro::test {
 namespace {
@@ -49,7 +50,11 @@ TEST(GreyUiTimers, TheFirstDueTimerIsTakenOnTheSecondTickAfterTheAlarm) {
                                   0x30, 0x00, 0x40}));
   // A weekly entry is not written.
   EXPECT_EQ(run.Image()[rich.timer + 4], 0x81);
-  EXPECT_LT(run.Ui().GetCountdown(), -50) << "taking timers until -100";
+  // It was the only due timer: the countdown ends, and the next plan waits for the list's end.
+  EXPECT_EQ(run.Ui().GetCountdown(), 0);
+  EXPECT_TRUE(run.Ui().IsScheduleStale());
+  run.Advance(3000);
+  EXPECT_FALSE(run.Ui().IsScheduleStale()) << "planned again";
 }
 
 TEST(GreyUiTimers, TimersDueTogetherAreTakenOneAfterTheOtherOnTheTicksAfterEachEnds) {
@@ -92,7 +97,6 @@ TEST(GreyUiTimers, ABlockedAlarmBlinksFortyNineTimesThenItsTimersAreDropped) {
   const Case cases[] = {{10, true}, {70, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blockedSeconds);
-    ResetGreyProgramState();
     GreyEditRun run(At(kMonday, 7, 29, 50));
     RichGrey rich = MakeRichGrey(run.run);
     run.Start(rich.bytes);
@@ -101,12 +105,12 @@ TEST(GreyUiTimers, ABlockedAlarmBlinksFortyNineTimesThenItsTimersAreDropped) {
     ui.SetPageKeyHeld(true, true);
     const size_t sends = run.run.host.IrSends().size();
     int blinks = 0;
-    uint8_t phase = GreyProgram().alarmBlink;
+    bool phase = CTimerAlarms::IsWaitingIconShown();
     // From 07:29:50 to the alarm (07:29:59) and on while blocked.
     for (int second = 0; second < 9 + c.blockedSeconds; ++second) {
       run.Advance(1000);
-      if (GreyProgram().alarmBlink != phase) ++blinks;
-      phase = GreyProgram().alarmBlink;
+      if (CTimerAlarms::IsWaitingIconShown() != phase) ++blinks;
+      phase = CTimerAlarms::IsWaitingIconShown();
     }
     EXPECT_EQ(run.run.host.IrSends().size(), sends) << "nothing plays while blocked";
     ui.SetPageKeyHeld(true, false);
@@ -117,7 +121,7 @@ TEST(GreyUiTimers, ABlockedAlarmBlinksFortyNineTimesThenItsTimersAreDropped) {
       EXPECT_EQ(ui.GetCountdown(), 0);
       EXPECT_FALSE(run.run.host.HasTrace("Alarm[0x81:450] at [0x1:449]\n"));
     } else {
-      EXPECT_EQ(GreyProgram().alarmBlink, 0) << "the icon's blinking ended";
+      EXPECT_FALSE(CTimerAlarms::IsWaitingIconShown()) << "the icon's blinking ended";
     }
   }
 }

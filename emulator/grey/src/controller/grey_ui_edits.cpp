@@ -17,6 +17,7 @@
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
+#include "kestro/screens/device_edits.h"
 
 namespace kestro::firmware {
 
@@ -81,7 +82,7 @@ void CGreyUserInterface::AnswerDelete(uint8_t answer) {
     case kDeleteKeyActions: {
       if (!device || m_editedKey < 0) break;
       const int key = m_editedKey;
-      if (store.LinkListTimers(device->GetKeyActions(key), true)) RescheduleAlarms(true);
+      if (DetachActionList(store, device->GetKeyActions(key))) RescheduleAlarms(true);
       device->SetKeyActions(key, 0);
       store.SetKeyActions(device, key);
       if (key == 0 || key == 1) {
@@ -92,16 +93,14 @@ void CGreyUserInterface::AnswerDelete(uint8_t answer) {
     }
     case kDeleteDeviceActions:
       if (!device) break;
-      if (store.LinkListTimers(device->GetActionsOffset(), true)) RescheduleAlarms(true);
+      if (DetachActionList(store, device->GetActionsOffset())) RescheduleAlarms(true);
       device->SetActionsOffset(0);
       store.SetDeviceActions(device);
       break;
     default:
       if (!device) break;
       if (IMenuScreen* menu = GetMenuScreen(m_section)) menu->RemoveDevice(device);
-      store.SetDeviceHidden(device, true);
-      if (store.LinkDeviceTimers(device->GetRecordOffset(), true)) RescheduleAlarms(true);
-      if (m_section == kDevice) store.UpdateAliases();
+      if (SetDeviceDeleted(store, device, true, nullptr)) RescheduleAlarms(true);
       break;
   }
   store.EndEdit(false, true);
@@ -207,13 +206,7 @@ void CGreyUserInterface::AnswerRename(uint8_t answer) {
 void CGreyUserInterface::AnswerMove(uint8_t answer) {
   m_boxMarks[kBoxMove] = 0;
   if (answer == 1 && m_picker && m_store) {
-    const std::vector<CRtDevice*> order = m_picker->GetDeviceOrder();
-    if (m_store->DeviceOrderDiffers(order)) {
-      m_store->BeginEdit(false);
-      m_store->ReorderDevices(static_cast<uint32_t>(m_section), order);
-      if (m_section == kDevice) m_store->UpdateAliases();
-      m_store->EndEdit(false, true);
-    }
+    StoreDeviceOrder(*m_store, m_picker->GetDeviceOrder());
     PlayAttention();
     // The section's menu follows the new order.
     delete m_menus[m_section];
@@ -363,10 +356,9 @@ bool CGreyUserInterface::AddStepSource(uint8_t answer, CRtDevice** result, CRtDe
   if (source && choice == kAddRestore) {
     m_addStep = 0;
     store->BeginEdit(false);
-    store->SetDeviceHidden(source, false);
-    if (store->LinkDeviceTimers(source->GetRecordOffset(), false)) RescheduleAlarms(true);
-    if (m_section == kDevice) store->UpdateAliases();
+    const bool timers = SetDeviceDeleted(*store, source, false, nullptr);
     store->EndEdit(false, true);
+    if (timers) RescheduleAlarms(true);
     *result = source;
     *before = FindNextVisibleDevice(source);
     return true;

@@ -86,8 +86,7 @@ bool CGreyUserInterface::HandleEvent(CFirmwareEvent* event) {
       LearnCode(0, static_cast<CLearnResultEvent*>(event)->GetSuccess() != 0);
       return true;
     case Traits::kKindAlarm:
-      KeepAwake(false);
-      m_countdown = 2;
+      m_alarms.OnAlarm();
       return true;
     case Traits::kKindAlarmWake:
       RescheduleAlarms(true);
@@ -291,7 +290,8 @@ void CGreyUserInterface::OnTimerEvent(uint32_t id) {
   switch (id) {
     case kClockTimer:
       UpdateClock();
-      StepCountdown();
+      m_alarms.OnClockTick();
+      SyncScheduleStale();
       return;
     case kBlinkTimer:
       if (m_status.IsBatteryLow()) m_status.BlinkTick();

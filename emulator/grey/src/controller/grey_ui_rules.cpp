@@ -2,8 +2,6 @@
 
 #include "kestro/emugrey/grey_ui_rules.h"
 
-#include <limits>
-
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/build_traits.h"
 
@@ -51,37 +49,5 @@ GreyDroppedLabels GreyLabelsForDroppedList(int mode, int section, bool macroEdit
   }
   return words;
 }
-
-GreyCountdownStep StepGreyCountdown(int32_t& countdown, bool brandMode) {
-  // Due timers wait while the setup wizard is open.
-  if (countdown != 0 && brandMode) countdown = 12;
-  switch (countdown) {
-    case 0:
-      return GreyCountdownStep::kRecomputeIfStale;
-    case -100:
-      countdown = 0;
-      return GreyCountdownStep::kMarkStale;
-    case -50:
-      countdown = 0;
-      return GreyCountdownStep::kSetStaleFlag;
-    case 1:
-      countdown = -1;
-      return GreyCountdownStep::kRunDueTimers;
-    default:
-      --countdown;
-      return countdown < 0 ? GreyCountdownStep::kRunDueTimers : GreyCountdownStep::kNothing;
-  }
-}
-
-int32_t GreyCountdownAfterTake(int32_t countdown) { return countdown >= -49 ? countdown - 50 : countdown; }
-
-bool GreySelectStartEntry(int32_t startMinutes, int32_t stopMinutes) {
-  const int64_t never = std::numeric_limits<int64_t>::max();
-  const int64_t start = startMinutes < 0 ? never : startMinutes;
-  const int64_t stop = stopMinutes < 0 ? never : stopMinutes;
-  return start <= stop;
-}
-
-int GreyScheduleMinute(uint32_t secondsOfDay) { return static_cast<int>((secondsOfDay + 6) / 60); }
 
 }  // namespace kestro::firmware

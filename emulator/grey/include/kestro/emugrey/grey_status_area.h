@@ -26,8 +26,6 @@ struct GreyProgramState {
   int lastWeekday = -1;
   // The last choice of the ADD choice box (1 create, 2 copy, 3 restore; 0 none yet).
   uint8_t addChoice = 0;
-  // The alarm icon's blink phase while due timers wait.
-  uint8_t alarmBlink = 0;
 };
 GreyProgramState& GreyProgram();
 // Back to the state at program start (a new emulator session, tests).

@@ -23,6 +23,7 @@
 #include "kestro/firmware/widgets/striped_panel.h"
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/runtime/system_screens.h"
+#include "kestro/runtime/timer_alarms.h"
 
 namespace kestro::firmware {
 
@@ -510,7 +511,6 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void OpenGroupKeyList(CRtDevice* group, int key, bool editing);
   bool StoreLearnedCode(uintptr_t target);
   // Timers, battery and memory.
-  void StepCountdown();
   void AnswerBattery();
   void OpenLowMemoryBox();
   void AnswerLowMemory(uint8_t answer);
@@ -548,9 +548,27 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   CFrameWidget* m_renameFrame = nullptr;
   CStateButton* m_deleteButton = nullptr;
   CRtDevice* m_deleteDevice = nullptr;
-  // The weekday and minute the list of due timers was built for.
-  int m_dueWeekday = 0;
-  int m_dueMinute = 0;
+  // The configuration's timers run by the runtime's planner and countdown, shared with the colour
+  // controller; what the grey build does around them is answered here.
+  class AlarmHost : public ITimerAlarmHost {
+   public:
+    explicit AlarmHost(CGreyUserInterface& ui) : m_ui(ui) {}
+    CKVFStore* GetAlarmStore() override { return m_ui.m_store; }
+    int32_t GetAlarmCountdown() override { return m_ui.m_countdown; }
+    void SetAlarmCountdown(int32_t value) override { m_ui.m_countdown = value; }
+    int GetAlarmMode() override { return m_ui.m_mode; }
+    bool IsListPlaying() override { return m_ui.m_playing != 0; }
+    bool AreAlarmsBlocked() override;
+    void ShowWaitingAlarmIcon(bool show) override;
+    void PlayDueEntry(CActionList* list, uint32_t offset) override;
+    void RestartClockTick() override;
+
+   private:
+    CGreyUserInterface& m_ui;
+  };
+  void SyncScheduleStale();
+  AlarmHost m_alarmHost{*this};
+  CTimerAlarms m_alarms{m_alarmHost};
   OwnedTexts<5> m_batteryTexts;
   OwnedTexts<5> m_lowMemoryTexts;
   OwnedTexts<4> m_saveTexts;
