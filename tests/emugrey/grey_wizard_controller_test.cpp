@@ -9,7 +9,10 @@
 
 #include "codedb_gen.h"
 #include "emugrey/grey_ui_support.h"
+#include "kestro/emugrey/grey_screen_parts.h"
 #include "kestro/emugrey/grey_setup_wizard.h"
+#include "kestro/firmware/emu_bitmap.h"
+#include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/runtime/system.h"
@@ -117,6 +120,127 @@ TEST(GreyWizardIdleReset, SkippedInTheWizardModesOnly) {
     run.KeyTap(3);
     EXPECT_EQ(ui.GetMode(), row.reset ? BuildTraits::kModeUse : row.mode);
   }
+}
+
+
+// The grey program's parts: the grey screens with the setup wizard.
+class ProgramParts : public CGreyScreenParts {
+ public:
+  explicit ProgramParts(std::string folder) : m_folder(std::move(folder)) {}
+  IGreyWizard* CreateWizard(CGreyUserInterface& ui, CWidget* root) override {
+    return CreateGreySetupWizard(ui, root, *this, m_folder);
+  }
+
+ private:
+  std::string m_folder;
+};
+
+// Taps on the LCD, as a person makes them, reach the wizard's pages in BRAND mode: the mode
+// button, BRAND in the mode menu, the device in the dropped device list, step 1's "Next".
+TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
+  TempDir dir;
+  codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
+  // The rich configuration's TV refers to database type 6.
+  codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
+  for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({set, decl.types[0].sets[0].record});
+  decl.types.push_back(amp);
+  WriteFileBytes(dir.File("wqx_int.hex"), codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes);
+  ProgramParts parts(dir.path());
+  GreyUiScreens screens(parts);
+  FirmwareRun run;
+  SetFirmwareScreens(&screens);
+  run.WriteConfig(GreyRichWithSystemFlags(run, 0));
+  run.StoreSettings(SettingsBlock(240, 240));
+  run.Start();
+  run.FinishSplash();
+  auto& ui = *dynamic_cast<CGreyUserInterface*>(run.System().GetController());
+  auto tap = [&](int16_t x, int16_t y) {
+    run.host.Tap(x, y);
+    run.host.Advance(2000);
+  };
+  ASSERT_EQ(ui.GetSection(), kGreySectionDevice);
+  tap(120, 310);  // the mode button
+  ASSERT_TRUE(ui.IsModeMenuOpen());
+  tap(120, 267);  // BRAND, the seventh place of the device section
+  ASSERT_EQ(ui.GetMode(), BuildTraits::kModeBrand);
+  auto* wizard = dynamic_cast<CGreySetupWizard*>(ui.GetWizard());
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(wizard->Wizard().IsDeviceMenuShown());
+  tap(195, 90);  // the TV in the dropped list
+  ASSERT_EQ(wizard->Wizard().GetOpenStep(), 1);
+  tap(200, 269);  // Next
+  ASSERT_TRUE(wizard->Wizard().IsBrandPageShown());
+  tap(120, 45);  // the brand "Arvona" (one code set)
+  tap(200, 145);  // the third button, now "Next": step 9
+  ASSERT_EQ(wizard->Wizard().GetOpenStep(), 9);
+  tap(200, 269);  // Next: the TRY page
+  ASSERT_TRUE(wizard->Wizard().IsTryPageShown());
+  EXPECT_EQ(ui.GetMode(), BuildTraits::kModeTry);
+  // The page's top area stays as the page drew it: no clock, and the left black bar whole where
+  // the macro tab would be (the tabs, the clock and the section's menu are not drawn over it; the
+  // right bar carries the device's name).
+  EXPECT_FALSE(ui.GetStatusArea().IsClockShown());
+  const EmuBitmap& lcd = *run.host.FrameBuffer();
+  const uint32_t black = lcd.Pixel(10, 40);
+  int other = 0;
+  for (int y = 40; y < 67; ++y) {
+    for (int x = 10; x < 60; ++x) other += lcd.Pixel(x, y) != black;
+  }
+  EXPECT_EQ(other, 0);
+  const size_t draws = run.host.DrawLog().size();
+  run.host.Advance(65000);  // a minute on: the clock stays hidden
+  for (size_t i = draws; i < run.host.DrawLog().size(); ++i) {
+    const DrawRecord& r = run.host.DrawLog()[i];
+    EXPECT_FALSE(r.onScreen && r.area.top < 77 && r.area.left < 240) << r.image << " over the TRY page";
+  }
+  // Back returns to BRAND and the brand page.
+  tap(45, 19);
+  EXPECT_EQ(ui.GetMode(), BuildTraits::kModeBrand);
+  EXPECT_TRUE(wizard->Wizard().IsBrandPageShown());
+}
+
+
+// Declining the wizard's offer for a device that needs programming ("No") leaves the top area as it
+// was (no mode bar over the centre icon in USE mode) and the mode button shown.
+TEST(GreyWizardByTaps, DecliningTheOfferLeavesNoModeBar) {
+  TempDir dir;
+  WriteFileBytes(dir.File("wqx_int.hex"),
+                 codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Short(true)).bytes);
+  ProgramParts parts(dir.path());
+  GreyUiScreens screens(parts);
+  FirmwareRun run;
+  SetFirmwareScreens(&screens);
+  run.WriteConfig(GreyRichWithSystemFlags(run, 0));
+  run.StoreSettings(SettingsBlock(240, 240));
+  run.Start();
+  run.FinishSplash();
+  auto& ui = *dynamic_cast<CGreyUserInterface*>(run.System().GetController());
+  auto tap = [&](int16_t x, int16_t y) {
+    run.host.Tap(x, y);
+    run.host.Advance(2000);
+  };
+  auto centre = [&] {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 28; y < 77; ++y) {
+      for (int x = 86; x < 154; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  ASSERT_EQ(ui.GetSection(), kGreySectionDevice);
+  const std::vector<uint32_t> before = centre();
+  tap(215, 50);  // the open device tab drops the list
+  ASSERT_TRUE(ui.GetMenuScreen(kGreySectionDevice)->IsDropped());
+  tap(195, 90);  // the TV, which needs programming: the offer
+  ASSERT_TRUE(ui.IsBoxOpen());
+  tap(163, 249);  // "No"
+  EXPECT_FALSE(ui.IsBoxOpen());
+  EXPECT_EQ(ui.GetMode(), BuildTraits::kModeUse);
+  EXPECT_TRUE(centre() == before) << "the centre icon as before the offer";
+  CStateButton* modeButton = ui.GetStatusArea().GetModeButton();
+  ASSERT_NE(modeButton, nullptr);
+  EXPECT_TRUE(modeButton->IsShown()) << "the mode button again";
+  EXPECT_EQ(ui.GetWizard(), nullptr);
 }
 
 }  // namespace

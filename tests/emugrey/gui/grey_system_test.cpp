@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "codedb_gen.h"
 #include "emulator_driver.h"
+#include "sample_db.h"
+#include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/emugrey/grey_shell.h"
 #include "kestro/platform/atomic_file.h"
 #include "support/test_support.h"
@@ -55,6 +61,14 @@ class Lcd {
     return Marked(100, 28, 139, 77) > 100 && Marked(0, 37, 100, 65) > 100 && Marked(0, 77, 240, 296) > 20 &&
            At(5, 310) != kWhite && Marked(100, 302, 140, 320) > 100;
   }
+  // Black pixels of the rectangle (right and bottom exclusive).
+  int Black(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) n += At(x, y) == 0;
+    }
+    return n;
+  }
   // Two lines of large text between rows 30 and 110, white elsewhere.
   bool ShowsErrorScreen() const {
     return Marked(0, 0, 240, 30) == 0 && Marked(0, 30, 240, 110) > 50 && Marked(0, 115, 240, 320) == 0;
@@ -64,6 +78,20 @@ class Lcd {
   const Screen& s_;
   int x_, y_;
 };
+
+// The LCD's pixels (rows `top` to `bottom`) of a screenshot, to tell two pictures apart.
+std::string LcdPixels(const Screen& s, const Geometry& window, int top = 0, int bottom = 320) {
+  const Lcd lcd(s, window);
+  std::string out;
+  out.reserve(240 * 320 * 4);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      const Rgb c = lcd.At(x, y);
+      out.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+  }
+  return out;
+}
 
 class GreyWithSystem : public EmulatorFixture {
  protected:
@@ -80,6 +108,54 @@ class GreyWithSystem : public EmulatorFixture {
     window_ = Emulator::GeometryOf(e.MainWindow());
     return WaitForScreen(name, [&](const Screen& s) { return (Lcd(s, window_).*shown)(); }, seconds);
   }
+
+  using Shown = std::function<bool(const Lcd&)>;
+  struct Wait {
+    Shown shown;             // what the LCD must show (nothing: anything)
+    bool mustChange = true;  // and differ from the picture before
+    int top = 0, bottom = 320;  // the rows that count (not a blinking cursor's)
+  };
+  // Screenshots until the LCD differs from `before`, shows what `wait` expects and then stays the
+  // same for half a second (an animation has ended), at most 15 s; the last one, kept as `name`.
+  Screen Settled(const std::string& name, const Screen& before, const Wait& wait) {
+    const std::string old = LcdPixels(before, window_, wait.top, wait.bottom);
+    std::string last;
+    auto since = std::chrono::steady_clock::now();
+    return WaitForScreen(
+        name,
+        [&](const Screen& s) {
+          std::string now = LcdPixels(s, window_, wait.top, wait.bottom);
+          const auto t = std::chrono::steady_clock::now();
+          if (now != last) {
+            last = std::move(now);
+            since = t;
+            return false;
+          }
+          return (!wait.mustChange || last != old) && (!wait.shown || wait.shown(Lcd(s, window_))) &&
+                 t - since >= 500ms;
+        },
+        15);
+  }
+  Screen Settled(const std::string& name, const Screen& before, Shown shown = nullptr) {
+    return Settled(name, before, Wait{std::move(shown)});
+  }
+  // A tap on the LCD, then the picture it brings.
+  Screen Tap(Emulator& e, int x, int y, const std::string& name, const Screen& before, Shown shown = nullptr) {
+    e.Click(kLcdX + x, kLcdY + y);
+    return Settled(name, before, std::move(shown));
+  }
+  // The first start's calibration: the top left target, then (once it was taken and the picture
+  // changed) the bottom right one; the first view follows.
+  ::testing::AssertionResult Calibrate(Emulator& e, const std::string& prefix) {
+    const Screen calibration = WaitForLcd(e, prefix + "_calibration", &Lcd::ShowsCalibration);
+    if (!Lcd(calibration, window_).ShowsCalibration()) return ::testing::AssertionFailure() << "no calibration";
+    e.Click(kLcdX + 8, kLcdY + 8);
+    Settled(prefix + "_calibration_second", calibration);
+    e.Click(kLcdX + 232, kLcdY + 312);
+    const Screen first = Settled(prefix + "_first_view", calibration, Wait{&Lcd::ShowsFirstView});
+    if (!Lcd(first, window_).ShowsFirstView()) return ::testing::AssertionFailure() << "no first view";
+    return ::testing::AssertionSuccess();
+  }
   Geometry window_;
 };
 
@@ -88,14 +164,7 @@ TEST_F(GreyWithSystem, TheFirstStartCalibratesThenShowsTheFirstViewAndTheNextSta
   test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  const Screen s = WaitForLcd(*e, "grey_system_calibration", &Lcd::ShowsCalibration);
-  ASSERT_TRUE(Lcd(s, window_).ShowsCalibration()) << e->Log();
-  // The top left target, then the bottom right one.
-  e->Click(kLcdX + 8, kLcdY + 8);
-  std::this_thread::sleep_for(300ms);
-  e->Click(kLcdX + 232, kLcdY + 312);
-  const Screen first = WaitForLcd(*e, "grey_system_first_view", &Lcd::ShowsFirstView);
-  EXPECT_TRUE(Lcd(first, window_).ShowsFirstView()) << e->Log();
+  ASSERT_TRUE(Calibrate(*e, "grey_system")) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
 
   // The settings were kept: no calibration the second time.
@@ -113,12 +182,7 @@ TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
   const std::string good = home_.File("rich_60001.kvf");
   test::WriteFileBytes(good, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
   auto e = Start({good});
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "grey_system_error_calibration", &Lcd::ShowsCalibration), window_).ShowsCalibration())
-      << e->Log();
-  e->Click(kLcdX + 8, kLcdY + 8);
-  std::this_thread::sleep_for(300ms);
-  e->Click(kLcdX + 232, kLcdY + 312);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "grey_system_error_first", &Lcd::ShowsFirstView), window_).ShowsFirstView());
+  ASSERT_TRUE(Calibrate(*e, "grey_system_error")) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
 
   std::vector<uint8_t> bytes = test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf"));
@@ -130,6 +194,202 @@ TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
   EXPECT_TRUE(Lcd(s, window_).ShowsErrorScreen()) << bad->Log();
   EXPECT_EQ(CloseByRequest(*bad), 0);
   EXPECT_EQ(test::ReadFileBytes(damaged), bytes);
+}
+
+
+// ---- The screens of the grey controller, walked with taps ----
+
+class GreyScreensWalk : public GreyWithSystem {
+ protected:
+  // The first start, calibrated; the first view once its tabs have come in. Screenshots are
+  // named by `prefix`.
+  std::unique_ptr<Emulator> StartCalibrated(const std::string& file, const std::string& prefix, Screen* first) {
+    auto e = Start({file});
+    if (e->MainWindow().empty()) return e;
+    EXPECT_TRUE(Calibrate(*e, prefix)) << e->Log();
+    *first = FirstViewSettled(prefix + "_first_view_settled");
+    return e;
+  }
+  Screen FirstViewSettled(const std::string& name) {
+    return Settled(name, Screen{}, Wait{&Lcd::ShowsFirstView, false});
+  }
+};
+
+// The rich configuration with other system flags (the fixture's 6 locks the mode menu away).
+std::vector<uint8_t> RichWithSystemFlags(uint32_t flags) {
+  std::vector<uint8_t> bytes = test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf"));
+  WriteBE32(&bytes[64], flags);
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  return bytes;
+}
+
+// Taps walk the controller's screens: a section change by its tab, the device list dropped by a
+// second tap on the open tab, the mode menu from the mode button, DEL chosen there (its indicator
+// over the centre icon) and a button's delete box.
+TEST_F(GreyScreensWalk, TabsTheDeviceListTheModeMenuAndADeleteBox) {
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  Screen s;
+  auto e = StartCalibrated(file, "grey_walk", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+
+  // The first view is the device section (the home section's panels are not locked). The macro tab at the left, open in black; then the device tab at the right.
+  const Shown macroOpen = [](const Lcd& lcd) { return lcd.Black(0, 37, 90, 67) > 1000; };
+  s = Tap(*e, 20, 50, "grey_walk_macro_section", s, macroOpen);
+  EXPECT_TRUE(macroOpen(Lcd(s, window_)));
+  // The device tab open, the macro tab closed (only its name in black).
+  const Shown deviceOpen = [](const Lcd& lcd) {
+    return lcd.Black(150, 37, 239, 67) > 1000 && lcd.Black(0, 37, 90, 67) < 600;
+  };
+  s = Tap(*e, 215, 50, "grey_walk_device_section", s, deviceOpen);
+  EXPECT_TRUE(deviceOpen(Lcd(s, window_)));
+  // The list's box below the header, its row with the device.
+  const Shown listDropped = [](const Lcd& lcd) { return lcd.Marked(150, 77, 236, 110) > 1500; };
+  s = Tap(*e, 215, 50, "grey_walk_device_list", s, listDropped);
+  EXPECT_TRUE(listDropped(Lcd(s, window_)));
+  // The column of the mode menu with the device section's seven modes, USE to BRAND.
+  const Shown modeMenu = [](const Lcd& lcd) {
+    bool all = lcd.At(82, 150) != kWhite;
+    for (int place = 0; place < 7; ++place) all = all && lcd.Marked(92, 40 + 36 * place, 148, 62 + 36 * place) > 80;
+    return all;
+  };
+  s = Tap(*e, 120, 310, "grey_walk_mode_menu", s, modeMenu);
+  EXPECT_TRUE(modeMenu(Lcd(s, window_)));
+  // DEL, the fifth place: the menu rolls up, "DEL" stands over the centre icon.
+  const Shown deleteMode = [](const Lcd& lcd) { return lcd.Black(90, 39, 149, 62) > 400 && lcd.At(82, 250) == kWhite; };
+  s = Tap(*e, 120, 37 + 36 * 4 + 14, "grey_walk_delete_mode", s, deleteMode);
+  EXPECT_TRUE(deleteMode(Lcd(s, window_)));
+  // The panel's button: its delete box ("Delete Button Action", Cancel) in the lower half.
+  const Shown deleteBox = [](const Lcd& lcd) { return lcd.Marked(10, 170, 230, 240) > 600; };
+  s = Tap(*e, 80, 150, "grey_walk_delete_box", s, deleteBox);
+  EXPECT_TRUE(deleteBox(Lcd(s, window_)));
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// The setup page from the long press on the centre icon; its second page by the Down arrow; a tap
+// on "Touch" steps the touch click and stores the settings block at once; the next run shows the
+// changed click.
+TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
+  const std::string block = home_.File("config/kestro/kestro.css");
+  // The Touch button of the options page: 120 x 38 at (6, 134) of the page, which starts at row 77.
+  constexpr int kTouchLeft = 6, kTouchTop = 77 + 134;
+  auto touchPixels = [&](const Screen& screen) {
+    const Lcd lcd(screen, window_);
+    std::string out;
+    for (int y = kTouchTop; y < kTouchTop + 38; ++y) {
+      for (int x = kTouchLeft; x < kTouchLeft + 120; ++x) out += lcd.At(x, y) == kWhite ? '.' : '#';
+    }
+    return out;
+  };
+  // The settings page's rows (LCD, LCD Light, Button Light), then the options page with Touch.
+  const Shown settingsPage = [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; };
+  const Shown optionsPage = [](const Lcd& lcd) {
+    return lcd.Marked(kTouchLeft, kTouchTop, kTouchLeft + 120, kTouchTop + 38) > 500;
+  };
+  auto openOptionsPage = [&](Emulator& e, Screen s, const std::string& name) {
+    e.Hold(kLcdX + 120, kLcdY + 50, 2.5);  // the centre icon, held two seconds and more
+    s = Settled(name + "_page", s, settingsPage);
+    EXPECT_TRUE(settingsPage(Lcd(s, window_)));
+    s = Tap(e, 212, 308, name + "_options", s, optionsPage);  // the Down arrow
+    EXPECT_TRUE(optionsPage(Lcd(s, window_)));
+    return s;
+  };
+
+  Screen s;
+  auto e = StartCalibrated(file, "grey_setup", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  const std::vector<uint8_t> stored = test::ReadFileBytes(block);
+  ASSERT_EQ(stored.size(), 38u);
+  ASSERT_EQ(stored[32], 2) << "the default touch click";
+  const Screen before = openOptionsPage(*e, s, "grey_setup");
+  const Screen changed = Tap(*e, kTouchLeft + 50, kTouchTop + 19, "grey_setup_touch_changed", before,
+                             [&](const Lcd&) { return true; });
+  EXPECT_NE(touchPixels(changed), touchPixels(before)) << "the click's picture changed";
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (test::ReadFileBytes(block).at(32) == 2 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::vector<uint8_t> after = test::ReadFileBytes(block);
+  ASSERT_EQ(after.size(), 38u);
+  EXPECT_EQ(after[32], 3) << "the next touch click";
+  EXPECT_EQ(after[33], 0);
+  EXPECT_EQ(CloseByRequest(*e), 0);
+
+  auto again = Start({file});
+  ASSERT_FALSE(again->MainWindow().empty()) << again->Log();
+  const Screen restarted = openOptionsPage(*again, FirstViewSettled("grey_setup_restarted_first_view"), "grey_setup_restarted");
+  EXPECT_EQ(touchPixels(restarted), touchPixels(changed)) << "the changed click after the restart";
+  EXPECT_EQ(CloseByRequest(*again), 0);
+  EXPECT_EQ(test::ReadFileBytes(block), after);
+}
+
+// BRAND mode with a code database (the editor's UDB location setting): the mode menu's BRAND, the
+// device in the dropped list, step 1's Next, the brand page, a brand with one code set, step 9's
+// Next, and the TRY page with its own top area.
+TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
+  // The rich configuration's TV refers to database type 6: a generated database that lists it.
+  codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
+  codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
+  for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({set, decl.types[0].sets[0].record});
+  decl.types.push_back(amp);
+  const std::string database = home_.File("c.udb");
+  // The grey program takes a location of up to 49 characters.
+  if (database.size() >= 50) GTEST_SKIP() << "the temporary folder's path is too long: " << database;
+  test::WriteFileBytes(database, codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes);
+  const std::string editorKey = "Software\\Valdane Electronics N.V.\\KestroEdit\\Settings";
+  ASSERT_TRUE(store_.CreateKey(editorKey));
+  ASSERT_TRUE(store_.SetString(editorKey, "UDB_Location", database));
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  Screen s;
+  auto e = StartCalibrated(file, "grey_wizard", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+
+  // The mode menu of the device section (seven modes, BRAND the last), then BRAND: the prompt to
+  // select a device beside the dropped device list.
+  s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s,
+          [](const Lcd& lcd) { return lcd.At(82, 150) != kWhite && lcd.Marked(92, 256, 148, 278) > 80; });
+  const Shown deviceMenu = [](const Lcd& lcd) {
+    return lcd.Marked(10, 95, 120, 180) > 150 && lcd.Marked(150, 77, 236, 110) > 1500;
+  };
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s, deviceMenu);
+  ASSERT_TRUE(deviceMenu(Lcd(s, window_))) << e->Log();
+  // The TV: step 1 with its dark Next at the bottom right.
+  const Shown darkNext = [](const Lcd& lcd) { return lcd.Marked(165, 255, 235, 283) > 1200; };
+  s = Tap(*e, 195, 90, "grey_wizard_step1", s, darkNext);
+  ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  // Next: the brand page, its list at the top and the keyboard below (the search field's cursor
+  // blinks: only the rows above it count).
+  const Shown brandPage = [](const Lcd& lcd) {
+    return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000;
+  };
+  e->Click(kLcdX + 200, kLcdY + 269);
+  s = Settled("grey_wizard_brand_page", s, Wait{brandPage, true, 0, 95});
+  ASSERT_TRUE(brandPage(Lcd(s, window_)));
+  // "Arvona": its row inverted, the third button becomes Next.
+  const Shown chosen = [](const Lcd& lcd) { return lcd.Black(10, 35, 230, 55) > 2500; };
+  e->Click(kLcdX + 120, kLcdY + 45);
+  s = Settled("grey_wizard_brand_chosen", s, Wait{chosen, true, 0, 95});
+  ASSERT_TRUE(chosen(Lcd(s, window_)));
+  // That Next: the brand has one code set, so step 9 follows, with its dark Next.
+  s = Tap(*e, 200, 145, "grey_wizard_step9", s, darkNext);
+  ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  // Next: the TRY page. Its top area: Back, the dark Install, the centre icon, the left black bar
+  // whole (no tab drawn over it).
+  const Shown tryPage = [](const Lcd& lcd) {
+    return lcd.Marked(168, 3, 240, 35) > 1500 && lcd.Black(10, 40, 60, 67) == 50 * 27 &&
+           lcd.Marked(100, 30, 138, 77) > 300;
+  };
+  s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);
+  EXPECT_TRUE(tryPage(Lcd(s, window_)));
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
 
 }  // namespace

@@ -81,6 +81,21 @@ void CGreyWizardHost::DrawModeTab(int section, int greyed, int flag) {
   m_ui.DrawModeTabs(section, greyed != 0, flag != 0);
 }
 void CGreyWizardHost::ShowModeButton(bool show) { m_ui.ShowModeButton(show); }
+void CGreyWizardHost::SetMode(int mode) {
+  if (mode == BuildTraits::kModeTry && m_ui.GetMode() == BuildTraits::kModeBrand) {
+    m_ui.EnterTryMode();
+    return;
+  }
+  // The offer for a changed device runs in USE mode: declining it ends no BRAND mode, so the
+  // controller's leaving (the tabs, the mode button) runs here, and the top area is drawn again
+  // over the offer's mode bar.
+  const bool offerEnds = mode == BuildTraits::kModeUse && m_ui.GetMode() == BuildTraits::kModeUse;
+  m_ui.SetMode(mode);
+  if (offerEnds && m_ui.GetWizard()) {
+    m_ui.LeaveBrandMode();
+    m_ui.RedrawAll();
+  }
+}
 
 // --- The factory ---
 

@@ -99,6 +99,9 @@ class CGreyWizardHost : public TControllerWizardHost<CGreyUserInterface> {
   CFrameWidget* GetStatusFrame() override { return nullptr; }
   void DrawModeTab(int section, int greyed, int flag) override;
   void ShowModeButton(bool show) override;
+  // TRY from BRAND only records the mode (the TRY page draws the top area); other modes are the
+  // controller's SetMode, and USE from USE (the offer declined) also leaves the wizard there.
+  void SetMode(int mode) override;
 
  private:
   IGreyControllerParts& m_parts;

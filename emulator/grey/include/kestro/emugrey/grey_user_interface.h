@@ -354,6 +354,11 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void PlayAttention();
   bool IsMouseMode() const;
 
+  // ===== The wizard's TRY page =====
+  // Records TRY mode for the TRY page, which has drawn the top area itself: the mode only (SetMode
+  // would draw the tabs, the clock and the menu over the page).
+  void EnterTryMode() { m_mode = BuildTraits::kModeTry; }
+
  private:
   // ----- Construction, status area, panels, modes and boxes (grey_user_interface.cpp,
   // grey_ui_panels.cpp, grey_ui_boxes.cpp) -----
