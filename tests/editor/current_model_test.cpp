@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "kestro/app/current_model.h"
+#include "kestro/app/editor_core.h"
 #include "kestro/app/settings.h"
 #include "kestro/app/text_format.h"
+#include "kestro/model/binary_stream.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/kvf_data.h"
+#include "kestro/model/kvf_format.h"
 
 namespace kestro::app {
 namespace {
@@ -439,13 +446,56 @@ TEST_F(CurrentModelTest, Queries) {
 TEST_F(CurrentModelTest, TooLargeMessage) {
   Start(kQuorinRow);
   const uint32_t limit = 1404 * 1024;
-  EXPECT_EQ(model.TooLargeText(limit + 14377),
+  EXPECT_EQ(model.TooLargeText(kQuorinRow, limit + 14377, limit),
             "Error saving Quorin configuration: file is 14377 bytes (1%) too large to fit in Quorin");
   model.SetConversionTarget(kGantorRow);
   store.SetDword(kKey, "Gantor_size", 1000);
   model.SetConversionTarget(kGantorRow);
-  EXPECT_EQ(model.TooLargeText(1536000),
+  EXPECT_EQ(model.TooLargeText(model.targetModelRow(), 1536000, model.memoryLimit()),
             "Error saving Gantor configuration: file is 512000 bytes (50%) too large to fit in Gantor");
+}
+
+// A download writes for the remote's model (format id 1 when the remote is silent) and then gives
+// the conversion target back, which reads the current model's memory limit from the settings again.
+// The message about the refused write names the model the write was for and shows the size and the
+// limit that write compared, not the model and limit current by the time the message shows.
+TEST(CurrentModelTooLarge, MessageShowsWhatTheWriteCompared) {
+  platform::MemorySettingsStore store;
+  store.CreateKey(kKey);
+  store.SetDword(kKey, "Zandor_size", 400000);
+  store.SetDword(kKey, "Redidur_size", 1);  // 1 KB
+  EditorCore core(CurrentModel::Services{&store, kKey, nullptr, nullptr, nullptr, ""});
+  SetModelHost(&core, nullptr);
+  core.model().SelectModel(0);
+  core.model().SelectModel(3);  // Zandor
+  ASSERT_TRUE(core.model().SelectModelByFormat(1));  // Redidur, the first row of format id 1
+  ASSERT_EQ(core.model().targetModelRow(), kRedidurRow);
+  ASSERT_EQ(core.MemoryLimit(), 1024u);
+
+  std::vector<std::unique_ptr<CDovDevice>> groups;
+  CKVFData data;
+  data.SetFormatId(core.TargetOrCurrentModel().formatId);
+  for (int n = 0; n < 40; ++n) {
+    groups.push_back(std::make_unique<CDovDevice>());
+    groups.back()->SetName("Device " + std::to_string(n));
+    data.AddGroup(1, groups.back().get());
+  }
+  CMemoryStream memory;
+  ASSERT_EQ(data.Write(memory), kKVFTooLarge);
+  data.Clear();
+  const uint32_t size = g_nConfigurationSize.load();
+  ASSERT_GT(size, 1024u);
+
+  // The target goes back to the configuration's own model, and with it the limit.
+  core.model().SelectModelByFormat(0);
+  ASSERT_EQ(core.model().targetModelRow(), 0);
+  ASSERT_EQ(core.MemoryLimit(), 400000u * 1024u);
+
+  const int64_t over = static_cast<int64_t>(size) - 1024;
+  EXPECT_EQ(core.model().TooLargeText(),
+            "Error saving Redidur configuration: file is " + std::to_string(over) + " bytes (" +
+                std::to_string(over * 100 / 1024) + "%) too large to fit in Redidur");
+  SetModelHost(nullptr, nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ int CKVFCodec::Write(CBinaryStream& archive) {
   const KVFDateTime now = m_data.m_clock ? m_data.m_clock() : KVFLocalTime();
   m_nResult = kKVFOk;
   g_nConfigurationSize = 0;
+  g_nConfigurationLimit = 0;
+  g_nConfigurationModelRow = 0;
   const KVFLayout& L = m_layout;
   auto& lists = m_data.m_aRecords;
 
@@ -61,8 +63,11 @@ int CKVFCodec::Write(CBinaryStream& archive) {
   // Size and memory limit.
   const bool pad = (running & 1) != 0;
   const uint64_t n = running + (pad ? 1 : 0);
+  const uint32_t limit = context.MemoryLimit();
+  g_nConfigurationLimit = limit;
+  g_nConfigurationModelRow = context.TargetOrCurrentModelRow();
   g_nConfigurationSize = static_cast<uint32_t>(std::min<uint64_t>(n + 2, UINT32_MAX));
-  if (n + 2 > context.MemoryLimit()) {
+  if (n + 2 > limit) {
     m_nResult = kKVFTooLarge;
   } else {
     // References.

@@ -7,6 +7,8 @@
 namespace kestro {
 
 std::atomic<uint32_t> g_nConfigurationSize{0};
+std::atomic<uint32_t> g_nConfigurationLimit{0};
+std::atomic<int> g_nConfigurationModelRow{0};
 
 KVFDateTime KVFLocalTime() {
   const std::time_t now = std::time(nullptr);

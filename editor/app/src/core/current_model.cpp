@@ -4,6 +4,7 @@
 
 #include "kestro/app/settings.h"
 #include "kestro/app/text_format.h"
+#include "kestro/model/kvf_format.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::app {
@@ -238,11 +239,15 @@ void CurrentModel::ReadMemoryLimit(int row) {
   if (r.fromValue && (id == 4 || id == 5) && s_.host) s_.host->WriteKvfSizeProfile(r.kilobytes);
 }
 
-std::string CurrentModel::TooLargeText(uint32_t size) const {
-  const std::string name = GetModelNameOf(targetModel_ != 0 ? targetModel_ : model_);
-  const int64_t over = static_cast<int64_t>(size) - static_cast<int64_t>(memoryLimit_);
-  const int64_t percent = memoryLimit_ ? over * 100 / static_cast<int64_t>(memoryLimit_) : 0;
+std::string CurrentModel::TooLargeText(int row, uint32_t size, uint32_t limit) const {
+  const std::string name = GetModelNameOf(row);
+  const int64_t over = static_cast<int64_t>(size) - static_cast<int64_t>(limit);
+  const int64_t percent = limit ? over * 100 / static_cast<int64_t>(limit) : 0;
   return FormatPrintf(StringText(57385), {name, std::to_string(over), std::to_string(percent), name});
+}
+
+std::string CurrentModel::TooLargeText() const {
+  return TooLargeText(g_nConfigurationModelRow.load(), g_nConfigurationSize.load(), g_nConfigurationLimit.load());
 }
 
 // ---- Queries ----

@@ -470,8 +470,8 @@ void CEditorApp::ImportGrids() {
   else wxMessageBox(WxText(StringText(32858)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
 }
 
-void CEditorApp::ReportTooLarge(uint32_t size) {
-  ShowMessage(57385, Model().TooLargeText(size), IModelHost::Icon::Warning);
+void CEditorApp::ReportTooLarge() {
+  ShowMessage(57385, Model().TooLargeText(), IModelHost::Icon::Warning);
 }
 
 // ---- IModelHost ----

@@ -235,7 +235,7 @@ void CTransferDlg::OnTimer(wxTimerEvent& event) {
       wxMessageBox(WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING, this);
       break;
     case TransferReport::Kind::PortList: ShowConnectError(this); break;
-    case TransferReport::Kind::TooLarge: wxGetApp().ReportTooLarge(g_nConfigurationSize.load()); break;
+    case TransferReport::Kind::TooLarge: wxGetApp().ReportTooLarge(); break;
   }
   if (report.ok) bar_->SetValue(100);
   EndModal(report.ok ? wxID_OK : wxID_CANCEL);

@@ -8,7 +8,6 @@
 
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/wx_util.h"
-#include "kestro/model/kvf_format.h"
 
 namespace kestro::app {
 
@@ -99,7 +98,7 @@ void CWorkerProgressDlg::Report(const WorkerReport& report) {
     return;
   }
   if (report.tooLarge) {
-    wxGetApp().ReportTooLarge(g_nConfigurationSize.load());
+    wxGetApp().ReportTooLarge();
   } else if (!report.text.empty()) {
     wxMessageBox(WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING, this);
   }

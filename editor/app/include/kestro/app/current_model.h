@@ -131,8 +131,13 @@ class CurrentModel {
   // format id 0 takes the connected model as DetectDeviceModel(0, answer) finds it).
   bool SelectModelByFormat(uint32_t formatId, const CapabilityAnswer* answer = nullptr);
   void SaveDefaultType(int family);
-  // The text of the message about a configuration of `size` bytes too large for the memory limit.
-  std::string TooLargeText(uint32_t size) const;
+  // The text of the message about a configuration of `size` bytes too large for the `limit` bytes of
+  // the model in table row `row`.
+  std::string TooLargeText(int row, uint32_t size, uint32_t limit) const;
+  // The same for the last write refused as too large: the model, size and limit that write compared
+  // (g_nConfigurationModelRow, g_nConfigurationSize, g_nConfigurationLimit). Called once the
+  // writing worker has ended.
+  std::string TooLargeText() const;
   void LoadTemplates();
 
   // ---- Queries ----

@@ -81,4 +81,13 @@ std::vector<uint8_t> EncodeKVFHeader(const KVFHeader& header, bool longHeader);
 // Written by the worker that writes, read by the GUI thread afterwards.
 extern std::atomic<uint32_t> g_nConfigurationSize;
 
+// The memory limit that g_nConfigurationSize was compared against by the same write, and the row
+// (model table) of the model the write was for, whose limit that is (0 until then). The oversize
+// message takes all three from the write that refused, never the model and limit of the moment: a
+// download writes for the remote's model and gives the conversion target back before the message
+// shows, and the limit is read again from the settings whenever the model or its target changes.
+// Written by the worker that writes, read by the GUI thread once that worker has ended.
+extern std::atomic<uint32_t> g_nConfigurationLimit;
+extern std::atomic<int> g_nConfigurationModelRow;
+
 }  // namespace kestro

@@ -60,6 +60,11 @@ class IModelContext {
     return target > 0 && target < ModelTable().GetModelCount() ? ModelTable().GetModels()[target]
                                                                : CurrentModel();
   }
+  // The row of TargetOrCurrentModel.
+  int TargetOrCurrentModelRow() const {
+    const int target = TargetModelRow();
+    return target > 0 && target < ModelTable().GetModelCount() ? target : CurrentModelRow();
+  }
   // Number of font definitions the editor has loaded; font numbers above it are not available.
   virtual int FontCount() const { return 255; }
   // The template panel for new macro-group panels, written into every configuration; none by default.

@@ -115,7 +115,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   std::string MakeTempFileName() const;
   void ExportGrids();
   void ImportGrids();
-  void ReportTooLarge(uint32_t size);
+  // The message about the last write refused as too large (once its worker has ended).
+  void ReportTooLarge();
 
   // ---- IModelHost ----
   bool IsConfigurationOpen() const override;
