@@ -29,7 +29,7 @@ emulator_link=$build/editor/app/Zandor/kestroemulator
 cfg=$work/cfg
 mkdir -p "$work/tmp" "$work/run" "$work/files"
 chmod 700 "$work/run"
-export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run KESTRO_TIME_SCALE=50
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run KESTRO_TIME_SCALE=100
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" "$emulator_defaults" || fail "kestro-settings install"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
