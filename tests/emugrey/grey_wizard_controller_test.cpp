@@ -137,6 +137,17 @@ class ProgramParts : public CGreyScreenParts {
 
 // Taps on the LCD, as a person makes them, reach the wizard's pages in BRAND mode: the mode
 // button, BRAND in the mode menu, the device in the dropped device list, step 1's "Next".
+// The rich configuration with the mode menu allowed (system flags 0), started and past its splash
+// with `screens`; answers its grey controller.
+CGreyUserInterface& StartForTaps(FirmwareRun& run, GreyUiScreens& screens) {
+  SetFirmwareScreens(&screens);
+  run.WriteConfig(GreyRichWithSystemFlags(run, 0));
+  run.StoreSettings(SettingsBlock(240, 240));
+  run.Start();
+  run.FinishSplash();
+  return *dynamic_cast<CGreyUserInterface*>(run.System().GetController());
+}
+
 TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
   TempDir dir;
   codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
@@ -148,12 +159,7 @@ TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
   ProgramParts parts(dir.path());
   GreyUiScreens screens(parts);
   FirmwareRun run;
-  SetFirmwareScreens(&screens);
-  run.WriteConfig(GreyRichWithSystemFlags(run, 0));
-  run.StoreSettings(SettingsBlock(240, 240));
-  run.Start();
-  run.FinishSplash();
-  auto& ui = *dynamic_cast<CGreyUserInterface*>(run.System().GetController());
+  CGreyUserInterface& ui = StartForTaps(run, screens);
   auto tap = [&](int16_t x, int16_t y) {
     run.host.Tap(x, y);
     run.host.Advance(2000);
@@ -209,12 +215,7 @@ TEST(GreyWizardByTaps, DecliningTheOfferLeavesNoModeBar) {
   ProgramParts parts(dir.path());
   GreyUiScreens screens(parts);
   FirmwareRun run;
-  SetFirmwareScreens(&screens);
-  run.WriteConfig(GreyRichWithSystemFlags(run, 0));
-  run.StoreSettings(SettingsBlock(240, 240));
-  run.Start();
-  run.FinishSplash();
-  auto& ui = *dynamic_cast<CGreyUserInterface*>(run.System().GetController());
+  CGreyUserInterface& ui = StartForTaps(run, screens);
   auto tap = [&](int16_t x, int16_t y) {
     run.host.Tap(x, y);
     run.host.Advance(2000);
