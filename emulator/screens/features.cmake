@@ -23,7 +23,8 @@ kestro_fwfeatures_variant(kestro_fwfeatures SCREENS kestro_fwscreens)
 # Compiled with the grey traits to keep the sources build-neutral; nothing links it.
 kestro_fwfeatures_variant(kestro_fwfeatures_grey_check SCREENS kestro_fwscreens_grey_check GREY)
 
-# The grey build's falling-blocks game: the game's source with the grey traits (its keys, its one
-# cell picture, key 6 asking the System for a restart) over the grey System.
-kestro_library(kestro_fwgames_grey SOURCES src/games.cpp PUBLIC_LIBS kestro_fwsystem_grey)
+# The grey build's falling-blocks game (the game's source with the grey traits: its keys, its one
+# cell picture, key 6 asking the System for a restart) and mouse mode's pen-stroke tracker, over the
+# grey System.
+kestro_library(kestro_fwgames_grey SOURCES src/games.cpp src/stroke_tracker.cpp PUBLIC_LIBS kestro_fwsystem_grey)
 target_compile_definitions(kestro_fwgames_grey PUBLIC KESTRO_FIRMWARE_GREY=1)

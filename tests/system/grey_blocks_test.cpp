@@ -10,6 +10,7 @@
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/screens/games.h"
+#include "kestro/screens/stroke_tracker.h"
 #include "system/system_support.h"
 
 namespace kestro::test {
@@ -156,6 +157,21 @@ TEST_F(GreyBlocks, KeySixAsksTheSystemForARestart) {
   ASSERT_FALSE(run.System().IsRevertRequested());
   Key(6);
   EXPECT_TRUE(run.System().IsRevertRequested());
+}
+
+// Mouse mode's stroke tracker as the grey program makes it: switched on it registers for the soft
+// keys and steps every 25 ms; switched off it lets both go and stops its timers.
+TEST(GreyStrokeTracker, OnRegistersForTheSoftKeysAndOffStopsEverything) {
+  FirmwareRun run;
+  run.UseFixture("rich_60001.kvf");
+  run.Start();
+  CStrokeTracker tracker;
+  tracker.Enable(true);
+  EXPECT_EQ(run.System().GetSoftKeyReceiver(), &tracker);
+  EXPECT_EQ(tracker.GetTimer(1)->GetPeriod(), 25u);
+  tracker.Enable(false);
+  EXPECT_EQ(run.System().GetSoftKeyReceiver(), nullptr);
+  for (uint32_t id = 0; id < CStrokeTracker::kTimers; ++id) EXPECT_FALSE(tracker.GetTimer(id)->IsRunning()) << id;
 }
 
 }  // namespace

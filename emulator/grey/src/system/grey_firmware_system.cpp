@@ -1,6 +1,6 @@
 // The grey shell's entry points over the grey firmware's System object (kestro_fwsystem_grey),
 // with the grey user-interface controller over the grey screens and the setup wizard, the grey
-// settings block and the falling-blocks game; the stroke tracker is the stand-in screens'.
+// settings block, the falling-blocks game and mouse mode's stroke tracker.
 
 #include "kestro/emugrey/grey_screen_parts.h"
 #include "kestro/emugrey/grey_setup_screen.h"
@@ -12,6 +12,7 @@
 #include "kestro/runtime/stub_screens.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/games.h"
+#include "kestro/screens/stroke_tracker.h"
 
 namespace kestro::emushell {
 
@@ -25,7 +26,8 @@ class CGreyProgramParts : public firmware::CGreyScreenParts {
   }
 };
 
-// The stand-in screens (no log kept) with the grey controller, its settings block and the real game.
+// The user-interface side: the stand-in screens' frame (no log kept) with the grey controller, its
+// settings block, the real game and the real stroke tracker.
 class CGreyProgramScreens : public firmware::CStubScreens {
  public:
   CGreyProgramScreens() : CStubScreens(false) {}
@@ -36,6 +38,7 @@ class CGreyProgramScreens : public firmware::CStubScreens {
     if (game == firmware::kBlocksGame) return new firmware::CBlocksGame(root);
     return CStubScreens::CreateGame(game, root);
   }
+  firmware::IStrokeTracker* CreateStrokeTracker() override { return new firmware::CStrokeTracker(); }
   bool LoadSettings() override { return firmware::LoadGreySettings(); }
   bool SaveSettings() override {
     firmware::CSystem* system = firmware::CSystem::Get();
