@@ -9,7 +9,7 @@
 #include "kestro/emushell/firmware_entry.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/runtime/settings_block.h"
-#include "kestro/runtime/stub_screens.h"
+#include "kestro/runtime/system_screens.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/games.h"
 #include "kestro/screens/stroke_tracker.h"
@@ -26,18 +26,14 @@ class CGreyProgramParts : public firmware::CGreyScreenParts {
   }
 };
 
-// The user-interface side: the stand-in screens' frame (no log kept) with the grey controller, its
-// settings block, the real game and the real stroke tracker.
-class CGreyProgramScreens : public firmware::CStubScreens {
+// The user-interface side: the grey controller, its settings block, the game and the stroke tracker.
+class CGreyProgramScreens : public firmware::IFirmwareScreens {
  public:
-  CGreyProgramScreens() : CStubScreens(false) {}
   firmware::IUserInterface* CreateUserInterface(firmware::CWidget* root, firmware::CKVFStore* store) override {
     return new firmware::CGreyUserInterface(root, store);
   }
-  firmware::CWidget* CreateGame(int game, firmware::CWidget* root) override {
-    if (game == firmware::kBlocksGame) return new firmware::CBlocksGame(root);
-    return CStubScreens::CreateGame(game, root);
-  }
+  // The grey build hides one game.
+  firmware::CWidget* CreateGame(int, firmware::CWidget* root) override { return new firmware::CBlocksGame(root); }
   firmware::IStrokeTracker* CreateStrokeTracker() override { return new firmware::CStrokeTracker(); }
   bool LoadSettings() override { return firmware::LoadGreySettings(); }
   bool SaveSettings() override {
