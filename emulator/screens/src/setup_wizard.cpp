@@ -416,26 +416,32 @@ void CSetupWizard::ShowBrandList() {
   BuildBrandPage();
 }
 
-void CSetupWizard::BuildBrandPage() {
-  if (m_ui.IsBoxOpen() || m_list) return;
-  CWidget* parent = PageParent();
-  m_ui.SetBrandSearchOpen(true);
-  m_ui.HidePagingLabels();
-  m_titleText = std::make_unique<COwnedText>("Tap the brand of your " + TypeName());
+// The parts the brand and code-set pages share: the title, the list of the given kind (1 brands,
+// 2 code sets) with its rows, the white bottom frame and the button images.
+void CSetupWizard::BuildListPage(CWidget* parent, const std::string& titleStart, int listKind) {
+  m_titleText = std::make_unique<COwnedText>(titleStart + TypeName());
   m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
   m_brandList = std::make_unique<codedb::CBrandList>();
   m_brandList->SetSorted(false);
   m_rows = std::make_unique<codedb::CBrandListRows>(*m_brandList, WizardTraits::kWhite);
   m_rows->SetSelectionReleasedHandler([this]() { SetSearchButtons(1); });
   m_list = new CScrollList(parent, m_rows.get(), 4, 25, 232, 98, 4, 0);
-  FillWizardList(1);
+  FillWizardList(listKind);
   m_bottom = new CFrameWidget(parent, 0, 123, 240, 200);
   m_bottom->SetColors(WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
+  m_images[0] = new CBitmap(kNormalImage);
+  m_images[1] = new CBitmap(kSelectedImage);
+}
+
+void CSetupWizard::BuildBrandPage() {
+  if (m_ui.IsBoxOpen() || m_list) return;
+  CWidget* parent = PageParent();
+  m_ui.SetBrandSearchOpen(true);
+  m_ui.HidePagingLabels();
+  BuildListPage(parent, "Tap the brand of your ", 1);
   m_keyboard = new CKeyboard(true, m_bottom, 0, static_cast<int16_t>(185 - CKeyboard::GetTotalHeight()), nullptr,
                              Font(3), 1, 0, 216, 18, nullptr);
   m_keyboard->Show(true);
-  m_images[0] = new CBitmap(kNormalImage);
-  m_images[1] = new CBitmap(kSelectedImage);
   MakeButton(0, m_bottom, {"Cancel", 3, 4, 75, IWizardHost::kIdCancel}, 2);
   MakeButton(1, m_bottom, {"Back", 83, 4, 75, 29}, 2);
   MakeButton(2, m_bottom, {"Search", 163, 4, 75, 28}, 2);
@@ -451,18 +457,7 @@ void CSetupWizard::ShowCodeSetPage() {
   if (!db) return;
   m_codeSetPage = true;
   CWidget* parent = OpenPageFrame();
-  m_titleText = std::make_unique<COwnedText>("Select the set for your " + TypeName());
-  m_title = TextFrame(parent, 0, 7, 240, 18, Font(1), m_titleText.get());
-  m_brandList = std::make_unique<codedb::CBrandList>();
-  m_brandList->SetSorted(false);
-  m_rows = std::make_unique<codedb::CBrandListRows>(*m_brandList, WizardTraits::kWhite);
-  m_rows->SetSelectionReleasedHandler([this]() { SetSearchButtons(1); });
-  m_list = new CScrollList(parent, m_rows.get(), 4, 25, 232, 98, 4, 0);
-  FillWizardList(2);
-  m_bottom = new CFrameWidget(parent, 0, 123, 240, 200);
-  m_bottom->SetColors(WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite, WizardTraits::kWhite);
-  m_images[0] = new CBitmap(kNormalImage);
-  m_images[1] = new CBitmap(kSelectedImage);
+  BuildListPage(parent, "Select the set for your ", 2);
   MakeButton(0, m_bottom, {"Cancel", 3, 20, 75, 51}, 2);
   MakeButton(1, m_bottom, {"Back", 83, 20, 75, 49}, 2);
   MakeButton(2, m_bottom, {"Search", 163, 20, 75, 50}, 2);

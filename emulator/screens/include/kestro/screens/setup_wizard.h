@@ -190,6 +190,7 @@ class CSetupWizard : public CEventHandler {
   void SetSearchButtons(int look);
   bool ThirdReadsNext() const;
   void BuildBrandPage();
+  void BuildListPage(CWidget* parent, const std::string& titleStart, int listKind);
   void FillWizardList(int kind);
   void ClearWizardPage();  // closes the brand or code-set page (keyboard, list, texts)
   void FreeWizardLists();
