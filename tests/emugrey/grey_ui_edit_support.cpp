@@ -10,7 +10,9 @@
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_action.h"
 #include "kestro/model/dov_action_list.h"
+#include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
 #include "kestro/model/kvf_data.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
@@ -240,6 +242,22 @@ RichGrey StartRichGrey(GreyEditRun& run, uint8_t macroFlags) {
   return rich;
 }
 
+namespace {
+
+void CollectButtonLabels(const CDovFrame& frame, std::vector<std::string>& labels) {
+  for (int z = 0; z < frame.GetChildCount(); ++z) {
+    const CDovItem* child = frame.GetChild(frame.GetChildSlot(z));
+    if (!child) continue;
+    if (child->GetKind() == kItemButton) {
+      labels.push_back(static_cast<const CDovButton*>(child)->GetLabel());
+    } else if (child->GetKind() == kItemFrame) {
+      CollectButtonLabels(*static_cast<const CDovFrame*>(child), labels);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<ModelGroup> ReadBack(const std::vector<uint8_t>& image, int section) {
   FakeModelHost host(1);
   CKVFData data;
@@ -262,6 +280,7 @@ std::vector<ModelGroup> ReadBack(const std::vector<uint8_t>& image, int section)
             group.firstKeyAction[k] = std::to_string(static_cast<int>(list->Actions().front()->GetKind()));
           }
         }
+        for (const CDovPanel* panel : g->Panels()) CollectButtonLabels(*panel, group.buttonLabels);
         groups.push_back(group);
       }
       delete g;

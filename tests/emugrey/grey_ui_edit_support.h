@@ -109,6 +109,8 @@ struct ModelGroup {
   int ownList = -1;
   int keys[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   std::string firstKeyAction[8];
+  // The labels of the group's buttons, panel by panel in drawing order.
+  std::vector<std::string> buttonLabels;
 };
 std::vector<ModelGroup> ReadBack(const std::vector<uint8_t>& image, int section);
 

@@ -191,6 +191,53 @@ TEST(GreyUiEdits, RenamingADeviceWritesItsNameAndAnUnchangedTextWritesNothing) {
   }
 }
 
+// A panel button renamed in LABEL mode once and twice: every face of both states shows the new
+// name and the saved image holds it (a face left with the old, freed text would write that text).
+TEST(GreyUiEdits, RenamingAButtonKeepsTheNewNameOnEveryFaceAndInTheSavedFile) {
+  const std::vector<std::vector<std::string>> cases = {{"Clock"}, {"AAA", "BBB"}};
+  for (const std::vector<std::string>& names : cases) {
+    SCOPED_TRACE(names.back());
+    GreyEditRun run;
+    StartRichGrey(run);
+    UI& ui = run.Ui();
+    // The panel's first button, looked up afresh: closing the editor may build the panel again.
+    auto firstButton = [&ui]() -> CStateButton* {
+      return ui.GetCurrentPanel() ? dynamic_cast<CStateButton*>(ui.GetCurrentPanel()->GetFirstChild()) : nullptr;
+    };
+    CStateButton* button = firstButton();
+    ASSERT_NE(button, nullptr);
+    const std::string old = TextOf(button->GetText(0));
+    ASSERT_FALSE(old.empty());
+    const std::vector<ModelGroup> before = ReadBack(run.Image(), kGreySectionDevice);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(std::count(before[0].buttonLabels.begin(), before[0].buttonLabels.end(), old), 1);
+    ui.SetMode(T::kModeLabel);
+    for (const std::string& name : names) {
+      button = firstButton();
+      ASSERT_NE(button, nullptr);
+      run.TapButton(button);
+      ASSERT_TRUE(ui.IsTextEditorOpen());
+      EXPECT_EQ(ui.GetRenameKind(), UI::kRenameButton);
+      TypeText(ui, name.c_str());
+      ui.CloseMessageBox(1);
+      EXPECT_FALSE(ui.IsTextEditorOpen());
+    }
+    const std::string name = names.back();
+    button = firstButton();
+    ASSERT_NE(button, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+      button->SelectState(1 - button->GetState());
+      EXPECT_EQ(TextOf(button->GetText(0)), name);
+      EXPECT_EQ(TextOf(button->GetText(1)), name);
+    }
+    std::vector<std::string> expected = before[0].buttonLabels;
+    std::replace(expected.begin(), expected.end(), old, name);
+    const std::vector<ModelGroup> after = ReadBack(run.Image(), kGreySectionDevice);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].buttonLabels, expected);
+  }
+}
+
 TEST(GreyUiEdits, RenamingASoftKeyLabelReplacesTheShownLabel) {
   GreyEditRun run;
   RichGrey rich = MakeRichGrey(run.run);

@@ -155,9 +155,12 @@ void CGreyUserInterface::AnswerRename(uint8_t answer) {
         used = false;
         break;
       }
+      // Both states get the text, each on its released and its pressed face, so that no face keeps
+      // the old text, which is freed below.
       for (int pass = 0; pass < 2; ++pass) {
         button->SelectState(1 - button->GetState());
         button->SetText(0, copy, kAlignCentre, 0, 0);
+        button->SetText(1, copy, kAlignCentre, 0, 0);
       }
       store.SetButtonLabel(button);
       break;
