@@ -11,6 +11,7 @@
 
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/device_font.h"
+#include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/timer.h"
 #include "kestro/firmware/widgets/frame_widget.h"
@@ -190,6 +191,49 @@ TEST(GreyStartUp, VersionsAlarmIconAndWaitBox) {
   EXPECT_EQ(wait->GetTop(), 140);
   system.ShowPleaseWait(false, false);
   EXPECT_EQ(wait->GetParent(), nullptr);
+}
+
+// The blinking alarm icon shows Alarm, AlarmLeft, Alarm, AlarmRight, one picture every 500 ms; the
+// steady one shows Alarm only. Checked on the LCD's pixels under the icon.
+TEST(GreyStartUp, TheBlinkingAlarmIconRocksAndTheSteadyOneStaysStill) {
+  FirmwareRun run;
+  StartRich(run);
+  CSystem& system = run.System();
+  CFrameWidget* icon = system.GetAlarmIcon();
+  const int left = icon->GetLeft(), top = icon->GetTop();
+  auto shows = [&](const char* name) {
+    CBitmap picture(name);
+    const EmuBitmap* lcd = run.host.FrameBuffer();
+    if (!picture.GetHandle() || !lcd) return false;
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+      for (int x = 0; x < picture.GetWidth(); ++x) {
+        if (lcd->Pixel(left + x, top + y) != picture.GetHandle()->Pixel(x, y)) return false;
+      }
+    }
+    return true;
+  };
+  // The three pictures differ, so each step can be told apart.
+  ASSERT_FALSE(CBitmap("AlarmLeft").GetHandle() == nullptr);
+  system.BlinkAlarmIcon(true, false);
+  EXPECT_TRUE(shows("Alarm"));
+  EXPECT_FALSE(shows("AlarmLeft"));
+  EXPECT_FALSE(shows("AlarmRight"));
+  for (const char* next : {"AlarmLeft", "Alarm", "AlarmRight", "Alarm", "AlarmLeft"}) {
+    SCOPED_TRACE(next);
+    run.host.Advance(500);
+    EXPECT_TRUE(shows(next));
+  }
+  system.BlinkAlarmIcon(false, false);
+  EXPECT_FALSE(system.IsAlarmIconShown());
+  // Shown again: the sequence starts over; the steady icon never moves.
+  system.BlinkAlarmIcon(true, false);
+  EXPECT_TRUE(shows("Alarm"));
+  system.BlinkAlarmIcon(false, false);
+  for (int i = 0; i < 4; ++i) {
+    system.BlinkAlarmIcon(true, true);
+    EXPECT_TRUE(shows("Alarm")) << i;
+  }
+  system.BlinkAlarmIcon(false, true);
 }
 
 // --- Error screens ---

@@ -101,6 +101,8 @@ CSystem::CSystem() {
     int16_t width = static_cast<int16_t>(m_alarmImage->GetWidth());
     m_alarmIcon = new CFrameWidget(nullptr, static_cast<int16_t>((GetScreenWidth() - width) / 2), 2, width,
                                    static_cast<int16_t>(m_alarmImage->GetHeight()));
+    m_alarmLeftImage = new CBitmap("AlarmLeft");
+    m_alarmRightImage = new CBitmap("AlarmRight");
   } else {
     m_alarmIcon = new CFrameWidget(nullptr, 111, 22, m_alarmImage->GetWidth(), m_alarmImage->GetHeight());
   }
@@ -177,6 +179,10 @@ CSystem::~CSystem() {
   m_waitText = nullptr;
   delete m_alarmImage;
   m_alarmImage = nullptr;
+  delete m_alarmLeftImage;
+  m_alarmLeftImage = nullptr;
+  delete m_alarmRightImage;
+  m_alarmRightImage = nullptr;
   delete m_root;
   m_root = nullptr;
   for (CDeviceFont* f : m_fonts) delete f;
@@ -328,16 +334,24 @@ void CSystem::ShowPleaseWait(bool show, bool low) {
 void CSystem::BlinkAlarmIcon(bool show, bool withoutTimer) {
   if (!m_alarmIcon) return;
   if (show) {
-    m_alarmIcon->SetImage(m_alarmImage);
+    CBitmap* picture = m_alarmImage;
+    if (BuildTraits::kGrey && !withoutTimer) {
+      // The blinking icon rocks: Alarm, AlarmLeft, Alarm, AlarmRight, one picture a call.
+      if (m_alarmPhase == 1 && m_alarmLeftImage) picture = m_alarmLeftImage;
+      if (m_alarmPhase == 3 && m_alarmRightImage) picture = m_alarmRightImage;
+    }
+    m_alarmIcon->SetImage(picture);
     if (!m_alarmShown) {
       m_alarmIcon->SetParent(m_root, true);
       m_alarmIcon->Show(true);
       m_alarmShown = 1;
       if (!withoutTimer && m_blinkTimer) m_blinkTimer->Start(500);
     }
+    m_alarmPhase = static_cast<uint8_t>((m_alarmPhase + 1) % 4);
   } else if (m_alarmShown) {
     m_alarmIcon->SetParent(nullptr, true);
     m_alarmShown = 0;
+    m_alarmPhase = 0;
     if (!withoutTimer && m_blinkTimer) m_blinkTimer->Start(0);
   }
 }

@@ -126,6 +126,8 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   // The user accepted the memory clean-up; it runs at the next pen release.
   void RequestCleanUp() { m_cleanUpRequested = 1; }
   void ShowPleaseWait(bool show, bool low) override;
+  // Shows or hides the alarm icon; without timer (the grey build's steady icon) it keeps the plain
+  // picture, otherwise the grey build steps through its blink sequence on each call.
   void BlinkAlarmIcon(bool show, bool withoutTimer);
   // The backlight key is held.
   bool IsKeyHeld() const { return m_backlightHeld != 0; }
@@ -200,6 +202,11 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   CFrameWidget* m_root = nullptr;
   CFrameWidget* m_calibrationTarget = nullptr;
   CBitmap* m_alarmImage = nullptr;
+  // The grey build's blinking alarm icon: "AlarmLeft", "AlarmRight" and the phase 0..3 of its
+  // sequence Alarm, AlarmLeft, Alarm, AlarmRight.
+  CBitmap* m_alarmLeftImage = nullptr;
+  CBitmap* m_alarmRightImage = nullptr;
+  uint8_t m_alarmPhase = 0;
   CFrameWidget* m_alarmIcon = nullptr;
   uint8_t m_settingsLoaded = 0;
   uint8_t m_calibrationCancelled = 0;
