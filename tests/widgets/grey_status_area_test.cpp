@@ -78,15 +78,18 @@ TEST_F(GreyStatusAreaTest, TheClockIsDrawnAgainOnlyWhenMinuteOrFormatChange) {
   EXPECT_EQ(setup.times.size(), 3u) << "the format changed";
   EXPECT_EQ(Text(status.GetClockFrame()), "10:00");
 
-  // The weekday drawn last is the program's: a second controller does not draw it again.
+  // A reload's new controller writes the weekday at its first clock update although the day has
+  // not changed since the last controller drew it.
+  const char* const kDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  ASSERT_GE(GetWeekday(), 0);
+  ASSERT_LT(GetWeekday(), 7);
+  EXPECT_EQ(Text(status.GetWeekdayFrame()), kDays[GetWeekday()]);
+  RecordingSetup nextSetup;
   CGreyStatusArea next(Root(), nullptr);
-  next.UpdateClock(nullptr);
-  EXPECT_EQ(Text(next.GetWeekdayFrame()), "");
-  ResetGreyProgramState();
-  next.UpdateClock(nullptr);
-  char day[kFormatBufferSize];
-  FormatWeekday(day, GetWeekday());
-  EXPECT_EQ(Text(next.GetWeekdayFrame()), day);
+  next.UpdateClock(&nextSetup);
+  EXPECT_EQ(Text(next.GetWeekdayFrame()), kDays[GetWeekday()]);
+  ASSERT_FALSE(nextSetup.times.empty());
+  EXPECT_EQ(nextSetup.times.front().first, GetWeekday()) << "the new setup screen learns the weekday";
 }
 
 TEST_F(GreyStatusAreaTest, ClockAndWeekdayPlacesBySectionAndModeMenu) {

@@ -126,8 +126,9 @@ void CGreyStatusArea::ShowClock(bool show, int section, bool modeMenuOpen) {
 void CGreyStatusArea::UpdateClock(ISetupScreen* setup) {
   const int weekday = GetWeekday();
   const int minute = static_cast<int>(GetTimeOfDay() / 60);
-  if (weekday != GreyProgram().lastWeekday) {
+  if (weekday != GreyProgram().lastWeekday || !m_weekdayWritten) {
     GreyProgram().lastWeekday = weekday;
+    m_weekdayWritten = true;
     FormatWeekday(m_weekdayChars, weekday);
     m_weekdayText.Recount();
     m_weekdayFrame->SetText(&m_weekdayText, kAlignCentre, 0);

@@ -152,6 +152,9 @@ class CGreyStatusArea {
   uint8_t m_clockFormat = 0;
   bool m_clockShown = false;
   int m_lastMinute = -1;
+  // This status area's weekday frame has its text: the last weekday drawn is program-wide, but each
+  // new controller's frame starts empty and is written at its first clock update.
+  bool m_weekdayWritten = false;
   int m_lastFormat = -1;
   char m_clockChars[kFormatBufferSize] = {};
   char m_weekdayChars[kFormatBufferSize] = {};
