@@ -139,9 +139,9 @@ class ProgramParts : public CGreyScreenParts {
 // button, BRAND in the mode menu, the device in the dropped device list, step 1's "Next".
 // The rich configuration with the mode menu allowed (system flags 0), started and past its splash
 // with `screens`; answers its grey controller.
-CGreyUserInterface& StartForTaps(FirmwareRun& run, GreyUiScreens& screens) {
+CGreyUserInterface& StartForTaps(FirmwareRun& run, GreyUiScreens& screens, uint32_t systemFlags = 0) {
   SetFirmwareScreens(&screens);
-  run.WriteConfig(GreyRichWithSystemFlags(run, 0));
+  run.WriteConfig(GreyRichWithSystemFlags(run, systemFlags));
   run.StoreSettings(SettingsBlock(240, 240));
   run.Start();
   run.FinishSplash();
@@ -199,49 +199,73 @@ TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
     const DrawRecord& r = run.host.DrawLog()[i];
     EXPECT_FALSE(r.onScreen && r.area.top < 77 && r.area.left < 240) << r.image << " over the TRY page";
   }
-  // Back returns to BRAND and the brand page.
+  // Back returns to BRAND and the brand page; the TRY picture's bars and underlines, (10,40)-(60,70)
+  // and (180,40)-(230,70), leave the top area white (but for the brand list's line at y 50).
   tap(45, 19);
   EXPECT_EQ(ui.GetMode(), BuildTraits::kModeBrand);
   EXPECT_TRUE(wizard->Wizard().IsBrandPageShown());
+  int left = 0, right = 0;
+  for (int y = 40; y <= 70; ++y) {
+    if (y == 50) continue;
+    for (int x = 10; x <= 60; ++x) left += lcd.Pixel(x, y) != 0xFFFFFFu;
+    for (int x = 180; x <= 230; ++x) right += lcd.Pixel(x, y) != 0xFFFFFFu;
+  }
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
 }
 
 
 // Declining the wizard's offer for a device that needs programming ("No") leaves the top area as it
-// was (no mode bar over the centre icon in USE mode) and the mode button shown.
+// was (no mode bar over the centre icon in USE mode); the mode button shows again unless the
+// configuration locks the mode menu (system flags bit 1).
 TEST(GreyWizardByTaps, DecliningTheOfferLeavesNoModeBar) {
-  TempDir dir;
-  WriteFileBytes(dir.File("wqx_int.hex"),
-                 codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Short(true)).bytes);
-  ProgramParts parts(dir.path());
-  GreyUiScreens screens(parts);
-  FirmwareRun run;
-  CGreyUserInterface& ui = StartForTaps(run, screens);
-  auto tap = [&](int16_t x, int16_t y) {
-    run.host.Tap(x, y);
-    run.host.Advance(2000);
-  };
-  auto centre = [&] {
-    const EmuBitmap& lcd = *run.host.FrameBuffer();
-    std::vector<uint32_t> pixels;
-    for (int y = 28; y < 77; ++y) {
-      for (int x = 86; x < 154; ++x) pixels.push_back(lcd.Pixel(x, y));
+  for (const uint32_t flags : {0u, 2u}) {
+    SCOPED_TRACE(flags);
+    const bool locked = flags == 2u;
+    TempDir dir;
+    WriteFileBytes(dir.File("wqx_int.hex"),
+                   codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Short(true)).bytes);
+    ProgramParts parts(dir.path());
+    GreyUiScreens screens(parts);
+    FirmwareRun run;
+    CGreyUserInterface& ui = StartForTaps(run, screens, flags);
+    auto tap = [&](int16_t x, int16_t y) {
+      run.host.Tap(x, y);
+      run.host.Advance(2000);
+    };
+    auto centre = [&] {
+      const EmuBitmap& lcd = *run.host.FrameBuffer();
+      std::vector<uint32_t> pixels;
+      for (int y = 28; y < 77; ++y) {
+        for (int x = 86; x < 154; ++x) pixels.push_back(lcd.Pixel(x, y));
+      }
+      return pixels;
+    };
+    CStateButton* modeButton = ui.GetStatusArea().GetModeButton();
+    ASSERT_NE(modeButton, nullptr);
+    EXPECT_EQ(modeButton->IsShown(), !locked) << "at start";
+    ASSERT_EQ(ui.GetSection(), kGreySectionDevice);
+    const std::vector<uint32_t> before = centre();
+    tap(215, 50);  // the open device tab drops the list
+    ASSERT_TRUE(ui.GetMenuScreen(kGreySectionDevice)->IsDropped());
+    tap(195, 90);  // the TV, which needs programming: the offer
+    ASSERT_TRUE(ui.IsBoxOpen());
+    tap(163, 249);  // "No"
+    EXPECT_FALSE(ui.IsBoxOpen());
+    EXPECT_EQ(ui.GetMode(), BuildTraits::kModeUse);
+    EXPECT_TRUE(centre() == before) << "the centre icon as before the offer";
+    EXPECT_EQ(modeButton->IsShown(), !locked) << "after the declined offer";
+    // Nothing of the button on the LCD where it would stand (100,300)-(139,319) when locked.
+    if (locked) {
+      const EmuBitmap& lcd = *run.host.FrameBuffer();
+      int dark = 0;
+      for (int y = 300; y < 302; ++y) {
+        for (int x = 100; x < 140; ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
+      }
+      EXPECT_EQ(dark, 0) << "the button's top rows above the bottom bar stay white";
     }
-    return pixels;
-  };
-  ASSERT_EQ(ui.GetSection(), kGreySectionDevice);
-  const std::vector<uint32_t> before = centre();
-  tap(215, 50);  // the open device tab drops the list
-  ASSERT_TRUE(ui.GetMenuScreen(kGreySectionDevice)->IsDropped());
-  tap(195, 90);  // the TV, which needs programming: the offer
-  ASSERT_TRUE(ui.IsBoxOpen());
-  tap(163, 249);  // "No"
-  EXPECT_FALSE(ui.IsBoxOpen());
-  EXPECT_EQ(ui.GetMode(), BuildTraits::kModeUse);
-  EXPECT_TRUE(centre() == before) << "the centre icon as before the offer";
-  CStateButton* modeButton = ui.GetStatusArea().GetModeButton();
-  ASSERT_NE(modeButton, nullptr);
-  EXPECT_TRUE(modeButton->IsShown()) << "the mode button again";
-  EXPECT_EQ(ui.GetWizard(), nullptr);
+    EXPECT_EQ(ui.GetWizard(), nullptr);
+  }
 }
 
 }  // namespace

@@ -523,6 +523,17 @@ TEST_F(GreyWizard, BrandCodeSetTryAndInstall) {
   EXPECT_EQ(bars.back().area.right, 64);
   EXPECT_EQ(bars.back().area.bottom, 28);
 
+  // Install takes the TRY picture out of the top area: its bars and their underlines are white
+  // again on the LCD (this page lies over the top area here; the program's Back is in
+  // grey_wizard_controller_test.cpp).
+  auto barPixels = [&]() {
+    int marked = 0;
+    for (int y = 40; y <= 70; ++y) {
+      for (int x : {10, 35, 60, 180, 205, 230}) marked += run.host.FrameBuffer()->Pixel(x, y) != 0xFFFFFFu;
+    }
+    return marked;
+  };
+
   // Back returns to the code-set page, with a new frame.
   Press(30);
   ASSERT_TRUE(W().IsCodeSetPageShown());
@@ -534,7 +545,9 @@ TEST_F(GreyWizard, BrandCodeSetTryAndInstall) {
   ASSERT_TRUE(W().IsTryPageShown());
 
   const size_t tones = Attention();
+  EXPECT_GT(barPixels(), 0);
   Press(31);
+  EXPECT_EQ(barPixels(), 0);
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
   EXPECT_FALSE(Ui().wizard) << "the wizard is deleted once its Install returned";
   EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);

@@ -475,6 +475,8 @@ void CSetupWizard::DrawTryPicture() {
 void CSetupWizard::CloseTryPage() {
   if (!m_tryPage) return;
   FreePageButtons();
+  // The grey TRY picture is drawn straight on the LCD: white it out of the top area.
+  if constexpr (BuildTraits::kGrey) LcdFillRect(0, 35, 230, 75, WidgetColours::kWhite);
   m_suppressDeviceMenu = true;
   m_ui.SetMode(BuildTraits::kModeBrand);
   m_suppressDeviceMenu = false;

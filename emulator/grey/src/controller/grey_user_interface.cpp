@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kestro/emugrey/grey_ui_rules.h"
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
@@ -333,7 +334,12 @@ void CGreyUserInterface::UpdatePageButtons(bool show) {
   if (!down) m_pageKeyHeld[1] = 0;
 }
 
-void CGreyUserInterface::ShowModeButton(bool show) { m_status.ShowModeButton(show); }
+// A configuration that locks the mode menu (system flags bit 1) keeps the button hidden, whoever
+// asks to show it (the setup screen, a left or declined wizard, a closed box).
+void CGreyUserInterface::ShowModeButton(bool show) {
+  const bool locked = m_store && (m_store->GetSystemFlags() & kGreyModeMenuLocked) != 0;
+  m_status.ShowModeButton(show && !locked);
+}
 
 void CGreyUserInterface::ShowStripes(bool show) {
   if (!m_stripedPanel) return;

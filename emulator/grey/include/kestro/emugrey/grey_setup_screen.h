@@ -14,6 +14,7 @@
 
 #include "kestro/emugrey/grey_controller_parts.h"
 #include "kestro/emugrey/grey_screen_host.h"
+#include "kestro/emugrey/grey_ui_rules.h"
 #include "kestro/screens/setup_parts.h"
 
 namespace kestro::firmware {
@@ -58,7 +59,7 @@ class CGreySetupScreen : public CEventHandler, public ISetupScreen {
   static constexpr uint32_t kGaugeTimer = 0;
   static constexpr uint32_t kPageTimer = 1;
   // The configuration's system flag that takes the mode menu away.
-  static constexpr uint32_t kModeMenuLocked = 0x2;
+  static constexpr uint32_t kModeMenuLocked = kGreyModeMenuLocked;
 
   // Loads the settings when they are not loaded yet, builds the pages, gives the controller the
   // clock format and shows its mode button when the mode menu is on and allowed.

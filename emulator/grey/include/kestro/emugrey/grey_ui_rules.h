@@ -7,6 +7,10 @@
 
 namespace kestro::firmware {
 
+// The configuration's system flag that takes the mode menu away: no Mode Menu setting and no mode
+// button.
+constexpr uint32_t kGreyModeMenuLocked = 0x2;
+
 // --- Input ---
 
 // The mode a press acts in: in LABEL, ADD and MOVE the keys 2 to 6 (no button, no frame) act as in
