@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "emugrey/grey_ui_support.h"
+#include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/firmware/widgets/keyboard.h"
@@ -195,6 +200,61 @@ TEST(GreyUiBoxes, TheTextEditorKeepsItsKeyboardForTheAnswerAndRestoresTheLabels)
   EXPECT_EQ(ui.GetKeyboard(), nullptr);
   EXPECT_EQ(ui.GetAnsweredKeyboard(), nullptr);
   EXPECT_EQ(ui.GetKeyLabel(true), &left);
+}
+
+// The label editor's field is the full-width line: 240 x 38 at y 7 of the box (LCD y 84..121), dark
+// grey around a white 86 x 28 text area centred in it at (77,89), with a 3 x 28 black cursor that
+// blinks with the keyboard's 200 ms timer. Checked on the LCD's pixels.
+TEST(GreyUiBoxes, TheTextEditorIsTheFullWidthLineWithABlinkingCursor) {
+  GreyUiRun c;
+  StartRich(c);
+  CGreyUserInterface& ui = c.Ui();
+  CTextString name("TV");
+  AnswerRecorder spy;
+  ui.OpenTextEditor(&spy, &name, c.run.System().GetFont(1), kAlignLeft, 5, 86, 28, nullptr);
+  ASSERT_TRUE(ui.IsTextEditorOpen());
+  const EmuBitmap& lcd = *c.run.host.FrameBuffer();
+  const uint32_t kDarkGrey = 0x555555u, kWhitePixel = 0xFFFFFFu;
+  // The line's dark-grey band around the text area, edge to edge.
+  for (const auto& p : std::vector<std::pair<int, int>>{{0, 84}, {239, 84}, {0, 121}, {239, 121}, {76, 100}, {163, 100},
+                                                        {120, 88}, {120, 117}}) {
+    EXPECT_EQ(lcd.Pixel(p.first, p.second), kDarkGrey) << p.first << "," << p.second;
+  }
+  EXPECT_EQ(lcd.Pixel(77, 89), kWhitePixel);
+  EXPECT_EQ(lcd.Pixel(162, 116), kWhitePixel);
+  EXPECT_EQ(lcd.Pixel(120, 83), kWhitePixel) << "the box's white above the line";
+  // Two phases of the blink differ in one 3 x 28 black block inside the text area.
+  auto area = [&]() {
+    std::vector<uint32_t> pixels;
+    for (int y = 89; y <= 116; ++y) {
+      for (int x = 77; x <= 162; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  std::vector<std::vector<uint32_t>> phases{area()};
+  for (int tick = 0; tick < 2; ++tick) {
+    c.run.host.Advance(200);
+    phases.push_back(area());
+  }
+  EXPECT_EQ(phases[0], phases[2]) << "the cursor comes back";
+  int left = 1000, right = -1, top = 1000, bottom = -1, changed = 0;
+  for (size_t i = 0; i < phases[0].size(); ++i) {
+    if (phases[0][i] == phases[1][i]) continue;
+    ++changed;
+    const int x = 77 + static_cast<int>(i % 86), y = 89 + static_cast<int>(i / 86);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    const uint32_t shown = phases[0][i] == kWhitePixel ? phases[1][i] : phases[0][i];
+    EXPECT_EQ(shown, 0u) << "the cursor is black at " << x << "," << y;
+  }
+  EXPECT_EQ(changed, 3 * 28);
+  EXPECT_EQ(right - left, 2);
+  EXPECT_EQ(top, 89);
+  EXPECT_EQ(bottom, 116);
+  EXPECT_GT(left, 77 + 5) << "after the text";
+  ui.CloseMessageBox(0);
 }
 
 TEST(GreyUiBoxes, AWizardBoxKeepsItsWidgetsUntilTheWizardFreesThem) {

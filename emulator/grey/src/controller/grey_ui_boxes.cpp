@@ -159,8 +159,10 @@ void CGreyUserInterface::OpenTextEditor(CEventHandler* handler, const CTextStrin
   m_answerHandler = handler;
   SaveKeyLabels(true, true, true);
   m_boxFrame = WhiteFrame(m_root, 0, kTopAreaHeight, 240, kPanelAreaHeight, kWhite);
-  m_keyboard = new CKeyboard(true, m_boxFrame, 0, static_cast<int16_t>(181 - CKeyboard::GetTotalHeight()), text,
-                             font, alignment, offset, width, height, image);
+  // The label editor's field is the full-width line (the boxed field is the brand search's); the
+  // grey field takes its own colours.
+  m_keyboard = new CKeyboard(m_boxFrame, 0, static_cast<int16_t>(181 - CKeyboard::GetTotalHeight()), text, font,
+                             alignment, offset, width, height, image, kWhite, kWhite, kWhite, 0);
   m_keyboard->Show(true);
   m_boxImages[kNarrowNormal] = new CBitmap(kImageNames[kNarrowNormal]);
   m_boxImages[kNarrowPressed] = new CBitmap(kImageNames[kNarrowPressed]);
