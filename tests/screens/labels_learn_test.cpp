@@ -9,6 +9,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
+#include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/edit_field.h"
@@ -141,6 +142,62 @@ TEST(Learn, FailedAndOversizedLearnsKeepTheOldList) {
     s.run.Press(0);
     s.run.Release(0);
     EXPECT_EQ(s.run.host.Learns().size(), 2u);
+  }
+}
+
+// The mode indicator's pixels: the "ModeActive" image with the name or text on it.
+std::vector<uint32_t> IndicatorPixels(ScreensRun& s) {
+  const EmuBitmap& lcd = *s.run.host.FrameBuffer();
+  std::vector<uint32_t> pixels;
+  for (int y = 28; y <= 52; ++y) {
+    for (int x = 89; x <= 148; ++x) pixels.push_back(lcd.Pixel(x, y));
+  }
+  return pixels;
+}
+
+// "locked", "OK" and "FAIL" take the indicator's place for a second, then the mode's name is back.
+TEST(Learn, TheIndicatorsResultTextGivesWayToTheModesNameAfterASecond) {
+  struct Case {
+    const char* name;
+    bool editable;  // else the golden file, whose home group is locked (it starts in the home section)
+    int result;     // the learn's result: 1 success, 0 failure, -1 no learn (the refusal)
+  };
+  const Case cases[] = {{"locked", false, -1}, {"OK", true, 1}, {"FAIL", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensRun s;
+    if (c.editable) {
+      s.Start(Editable(s));
+    } else {
+      s.Start("rich_60301.kvf");
+    }
+    // LEARN chosen on the mode menu.
+    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode));
+    Tap(s, s.ModeMenu().GetModeButton(BuildTraits::kModeLearn));
+    ASSERT_EQ(s.Ui().GetMode(), BuildTraits::kModeLearn);
+    // To the other section and back: the indicator as a section change draws it.
+    const int section = s.Ui().GetSection();
+    const int groups[2] = {CNavigationScreen::kGroupHome, CNavigationScreen::kGroupDevice};
+    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[1 - section]));
+    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[section]));
+    ASSERT_EQ(s.Ui().GetSection(), section);
+    const std::vector<uint32_t> learn = IndicatorPixels(s);
+    s.run.Press(0);
+    s.run.Release(0);
+    if (c.result >= 0) {
+      ASSERT_EQ(s.run.host.Learns().size(), 1u);
+      std::memcpy(s.run.host.Learns()[0].buffer, kCode, sizeof(kCode));
+      s.run.host.LearnResult(c.result != 0);
+    } else {
+      EXPECT_TRUE(s.Ui().IsLockedShown());
+    }
+    const std::vector<uint32_t> shown = IndicatorPixels(s);
+    EXPECT_NE(shown, learn) << "the text is drawn in the indicator";
+    s.run.host.Advance(900);
+    EXPECT_EQ(IndicatorPixels(s), shown);
+    s.run.host.Advance(100);
+    EXPECT_EQ(IndicatorPixels(s), learn) << "the mode's name is back";
+    s.Save(std::string("indicator_after_") + c.name);
   }
 }
 

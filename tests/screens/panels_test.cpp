@@ -329,6 +329,57 @@ TEST(Presses, AButtonPressPlaysItsListToTheEnd) {
   EXPECT_EQ(s.Features().GetShownPanel(), kTvPanel);
 }
 
+// A press held until its list has played to the end, then released: the release ends playing with
+// the list's jump, and the remote takes touches again.
+TEST(Presses, AListHeldPastItsEndEndsOnTheReleaseWithItsJump) {
+  struct Case {
+    const char* name;
+    bool writable;     // the golden file with writable home panels (it starts in the device section)
+    int key;           // the hard key held, -1 for a button
+    int16_t x, y;      // the button held
+    uint32_t holdMs;
+    int section;       // after the release
+    uint32_t panel;    // shown after the release
+  };
+  const Case cases[] = {
+      // The home page's first button: an alias of TV's actions and a jump to TV's first panel.
+      {"device alias", false, -1, 30, 107, 3000, 1, kTvPanel},
+      // TV's key 0 ("Menu"): a delay of 500 ms, no jump.
+      {"key list", true, 0, 0, 0, 2000, 1, kTvPanel},
+      // TV's "Timer" button: a list of two actions, no jump.
+      {"button list", true, -1, 79, 151, 3000, 1, kTvPanel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensRun s;
+    if (c.writable) {
+      s.Start(Writable(s));
+    } else {
+      s.Start("rich_60301.kvf");
+    }
+    CUserInterface& ui = s.Ui();
+    if (c.key >= 0) {
+      s.run.Press(c.key);
+    } else {
+      s.run.host.Touch(c.x, c.y, true);
+    }
+    ASSERT_TRUE(ui.IsPlaying());
+    s.run.host.Advance(c.holdMs);
+    if (c.key >= 0) {
+      s.run.Release(c.key);
+    } else {
+      s.run.host.Touch(c.x, c.y, false);
+    }
+    EXPECT_FALSE(ui.IsPlaying());
+    EXPECT_FALSE(ui.HasActionList());
+    EXPECT_EQ(ui.GetSection(), c.section);
+    EXPECT_EQ(s.Features().GetShownPanel(), c.panel);
+    // A touch on the macro tab changes the section.
+    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMacro));
+    EXPECT_EQ(ui.GetSection(), 2);
+  }
+}
+
 TEST(Presses, TryModeRefusesAnotherDevicesList) {
   ScreensRun s;
   s.Start(Writable(s));

@@ -367,7 +367,7 @@ void CScreenFeatures::FinishListEdit() {
   const int section = m_ui.GetSection();
   const int mode = m_ui.GetMode();
   ShowListEditor(false);
-  if (IModeMenu* modeMenu = m_ui.GetModeMenu()) modeMenu->DrawIndicator(nullptr);
+  m_ui.RedrawModeIndicator();
   if (CTimer* timer = m_ui.GetIndicatorTimer()) timer->Start(0);
   m_ui.ShowStripedPanel(false);
 

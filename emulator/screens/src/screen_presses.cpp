@@ -62,7 +62,10 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
     if (!m_ui.IsPlaying()) return;
     const bool same = button ? button == m_pressButton : (m_pressButton == nullptr && key == m_pressKey);
     if (!same) return;
-    if (!m_list || !m_list->HasActions(false) || CActionList::IsSingleHeld()) {
+    // A list without actions, a single code sent while held, or a list whose player already ran
+    // to its end while the press was held: the release ends playing (with the jump). Otherwise
+    // the list plays on to its end and the repeat timer ends it.
+    if (!m_list || !m_list->HasActions(false) || CActionList::IsSingleHeld() || !IsPlayerRunning()) {
       StopPlaying(true);
     } else {
       m_ui.SetDeviceActionsPending(false);

@@ -307,7 +307,7 @@ bool CUserInterface::OnTimer(uint32_t id) {
     const bool menuOpen = m_modeMenu && m_modeMenu->IsOpen();
     if (m_lockedShown) {
       m_lockedShown = 0;
-      if (!menuOpen && m_modeMenu) m_modeMenu->DrawIndicator(nullptr);
+      if (!menuOpen) RedrawModeIndicator();
     }
     if (m_inPlaceEdit && !m_listEditorOpen && GetCurrentDevice(m_section) != m_editedDevice) {
       m_indicatorTimer->Start(kEditBlinkPeriod);

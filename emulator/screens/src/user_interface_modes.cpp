@@ -201,7 +201,7 @@ void CUserInterface::RefuseForLowMemory() {
 }
 
 void CUserInterface::RedrawModeIndicator() {
-  if (m_modeMenu) m_modeMenu->DrawIndicator(nullptr);
+  if (m_modeMenu) m_modeMenu->RedrawIndicator();
 }
 
 void CUserInterface::SetSoftKeysForMenu() {

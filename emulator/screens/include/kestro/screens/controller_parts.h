@@ -111,6 +111,8 @@ class IModeMenu {
   virtual int GetMode() = 0;
   // Draws a text in the indicator (null: the selected mode's name).
   virtual void DrawIndicator(const CTextString* text) = 0;
+  // Draws the selected mode's name over whatever the indicator shows now ("locked", "OK", ...).
+  virtual void RedrawIndicator() { DrawIndicator(nullptr); }
   virtual void SaveIndicatorArea() = 0;
   virtual void RestoreIndicatorArea() = 0;
   // The wizard's mode bar.

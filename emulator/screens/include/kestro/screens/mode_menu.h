@@ -48,6 +48,9 @@ class CModeMenu : public CEventHandler, public IModeMenu {
   int GetMode() override { return m_mode; }
   // A given text is drawn at once; without one the current mode's name follows the indicator rules.
   void DrawIndicator(const CTextString* text) override { DrawIndicator(text, text != nullptr); }
+  // Outside USE the name is drawn forced, so that it replaces a text shown in its place; in USE the
+  // tab keeps no indicator.
+  void RedrawIndicator() override { DrawIndicator(nullptr, m_mode != 0); }
   void SaveIndicatorArea() override { SaveIndicatorBackground(); }
   void RestoreIndicatorArea() override;
   bool HasModeBar() override { return false; }
