@@ -25,6 +25,10 @@ using kestro::LibraryHost;
 
 namespace {
 
+// The template classes leave the library too, and an outside program may use them before any
+// function: the library's model host is in place as soon as the library is loaded.
+__attribute__((constructor)) void InstallModelHostOnLoad() { kestro::InstallLibraryModelHost(); }
+
 // The whole file, or false when it cannot be opened or read.
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
   return path && kestro::platform::ReadWholeFile(path, bytes);
