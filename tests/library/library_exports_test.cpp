@@ -248,6 +248,8 @@ TEST_F(Library44Exports, GenerateWritesTheConfigurationOrLeavesTheOldFile) {
   test::WriteFileBytes(output, old);
   const std::string unwritable = dir_.File("no-such-folder/out.kvf");
   EXPECT_EQ(lib_.GenerateKVF(unwritable.c_str(), list.c_str(), prefix.c_str()), 6);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"Error saving RC device configuration"});
+  g_shown.clear();
   ASSERT_EQ(lib_.GenerateKVF(output.c_str(), list.c_str(), prefix.c_str()), 0);
   const std::vector<uint8_t> golden = test::ReadFileBytes(folder + "/golden.kvf");
   const std::vector<uint8_t> written = test::ReadFileBytes(output);
@@ -297,8 +299,8 @@ TEST_F(Library44Exports, FailedSavesLeaveTheTargetAsItWas) {
                             std::to_string(excess * 100 / (1404 * 1024)) + "%) too large to fit in RC device");
   lib_.DeleteKVF(doc);
 
-  // A target that cannot be replaced (a folder): false, no message, the folder and its file stay,
-  // and no temporary file is left behind.
+  // A target that cannot be replaced (a folder): false, the save message, the folder and its file
+  // stay, and no temporary file is left behind.
   g_shown.clear();
   doc = lib_.LoadKVF(File("small.kvf", {{1, MakeGroup("A", 1)}}).c_str());
   ASSERT_NE(doc, nullptr);
@@ -307,7 +309,7 @@ TEST_F(Library44Exports, FailedSavesLeaveTheTargetAsItWas) {
   test::WriteFileBytes(folder + "/inside", old);
   EXPECT_FALSE(lib_.SaveKVF(doc, folder.c_str()));
   EXPECT_EQ(test::ReadFileBytes(folder + "/inside"), old);
-  EXPECT_TRUE(g_shown.empty());
+  EXPECT_EQ(g_shown, std::vector<std::string>{"Error saving RC device configuration"});
   lib_.DeleteKVF(doc);
   int entries = 0;
   if (DIR* d = ::opendir(dir_.path().c_str())) {

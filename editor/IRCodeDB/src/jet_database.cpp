@@ -117,7 +117,7 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
   };
   if (!source_ || !source_->Open(path, error)) {
     if (error.empty()) error = "Cannot open the IR code database " + path;
-    fail(kJetErrorNoFile);
+    fail(source_ && source_->Damaged() ? kJetErrorDamaged : kJetErrorNoFile);
     return;
   }
   Tables& t = *tables_;
@@ -134,9 +134,11 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
         if (auto id = Int(r[0])) t.makerNames.emplace(*id, Text(r[1]));
         return true;
       }, error) &&
-      // Only checks that the table and its columns are there.
+      // The table and its columns are there; a source that reads it whole also checks its rows.
       source_->ReadTable("IR Codes", kCodeColumns, [](const JetRow&) { return false; }, error);
-  if (!ok) fail(error.find("column") != std::string::npos ? kJetErrorNoColumn : kJetErrorNoTable);
+  if (!ok)
+    fail(source_->Damaged() ? kJetErrorDamaged
+         : error.find("column") != std::string::npos ? kJetErrorNoColumn : kJetErrorNoTable);
 }
 
 CDaoIRCodeDatabase::~CDaoIRCodeDatabase() = default;

@@ -25,6 +25,18 @@ using kestro::LibraryHost;
 
 namespace {
 
+// The template classes leave the library too, and an outside program may use them before any
+// function: the library's model host is in place as soon as the library is loaded.
+__attribute__((constructor)) void InstallModelHostOnLoad() { kestro::InstallLibraryModelHost(); }
+
+// Writes the configuration through a temporary file beside `path`, renamed over it only when it is
+// complete: on any failure the old file stays as it was and the save message (57392) is shown.
+bool WriteConfigurationFile(const char* path, const std::vector<uint8_t>& bytes) {
+  if (path && kestro::platform::WriteFileAtomically(path, bytes)) return true;
+  kestro::ShowLibraryMessage(kestro::LibraryText(kestro::kIdSaveFailed));
+  return false;
+}
+
 // The whole file, or false when it cannot be opened or read.
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
   return path && kestro::platform::ReadWholeFile(path, bytes);
@@ -53,9 +65,7 @@ KESTRO_EXPORT bool SaveKVF(CKVFLibraryDoc* document, const char* path) {
     LibraryHost host(document);
     CMemoryStream archive;
     if (document->Serialize(archive, true) != kestro::kKVFOk) return false;  // the message has been shown
-    // A temporary file beside the target, renamed over it only when it is complete: on any failure
-    // the target stays as it was.
-    return kestro::platform::WriteFileAtomically(path, archive.Bytes());
+    return WriteConfigurationFile(path, archive.Bytes());
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -93,8 +103,7 @@ KESTRO_EXPORT int GenerateKVF(const char* output, const char* deviceList, const 
                                                      templatePrefix ? templatePrefix : "", &bytes);
     if (result == kestro::kKVFTooLarge) return result;  // the size message has been shown
     if (result != kestro::kKVFOk) return kestro::kKVFFailed;
-    // A temporary file beside the output, renamed over it only when complete.
-    if (!output || !kestro::platform::WriteFileAtomically(output, bytes)) return kestro::kKVFFailed;
+    if (!WriteConfigurationFile(output, bytes)) return kestro::kKVFFailed;
     return kestro::kKVFOk;
   } catch (const std::bad_alloc&) {
     return kestro::kKVFFailed;

@@ -159,8 +159,10 @@ std::string TooLargeText(uint32_t size) {
   return out;
 }
 
+void InstallLibraryModelHost() { SetModelHost(&g_context, &g_notifier); }
+
 LibraryHost::LibraryHost(CKVFLibraryDoc* document) : previousScope_(ConfigurationScope()) {
-  SetModelHost(&g_context, &g_notifier);
+  InstallLibraryModelHost();
   SetConfigurationScope(document);
 }
 

@@ -128,5 +128,50 @@ TEST_F(JetFixtureTest, TheDatabaseReadsTheFileThroughLibmdb) {
   EXPECT_EQ(notes.warnings.size(), 1u);
 }
 
+// The fixture's pages: 0 header, 1 usage maps (two 64-byte rows per table, their offsets from byte
+// 14), then per table its definition page and its data page: the catalog at 2 and 3, Device Types
+// 4 and 5, Manufacturers 6 and 7, Devices 8 and 9, IR Codes 10 and 11.
+constexpr size_t kPage = 4096;
+
+// Damaged copies of the fixture fail the opening with one message, whatever libmdb makes of them:
+// usage-map references that point off their page, a usage-map page whose row offsets point
+// elsewhere (both crash libmdb), a file cut short, a data page that is no data page.
+TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
+  struct Damage {
+    std::string what;
+    std::vector<std::pair<size_t, uint8_t>> bytes;  // offset, new value
+    size_t cutTo = 0;                               // file length, 0: whole
+  };
+  std::vector<Damage> cases;
+  for (size_t page : {2, 4, 6, 8, 10})
+    for (uint8_t v : {0x57, 0xFF, 0x80})
+      cases.push_back({"usage-map row of definition page " + std::to_string(page) + " = " + std::to_string(v),
+                       {{page * kPage + 55, v}}});
+  for (size_t row = 0; row < 10; row += 2)  // the rows of the pages in use
+    cases.push_back({"usage-map row offset " + std::to_string(row) + " low byte 0x80", {{kPage + 14 + 2 * row, 0x80}}});
+  cases.push_back({"cut after the IR Codes definition page", {}, 11 * kPage});
+  cases.push_back({"cut inside the Devices data page", {}, 9 * kPage + 100});
+  cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
+  cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
+
+  const auto fixture = test::jet::WriteJet4(RcirFixture());
+  for (const auto& c : cases) {
+    auto bytes = fixture;
+    for (const auto& [at, v] : c.bytes) bytes[at] = v;
+    if (c.cutTo) bytes.resize(c.cutTo);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Notes notes;
+    CDaoIRCodeDatabase db(path_, notes);
+    EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.what;
+    EXPECT_EQ(db.m_nLastError, kJetErrorDamaged) << c.what;
+    ASSERT_EQ(notes.warnings.size(), 1u) << c.what;
+    EXPECT_EQ(notes.warnings[0].rfind("The IR code database " + path_ + " is damaged: ", 0), 0u)
+        << c.what << ": " << notes.warnings[0];
+    CIRCodeList list;
+    EXPECT_EQ(db.GetDeviceTypes(list), 0) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestro::ircodedb

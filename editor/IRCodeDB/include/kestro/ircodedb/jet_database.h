@@ -7,7 +7,9 @@
 //   Device Types   DeviceTypeID, Name
 //   Manufacturers  ID, Name
 //   IR Codes       DeviceID, FunctionID, Label, Details, Carrier, OnceCounter, RepeatCounter, IRCode
-// Integer columns of any width, texts as Text or Memo. A missing table or column fails the opening.
+// Integer columns of any width, texts as Text or Memo. A missing table or column fails the opening,
+// and so does a damaged file: all four tables are read whole when the database opens, and a read
+// the source refuses (Damaged) gives kJetErrorDamaged instead of a shorter database.
 //
 // The database needs no password; none is built, stored or logged.
 
@@ -35,15 +37,20 @@ class IJetSource {
   // by answering false.
   virtual bool ReadTable(const std::string& table, const std::vector<std::string>& columns,
                          const std::function<bool(const JetRow&)>& row, std::string& error) = 0;
+  // The last failure was a damaged file (its reader refused or did not survive it) rather than a
+  // missing file, table or column.
+  virtual bool Damaged() const { return false; }
 };
 
-// The source over mdbtools' libmdb.
+// The source over mdbtools' libmdb, which reads the file in child processes: a damaged file that
+// crashes or upsets libmdb fails the read instead of the editor (mdb_source.cpp).
 std::unique_ptr<IJetSource> MakeMdbSource();
 
 // Error codes of a failed opening (m_nLastError), as the Jet engine numbers them.
 inline constexpr int kJetErrorNoFile = 3024;
 inline constexpr int kJetErrorNoTable = 3078;
 inline constexpr int kJetErrorNoColumn = 3265;
+inline constexpr int kJetErrorDamaged = 3343;  // not a readable database
 
 // Decodes the code columns of one [IR Codes] row into `words` (kCodeWords): the [Details] text
 // stripped at both ends, without its first two characters, read as hexadecimal (format word);

@@ -30,8 +30,8 @@ class CKVFLibraryDoc;
 kestro::CKVFLibraryDoc* LoadKVF(const char* path);
 // Writes the document to the file as format 0x20001. The file is replaced only by a complete new
 // one: on any failure it stays as it was. A configuration larger than the library's memory limit
-// gives the size message, any other encoding failure "Error saving RC device configuration"; false
-// in every failure.
+// gives the size message; any other encoding failure, and a file that cannot be written or
+// replaced, "Error saving RC device configuration" (57392); false in every failure.
 bool SaveKVF(kestro::CKVFLibraryDoc* document, const char* path);
 // Merges a file into the document: the panels of its home groups go to the end of the document's
 // first home group (or are dropped when it has none), its devices and macro groups to the end of
@@ -46,7 +46,9 @@ void DeleteKVF(kestro::CKVFLibraryDoc* document);
 // files (template prefix, "_", type, ".xjq"), the system file (template prefix, "system.xjq") and
 // the bitmaps they name, and writes it to `output` as format 0x20001. 0 done; 3 the device list
 // cannot be read (nothing written); 4 the configuration is larger than the memory limit (the size
-// message shown); 6 the output cannot be written. On any failure the old output stays whole.
+// message shown); 6 the output cannot be written ("Error saving RC device configuration", 57392,
+// shown). On any failure the old output stays whole. (4 and 6 rather than a bare 0 after a failure:
+// the caller can tell a configuration that is too large from an output it cannot write.)
 int GenerateKVF(const char* output, const char* deviceList, const char* templatePrefix);
 
 // The template classes kestro::CKVFDevice (with its static maps buttonMap, pageMap, bitmapMap,

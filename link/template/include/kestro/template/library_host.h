@@ -3,9 +3,11 @@
 // screen, eight hard keys, format 0x20001), the library's settings, and the host program's string
 // table and message box. Everything here is library-wide state: one caller at a time.
 //
-// The library installs its context and notifier into the configuration model (SetModelHost) on
-// every entry through an exported function (LibraryHost::Enter); the document being worked on is
-// the model's configuration scope for the duration of the call.
+// The library's context and notifier are the configuration model's (SetModelHost) from the moment
+// the shared library loads (InstallLibraryModelHost), so that the exported template classes work
+// whatever the caller calls first, and again on every entry through an exported function
+// (LibraryHost); the document being worked on is the model's configuration scope for the duration
+// of the call.
 
 #include <cstdint>
 #include <string>
@@ -61,6 +63,9 @@ void ShowLibraryMessage(const std::string& text);
 // The size message (57385) for a configuration of `size` bytes: the excess over the memory limit
 // and its percentage of the limit fill the text's placeholders, and the device is "RC device".
 std::string TooLargeText(uint32_t size);
+
+// Makes the library's context and notifier the configuration model's.
+void InstallLibraryModelHost();
 
 // Installs the library's model host for the life of the object, with the document (may be null)
 // as the configuration scope, and restores what was installed before.
