@@ -33,11 +33,18 @@ function(kestro_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX prefix] [FILTER gtest-filter])
+# What a test that starts a virtual X server and a program under it costs: two processors, so that
+# `ctest -j N` runs no more of them at once than N processors serve (a program starved of the
+# processor misses its own timed states).
+set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 2)
+
+# kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX prefix] [FILTER gtest-filter]
+#             [PROGRAM])
 # One GoogleTest program; its cases (those FILTER selects) are registered with CTest one by one,
-# their names after PREFIX.
+# their names after PREFIX. PROGRAM: each case starts an X server and a program
+# (KESTRO_PROGRAM_TEST_PROPERTIES).
 function(kestro_test name)
-  cmake_parse_arguments(A "" "PREFIX;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "PROGRAM" "PREFIX;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${KESTRO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} kestro_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
@@ -52,8 +59,15 @@ function(kestro_test name)
   if(A_FILTER)
     list(APPEND props TEST_FILTER ${A_FILTER})
   endif()
+  set(test_props)
   if(A_ENV)
-    list(APPEND props PROPERTIES ENVIRONMENT "${A_ENV}")
+    list(APPEND test_props ENVIRONMENT "${A_ENV}")
+  endif()
+  if(A_PROGRAM)
+    list(APPEND test_props ${KESTRO_PROGRAM_TEST_PROPERTIES})
+  endif()
+  if(test_props)
+    list(APPEND props PROPERTIES ${test_props})
   endif()
   gtest_discover_tests(${name} ${props})
   set_property(GLOBAL APPEND PROPERTY KESTRO_TEST_TARGETS ${name})

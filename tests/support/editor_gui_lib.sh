@@ -2,11 +2,17 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
-# press, wait_window, wait_gone, wait_unmapped, wait_main, wait_exit, wait_file, wait_title,
-# menu_command, enter_file_name.
+# press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
+# wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
+# advance_clock.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
-# generous (the machine may be busy with other tests and builds).
+# generous (the machine may be busy with other tests and builds): never less than
+# $wait_floor seconds, whatever a script asks. A wait that gives up says what it waited for.
+#
+# A window may close while a query looks at it: the X server then answers BadWindow. The queries
+# here take that as "gone" (a search runs again, a window's size or title is empty) rather than
+# as a failure.
 #
 # The script runs again on a virtual display of its own (kestro-own-display: Xvfb chooses a free
 # number), so scripts running side by side share no display, pointer or keyboard. Without Xvfb it
@@ -37,70 +43,132 @@ trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+wait_floor=60
+# The seconds a wait may last: what the script asks, at least $wait_floor.
+limit() { echo $(($1 > wait_floor ? $1 : wait_floor)); }
+gave_up() { echo "gave up after $1 s waiting for $2" >&2; }
+# The visible windows whose title matches $1, one id a line. A window that closes while the search
+# looks at it stops xdotool with BadWindow: that window is gone, and the search runs again.
+visible() {
+  local out tries
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    out=$(xdotool search --onlyvisible --name "$1" 2>"$work/xdotool.err")
+    grep -q BadWindow "$work/xdotool.err" || break
+  done
+  [ -n "$out" ] && echo "$out"
+}
+# The size (WxH) of window $1; nothing when it is gone.
+window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
+# The title of window $1; nothing when it is gone.
+window_title() { xdotool getwindowname "$1" 2>/dev/null; }
+# The editor's splash screen and other timed states on a clock the script holds (see
+# kestro/platform/held_clock.h): hold_clock before the start, advance_clock MS to move it on
+# (it waits until the editor has taken the step).
+hold_clock() {
+  export KESTRO_TEST_CLOCK=$work/clock
+  clock_ms=0
+  echo 0 >"$KESTRO_TEST_CLOCK.new" && mv "$KESTRO_TEST_CLOCK.new" "$KESTRO_TEST_CLOCK"
+  rm -f "$KESTRO_TEST_CLOCK.now"
+}
+advance_clock() {
+  local seconds deadline
+  clock_ms=$((clock_ms + $1))
+  echo "$clock_ms" >"$KESTRO_TEST_CLOCK.new" && mv "$KESTRO_TEST_CLOCK.new" "$KESTRO_TEST_CLOCK"
+  seconds=$(limit 0)
+  deadline=$((SECONDS + seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(cat "$KESTRO_TEST_CLOCK.now" 2>/dev/null)" = "$clock_ms" ] && return 0
+    sleep 0.02
+  done
+  gave_up "$seconds" "the editor to take its clock to $clock_ms ms"
+  return 1
+}
 shot() { import -window root "$out/$1.png"; }
 # Gives the window the keyboard focus (there is no window manager to do it) and presses a key.
 press() { xdotool windowfocus --sync "$1" 2>/dev/null; sleep 0.2; xdotool key "$2"; }
 # Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
 wait_window() {
-  local deadline=$((SECONDS + $2)) id
+  local seconds deadline id
+  seconds=$(limit "$2")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    id=$(visible "$1" | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.02
   done
+  gave_up "$seconds" "a window titled '$1'"
   return 1
 }
 # Waits up to $2 seconds until no visible window's title matches $1.
 wait_gone() {
-  local deadline=$((SECONDS + $2))
+  local seconds deadline
+  seconds=$(limit "$2")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    [ -z "$(visible "$1")" ] && return 0
     sleep 0.1
   done
+  gave_up "$seconds" "no window titled '$1'"
   return 1
 }
 # Waits up to $2 seconds until the window $1 is no longer shown.
 wait_unmapped() {
+  local seconds
+  seconds=$(limit "$2")
+  unmapped_within "$1" "$seconds" || { gave_up "$seconds" "window $1 to go"; return 1; }
+}
+# The same, for exactly $2 seconds and silently: a look between two tries of an action.
+unmapped_within() {
   local deadline=$((SECONDS + $2))
   while [ $SECONDS -lt $deadline ]; do
-    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+    visible . | grep -qx "$1" || return 0
     sleep 0.05
   done
   return 1
 }
 # Waits up to $2 seconds until the file $1 exists and is not empty.
 wait_file() {
-  local deadline=$((SECONDS + $2))
+  local seconds deadline
+  seconds=$(limit "$2")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
     [ -s "$1" ] && return 0
     sleep 0.05
   done
+  gave_up "$seconds" "the file $1"
   return 1
 }
 # Waits up to $3 seconds until window $1 has the title $2 (a pattern for grep -E).
 wait_title() {
-  local deadline=$((SECONDS + $3))
+  local seconds deadline
+  seconds=$(limit "$3")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    xdotool getwindowname "$1" 2>/dev/null | grep -qE "$2" && return 0
+    window_title "$1" | grep -qE "$2" && return 0
     sleep 0.05
   done
+  gave_up "$seconds" "window $1 to be titled '$2'"
   return 1
 }
 # Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
 # template files installed: its macro-template warning comes while the file is read and is answered
 # when it shows (the splash screen, 480 x 300, has the same title and is left alone).
 wait_main() {
-  local deadline=$((SECONDS + $2)) id message geometry
+  local seconds deadline id message geometry
+  seconds=$(limit "$2")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    id=$(visible "$1" | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
-    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
-      [ "$geometry" = "480x300" ] && continue
+    for message in $(visible '^KestroEdit$'); do
+      geometry=$(window_size "$message")
+      # The splash screen, or a box that has just closed.
+      [ "$geometry" = "480x300" ] || [ -z "$geometry" ] && continue
       press "$message" Return
     done
     sleep 0.2
   done
+  gave_up "$seconds" "the main window titled '$1'"
   # None came: keep a picture and the editor's log, and stop the editor.
   shot "no-window-$(date +%s)"
   [ -f "$work/editor.log" ] && cat "$work/editor.log"
@@ -109,40 +177,54 @@ wait_main() {
 }
 # Waits up to $1 seconds for the editor to end; its exit status, or 124 when it had to be stopped.
 wait_exit() {
-  local deadline=$((SECONDS + $1))
+  local seconds deadline
+  seconds=$(limit "$1")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; pid=; return 124; fi
+  if kill -0 "$pid" 2>/dev/null; then
+    gave_up "$seconds" "the editor to end"
+    kill "$pid"; wait "$pid"; pid=; return 124
+  fi
   wait "$pid"; local rc=$?; pid=; return $rc
 }
 # Opens a menu of window $1 with the key $2 (alt+f) and, once the menu shows, picks its item with
 # the key $3. A key pressed before the menu has taken the keyboard would go to the window instead,
 # so the item key waits for the menu (a window that was not shown before). False when none shows.
 menu_command() {
-  local before id menu= deadline=$((SECONDS + 60))
-  before=$(xdotool search --onlyvisible --name . 2>/dev/null)
+  local before menu
+  before=$(visible .)
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$2"
-  while [ -z "$menu" ]; do
-    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-      grep -qx "$id" <<<"$before" || { menu=$id; break; }
-    done
-    [ -n "$menu" ] && break
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
+  menu=$(wait_new_window "$before" "the menu of $2 on window $1") || return 1
   xdotool key "$3"
   wait_unmapped "$menu" 60
+}
+# Waits for a visible window that is not among the ids $1 (an earlier `visible .`): a menu or a
+# submenu that opened; prints its id. $2 says what it is when none comes.
+wait_new_window() {
+  local id seconds deadline
+  seconds=$(limit 60)
+  deadline=$((SECONDS + seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(visible .); do
+      grep -qx "$id" <<<"$1" || { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  gave_up "$seconds" "$2"
+  return 1
 }
 # Types the path $2 into the file dialog $1 and confirms it with Return, again while the dialog
 # stays: a busy machine may still be completing the typed name when the first Return comes, which
 # then only takes the completion. False when the dialog does not go.
 enter_file_name() {
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + $(limit 60)))
   xdotool windowfocus --sync "$1" 2>/dev/null || return 1
   xdotool type --delay 20 "$2"
   while [ $SECONDS -lt $deadline ]; do
     xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
-    wait_unmapped "$1" 5 && return 0
+    unmapped_within "$1" 5 && return 0
   done
+  gave_up "$(limit 60)" "the file dialog $1 to take the name $2"
   return 1
 }

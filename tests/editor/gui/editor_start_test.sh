@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts KestroEdit on an X display the way a person would meet it and drives it with xdotool:
 #   - no settings key: the "not properly installed" message, then a non-zero exit;
-#   - a prepared settings folder: splash screen, new-configuration dialog, main frame with an empty
+#   - a prepared settings folder: splash screen (on a clock the script holds, so that its 4 s are
+#     checked to the millisecond however busy the machine is), new-configuration dialog, main frame with an empty
 #     configuration of the chosen model, the split bar dragged, File > Exit writing the settings back;
 #   - a default family: no dialog, the family's model straight away.
 # Screenshots (ImageMagick) are kept in the output folder.
@@ -38,19 +39,22 @@ rc=$?
 # ---- 2. Prepared settings: splash, dialog, main frame ----
 cfg=$work/cfg
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-t0=$SECONDS
+hold_clock
 start "$cfg"
 if splash=$(wait_window '^KestroEdit$' 15); then
   shot splash
-  geometry=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
+  geometry=$(window_size "$splash")
   [ "$geometry" = "480x300" ] || fail "splash geometry $geometry"
 else
   fail "no splash screen"
 fi
-[ -z "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ] ||
-  fail "the dialog showed while the splash was up"
+[ -z "$(visible 'Create New Configuration')" ] || fail "the dialog showed while the splash was up"
+# The splash stays its 4000 ms, and the dialog waits for its end.
+advance_clock 3999 || fail "the editor did not take its clock on"
+[ -n "$(visible '^KestroEdit$')" ] || fail "the splash went before its time was up"
+[ -z "$(visible 'Create New Configuration')" ] || fail "the dialog came before the splash time was up"
+advance_clock 1 || fail "the editor did not take its clock on"
 if dialog=$(wait_window 'Create New Configuration' 20); then
-  [ $((SECONDS - t0)) -ge 3 ] || fail "the dialog came before the splash time was up"
   sleep 0.5
   shot new-configuration-dialog
   # No Cancel button at start-up: Escape accepts the highlighted family (Quorin).
@@ -94,14 +98,15 @@ fi
 # ---- 3. A default family: no dialog ----
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Delay dword:50
+hold_clock
 start "$cfg"
 # The splash, then the macro-template warning of the Zandor family.
-splash=$(wait_window '^KestroEdit$' 15) && wait_unmapped "$splash" 15
+splash=$(wait_window '^KestroEdit$' 15) && advance_clock 4000 && wait_unmapped "$splash" 15
 if message=$(wait_window '^KestroEdit$' 10); then
   press "$message" Return
 fi
 if main=$(wait_window '^KestroEdit \[Zandor\] - Untitled$' 10); then
-  [ -z "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ] || fail "dialog despite a default family"
+  [ -z "$(visible 'Create New Configuration')" ] || fail "dialog despite a default family"
   sleep 0.3
   shot main-frame-default-family
   menu_command "$main" alt+f x || fail "the File menu did not open"

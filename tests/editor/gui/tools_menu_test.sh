@@ -43,18 +43,27 @@ start() {
 start
 # Waits up to $2 seconds until the record holds $1 lines.
 wait_record() {
-  local deadline=$((SECONDS + $2))
+  local seconds deadline
+  seconds=$(limit "$2")
+  deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
     [ -f "$record" ] && [ "$(wc -l <"$record")" -ge "$1" ] && return 0
     sleep 0.05
   done
+  gave_up "$seconds" "$1 line(s) in the record of the update programs"
   return 1
 }
-# Opens Tools > Update firmware and chooses entry $1 (from 0); $2 names a screenshot.
+# Opens Tools > Update firmware and chooses entry $1 (from 0); $2 names a screenshot. Each key
+# waits for the menu it is meant for (a key pressed before the menu shows goes to the window).
 choose_update() {
-  xdotool windowfocus --sync "$main"; sleep 0.3
-  xdotool key alt+t; sleep 0.5
-  xdotool key f; sleep 0.5
+  local before
+  before=$(visible .)
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+t
+  wait_new_window "$before" "the Tools menu" >/dev/null || return 1
+  before=$(visible .)
+  xdotool key f
+  wait_new_window "$before" "the Update firmware submenu" >/dev/null || return 1
   [ -n "${2:-}" ] && shot "$2"
   for _ in $(seq 1 "$1"); do xdotool key Down; sleep 0.1; done
   xdotool key Return
@@ -141,7 +150,8 @@ if [ -x "$download" ]; then
       sleep 1
       [ ! -e "$work/dist/!Temp!.kvf" ] || fail "the temporary configuration stayed"
       [ "$(ls "$work/files")" = rich.kvf ] || fail "files beside the configuration: $(ls "$work/files")"
-      if message=$(wait_window '^KestroEdit$' 1); then shot pack-and-go-message; fail "a message after Pack-and-Go"; press "$message" Return; fi
+      message=$(visible '^KestroEdit$' | head -1)
+      if [ -n "$message" ]; then shot pack-and-go-message; fail "a message after Pack-and-Go"; press "$message" Return; fi
       wait_main '^KestroEdit \[Zandor\] - rich.kvf$' 5 >/dev/null || fail "the title changed"
     else
       fail "no Pack-and-Go dialog"

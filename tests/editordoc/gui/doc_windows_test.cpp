@@ -82,18 +82,25 @@ TEST(WorkerDialog, ResultsEndTheDialog) {
       {WorkerRun::Read, kKVFBadRecord, wxID_CANCEL, "File is not a valid RC device configuration"},
       {WorkerRun::Write, kKVFFailed, wxID_CANCEL, "Error saving RC device configuration"},
   };
-  for (const Case& c : cases) {
-    CWorkerProgressDlg dlg(nullptr, c.run, "Work", [&](const KVFProgress& progress) {
-      progress(50);
-      progress(150);  // above 100: the bar stays where it is
-      return c.result;
-    });
-    std::vector<WorkerReport> reports;
-    dlg.SetReporter([&](const WorkerReport& r) { reports.push_back(r); });
-    EXPECT_EQ(dlg.ShowModal(), c.modal) << c.result;
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, c.text);
-    EXPECT_EQ(dlg.GetBarValue(), 50);
+  // Also as on a busy machine, where the poll timer comes before the job's queued progress values
+  // are handled: the bar still shows the last one when the dialog ends.
+  for (const bool queueHeld : {false, true}) {
+    SCOPED_TRACE(queueHeld ? "queued events held back" : "queued events handled");
+    for (const Case& c : cases) {
+      CWorkerProgressDlg dlg(nullptr, c.run, "Work", [&](const KVFProgress& progress) {
+        progress(50);
+        progress(150);  // above 100: the bar stays where it is
+        return c.result;
+      });
+      std::vector<WorkerReport> reports;
+      dlg.SetReporter([&](const WorkerReport& r) { reports.push_back(r); });
+      if (queueHeld) wxTheApp->SuspendProcessingOfPendingEvents();
+      EXPECT_EQ(dlg.ShowModal(), c.modal) << c.result;
+      if (queueHeld) wxTheApp->ResumeProcessingOfPendingEvents();
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].text, c.text);
+      EXPECT_EQ(dlg.GetBarValue(), 50);
+    }
   }
 }
 

@@ -104,7 +104,8 @@ class GreyWithSystem : public EmulatorFixture {
     for (int i = 0; i < 6; ++i) ini += std::to_string(i) + "=DejaVu Sans," + std::to_string(8 + 2 * i) + "\n";
     ASSERT_TRUE(platform::WriteFileAtomically(home_.File("config/kestro/kestro.ini"), ini));
   }
-  Screen WaitForLcd(Emulator& e, const std::string& name, bool (Lcd::*shown)() const, int seconds = 15) {
+  Screen WaitForLcd(Emulator& e, const std::string& name, bool (Lcd::*shown)() const,
+                    int seconds = static_cast<int>(kDeadline.count())) {
     window_ = Emulator::GeometryOf(e.MainWindow());
     return WaitForScreen(name, [&](const Screen& s) { return (Lcd(s, window_).*shown)(); }, seconds);
   }
@@ -116,7 +117,7 @@ class GreyWithSystem : public EmulatorFixture {
     int top = 0, bottom = 320;  // the rows that count (not a blinking cursor's)
   };
   // Screenshots until the LCD differs from `before`, shows what `wait` expects and then stays the
-  // same for half a second (an animation has ended), at most 15 s; the last one, kept as `name`.
+  // same for half a second (an animation has ended), at most kDeadline; the last one, kept as `name`.
   Screen Settled(const std::string& name, const Screen& before, const Wait& wait) {
     const std::string old = LcdPixels(before, window_, wait.top, wait.bottom);
     std::string last;
@@ -134,7 +135,7 @@ class GreyWithSystem : public EmulatorFixture {
           return (!wait.mustChange || last != old) && (!wait.shown || wait.shown(Lcd(s, window_))) &&
                  t - since >= 500ms;
         },
-        15);
+        static_cast<int>(kDeadline.count()));
   }
   Screen Settled(const std::string& name, const Screen& before, Shown shown = nullptr) {
     return Settled(name, before, Wait{std::move(shown)});
@@ -199,14 +200,20 @@ TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
 
 // ---- The screens of the grey controller, walked with taps ----
 
+// The settings block as a remote set up before keeps it, with the LCD time-out at 240 s (so that the
+// LCD stays lit through a walk however slowly it runs), LCD light and key light 4 s, light level 50,
+// touch click 2, key click 0, clock shown and mode menu on: checksum 0x154, the byte sum of 4 to 37.
+const char* const kGreySetupHex =
+    "54010000 26000000 00000000 00000000 00000000 00000000 f0000400 04003200 02000000 0101";
+
 class GreyScreensWalk : public GreyWithSystem {
  protected:
-  // The first start, calibrated; the first view once its tabs have come in. Screenshots are
-  // named by `prefix`.
-  std::unique_ptr<Emulator> StartCalibrated(const std::string& file, const std::string& prefix, Screen* first) {
+  // A start with the settings stored (no calibration; the calibration has its own tests above);
+  // the first view once its tabs have come in. Screenshots are named by `prefix`.
+  std::unique_ptr<Emulator> StartSetUp(const std::string& file, const std::string& prefix, Screen* first) {
+    EXPECT_TRUE(platform::WriteFileAtomically(home_.File("config/kestro/kestro.css"), test::Hex(kGreySetupHex)));
     auto e = Start({file});
     if (e->MainWindow().empty()) return e;
-    EXPECT_TRUE(Calibrate(*e, prefix)) << e->Log();
     *first = FirstViewSettled(prefix + "_first_view_settled");
     return e;
   }
@@ -231,7 +238,7 @@ TEST_F(GreyScreensWalk, TabsTheDeviceListTheModeMenuAndADeleteBox) {
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
   Screen s;
-  auto e = StartCalibrated(file, "grey_walk", &s);
+  auto e = StartSetUp(file, "grey_walk", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
 
@@ -301,7 +308,7 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
   };
 
   Screen s;
-  auto e = StartCalibrated(file, "grey_setup", &s);
+  auto e = StartSetUp(file, "grey_setup", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   const std::vector<uint8_t> stored = test::ReadFileBytes(block);
   ASSERT_EQ(stored.size(), 38u);
@@ -310,7 +317,7 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
   const Screen changed = Tap(*e, kTouchLeft + 50, kTouchTop + 19, "grey_setup_touch_changed", before,
                              [&](const Lcd&) { return true; });
   EXPECT_NE(touchPixels(changed), touchPixels(before)) << "the click's picture changed";
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
   while (test::ReadFileBytes(block).at(32) == 2 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(50ms);
   }
@@ -347,7 +354,7 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
   Screen s;
-  auto e = StartCalibrated(file, "grey_wizard", &s);
+  auto e = StartSetUp(file, "grey_wizard", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
 

@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
+#include "kestro/platform/held_clock.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/local_ipc.h"
 
 namespace kestro::emushell::gui_test {
@@ -26,6 +29,12 @@ const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushe
 std::string g_title = "ZandorEmulator";
 
 }  // namespace
+
+// Every wait that gives up says what it waited for and how long, beside the test's own failure.
+void GaveUp(const std::string& what, std::chrono::milliseconds waited) {
+  std::cerr << "gave up after " << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
+            << " s waiting for " << what << std::endl;
+}
 
 void SetEmulatorWindowTitle(const std::string& title) { g_title = title; }
 const std::string& EmulatorWindowTitle() { return g_title; }
@@ -90,11 +99,16 @@ Screen TakeScreenshot(const std::string& name) {
 Screen WaitForScreen(const std::string& name, const std::function<bool(const Screen&)>& shown, int seconds) {
   Screen s;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool seen = false;
   do {
     s = GrabScreen();
-    if (s.width > 0 && shown(s)) break;
+    if (s.width > 0 && shown(s)) {
+      seen = true;
+      break;
+    }
     std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < end);
+  if (!seen) GaveUp("the screen of " + name + " (kept as its screenshot)", std::chrono::seconds(seconds));
   KeepScreenshot(s, name);
   return s;
 }
@@ -103,6 +117,12 @@ Screen WaitForScreen(const std::string& name, const std::function<bool(const Scr
 
 Emulator::Emulator(const std::string& program, const std::string& home, std::vector<std::string> args)
     : log_(home + "/emulator.log") {
+  if (const char* clock = std::getenv(platform::kTestClockVariable); clock && *clock) {
+    clockFile_ = clock;
+    // Each run's clock starts at 0; the program reports the time it reached beside the file.
+    std::filesystem::remove(clockFile_ + ".now");
+    EXPECT_TRUE(platform::WriteFileAtomically(clockFile_, std::string("0\n")));
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -150,11 +170,24 @@ bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds tim
     if (Log().find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(50ms);
   }
+  GaveUp("\"" + text + "\" in the program's log", timeout);
   return false;
 }
 
+std::string VisibleWindows(const std::string& pattern) {
+  // A window that closes while the search looks at it makes the X server answer BadWindow, which
+  // stops xdotool with what it found so far: that window is gone, and the search runs again.
+  const std::string script =
+      "{ xdotool search --onlyvisible --name \"$0\" 2>&1 1>&3 | grep -q BadWindow && exit 75; exit 0; } 3>&1";
+  std::string out;
+  for (int tries = 0; tries < 20; ++tries) {
+    if (test::RunProgram({"sh", "-c", script, pattern}, "", &out) != 75) break;
+  }
+  return out;
+}
+
 std::vector<std::string> Emulator::Windows() {
-  std::istringstream in(Tool({"xdotool", "search", "--onlyvisible", "--name", "^" + g_title + "$"}));
+  std::istringstream in(VisibleWindows("^" + g_title + "$"));
   std::vector<std::string> ids;
   for (std::string id; in >> id;) ids.push_back(id);
   std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
@@ -167,6 +200,7 @@ std::string Emulator::MainWindow() {
     if (!ids.empty()) main_ = ids.front();
     else std::this_thread::sleep_for(50ms);
   }
+  if (main_.empty()) GaveUp("a window titled " + g_title, kDeadline);
   return main_;
 }
 
@@ -205,13 +239,15 @@ void Emulator::Keys(const std::vector<std::string>& keys) {
 bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool()>& done) {
   for (const char* pause : {"0.5", "1.5", "3"}) {
     Tool({"xdotool", "mousemove", "--window", MainWindow(), "200", "500", "click", "3", "sleep", pause, "key", key});
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The last try waits as long as any wait.
+    const auto end = std::chrono::steady_clock::now() + (std::string(pause) == "3" ? kDeadline : 10s);
     while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
       std::this_thread::sleep_for(100ms);
     }
     Tool({"xdotool", "key", "Escape"});  // a menu that opened too late
   }
+  GaveUp("the pop-up menu's command " + key + " to take effect", kDeadline);
   return false;
 }
 
@@ -221,13 +257,26 @@ bool Emulator::AnswerBox(std::chrono::milliseconds timeout) {
     std::vector<std::string> ids = Windows();
     // The newest window that is not the main window.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-      const std::string& id = *it;
+      const std::string id = *it;
       if (id == main_ || (main_.empty() && ids.size() > 1 && it + 1 == ids.rend())) continue;
-      Tool({"xdotool", "windowfocus", "--sync", id, "key", "Return"});
-      return true;
+      // A box shown but not yet taking keys lets the first Return pass: Return again while that
+      // same box stays, after giving it a while to close.
+      for (;;) {
+        Tool({"xdotool", "windowfocus", "--sync", id, "key", "Return"});
+        for (const auto again = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < again;) {
+          const std::vector<std::string> now = Windows();
+          if (std::find(now.begin(), now.end(), id) == now.end()) return true;
+          std::this_thread::sleep_for(50ms);
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+          GaveUp("the message box " + id + " to close after Return", timeout);
+          return false;
+        }
+      }
     }
     std::this_thread::sleep_for(50ms);
   }
+  GaveUp("a message box of the program", timeout);
   return false;
 }
 
@@ -241,7 +290,27 @@ int Emulator::Wait(std::chrono::milliseconds timeout) {
     }
     std::this_thread::sleep_for(50ms);
   }
+  GaveUp("the program to end (its log follows the failure)", timeout);
   return -1;
+}
+
+bool Emulator::Advance(std::chrono::milliseconds step) {
+  if (clockFile_.empty()) {
+    ADD_FAILURE() << "Advance: the program's clock is not held (EmulatorFixture::HoldClock)";
+    return false;
+  }
+  clock_ += step;
+  const std::string time = std::to_string(clock_.count());
+  EXPECT_TRUE(platform::WriteFileAtomically(clockFile_, time + "\n"));
+  std::string reached;
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;) {
+    std::ifstream in(clockFile_ + ".now");
+    if (std::getline(in, reached) && reached == time) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  ADD_FAILURE() << "the program did not take its clock to " << time << " ms within " << kDeadline.count()
+                << " s (it reported " << (reached.empty() ? std::string("nothing") : reached + " ms") << ")";
+  return false;
 }
 
 // ---- The fixture ----
@@ -259,6 +328,10 @@ void EmulatorFixture::SetUp() {
   store_.Install(key_, defaults);
 }
 
+void EmulatorFixture::HoldClock() {
+  if (!clockEnv_) clockEnv_ = std::make_unique<test::ScopedEnv>(platform::kTestClockVariable, home_.File("clock"));
+}
+
 std::unique_ptr<Emulator> EmulatorFixture::Start(std::vector<std::string> args) {
   return std::make_unique<Emulator>(program_, home_.path(), std::move(args));
 }
@@ -268,6 +341,7 @@ bool EmulatorFixture::Listening() {
     if (!platform::FindIpcWindows(g_title).empty()) return true;
     std::this_thread::sleep_for(50ms);
   }
+  GaveUp("the program to listen for the editor as " + g_title, kDeadline);
   return false;
 }
 

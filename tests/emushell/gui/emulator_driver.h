@@ -23,9 +23,11 @@
 
 namespace kestro::emushell::gui_test {
 
-// How long a wait for the program may last before the test fails: generous, since the machine may be
-// busy with other tests and builds (a wait that succeeds ends as soon as its condition holds).
-constexpr std::chrono::seconds kDeadline{60};
+// How long a wait for the program may last before the test fails: as long as the machine may need
+// when it is busy with other tests and builds (a wait that succeeds ends as soon as its condition
+// holds), yet below the 300 s that ctest gives a test, so that a wait that gives up still says
+// what it waited for before ctest would stop the test.
+constexpr std::chrono::seconds kDeadline{240};
 // The editor's side of the reload handshake in tests: every window answers or declines at once, so
 // this only bounds a program that hangs.
 constexpr int kAnswerTimeoutMs = 60000;
@@ -52,6 +54,9 @@ const std::string& EmulatorWindowTitle();
 
 // Runs a tool; its standard output.
 std::string Tool(const std::vector<std::string>& argv);
+// The ids of the visible windows whose title matches `pattern`, one a line; a window that closes
+// meanwhile counts as gone, not as a failed search.
+std::string VisibleWindows(const std::string& pattern);
 
 // A screenshot of the whole screen, kept as a PNG and read back as RGB pixels.
 struct Screen {
@@ -93,7 +98,8 @@ class Emulator {
   void Hold(int x, int y, double seconds);
   void Keys(const std::vector<std::string>& keys);
   // Opens the window's pop-up menu with the right button and presses `key` in it, until `done` holds
-  // (a busy machine may open the menu after the key went): at most three tries of about ten seconds.
+  // (a busy machine may open the menu after the key went): three tries, the first two of ten seconds,
+  // the last one of kDeadline.
   bool PopupMenuCommand(const std::string& key, const std::function<bool()>& done);
   // Answers the open message box with Return (its default button: Yes or OK).
   bool AnswerBox(std::chrono::milliseconds timeout = kDeadline);
@@ -101,11 +107,21 @@ class Emulator {
   // Waits for the program to end; its exit status, or -1.
   int Wait(std::chrono::milliseconds timeout = kDeadline);
 
+  // The program's clock, when the fixture holds it (EmulatorFixture::HoldClock): its timers fall
+  // due only as the test moves it on. Advance moves it by `step` and waits until the program has
+  // taken the step (the timers due by then have run); false, with a failure that says so, when
+  // it does not within the deadline.
+  bool Advance(std::chrono::milliseconds step);
+  // The time the test has moved the held clock to, from the program's start.
+  std::chrono::milliseconds ClockTime() const { return clock_; }
+
  private:
   std::string log_;
   pid_t pid_ = -1;
   bool exited_ = false;
   std::string main_;
+  std::string clockFile_;  // empty: the program runs on the wall clock
+  std::chrono::milliseconds clock_{0};
 };
 
 // A home folder, settings, runtime folder and pictures folder of the test's own, the emulator's
@@ -116,6 +132,9 @@ class EmulatorFixture : public ::testing::Test {
   void SetUp() override;
 
   std::unique_ptr<Emulator> Start(std::vector<std::string> args);
+  // The programs started from now on run on a clock the test holds (Emulator::Advance), each
+  // from 0 at its start: a state that lasts a set time stays until the test moves the clock past it.
+  void HoldClock();
   // Waits until the emulator listens for the editor (its last step of the start-up).
   static bool Listening();
   // Asks the running emulator to close, as the editor does; its exit status.
@@ -133,6 +152,7 @@ class EmulatorFixture : public ::testing::Test {
   test::ScopedEnv ports_{"KESTRO_PORTS", home_.File("no-port")};
   platform::FileSettingsStore store_{home_.File("config") + "/kestro"};
   const std::string key_ = EmulatorSettingsKey();
+  std::unique_ptr<test::ScopedEnv> clockEnv_;
 };
 
 }  // namespace kestro::emushell::gui_test

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -241,22 +242,29 @@ TEST_F(EmulatorWithSystem, TheGoldenFilePlaysTheSplashAndReachesTheFirstView) {
   StoreSetup();
   const std::string file = home_.File("rich_60301.kvf");
   test::WriteFileBytes(file, GoldenFile());
-  const auto start = std::chrono::steady_clock::now();
+  // The program's clock stands until the test moves it: the intro stays up however slowly the
+  // machine runs, and its end is checked to the millisecond.
+  HoldClock();
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   const Geometry g = Emulator::GeometryOf(e->MainWindow());
   EXPECT_EQ(g.width, 411);
   EXPECT_EQ(g.height, 611);
 
-  // The intro plays over the whole LCD first.
+  // The intro plays over the whole LCD first (it starts 1 ms after the System).
+  ASSERT_TRUE(e->Advance(1ms));
   Screen s = WaitForLcd(*e, "system_splash", &Lcd::ShowsSplash);
   ASSERT_TRUE(Lcd(s, window_).ShowsSplash()) << e->Log();
-  // Its end (1 + 2805 ms after the System started) brings the first view.
+  // Its end (1 + 2805 ms after the System started) brings the first view, not a millisecond before.
+  ASSERT_TRUE(e->Advance(2804ms));
+  s = TakeScreenshot("system_splash_last_millisecond");
+  EXPECT_TRUE(Lcd(s, window_).ShowsSplash()) << e->Log();
+  EXPECT_FALSE(Lcd(s, window_).ShowsFirstView());
+  ASSERT_TRUE(e->Advance(1ms));
   s = WaitForLcd(*e, "system_first_view", &Lcd::ShowsFirstView);
-  const auto reached = std::chrono::steady_clock::now() - start;
   const Lcd lcd(s, window_);
   ASSERT_TRUE(lcd.ShowsFirstView()) << e->Log();
-  EXPECT_GE(reached, 2806ms);
+  EXPECT_EQ(e->ClockTime(), 2806ms);
 
   EXPECT_EQ(CloseByRequest(*e), 0);
   // An unchanged configuration is neither asked about nor written.
@@ -382,6 +390,7 @@ TEST_F(EmulatorWithSystem, TheWizardReachesTheBrandPageWithAGeneratedDatabase) {
 
 TEST_F(EmulatorWithSystem, ADamagedFileShowsTheErrorScreen) {
   StoreSetup();
+  HoldClock();
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -402,8 +411,9 @@ TEST_F(EmulatorWithSystem, ADamagedFileShowsTheErrorScreen) {
     // No copy of an earlier configuration to go back to: no revert box.
     EXPECT_FALSE(lcd.ShowsRevertButton());
     texts.push_back(lcd.Rows(30, 110));
-    // The error screen stays: no animation and no first view follow.
-    std::this_thread::sleep_for(3500ms);
+    // The error screen stays: no animation and no first view follow, also after the time the
+    // intro would take.
+    ASSERT_TRUE(e->Advance(3500ms));
     const Screen later = TakeScreenshot(std::string("system_error_") + c.name + "_later");
     EXPECT_TRUE(Lcd(later, window_).ShowsErrorScreen());
     EXPECT_EQ(Lcd(later, window_).Rows(30, 110), texts.back());
@@ -441,9 +451,13 @@ TEST_F(EmulatorWithSystem, TheFirstStartCalibratesTheTouchScreenAndKeepsTheSetti
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_FALSE(std::filesystem::exists(handed));
 
-  // The next start finds them and goes through the splash to the first view.
+  // The next start finds them and goes through the splash to the first view (on a held clock, so
+  // that the splash stays until the test has seen it).
+  HoldClock();
   auto again = Start({file});
+  EXPECT_TRUE(again->Advance(1ms));
   EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_second_start", &Lcd::ShowsSplash), window_).ShowsSplash());
+  EXPECT_TRUE(again->Advance(3000ms));
   EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_second_start", &Lcd::ShowsFirstView), window_).ShowsFirstView());
   EXPECT_EQ(CloseByRequest(*again), 0);
 }
@@ -453,7 +467,9 @@ TEST_F(EmulatorWithSystem, AReloadFromTheEditorReadsTheNewFile) {
   const std::string first = platform::MakeHandoverFile();
   ASSERT_FALSE(first.empty());
   test::WriteFileBytes(first, GoldenFile());
+  HoldClock();
   auto e = Start({first, "0"});
+  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_reload_first", &Lcd::ShowsFirstView), window_).ShowsFirstView())
       << e->Log();
 
@@ -466,9 +482,10 @@ TEST_F(EmulatorWithSystem, AReloadFromTheEditorReadsTheNewFile) {
   EXPECT_FALSE(std::filesystem::exists(first));  // the old hand-over file is gone
   EXPECT_EQ(FileLoads(e->Log()), 2) << e->Log();
 
-  // A good file again: its first view at once (the splash plays only at the start).
+  // A good file again: its first view at once, the clock standing (the splash plays only at the
+  // start).
   const std::string good = Reload(GoldenFile());
-  s = WaitForLcd(*e, "system_reload_good", &Lcd::ShowsFirstView, 3);
+  s = WaitForLcd(*e, "system_reload_good", &Lcd::ShowsFirstView);
   EXPECT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
   EXPECT_FALSE(std::filesystem::exists(damaged));
   EXPECT_EQ(FileLoads(e->Log()), 3) << e->Log();
@@ -527,10 +544,12 @@ TEST_F(EmulatorWithSystem, TooFewFonts) {
   // Five of the six: the System stays inert, and the program runs with a white LCD until it is
   // closed.
   ASSERT_TRUE(store_.WriteKey(key_, values));
+  HoldClock();
   auto e = Start({file});
   ASSERT_TRUE(e->WaitForLog("5 font(s) found, app needs 6\n")) << e->Log();
   ASSERT_TRUE(Listening());
-  std::this_thread::sleep_for(3500ms);
+  // Past the time the intro would take.
+  ASSERT_TRUE(e->Advance(3500ms));
   window_ = Emulator::GeometryOf(e->MainWindow());
   const Screen s = TakeScreenshot("system_five_fonts");
   EXPECT_EQ(Lcd(s, window_).Marked(0, 0, 240, 320), 0);
@@ -562,12 +581,19 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
     const std::string first = platform::MakeHandoverFile();
     ASSERT_FALSE(first.empty());
     test::WriteFileBytes(first, GoldenFile());
+    HoldClock();
     auto e = Start({first, "0"});
     const std::string name = std::string("system_intro_reload_") + c.name;
+    ASSERT_TRUE(e->Advance(1ms));
     ASSERT_TRUE(Lcd(WaitForLcd(*e, name, &Lcd::ShowsSplash), window_).ShowsSplash()) << e->Log();
     Reload(c.bytes);
+    // While the clock stands short of its end the intro stays: the file waits.
+    ASSERT_TRUE(e->Advance(1000ms));
+    EXPECT_TRUE(Lcd(TakeScreenshot(name + "_waiting"), window_).ShowsSplash()) << e->Log();
+    EXPECT_EQ(FileLoads(e->Log()), 1) << e->Log();
     // The intro plays to its end, then the new file is loaded; nothing of the intro is left on the
     // LCD afterwards.
+    ASSERT_TRUE(e->Advance(2000ms));
     Screen s = WaitForLcd(*e, name, c.shown);
     ASSERT_TRUE((Lcd(s, window_).*c.shown)()) << e->Log();
     // Later still the screen between the bars stays as it was (the bars' clock and battery icon may
@@ -580,7 +606,7 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
       if (again == rows) break;
       rows = again;
     }
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(e->Advance(3000ms));
     s = TakeScreenshot(name + "_later");
     EXPECT_TRUE((Lcd(s, window_).*c.shown)());
     EXPECT_EQ(Lcd(s, window_).Rows(80, 290), rows);
@@ -602,7 +628,7 @@ TEST_F(EmulatorWithSystem, AddCopiesADeviceOnTheRemoteAndTheSavedFileHoldsIt) {
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   auto shows = [&](const std::string& name, const std::function<bool(const Lcd&)>& shown) {
     window_ = Emulator::GeometryOf(e->MainWindow());
-    return shown(Lcd(WaitForScreen(name, [&](const Screen& screen) { return shown(Lcd(screen, window_)); }, 15), window_));
+    return shown(Lcd(WaitForScreen(name, [&](const Screen& screen) { return shown(Lcd(screen, window_)); }), window_));
   };
   // The device section (where the file starts) with the TV's panel: its grey "Power" button at
   // (10, 97), nothing coloured below the bar.
@@ -654,11 +680,14 @@ TEST_F(EmulatorWithSystem, AddCopiesADeviceOnTheRemoteAndTheSavedFileHoldsIt) {
   CKVFData data;
   CMemoryStream stream(saved.data(), saved.size());
   ASSERT_EQ(data.Read(stream), kKVFOk);
+  // Every section's groups belong to the reader's caller once read: each is taken and freed.
   std::string devices;
-  data.ResetSection(1);
-  while (CDovDevice* g = data.GetNextGroup(1)) {
-    devices += (devices.empty() ? "" : " ") + g->GetName() + "/" + std::to_string(g->Panels().size());
-    delete g;
+  for (int section = 0; section < 3; ++section) {
+    data.ResetSection(section);
+    while (CDovDevice* g = data.GetNextGroup(section)) {
+      const std::unique_ptr<CDovDevice> owned(g);
+      if (section == 1) devices += (devices.empty() ? "" : " ") + g->GetName() + "/" + std::to_string(g->Panels().size());
+    }
   }
   EXPECT_EQ(devices, "TV/2 VCR/1 Amp/0 TV2/2");
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();

@@ -16,8 +16,14 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/version.h"
+#include "kestro/platform/held_clock.h"
 
 namespace kestro::app {
+
+namespace {
+// How often the splash screen looks at a clock held by a test.
+constexpr int kHeldClockPollMs = 10;
+}  // namespace
 
 // ---- CNewConfigDlg ----
 
@@ -184,7 +190,14 @@ CSplashDlg::CSplashDlg(const wxRect& centreOn, int displayMs, const std::string&
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN}) Bind(type, &CSplashDlg::OnMouse, this);
   Show();
   Update();
-  timer_.StartOnce(displayMs);
+  heldClock_ = kestro::platform::HeldClock::FromEnvironment();
+  if (heldClock_) {
+    // The display time passes on the test's clock: the window timer only looks at it.
+    heldClock_->Arm(0, static_cast<uint32_t>(displayMs));
+    timer_.Start(kHeldClockPollMs);
+  } else {
+    timer_.StartOnce(displayMs);
+  }
 }
 
 CSplashDlg::~CSplashDlg() { timer_.Stop(); }
@@ -203,7 +216,15 @@ void CSplashDlg::OnPaint(wxPaintEvent&) {
   dc.DrawBitmap(bitmap_, 0, 0);
 }
 
-void CSplashDlg::OnTimer(wxTimerEvent&) { Close(); }
+void CSplashDlg::OnTimer(wxTimerEvent&) {
+  if (!heldClock_) {
+    Close();
+    return;
+  }
+  bool due = false;
+  heldClock_->Poll([&due](uint32_t) { due = true; });
+  if (due) Close();
+}
 
 void CSplashDlg::OnMouse(wxMouseEvent&) { Close(); }
 

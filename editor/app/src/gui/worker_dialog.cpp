@@ -53,8 +53,10 @@ int CWorkerProgressDlg::ShowModal() {
   bar_->SetRange(100);
   bar_->SetValue(0);
   status_.Reset();
+  lastProgress_ = -1;
   thread_ = std::thread([this]() {
     RunWorkerJob(status_, job_, [this](int value) {
+      if (value >= 0 && value <= 100) lastProgress_ = value;
       // No window is touched here: the value travels to the dialog as an event.
       auto* event = new wxThreadEvent(wxEVT_THREAD);
       event->SetInt(value);
@@ -83,6 +85,9 @@ void CWorkerProgressDlg::OnTimer(wxTimerEvent&) {
   if (!status_.done.load()) return;
   timer_.Stop();
   if (thread_.joinable()) thread_.join();
+  // The job's last progress value may still wait in the queue behind this timer: the bar shows it
+  // before the dialog ends.
+  if (const int last = lastProgress_.load(); last >= 0) bar_->SetValue(last);
   if (busy_) {
     wxEndBusyCursor();
     busy_ = false;

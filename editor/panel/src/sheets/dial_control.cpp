@@ -29,7 +29,7 @@ const wxColour kCurrentLabel(0xC0, 0x00, 0x00);
 wxColour CDialControl::BackgroundColour() const {
   for (const wxWindow* w = GetParent(); w; w = w->GetParent()) {
     if (w->UseBgCol()) return w->GetBackgroundColour();
-    if (wxDynamicCast(w, wxBookCtrlBase)) return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    if (dynamic_cast<const wxBookCtrlBase*>(w)) return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     if (w->IsTopLevel()) break;
   }
   return GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();

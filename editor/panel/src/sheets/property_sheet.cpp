@@ -233,10 +233,10 @@ std::string FromControl(const wxString& text, bool cp1252) {
 }  // namespace
 
 bool TextValidator::TransferToWindow() {
-  if (auto* text = wxDynamicCast(GetWindow(), wxTextCtrl)) {
+  if (auto* text = dynamic_cast<wxTextCtrl*>(GetWindow())) {
     if (maxLength_) text->SetMaxLength(static_cast<unsigned long>(maxLength_));
     text->ChangeValue(ToControl(*value_, cp1252_));
-  } else if (auto* button = wxDynamicCast(GetWindow(), wxButton)) {
+  } else if (auto* button = dynamic_cast<wxButton*>(GetWindow())) {
     button->SetLabelText(ToControl(*value_, cp1252_));
   }
   return true;
@@ -244,20 +244,20 @@ bool TextValidator::TransferToWindow() {
 
 bool TextValidator::TransferFromWindow() {
   wxString text;
-  if (auto* t = wxDynamicCast(GetWindow(), wxTextCtrl)) text = t->GetValue();
-  else if (auto* button = wxDynamicCast(GetWindow(), wxButton)) text = button->GetLabelText();
+  if (auto* t = dynamic_cast<wxTextCtrl*>(GetWindow())) text = t->GetValue();
+  else if (auto* button = dynamic_cast<wxButton*>(GetWindow())) text = button->GetLabelText();
   if (maxLength_ && text.length() > maxLength_) text.Truncate(maxLength_);
   *value_ = FromControl(text, cp1252_);
   return true;
 }
 
 bool IntRangeValidator::TransferToWindow() {
-  if (auto* t = wxDynamicCast(GetWindow(), wxTextCtrl)) t->ChangeValue(wxString::Format("%d", *value_));
+  if (auto* t = dynamic_cast<wxTextCtrl*>(GetWindow())) t->ChangeValue(wxString::Format("%d", *value_));
   return true;
 }
 
 bool IntRangeValidator::Validate(wxWindow* parent) {
-  auto* t = wxDynamicCast(GetWindow(), wxTextCtrl);
+  auto* t = dynamic_cast<wxTextCtrl*>(GetWindow());
   if (!t) return true;
   int v = 0;
   const auto message = CheckIntegerField(app::StdText(t->GetValue()), min_, max_, &v);
@@ -269,7 +269,7 @@ bool IntRangeValidator::Validate(wxWindow* parent) {
 }
 
 bool IntRangeValidator::TransferFromWindow() {
-  auto* t = wxDynamicCast(GetWindow(), wxTextCtrl);
+  auto* t = dynamic_cast<wxTextCtrl*>(GetWindow());
   if (!t) return true;
   int v = 0;
   if (CheckIntegerField(app::StdText(t->GetValue()), min_, max_, &v)) return false;
@@ -278,12 +278,12 @@ bool IntRangeValidator::TransferFromWindow() {
 }
 
 bool CheckValidator::TransferToWindow() {
-  if (auto* c = wxDynamicCast(GetWindow(), wxCheckBox)) c->SetValue(*value_ != 0);
+  if (auto* c = dynamic_cast<wxCheckBox*>(GetWindow())) c->SetValue(*value_ != 0);
   return true;
 }
 
 bool CheckValidator::TransferFromWindow() {
-  if (auto* c = wxDynamicCast(GetWindow(), wxCheckBox)) *value_ = c->GetValue() ? 1 : 0;
+  if (auto* c = dynamic_cast<wxCheckBox*>(GetWindow())) *value_ = c->GetValue() ? 1 : 0;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "kestro/emushell/firmware_entry.h"
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/sdl_sound.h"
+#include "kestro/platform/held_clock.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -21,6 +22,8 @@ namespace kestro::emushell {
 namespace {
 
 constexpr int kIpcPollMs = 50;
+// How often a clock held by a test is looked at.
+constexpr int kHeldClockPollMs = 10;
 bool g_workerAbandoned = false;
 
 wxString FromBytes(const std::string& text) { return wxString::FromUTF8(text); }
@@ -148,10 +151,18 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
   Bind(wxEVT_MENU, &EmulatorFrame::OnMenu, this);
   Bind(wxEVT_SYS_COLOUR_CHANGED, &EmulatorFrame::OnSettingChange, this);
   ipcTimer_.Bind(wxEVT_TIMER, &EmulatorFrame::OnIpcTimer, this);
+  heldClock_ = platform::HeldClock::FromEnvironment();
+  if (heldClock_) {
+    clockTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (!closing_) heldClock_->Poll([this](uint32_t identifier) { OnTimerSlot(identifier); });
+    });
+    clockTimer_.Start(kHeldClockPollMs);
+  }
 }
 
 EmulatorFrame::~EmulatorFrame() {
   ipcTimer_.Stop();
+  clockTimer_.Stop();
   for (auto& [id, timer] : timers_) timer->Stop();
   // The menu bar is ours while it is not attached (skin mode).
   if (menuBar_ && menuBar_ != GetMenuBar()) delete menuBar_;
@@ -532,12 +543,17 @@ int EmulatorFrame::LocalWeekday() { return firmware::MachineWeekday(); }
 
 bool EmulatorFrame::ArmTimer(uint32_t identifier, uint32_t milliseconds) {
   if (closing_) return false;
+  if (heldClock_) {
+    heldClock_->Arm(identifier, milliseconds);
+    return true;
+  }
   std::unique_ptr<SlotTimer>& timer = timers_[identifier];
   if (!timer) timer = std::make_unique<SlotTimer>(this, identifier);
   return timer->StartOnce(static_cast<int>(std::min<uint32_t>(milliseconds, 0x7FFFFFFF)));
 }
 
 void EmulatorFrame::KillTimer(uint32_t identifier) {
+  if (heldClock_) heldClock_->Kill(identifier);
   auto it = timers_.find(identifier);
   if (it == timers_.end()) return;
   it->second->Stop();
@@ -612,6 +628,7 @@ void EmulatorFrame::OnClose(wxCloseEvent&) {
   if (closing_) return;
   closing_ = true;
   ipcTimer_.Stop();
+  clockTimer_.Stop();
   ipc_.reset();
   if (worker_) worker_->ForgetLearnTarget();
   // The firmware's exit: the save question for the user's own, changed file; the System goes.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/platform/held_clock.h"
 #include "kestro/emushell/ir_worker.h"
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/screenshot.h"
@@ -173,6 +174,10 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
 
   std::unique_ptr<platform::LocalIpcReceiver> ipc_;
   wxTimer ipcTimer_;
+
+  // A test's clock in place of the window timers (see held_clock.h); none in ordinary runs.
+  std::unique_ptr<platform::HeldClock> heldClock_;
+  wxTimer clockTimer_;
 };
 
 // Whether a window's IR worker was still inside the link library when the window closed.

@@ -8,8 +8,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace kestro::platform {
+class HeldClock;
+}
 
 class wxCheckBox;
 class wxImageList;
@@ -70,7 +75,8 @@ class CNewConfigDlg : public wxDialog {
 };
 
 // The splash screen: a borderless window with the splash picture, centred on the main window. A
-// click closes it at once; otherwise it closes when its display time is up.
+// click closes it at once; otherwise it closes when its display time is up (on a test's held clock
+// when one is set, see kestro/platform/held_clock.h).
 class CSplashDlg : public wxFrame {
  public:
   // `centreOn`: the rectangle (screen co-ordinates) to centre on.
@@ -87,6 +93,7 @@ class CSplashDlg : public wxFrame {
 
   wxBitmap bitmap_;
   wxTimer timer_;
+  std::unique_ptr<kestro::platform::HeldClock> heldClock_;
   bool closing_ = false;
 };
 

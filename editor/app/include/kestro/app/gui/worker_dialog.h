@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -47,6 +48,9 @@ class CWorkerProgressDlg : public wxDialog {
   Reporter reporter_;
   std::thread thread_;
   wxGauge* bar_ = nullptr;
+  // The job's last progress value in range, for the end of the run: the queued events that carry
+  // the values may still wait behind the poll timer's.
+  std::atomic<int> lastProgress_{-1};
   wxTimer timer_;
   bool busy_ = false;
 };
