@@ -2,6 +2,11 @@
 
 #include "runtime/edit_support.h"
 
+#include "fakes/fake_model_context.h"
+#include "kestro/model/binary_stream.h"
+#include "kestro/model/dov_device.h"
+#include "kestro/model/kvf_data.h"
+#include "support/test_support.h"
 
 
 namespace kestro::test {
@@ -29,6 +34,26 @@ void EditFixture::ExpectValidAndReloads() {
   auto [size, sum] = StoredPair();
   ASSERT_EQ(sum, S().Checksum(0, size)) << "stored pair";
   ASSERT_EQ(fw.Load(), 0) << "the edited image loads again";
+}
+
+void EditFixture::ExpectSavedFileReadsEverywhere() {
+  ASSERT_FALSE(S().IsEditOpen());
+  S().Save();
+  std::vector<uint8_t> file = ReadFileBytes(fw.ConfigPath());
+  ASSERT_FALSE(file.empty());
+  {
+    // The editor's model of the build's format: colour for 0x60301, grey for 0x60001.
+    FakeModelHost host(BuildTraits::kGrey ? 1 : 3);
+    CKVFData data;
+    CMemoryStream stream(file.data(), file.size());
+    EXPECT_EQ(data.Read(stream), kKVFOk) << "the editor reads the saved file";
+    for (int s = 0; s < 3; ++s) {
+      data.ResetSection(s);
+      while (CDovDevice* g = data.GetNextGroup(s)) delete g;
+    }
+  }
+  RequestConfigurationFileLoad();
+  EXPECT_EQ(fw.Load(), 0) << "the store loads the saved file";
 }
 
 }  // namespace kestro::test

@@ -35,6 +35,9 @@ class EditFixture : public ::testing::Test {
   firmware::CKVFStore& S() { return fw.Store(); }
   // The stored pair matches the image, and a new store accepts the image in memory.
   void ExpectValidAndReloads();
+  // Saves the image to the configuration file, then reads that file with the editor's reader and
+  // loads it afresh into a new store: both must accept it.
+  void ExpectSavedFileReadsEverywhere();
 
   RuntimeFixture fw;
   ImageBuilder b;

@@ -8,6 +8,8 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/widgets/spinner.h"
+#include "kestro/firmware/widgets/state_button.h"
+#include "kestro/runtime/learned_code.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/rt_device.h"
 #include "runtime/edit_support.h"
@@ -221,6 +223,150 @@ TEST_F(CleanUp, MoreThan4096ReferencesInOneWindow) {
   ExpectValidAndReloads();
   EXPECT_EQ(DumpStore(S()), before);
 }
+
+// The timer chain as it stands: the records from header offset 60 on (a loop ends the walk).
+std::vector<uint32_t> ChainOf(const CKVFStore& store) {
+  std::vector<uint32_t> chain;
+  uint32_t timer = ReadBE32(store.GetImage() + kStoreLayout.timerChainAt);
+  while (timer != 0 && chain.size() < 100) {
+    chain.push_back(timer);
+    timer = ReadBE32(store.GetImage() + timer);
+  }
+  return chain;
+}
+
+// A timer whose START entry aliases a button of a deleted group and whose STOP entry aliases the
+// group itself: the clean-up empties both, as it does a list's entries, wherever the group's
+// records lie and whether a key list or a template panel's button holds the timer.
+struct TimerOverDeletedGroup {
+  const char* name;
+  bool groupFirst;  // the group's records lie before the timer's
+  bool inTemplate;  // a button of the template chain holds the timer's list, not TV's key 0
+};
+
+class CleanUpTimerAliases : public CleanUp, public ::testing::WithParamInterface<TimerOverDeletedGroup> {};
+
+TEST_P(CleanUpTimerAliases, AreEmptiedAndTheSavedFileReadsEverywhere) {
+  const TimerOverDeletedGroup& c = GetParam();
+  const StoreLayout& l = kStoreLayout;
+  uint32_t gone = 0, goneButton = 0;
+  auto addGone = [&] {
+    goneButton = b.Button(10, 10, b.List({{4, 0, 5}}), b.Text("g"));
+    gone = AddDevice(2, "Gone", Dev(b.Panel(b.Text("gp"), false, {{0, 0, goneButton, 1}}), 0x80));
+  };
+  if (c.groupFirst) addGone();
+  uint32_t timer = b.Timer(0x7F000000 | 480, 0x7F000000 | 500, {2, 0, 0}, {6, 0, 0});
+  b.Put32(l.timerChainAt, timer);
+  uint32_t list = b.List({{7, 0, timer}, {4, 0, 10}});
+  ImageBuilder::Device tvRecord;
+  if (c.inTemplate) {
+    b.Put32(system + l.templateChainAt, b.Panel(b.Text("tp"), false, {{0, 0, b.Button(10, 10, list, 0), 1}}));
+  } else {
+    tvRecord.keys[0] = list;
+  }
+  AddTv(tvRecord);
+  if (!c.groupFirst) addGone();
+  const uint32_t start = timer + l.timerHeadBytes, stop = start + l.actionEntryBytes;
+  b.Put32(start + 1, gone);
+  b.Put32(start + 5, goneButton);
+  b.Put32(stop + 1, gone);
+  ASSERT_EQ(Load(), 0);
+
+  Run();
+  ASSERT_FALSE(S().IsEditOpen());
+  EXPECT_EQ(S().FindDevice(gone), nullptr);
+  std::vector<uint32_t> chain = ChainOf(S());
+  ASSERT_EQ(chain.size(), 1u);
+  const uint8_t* image = S().GetImage();
+  EXPECT_EQ(ReadBE32(image + chain[0] + 4), 0x7F000000u | 480) << "the chain leads to the timer";
+  EXPECT_EQ(image[chain[0] + l.timerHeadBytes], 0) << "START";
+  EXPECT_EQ(image[chain[0] + l.timerHeadBytes + l.actionEntryBytes], 0) << "STOP";
+  ExpectSavedFileReadsEverywhere();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CleanUpTimerAliases,
+                         ::testing::Values(TimerOverDeletedGroup{"GroupBeforeTheTimerOfAKey", true, false},
+                                           TimerOverDeletedGroup{"GroupAfterTheTimerOfAKey", false, false},
+                                           TimerOverDeletedGroup{"GroupBeforeTheTimerOfATemplate", true, true},
+                                           TimerOverDeletedGroup{"GroupAfterTheTimerOfATemplate", false, true}),
+                         [](const ::testing::TestParamInfo<TimerOverDeletedGroup>& param) { return param.param.name; });
+
+// A code learned onto a button, a hard key or the device's own list replaces a list that holds
+// timers: they leave the chain at once (they would fire otherwise), and the clean-up after it
+// leaves a chain of exactly the kept timer, which TV's key 1 still holds.
+enum class LearnOnto { Button, Key, DeviceList };
+
+struct ReplacedTimers {
+  const char* name;
+  LearnOnto target;
+};
+
+class CleanUpAfterLearning : public CleanUp, public ::testing::WithParamInterface<ReplacedTimers> {};
+
+TEST_P(CleanUpAfterLearning, KeepsOnlyTheTimersStillHeld) {
+  const StoreLayout& l = kStoreLayout;
+  const LearnOnto target = GetParam().target;
+  uint32_t t1 = b.Timer(0x7F000000 | 480, 0, {4, 0, 100}, {0, 0, 0});
+  uint32_t t2 = b.Timer(0x7F000000 | 490, 0, {4, 0, 100}, {0, 0, 0}, t1);
+  uint32_t kept = b.Timer(0x7F000000 | 600, 0, {4, 0, 100}, {0, 0, 0});
+  uint32_t replaced = 0;
+  switch (target) {
+    case LearnOnto::Button:
+      replaced = b.List({{7, 0, t1}, {7, 0, t2}});
+      b.Put32(kept, t2);  // kept -> t2 -> t1
+      break;
+    case LearnOnto::Key:
+      replaced = b.List({{7, 0, t1}});
+      b.Put32(kept, t1);  // kept -> t1
+      break;
+    case LearnOnto::DeviceList:
+      replaced = b.List({{4, 0, 50}, {7, 0, t1}});
+      b.Put32(kept, t1);
+      break;
+  }
+  b.Put32(l.timerChainAt, kept);
+  uint32_t button = b.Button(10, 10, target == LearnOnto::Button ? replaced : 0, b.Text("b"));
+  ImageBuilder::Device tvRecord = Dev(b.Panel(b.Text("p"), false, {{0, 0, button, 1}}));
+  tvRecord.keys[1] = b.List({{7, 0, kept}});
+  if (target == LearnOnto::Key) tvRecord.keys[0] = replaced;
+  if (target == LearnOnto::DeviceList) tvRecord.list = replaced;
+  AddTv(tvRecord);
+  ASSERT_EQ(Load(), 0);
+
+  // Once 1, repeat 0: an 8-byte head and one pair.
+  const uint8_t code[] = {0, 0, 0, 0x6D, 0, 1, 0, 0, 0, 0x10, 0, 0x20};
+  CTextString name("Learned");
+  CStateButton widget(nullptr, 0, 0, 10, 10, false);
+  widget.SetId(button);
+  widget.SetTag(replaced);
+  LearnTarget learn;
+  learn.device = S().FindDevice(tv);
+  if (target == LearnOnto::Button) learn.button = &widget;
+  learn.deviceList = target == LearnOnto::DeviceList;
+  learn.key = target == LearnOnto::Key ? 0 : -1;
+  ASSERT_TRUE(StoreLearnedCode(&S(), code, &name, learn));
+  EXPECT_EQ(ChainOf(S()), std::vector<uint32_t>{kept});
+  EXPECT_EQ(S().ScheduleTimers(0, 0), std::vector<uint32_t>{kept}) << "only the kept timer fires";
+
+  Run();
+  ASSERT_FALSE(S().IsEditOpen());
+  std::vector<uint32_t> chain = ChainOf(S());
+  ASSERT_EQ(chain.size(), 1u);
+  const uint8_t* image = S().GetImage();
+  EXPECT_EQ(ReadBE32(image + chain[0]), 0u);
+  EXPECT_EQ(ReadBE32(image + chain[0] + 4), 0x7F000000u | 600) << "the chain holds the kept timer";
+  CItemList* devices = S().GetDeviceList(1);
+  auto* tvNow = static_cast<CRtDevice*>(devices->GetAt(devices->GetHeadPosition()));
+  uint32_t keyList = ReadBE32(image + tvNow->GetRecordOffset() + l.keyListsAt + 4);
+  EXPECT_EQ(ReadBE32(image + keyList + 2 + 5), chain[0]) << "TV's key 1 holds the timer the chain leads to";
+  ExpectSavedFileReadsEverywhere();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CleanUpAfterLearning,
+                         ::testing::Values(ReplacedTimers{"ButtonOfTwoTimers", LearnOnto::Button},
+                                           ReplacedTimers{"KeyOfATimer", LearnOnto::Key},
+                                           ReplacedTimers{"DeviceListOfADelayAndATimer", LearnOnto::DeviceList}),
+                         [](const ::testing::TestParamInfo<ReplacedTimers>& param) { return param.param.name; });
 
 TEST_F(CleanUp, ADamagedRecordLeavesTheImageRefused) {
   // A list whose second entry is of no known kind: the readers never get that far at a load.

@@ -383,5 +383,50 @@ TEST_F(Edits, RandomEditSequencesKeepThePair) {
   ExpectValidAndReloads();
 }
 
+// The saved file is the image, made even, and its CRC-16: the store never lets an edit take the
+// room that needs, and a configuration that fills the memory is written back as long as it came.
+TEST_F(Edits, TheLastEditThatStillSavesWhole) {
+  ASSERT_EQ(Load(), 0);
+  const uint32_t memory = S().GetMemorySize();
+  ASSERT_EQ(memory % 2, 0u);
+  S().BeginEdit(false);
+  CTextString filler(std::string(100, 'f').c_str());
+  while (memory - S().GetEditSize() > 120) ASSERT_NE(S().WriteText(&filler), 0u);
+  // A text (length byte and characters) ending at the memory's last byte leaves no room for the
+  // CRC; one ending two bytes before it fits exactly.
+  const uint32_t room = memory - S().GetEditSize();
+  CTextString toTheLastByte(std::string(room - 2, 'x').c_str());
+  EXPECT_EQ(S().WriteText(&toTheLastByte), 0u);
+  CTextString toTheEnd(std::string(room - 3, 'y').c_str());
+  EXPECT_NE(S().WriteText(&toTheEnd), 0u);
+  S().EndEdit(true, true);
+  EXPECT_EQ(S().GetUsedMemory(), memory - 2);
+  ExpectSavedFileReadsEverywhere();
+  EXPECT_EQ(ReadFileBytes(fw.ConfigPath()).size(), memory);
+}
+
+class FullMemory : public EditFixture {
+ protected:
+  FullMemory() : EditFixture(1404) {}
+};
+
+TEST_F(FullMemory, AConfigurationOfTheWholeMemorySavesAndLoadsAgain) {
+  std::vector<uint8_t> file =
+      ReadFileBytes(Fixture(BuildTraits::kGrey ? "kvf/full_60001.kvf" : "kvf/full_60301.kvf"));
+  ASSERT_EQ(file.size(), 1404u * 1024);
+  fw.WriteConfig(file);
+  RequestConfigurationFileLoad();
+  ASSERT_EQ(fw.Load(), 0);
+  EXPECT_EQ(S().GetUsedMemory(), file.size() - 2) << "the size word, not rounded";
+  ExpectSavedFileReadsEverywhere();
+  std::vector<uint8_t> saved = ReadFileBytes(fw.ConfigPath());
+  ASSERT_EQ(saved.size(), file.size());
+  // Only the word at 16 differs: the store clears it when it accepts a fresh image.
+  std::fill(file.begin() + 16, file.begin() + 20, 0);
+  file.resize(file.size() - 2);
+  saved.resize(saved.size() - 2);
+  EXPECT_TRUE(file == saved);
+}
+
 }  // namespace
 }  // namespace kestro::test

@@ -274,10 +274,8 @@ int CKVFStore::Validate(CEventHandler* listener) {
   }
 
   if (m_error == kErrorNone && (!HasRevertCopy() || (m_freshLoad && (m_systemFlags & 1) != 0))) {
-    uint32_t size = 0, sum = 0;
-    TakeImageChecksum(&size, &sum);
-    if (size != kAccepted) size = (size + 3) & ~uint32_t{3};
-    SetImageChecksum(size, sum);
+    // The pair keeps the image's own size (not rounded to whole words): Save writes that many
+    // bytes and the CRC behind them, and an image that fills the memory must still fit its file.
     SaveRevertCopy(m_image, m_memorySize);
   }
   m_canRevert = HasRevertCopy() ? 1 : 0;

@@ -43,6 +43,10 @@ struct CKVFStore::CleanUpState {
   std::vector<std::pair<uint32_t, uint32_t>> pending;
   std::unordered_set<uint32_t> relocated;
   std::unordered_set<uint32_t> devices;  // record offsets of the devices kept
+  // Timer records the first mark pass reached, and the timers of the old chain among them, in
+  // chain order, corrected window by window: the chain is written anew from them at the end.
+  std::unordered_set<uint32_t> reached;
+  std::vector<uint32_t> chain;
   uint32_t work = 0;
   bool failed = false;
   CWidget* marker = nullptr;
@@ -153,8 +157,13 @@ void CKVFStore::WalkActionEntry(uint32_t entry, int depth) {
   uint32_t p2 = ReadBE32(e + 5);
   bool alias = kind == kEntryButtonAlias || kind == kEntryJump || kind == kEntryKeyAlias || kind == kEntryDeviceAlias;
   if (s.pass == CleanUpState::kPrune) {
-    // Entries that name a device no longer kept become empty.
-    if (alias && p1 != 0 && !s.devices.count(p1)) m_image[entry] = kEntryEmpty;
+    // Entries that name a device no longer kept become empty; a timer's two entries are pruned
+    // like a list's.
+    if (alias && p1 != 0 && !s.devices.count(p1)) {
+      m_image[entry] = kEntryEmpty;
+    } else if (kind == kEntryTimer) {
+      WalkTimer(p2, depth + 1);
+    }
     return;
   }
   switch (kind) {
@@ -194,7 +203,9 @@ void CKVFStore::WalkTimer(uint32_t timer, int depth) {
   uint8_t probe[30];
   if (!CleanRead(timer, probe, L.timerRecordBytes)) return;
   MarkRange(timer, timer + L.timerRecordBytes - 1);
-  RelocateReference(timer, 0xFFFFFFFFu);
+  // The link (the first word) is not relocated: the chain is rebuilt from the kept timers.
+  CleanUpState& s = *m_cleanUp;
+  if (s.pass == CleanUpState::kMark && s.base == kCleanUpStart) s.reached.insert(timer);
   for (uint32_t i = 0; i < 2; ++i) WalkActionEntry(timer + L.timerHeadBytes + L.actionEntryBytes * i, depth);
 }
 
@@ -314,12 +325,23 @@ void CKVFStore::WalkAll() {
     if (m_systemRecord != 0) MarkRange(m_systemRecord, m_systemRecord + L.systemRecordBytes - 1);
     WalkText(m_nameRecord);
   }
-  if (s.pass == CleanUpState::kRelocate) RelocateReference(L.timerChainAt, 0xFFFFFFFFu);
   WalkPanel(m_templateChain);
   for (CItemList* list : m_devices) {
     for (ListPosition pos = list->GetHeadPosition(); pos && !s.failed;) {
       WalkDevice(static_cast<CRtDevice*>(list->GetNext(pos))->GetRecordOffset());
     }
+  }
+}
+
+void CKVFStore::KeepChainedTimers() {
+  // The old chain in its order, each record once; it may still hold timers of lists that were
+  // replaced or freed, and those drop out here.
+  CleanUpState& s = *m_cleanUp;
+  std::unordered_set<uint32_t> seen;
+  uint32_t timer = ReadBE32(m_image + L.timerChainAt);
+  while (timer != 0 && static_cast<uint64_t>(timer) + 4 < m_memorySize && seen.insert(timer).second) {
+    if (s.reached.count(timer)) s.chain.push_back(timer);
+    timer = ReadBE32(m_image + timer);
   }
 }
 
@@ -388,6 +410,7 @@ void CKVFStore::CleanUp(CSlider* progress, CWidget* marker) {
     std::fill(s.used.begin(), s.used.end(), 0);
     s.pass = CleanUpState::kMark;
     WalkAll();
+    if (s.base == kCleanUpStart) KeepChainedTimers();
     s.freeTotal = 0;
     for (uint32_t k = 0; k < kCleanUpWindow; ++k) {
       s.shift[k] = static_cast<uint16_t>(s.freeTotal);
@@ -407,6 +430,7 @@ void CKVFStore::CleanUp(CSlider* progress, CWidget* marker) {
           device->SetRecordOffset(device->GetRecordOffset() - s.Shift(device->GetRecordOffset()));
         }
       }
+      for (uint32_t& timer : s.chain) timer -= s.Shift(timer);
       MoveWindowData();
       m_editSize -= s.freeTotal;
     }
@@ -417,6 +441,7 @@ void CKVFStore::CleanUp(CSlider* progress, CWidget* marker) {
   }
 
   bool failed = s.failed;
+  std::vector<uint32_t> timers = std::move(s.chain);
   delete m_cleanUp;
   m_cleanUp = nullptr;
   if (failed) {
@@ -441,6 +466,14 @@ void CKVFStore::CleanUp(CSlider* progress, CWidget* marker) {
     }
     WriteBE32(m_image + slot, 0);
   }
+  // The timer chain, from the kept timers that were linked before.
+  uint32_t link = L.timerChainAt;
+  for (uint32_t timer : timers) {
+    if (static_cast<uint64_t>(timer) + 4 >= m_memorySize) break;
+    WriteBE32(m_image + link, timer);
+    link = timer;
+  }
+  WriteBE32(m_image + link, 0);
   m_homeDevice = m_devices[0]->IsEmpty() ? 0 : static_cast<CRtDevice*>(m_devices[0]->GetAt(m_devices[0]->GetHeadPosition()))->GetRecordOffset();
   m_editSum = Checksum(0, m_editSize);
   EndEdit(true, true);

@@ -122,6 +122,10 @@ uint32_t CKVFStore::EditAppend(const void* source, uint32_t n) {
   if (!m_editOpen || n == 0) return 0;
   uint32_t at = m_editSize;
   if (at == 0) return 0;  // no image without a header
+  // The saved file is the image made even with its CRC-16 behind it, and it must fit the memory
+  // to load again.
+  uint64_t end = static_cast<uint64_t>(at) + n;
+  if (end + (end & 1) + 2 > m_memorySize) return 0;
   if (!EditWriteRange(at, source, n, true)) return 0;
   return at;
 }

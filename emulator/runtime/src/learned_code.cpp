@@ -20,30 +20,32 @@ bool StoreLearnedCode(CKVFStore* store, const uint8_t* code, const CTextString* 
   std::vector<uint8_t> record(code, code + GetIRCodeSize(code));
   auto* list = new CActionList(0);
   list->AddAction(new CIRCodeAction(std::move(record), CopyTextString(name), 0, 0, 0, 0, 0), false);
+  // The list the code replaces; its timers leave the chain, or they would go on firing.
+  const uint32_t replaced = button ? button->GetTag()
+                            : target.deviceList ? device->GetActionsOffset()
+                                                : device->GetKeyActions(target.key);
   store->BeginEdit(false);
   bool ok = store->WriteActionList(list);
   const uint32_t offset = list->GetRecordOffset();
   if (ok && button) {
-    const uint32_t before = button->GetTag();
     button->SetTag(offset);
     ok = store->SetButtonActions(button);
     if (ok) {
       button->SelectState(1);
       if (device) device->SetCurrentPanelVisible(true);
     } else {
-      button->SetTag(before);
+      button->SetTag(replaced);
     }
   } else if (ok && target.deviceList) {
-    const uint32_t before = device->GetActionsOffset();
     device->SetActionsOffset(offset);
     ok = store->SetDeviceActions(device);
-    if (!ok) device->SetActionsOffset(before);
+    if (!ok) device->SetActionsOffset(replaced);
   } else if (ok) {
-    const uint32_t before = device->GetKeyActions(target.key);
     device->SetKeyActions(target.key, offset);
     ok = store->SetKeyActions(device, target.key);
-    if (!ok) device->SetKeyActions(target.key, before);
+    if (!ok) device->SetKeyActions(target.key, replaced);
   }
+  if (ok && replaced != 0 && replaced != offset) store->LinkListTimers(replaced, true);
   store->EndEdit(false, true);
   delete list;
   return ok;

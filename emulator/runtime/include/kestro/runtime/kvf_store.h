@@ -349,6 +349,7 @@ class CKVFStore {
   void RelocateReference(uint32_t field, uint32_t mask);
   void FlushPendingWrites();
   void MoveWindowData();
+  void KeepChainedTimers();
   void WalkAll();
   void WalkDevice(uint32_t device);
   void WalkPanel(uint32_t panel);
