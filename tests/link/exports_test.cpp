@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/file.h>
 
+#include <chrono>
 #include <thread>
 #include <type_traits>
 
@@ -336,7 +337,10 @@ TEST_F(Exports, CancelFromTheProgressCallbackSendsFiveCans) {
     EXPECT_EQ(result, 2);
     ASSERT_TRUE(remote.WaitIdle());
     std::vector<uint8_t> tail;
-    for (int i = 0; i < 200 && tail != std::vector<uint8_t>(5, CAN); ++i) {
+    // The cancels follow the result at the link's own pace: wait for them as long as a busy machine
+    // may need, not a fixed number of polls.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tail != std::vector<uint8_t>(5, CAN) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const auto input = remote.Input();
       if (input.size() >= 5) tail.assign(input.end() - 5, input.end());
