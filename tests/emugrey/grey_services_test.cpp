@@ -1,7 +1,10 @@
 // The grey build's shell services: fonts, memory size and settings block from "kestro.ini" and
 // "kestro.css", and built-in images drawn through the grey levels.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <memory>
 #include <string>
@@ -137,22 +140,34 @@ TEST_F(GreyServicesTest, SettingsBlockFile) {
 }
 
 TEST_F(GreyServicesTest, FailedSaveKeepsTheOldFile) {
-  // A settings file that cannot be written at all answers false.
-  EmuServicesOptions o;
-  o.platform = &platform_;
-  o.setupPath = dir_.File("missing/kestro.css");
-  EmuServices nowhere(o);
-  const uint8_t one = 1;
-  EXPECT_FALSE(nowhere.SaveSetup(&one, 1));
+  // A settings file that cannot be written at all answers false: its folder is missing, or a
+  // regular file stands where a folder should be (which no permission, not even root's, gets past).
+  const std::string plainFile = dir_.File("plain");
+  test::WriteFileBytes(plainFile, std::vector<uint8_t>{1});
+  for (const std::string& path : {dir_.File("missing/kestro.css"), plainFile + "/kestro.css"}) {
+    SCOPED_TRACE(path);
+    EmuServicesOptions o;
+    o.platform = &platform_;
+    o.setupPath = path;
+    EmuServices nowhere(o);
+    const uint8_t one = 1;
+    EXPECT_FALSE(nowhere.SaveSetup(&one, 1));
+  }
 
   const std::vector<uint8_t> old(38, 0x11);
   ASSERT_TRUE(services_->SaveSetup(old.data(), old.size()));
-  // The folder turns read-only: the write fails and the old block stays whole.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0500), 0);
+  // The write runs out of room half-way (a file-size limit binds every user, root too): the save
+  // answers false and the old block stays whole.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::vector<uint8_t> next(38, 0x22);
   const bool saved = services_->SaveSetup(next.data(), next.size());
-  ::chmod(dir_.path().c_str(), 0700);
-  if (saved) GTEST_SKIP() << "the folder stayed writable (running as root)";
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
   std::vector<uint8_t> file;
   ASSERT_TRUE(platform::ReadWholeFile(dir_.File(kGreySetupFile), &file));
