@@ -191,5 +191,38 @@ TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
   EXPECT_EQ(services_->LoadImage("NoSuchImage.cib"), nullptr);
 }
 
+// The timer's eight day pictures of each kind (mask bit clear or set, released or pressed) carry a
+// mark inside their frames and no two of a kind are alike.
+TEST_F(GreyServicesTest, TheDayPicturesAreDistinctAndNotBlank) {
+  for (int set = 0; set < 2; ++set) {
+    for (int look = 2; look <= 3; ++look) {
+      std::vector<std::vector<uint32_t>> insides;
+      for (int day = 0; day < 8; ++day) {
+        const std::string name = "Day" + std::to_string(day) + "_" + std::to_string(set) + "_" + std::to_string(look);
+        SCOPED_TRACE(name);
+        std::unique_ptr<EmuBitmap> image(services_->LoadImage((name + ".cib").c_str()));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->Width(), 24);
+        ASSERT_EQ(image->Height(), 24);
+        // Inside both frames: the background with the mark in the frame's level.
+        const uint32_t mark = image->Pixel(0, 0);
+        std::vector<uint32_t> inside;
+        int marked = 0;
+        for (int y = 4; y < 20; ++y) {
+          for (int x = 4; x < 20; ++x) {
+            inside.push_back(image->Pixel(x, y));
+            marked += image->Pixel(x, y) == mark;
+          }
+        }
+        EXPECT_GT(marked, 10) << "a blank picture";
+        for (size_t other = 0; other < insides.size(); ++other) {
+          EXPECT_NE(inside, insides[other]) << "alike with day " << other;
+        }
+        insides.push_back(inside);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestro::firmware
