@@ -345,6 +345,8 @@ void CGreyUserInterface::ShowStripes(bool show) {
   if (!m_stripedPanel) return;
   m_stripedPanel->BringToFront();
   m_stripedPanel->Show(show);
+  // An open box stays in front of the stripes.
+  if (show && m_boxOpen && m_boxFrame) m_boxFrame->BringToFront();
 }
 
 // --- Runtime and wizard services ---
