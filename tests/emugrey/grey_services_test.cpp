@@ -191,6 +191,19 @@ TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
   EXPECT_EQ(services_->LoadImage("NoSuchImage.cib"), nullptr);
 }
 
+// The falling-blocks piece ("Unit") stands out from the free cells of the board (white) and of the
+// preview (light grey): its body is neither.
+TEST_F(GreyServicesTest, TheBlocksPieceStandsOutFromTheFreeCells) {
+  std::unique_ptr<EmuBitmap> unit(services_->LoadImage("Unit.cib"));
+  ASSERT_NE(unit, nullptr);
+  for (int y = 4; y < 12; ++y) {
+    for (int x = 4; x < 12; ++x) {
+      EXPECT_NE(unit->Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+      EXPECT_NE(unit->Pixel(x, y), 0xAAAAAAu) << x << "," << y;
+    }
+  }
+}
+
 // The timer's eight day pictures of each kind (mask bit clear or set, released or pressed) carry a
 // mark inside their frames and no two of a kind are alike.
 TEST_F(GreyServicesTest, TheDayPicturesAreDistinctAndNotBlank) {
