@@ -191,6 +191,20 @@ TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
   EXPECT_EQ(services_->LoadImage("NoSuchImage.cib"), nullptr);
 }
 
+// The installed profile's font 5 writes "Please wait..." inside the System's 172-pixel box. The
+// text's advance in DejaVu Sans Bold is 7.61 em (the sum of its glyphs' advance widths in the
+// font's own tables), so at the profile's dpi the font's pixel size times 7.61 must stay below 172.
+TEST(GreyInstalledProfile, FontFiveFitsThePleaseWaitBox) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(KESTRO_SOURCE_DIR) + "/resources/settings/kestro.ini", &bytes));
+  const std::string text(bytes.begin(), bytes.end());
+  GreyFontEntry entry;
+  ASSERT_TRUE(GreyFontFromProfile(text, 5, &entry));
+  ASSERT_EQ(entry.face, "DejaVu Sans Bold") << "the advance below is this face's";
+  const double pixels = entry.points * GreyDpi(text) / 72.0;
+  EXPECT_LE(pixels * 7.61, 172.0) << entry.points << " points";
+}
+
 // The falling-blocks piece ("Unit") stands out from the free cells of the board (white) and of the
 // preview (light grey): its body is neither.
 TEST_F(GreyServicesTest, TheBlocksPieceStandsOutFromTheFreeCells) {
