@@ -395,6 +395,9 @@ IMenuScreen* CGreyUserInterface::GetMenuScreen(int section) const {
 
 void CGreyUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
+  // A dropped list goes up first: it puts back what its header and rows covered, which deleting
+  // it alone would leave on the LCD.
+  if (m_picker && m_picker->IsDropped()) m_picker->Touch();
   delete m_picker;
   m_picker = picker;
 }
