@@ -116,6 +116,42 @@ TEST(GreyScreensProgram, AChangedClickSurvivesARestart) {
   EXPECT_EQ(again.run.System().GetTouchClick(), 3);
 }
 
+// ADD in the device section: the picker drops its list with a header strip over the open tab; once
+// the source is chosen the picker goes and the open tab is as it was before ADD.
+TEST(GreyScreensProgram, TheAddPickerLeavesNoHeaderStripBehind) {
+  GreyProgram program(SettingsBlock(240, 240));
+  CGreyUserInterface& ui = program.Ui();
+  ui.SetSection(kGreySectionDevice);
+  // The open device tab's side of the top area, where the picker's header drops (the closed tabs
+  // on the left are greyed in ADD).
+  auto top = [&]() {
+    std::vector<uint32_t> pixels;
+    for (int y = 22; y < 77; ++y) {
+      for (int x = 140; x < 240; ++x) pixels.push_back(program.run.host.FrameBuffer()->Pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = top();
+  ui.SetMode(BuildTraits::kModeAdd);
+  ASSERT_EQ(ui.GetAddStep(), 1);
+  ui.CloseMessageBox(2);  // "Copy Existing Device": the picker drops its list
+  ASSERT_EQ(ui.GetAddStep(), 2);
+  ASSERT_NE(ui.GetPicker(), nullptr);
+  program.Picture("grey_add_picker.png");
+  EXPECT_NE(top(), before) << "the picker's header shows";
+  CRtDevice* tv = ui.GetCurrentDevice(kGreySectionDevice);
+  ASSERT_NE(tv, nullptr);
+  CFirmwareEvent::Send(new CMenuEvent(tv->GetRecordOffset()), &ui);
+  EXPECT_EQ(ui.GetAddStep(), 3);
+  EXPECT_EQ(ui.GetPicker(), nullptr);
+  program.Picture("grey_add_after_picker.png");
+  const std::vector<uint32_t> after = top();
+  int differing = 0;
+  for (size_t i = 0; i < after.size(); ++i) differing += after[i] != before[i];
+  EXPECT_EQ(differing, 0);
+  ui.CloseMessageBox(0);
+}
+
 TEST(GreyScreensProgram, TheSystemFlagTakesTheModeMenuAway) {
   GreyProgram program(SettingsBlock(240, 240), 0x2);
   EXPECT_EQ(program.Setup()->GetButton(CGreySetupScreen::kModeMenuButton), nullptr);

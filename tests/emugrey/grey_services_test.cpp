@@ -1,7 +1,10 @@
 // The grey build's shell services: fonts, memory size and settings block from "kestro.ini" and
 // "kestro.css", and built-in images drawn through the grey levels.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <memory>
 #include <string>
@@ -137,22 +140,34 @@ TEST_F(GreyServicesTest, SettingsBlockFile) {
 }
 
 TEST_F(GreyServicesTest, FailedSaveKeepsTheOldFile) {
-  // A settings file that cannot be written at all answers false.
-  EmuServicesOptions o;
-  o.platform = &platform_;
-  o.setupPath = dir_.File("missing/kestro.css");
-  EmuServices nowhere(o);
-  const uint8_t one = 1;
-  EXPECT_FALSE(nowhere.SaveSetup(&one, 1));
+  // A settings file that cannot be written at all answers false: its folder is missing, or a
+  // regular file stands where a folder should be (which no permission, not even root's, gets past).
+  const std::string plainFile = dir_.File("plain");
+  test::WriteFileBytes(plainFile, std::vector<uint8_t>{1});
+  for (const std::string& path : {dir_.File("missing/kestro.css"), plainFile + "/kestro.css"}) {
+    SCOPED_TRACE(path);
+    EmuServicesOptions o;
+    o.platform = &platform_;
+    o.setupPath = path;
+    EmuServices nowhere(o);
+    const uint8_t one = 1;
+    EXPECT_FALSE(nowhere.SaveSetup(&one, 1));
+  }
 
   const std::vector<uint8_t> old(38, 0x11);
   ASSERT_TRUE(services_->SaveSetup(old.data(), old.size()));
-  // The folder turns read-only: the write fails and the old block stays whole.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0500), 0);
+  // The write runs out of room half-way (a file-size limit binds every user, root too): the save
+  // answers false and the old block stays whole.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::vector<uint8_t> next(38, 0x22);
   const bool saved = services_->SaveSetup(next.data(), next.size());
-  ::chmod(dir_.path().c_str(), 0700);
-  if (saved) GTEST_SKIP() << "the folder stayed writable (running as root)";
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
   std::vector<uint8_t> file;
   ASSERT_TRUE(platform::ReadWholeFile(dir_.File(kGreySetupFile), &file));
@@ -174,6 +189,66 @@ TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
   }
   EXPECT_EQ(services_->LoadImage("Button52.bmp"), nullptr);
   EXPECT_EQ(services_->LoadImage("NoSuchImage.cib"), nullptr);
+}
+
+// The installed profile's font 5 writes "Please wait..." inside the System's 172-pixel box. The
+// text's advance in DejaVu Sans Bold is 7.61 em (the sum of its glyphs' advance widths in the
+// font's own tables), so at the profile's dpi the font's pixel size times 7.61 must stay below 172.
+TEST(GreyInstalledProfile, FontFiveFitsThePleaseWaitBox) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(KESTRO_SOURCE_DIR) + "/resources/settings/kestro.ini", &bytes));
+  const std::string text(bytes.begin(), bytes.end());
+  GreyFontEntry entry;
+  ASSERT_TRUE(GreyFontFromProfile(text, 5, &entry));
+  ASSERT_EQ(entry.face, "DejaVu Sans Bold") << "the advance below is this face's";
+  const double pixels = entry.points * GreyDpi(text) / 72.0;
+  EXPECT_LE(pixels * 7.61, 172.0) << entry.points << " points";
+}
+
+// The falling-blocks piece ("Unit") stands out from the free cells of the board (white) and of the
+// preview (light grey): its body is neither.
+TEST_F(GreyServicesTest, TheBlocksPieceStandsOutFromTheFreeCells) {
+  std::unique_ptr<EmuBitmap> unit(services_->LoadImage("Unit.cib"));
+  ASSERT_NE(unit, nullptr);
+  for (int y = 4; y < 12; ++y) {
+    for (int x = 4; x < 12; ++x) {
+      EXPECT_NE(unit->Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+      EXPECT_NE(unit->Pixel(x, y), 0xAAAAAAu) << x << "," << y;
+    }
+  }
+}
+
+// The timer's eight day pictures of each kind (mask bit clear or set, released or pressed) carry a
+// mark inside their frames and no two of a kind are alike.
+TEST_F(GreyServicesTest, TheDayPicturesAreDistinctAndNotBlank) {
+  for (int set = 0; set < 2; ++set) {
+    for (int look = 2; look <= 3; ++look) {
+      std::vector<std::vector<uint32_t>> insides;
+      for (int day = 0; day < 8; ++day) {
+        const std::string name = "Day" + std::to_string(day) + "_" + std::to_string(set) + "_" + std::to_string(look);
+        SCOPED_TRACE(name);
+        std::unique_ptr<EmuBitmap> image(services_->LoadImage((name + ".cib").c_str()));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->Width(), 24);
+        ASSERT_EQ(image->Height(), 24);
+        // Inside both frames: the background with the mark in the frame's level.
+        const uint32_t mark = image->Pixel(0, 0);
+        std::vector<uint32_t> inside;
+        int marked = 0;
+        for (int y = 4; y < 20; ++y) {
+          for (int x = 4; x < 20; ++x) {
+            inside.push_back(image->Pixel(x, y));
+            marked += image->Pixel(x, y) == mark;
+          }
+        }
+        EXPECT_GT(marked, 10) << "a blank picture";
+        for (size_t other = 0; other < insides.size(); ++other) {
+          EXPECT_NE(inside, insides[other]) << "alike with day " << other;
+        }
+        insides.push_back(inside);
+      }
+    }
+  }
 }
 
 }  // namespace

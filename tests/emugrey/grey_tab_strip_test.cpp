@@ -188,6 +188,60 @@ TEST_F(GreyTabStripTest, ASectionChangeAnimatesWithoutPausesAndEndsWithTheNewOpe
   }
 }
 
+// Section changes leave no trails: after each change, and after home -> device -> macro -> device,
+// the top area is what a fresh start in the new section draws.
+TEST_F(GreyTabStripTest, SectionChangesLeaveTheTopAreaAsAFreshDrawOfTheNewSection) {
+  auto top = [&]() {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 77; ++y) {
+      for (int x = 0; x < 240; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  auto fresh = [&](int section) {
+    LcdFillRect(0, 0, 239, 319, 3);
+    CGreyTabStrip tabs(nullptr);
+    CGreyTabStrip::View view;
+    view.section = section;
+    Start(tabs, view);
+    return top();
+  };
+  const std::vector<uint32_t> drawn[3] = {fresh(kGreySectionHome), fresh(kGreySectionDevice), fresh(kGreySectionMacro)};
+  const std::vector<std::vector<int>> walks = {
+      {kGreySectionHome, kGreySectionDevice, kGreySectionMacro, kGreySectionDevice},
+      {kGreySectionDevice, kGreySectionMacro, kGreySectionHome, kGreySectionMacro},
+      {kGreySectionDevice, kGreySectionHome, kGreySectionDevice},
+  };
+  for (const std::vector<int>& walk : walks) {
+    LcdFillRect(0, 0, 239, 319, 3);
+    CGreyTabStrip tabs(nullptr);
+    CGreyTabStrip::View view;
+    view.section = walk[0];
+    Start(tabs, view);
+    std::string name = std::to_string(walk[0]);
+    for (size_t i = 1; i < walk.size(); ++i) {
+      tabs.ChangeSection(view, walk[i]);
+      view.section = walk[i];  // as the controller keeps it
+      name += "_" + std::to_string(walk[i]);
+      const std::vector<uint32_t> now = top();
+      const std::vector<uint32_t>& expected = drawn[walk[i] == kGreySectionHome ? 0 : walk[i] == kGreySectionDevice ? 1 : 2];
+      int differing = 0, firstX = -1, firstY = -1;
+      for (size_t k = 0; k < now.size(); ++k) {
+        if (now[k] == expected[k]) continue;
+        if (differing++ == 0) {
+          firstX = static_cast<int>(k % 240);
+          firstY = static_cast<int>(k / 240);
+        }
+      }
+      EXPECT_EQ(differing, 0) << name << ": first at " << firstX << "," << firstY;
+      if (differing != 0) {
+        const std::string path = std::string(KESTRO_BINARY_DIR) + "/tests/emugrey/grey_tabs_walk_" + name + ".png";
+        test::WritePng(*host.FrameBuffer(), path, 2);
+      }
+    }
+  }
+}
+
 TEST_F(GreyTabStripTest, TheCentreIconOpensAndClosesInFourFramesOf80Ms) {
   CGreyTabStrip tabs(nullptr);
   struct Case {

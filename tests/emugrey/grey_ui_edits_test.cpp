@@ -344,6 +344,11 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
     ui.CloseMessageBox(1);  // "Create New Group"
     ASSERT_EQ(ui.GetAddStep(), 2);
     EXPECT_EQ(TextOf(ui.GetBoxLine(0)->GetText()), "Create new timer or macro");
+    // The group-kind box is a plain box: centred lines and Cancel at x 68 (no picker beside it).
+    for (int line = 0; line < 3; ++line) EXPECT_EQ(ui.GetBoxLine(line)->GetAlignment(), kAlignCentre) << line;
+    ASSERT_NE(ui.GetBoxButton(0), nullptr);
+    EXPECT_EQ(ui.GetBoxButton(0)->GetLeft(), 68);
+    EXPECT_EQ(ui.GetBoxButton(0)->GetTop(), 77 + 95);
     ui.CloseMessageBox(kind);
     EXPECT_EQ(ui.GetAddStep(), 0);
   }

@@ -172,6 +172,25 @@ TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
   auto* wizard = dynamic_cast<CGreySetupWizard*>(ui.GetWizard());
   ASSERT_NE(wizard, nullptr);
   ASSERT_TRUE(wizard->Wizard().IsDeviceMenuShown());
+  // The device prompt's box stays in front of the striped panel: every row of its button, odd rows
+  // too, shows the button's dark pixels.
+  {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    int buttons = 0;
+    for (int b = 0; b < 4; ++b) {
+      CStateButton* button = ui.GetBoxButton(b);
+      if (!button || !button->IsShown() || button->GetTop() < 77 || button->GetTop() >= 296) continue;
+      ++buttons;
+      int blankRows = 0;
+      for (int y = button->GetTop() + 3; y < button->GetTop() + button->GetHeight() - 3; ++y) {
+        int dark = 0;
+        for (int x = button->GetLeft(); x < button->GetLeft() + button->GetWidth(); ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
+        blankRows += dark == 0;
+      }
+      EXPECT_EQ(blankRows, 0) << "button " << b << " at " << button->GetLeft() << "," << button->GetTop();
+    }
+    EXPECT_GT(buttons, 0) << "the prompt's Cancel";
+  }
   tap(195, 90);  // the TV in the dropped list
   ASSERT_EQ(wizard->Wizard().GetOpenStep(), 1);
   tap(200, 269);  // Next

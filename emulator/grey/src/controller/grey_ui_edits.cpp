@@ -341,10 +341,11 @@ void CGreyUserInterface::AddStepChoose(uint8_t choice) {
   m_addLines[2] = new CTextString("empty timers or macros");
   m_addLines[3] = new CTextString("Create Macro Group");
   m_addLines[4] = new CTextString("Create Timer Group");
-  m_addStep = 2;
-  // The second answer sits at 2 x 135 - 95 = 175.
+  // The second answer sits at 2 x 135 - 95 = 175. The box opens before step 2 begins: it is a plain
+  // box (centred lines, Cancel in the middle), with no picker beside it.
   OpenMessageBox(Font(1), 3, 18, m_addLines, kGroupLinePositions, m_addLines[3], m_addLines[4], this, 0,
                  kPanelAreaHeight, 135, 95);
+  m_addStep = 2;
 }
 
 bool CGreyUserInterface::AddStepSource(uint8_t answer, CRtDevice** result, CRtDevice** before) {

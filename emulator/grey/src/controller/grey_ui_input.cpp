@@ -381,7 +381,10 @@ void CGreyUserInterface::OnMenuValue(uint32_t value) {
                                                              m_list && !IsPlainList(m_list));
     SetKeyLabel(true, LabelWord(words.left), nullptr);
     SetKeyLabel(false, LabelWord(words.right), nullptr);
-    if (!m_picker) ShowStripes(true);
+    // The wizard's own device or component menu counts as the extra menu screen: its box (the
+    // prompt and Cancel) stays unstriped beside the dropped list.
+    const bool wizardMenu = m_mode == Traits::kModeBrand && m_wizard && m_wizard->IsWizardBoxOpen();
+    if (!m_picker && !wizardMenu) ShowStripes(true);
     if (m_section == kMacro && m_editorOpen) CActionList::RefreshEditor(false);
     return;
   }

@@ -345,6 +345,8 @@ void CGreyUserInterface::ShowStripes(bool show) {
   if (!m_stripedPanel) return;
   m_stripedPanel->BringToFront();
   m_stripedPanel->Show(show);
+  // An open box stays in front of the stripes.
+  if (show && m_boxOpen && m_boxFrame) m_boxFrame->BringToFront();
 }
 
 // --- Runtime and wizard services ---
@@ -393,6 +395,9 @@ IMenuScreen* CGreyUserInterface::GetMenuScreen(int section) const {
 
 void CGreyUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
+  // A dropped list goes up first: it puts back what its header and rows covered, which deleting
+  // it alone would leave on the LCD.
+  if (m_picker && m_picker->IsDropped()) m_picker->Touch();
   delete m_picker;
   m_picker = picker;
 }
