@@ -261,11 +261,20 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   m_ui.OpenWizardBox(Font(2), 3, 19, lines, positions, true, kBoxHeight, 0, 180);
   m_menuPage = true;
   m_ui.SetWizardDeviceMenuOpen(true);
-  if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
-    menu->Open();
-    menu->Show();
+  if (!m_ui.OpenDevicePicker()) {
+    if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
+      menu->Open();
+      menu->Show();
+    }
   }
   m_ui.ShowModeButton(true);
+}
+
+void CSetupWizard::CloseDeviceMenuPage() {
+  m_menuPage = false;
+  m_ui.CloseDevicePicker();
+  m_ui.FreeBoxWidgets(3, 1);
+  m_boxLineTexts.clear();
 }
 
 void CSetupWizard::OnWizardDeviceChosen(CRtDevice* device) {

@@ -189,9 +189,7 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
   const uint32_t last = m_ui.GetLastOwnButton();
   if (m_menuPage) {
     // The device menu's prompt: a chosen device continues in OnWizardDeviceChosen.
-    m_menuPage = false;
-    m_ui.FreeBoxWidgets(3, 1);
-    m_boxLineTexts.clear();
+    CloseDeviceMenuPage();
     if (last == kCancel) Leave();
     return;
   }
@@ -491,11 +489,7 @@ void CSetupWizard::LeaveBrandMode() {
   if (m_step != 0) FreeStepPage();
   if (m_brandPage || m_codeSetPage) ClearWizardPage();
   FreeDeviceTypeList();
-  if (m_menuPage) {
-    m_menuPage = false;
-    m_ui.FreeBoxWidgets(3, 1);
-    m_boxLineTexts.clear();
-  }
+  if (m_menuPage) CloseDeviceMenuPage();
   FreePageButtons();
   m_ui.DeleteStatusFrame();
   const bool tryShown = m_tryPage;
