@@ -264,8 +264,16 @@ TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
     const std::string& row = *W().GetBrandList()->GetEntry(i);
     EXPECT_EQ(row.substr(row.rfind(' ') + 1), std::to_string(i + 1)) << row;
   }
-  W().GetList()->ScrollTo(4);
-  ReleaseRow(0);
+  // More sets than rows: the arrows show; one tap on the down arrow brings set 5 into the last row.
+  CStateButton* down = W().GetList()->GetDownArrow();
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(W().GetList()->GetRowCount(), 4u);
+  int16_t x = 0;
+  int16_t y = 0;
+  ControllerRun::Centre(down, &x, &y);
+  run.host.Tap(x, y);
+  EXPECT_EQ(W().GetList()->GetFirstIndex(), 1u);
+  ReleaseRow(3);
   EXPECT_EQ(W().GetSelectedPosition(), 5);
   Press(50);
   EXPECT_EQ(W().GetOpenStep(), 9);
