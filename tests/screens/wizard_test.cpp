@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/widgets/progress_bar.h"
@@ -294,6 +295,16 @@ TEST_F(Wizard, TryAndInstallRewriteTheReferencesOfTheType) {
   ASSERT_TRUE(W().IsTryPageShown());
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
   SaveScreen(run.host, "wizard_try_page");
+  // The indicator is not the bare "ModeActive": "TRY" is written on it.
+  {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    CBitmap active("ModeActive");
+    int written = 0;
+    for (int y = 0; y < 25; ++y) {
+      for (int x = 0; x < 60; ++x) written += lcd.Pixel(89 + x, 28 + y) != active.GetHandle()->Pixel(x, y);
+    }
+    EXPECT_GT(written, 20) << "the indicator's text";
+  }
   Press(30);
   EXPECT_TRUE(W().IsCodeSetPageShown()) << "Back returns to the origin";
   ReleaseRow(2);  // Corvex - 3: set 0x0102

@@ -446,11 +446,14 @@ void CSetupWizard::ShowInstallPage() {
   m_ui.DeleteStatusFrame();
   m_ui.SetMode(BuildTraits::kModeTry);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeTry);
-  UpdateModeBar();
+  if constexpr (BuildTraits::kGrey) UpdateModeBar();
   if (CRtDevice* device = m_ui.GetWizardDevice()) {
     m_ui.RebuildDevicePanels(device);
     m_ui.ShowPanel(device, 0, true);
   }
+  // The colour panel's device menu writes its name on the device tab, which redraws the mode
+  // indicator with the mode's name (TRY has none): "TRY" goes on after the panel.
+  if constexpr (!BuildTraits::kGrey) UpdateModeBar();
 }
 
 // The grey top area's picture while TRY is shown: the centre icon between two black bars with
