@@ -380,6 +380,49 @@ TEST(Presses, AListHeldPastItsEndEndsOnTheReleaseWithItsJump) {
   }
 }
 
+// The transmit animation over the mode tab ends on its first frame: the tab looks as before the play.
+TEST(Presses, APlayedListLeavesTheModeTabAsItWas) {
+  struct Case {
+    const char* name;
+    bool writable;  // the writable golden file starts in the device section, the golden one at home
+  };
+  const Case cases[] = {{"home", false}, {"device", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensRun s;
+    if (c.writable) {
+      s.Start(Writable(s));
+    } else {
+      s.Start("rich_60301.kvf");
+    }
+    // The top bar as a section change leaves it: its background image under the tabs.
+    const int section = s.Ui().GetSection();
+    const int groups[2] = {CNavigationScreen::kGroupHome, CNavigationScreen::kGroupDevice};
+    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMacro));
+    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[section]));
+    ASSERT_EQ(s.Ui().GetSection(), section);
+    const EmuBitmap& lcd = *s.run.host.FrameBuffer();
+    auto tab = [&] {
+      std::vector<uint32_t> pixels;
+      for (int y = 6; y < 6 + 48; ++y) {
+        for (int x = 96; x < 96 + 48; ++x) pixels.push_back(lcd.Pixel(x, y));
+      }
+      return pixels;
+    };
+    const std::vector<uint32_t> before = tab();
+    // Key 0's list: a delay of 500 ms.
+    s.run.KeyTap(0);
+    ASSERT_TRUE(s.Ui().IsPlaying());
+    s.run.host.Advance(100);
+    EXPECT_NE(tab(), before) << "the animation runs over the tab";
+    for (int i = 0; i < 30 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+    ASSERT_FALSE(s.Ui().IsPlaying());
+    s.run.host.Advance(1000);
+    EXPECT_TRUE(tab() == before);
+    s.Save(std::string("mode_tab_after_play_") + c.name);
+  }
+}
+
 TEST(Presses, TryModeRefusesAnotherDevicesList) {
   ScreensRun s;
   s.Start(Writable(s));
