@@ -423,6 +423,24 @@ TEST(Presses, APlayedListLeavesTheModeTabAsItWas) {
   }
 }
 
+// A button whose list plays on after the release shows itself pressed until the list ends.
+TEST(Presses, AButtonStaysDownWhileItsListPlays) {
+  ScreensRun s;
+  s.Start(Writable(s));
+  // TV's "Timer" button: a list of two actions.
+  CStateButton* timer = FindButton(s.Features().GetPanelWidget(), [](CStateButton* b) { return TextOf(b->GetText(0)) == "Timer"; });
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->GetShownSlot(), 0);
+  Tap(s, timer);
+  ASSERT_TRUE(s.Ui().IsPlaying());
+  EXPECT_FALSE(timer->IsSelected());
+  EXPECT_EQ(timer->GetShownSlot(), 1) << "still shown pressed";
+  for (int i = 0; i < 50 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+  ASSERT_FALSE(s.Ui().IsPlaying());
+  EXPECT_EQ(timer->GetShownSlot(), 0);
+  EXPECT_TRUE(timer->IsSelectionVisible());
+}
+
 TEST(Presses, TryModeRefusesAnotherDevicesList) {
   ScreensRun s;
   s.Start(Writable(s));
