@@ -62,6 +62,15 @@ std::vector<uint8_t> TvKey7HasAList(ScreensRun& s) {
   return bytes;
 }
 
+// The golden file, or its writable form.
+void StartGolden(ScreensRun& s, bool writable) {
+  if (writable) {
+    s.Start(Writable(s));
+  } else {
+    s.Start("rich_60301.kvf");
+  }
+}
+
 CStateButton* FirstButton(CWidget* widget) {
   if (!widget) return nullptr;
   if (widget->IsButton() && static_cast<CStateButton*>(widget)->GetTag() != 0) {
@@ -352,11 +361,7 @@ TEST(Presses, AListHeldPastItsEndEndsOnTheReleaseWithItsJump) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreensRun s;
-    if (c.writable) {
-      s.Start(Writable(s));
-    } else {
-      s.Start("rich_60301.kvf");
-    }
+    StartGolden(s, c.writable);
     CUserInterface& ui = s.Ui();
     if (c.key >= 0) {
       s.run.Press(c.key);
@@ -390,17 +395,9 @@ TEST(Presses, APlayedListLeavesTheModeTabAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreensRun s;
-    if (c.writable) {
-      s.Start(Writable(s));
-    } else {
-      s.Start("rich_60301.kvf");
-    }
+    StartGolden(s, c.writable);
     // The top bar as a section change leaves it: its background image under the tabs.
-    const int section = s.Ui().GetSection();
-    const int groups[2] = {CNavigationScreen::kGroupHome, CNavigationScreen::kGroupDevice};
-    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMacro));
-    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[section]));
-    ASSERT_EQ(s.Ui().GetSection(), section);
+    ReturnToSection(s);
     const EmuBitmap& lcd = *s.run.host.FrameBuffer();
     auto tab = [&] {
       std::vector<uint32_t> pixels;
