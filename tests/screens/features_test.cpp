@@ -395,6 +395,9 @@ TEST(ChannelScreen, AnRfExtenderAcceptedIsWrittenWhenTheScreenIsLeft) {
   EXPECT_EQ(TextOf(&screen->GetPrompt(1)), "to change");
   EXPECT_EQ(TextOf(&screen->GetPrompt(2)), "RF IR settings");
   ASSERT_EQ(screen->GetMenu()->GetItemCount(), 1);
+  // A pick list that highlights its choice as the section menus do.
+  EXPECT_TRUE(screen->GetMenu()->IsPickList());
+  EXPECT_TRUE(screen->GetMenu()->IsHighlighting());
   EXPECT_FALSE(SaveScreen(f.run.host, "rfir_list").empty());
   CRtDevice* tv = screen->GetMenu()->GetItem(0);
 

@@ -176,11 +176,7 @@ TEST(Learn, TheIndicatorsResultTextGivesWayToTheModesNameAfterASecond) {
     Tap(s, s.ModeMenu().GetModeButton(BuildTraits::kModeLearn));
     ASSERT_EQ(s.Ui().GetMode(), BuildTraits::kModeLearn);
     // To the other section and back: the indicator as a section change draws it.
-    const int section = s.Ui().GetSection();
-    const int groups[2] = {CNavigationScreen::kGroupHome, CNavigationScreen::kGroupDevice};
-    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[1 - section]));
-    Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[section]));
-    ASSERT_EQ(s.Ui().GetSection(), section);
+    ReturnToSection(s);
     const std::vector<uint32_t> learn = IndicatorPixels(s);
     s.run.Press(0);
     s.run.Release(0);

@@ -649,5 +649,21 @@ TEST(MacroUse, PagingLabelsLeaveTheEditorItsScrollKeys) {
   EXPECT_TRUE(s.Ui().IsListEditorOpen());
 }
 
+// Showing the panel that is already shown still closes the list editor.
+TEST(MacroUse, ShowingTheShownPanelAgainClosesTheEditor) {
+  const std::vector<uint8_t>& bytes = Fixture();
+  ScreensRun s;
+  CRtDevice* group = nullptr;
+  CStateButton* button = StartGroupEdit(s, bytes, false, group);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(StoreDelayList(s, button->GetId(), {500}), 0u);
+  OpenNewButtonList(s, group);
+  ASSERT_TRUE(s.Ui().IsListEditorOpen());
+  const uint32_t panel = s.Features().GetShownPanel();
+  s.Features().ShowPanel(group, panel, false, false);
+  EXPECT_EQ(s.Features().GetShownPanel(), panel);
+  EXPECT_FALSE(s.Ui().IsListEditorOpen());
+}
+
 }  // namespace
 }  // namespace kestro::test

@@ -62,6 +62,15 @@ std::vector<uint8_t> TvKey7HasAList(ScreensRun& s) {
   return bytes;
 }
 
+// The golden file, or its writable form.
+void StartGolden(ScreensRun& s, bool writable) {
+  if (writable) {
+    s.Start(Writable(s));
+  } else {
+    s.Start("rich_60301.kvf");
+  }
+}
+
 CStateButton* FirstButton(CWidget* widget) {
   if (!widget) return nullptr;
   if (widget->IsButton() && static_cast<CStateButton*>(widget)->GetTag() != 0) {
@@ -352,11 +361,7 @@ TEST(Presses, AListHeldPastItsEndEndsOnTheReleaseWithItsJump) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreensRun s;
-    if (c.writable) {
-      s.Start(Writable(s));
-    } else {
-      s.Start("rich_60301.kvf");
-    }
+    StartGolden(s, c.writable);
     CUserInterface& ui = s.Ui();
     if (c.key >= 0) {
       s.run.Press(c.key);
@@ -378,6 +383,59 @@ TEST(Presses, AListHeldPastItsEndEndsOnTheReleaseWithItsJump) {
     Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMacro));
     EXPECT_EQ(ui.GetSection(), 2);
   }
+}
+
+// The transmit animation over the mode tab ends on its first frame: the tab looks as before the play.
+TEST(Presses, APlayedListLeavesTheModeTabAsItWas) {
+  struct Case {
+    const char* name;
+    bool writable;  // the writable golden file starts in the device section, the golden one at home
+  };
+  const Case cases[] = {{"home", false}, {"device", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreensRun s;
+    StartGolden(s, c.writable);
+    // The top bar as a section change leaves it: its background image under the tabs.
+    ReturnToSection(s);
+    const EmuBitmap& lcd = *s.run.host.FrameBuffer();
+    auto tab = [&] {
+      std::vector<uint32_t> pixels;
+      for (int y = 6; y < 6 + 48; ++y) {
+        for (int x = 96; x < 96 + 48; ++x) pixels.push_back(lcd.Pixel(x, y));
+      }
+      return pixels;
+    };
+    const std::vector<uint32_t> before = tab();
+    // Key 0's list: a delay of 500 ms.
+    s.run.KeyTap(0);
+    ASSERT_TRUE(s.Ui().IsPlaying());
+    s.run.host.Advance(100);
+    EXPECT_NE(tab(), before) << "the animation runs over the tab";
+    for (int i = 0; i < 30 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+    ASSERT_FALSE(s.Ui().IsPlaying());
+    s.run.host.Advance(1000);
+    EXPECT_TRUE(tab() == before);
+    s.Save(std::string("mode_tab_after_play_") + c.name);
+  }
+}
+
+// A button whose list plays on after the release shows itself pressed until the list ends.
+TEST(Presses, AButtonStaysDownWhileItsListPlays) {
+  ScreensRun s;
+  s.Start(Writable(s));
+  // TV's "Timer" button: a list of two actions.
+  CStateButton* timer = FindButton(s.Features().GetPanelWidget(), [](CStateButton* b) { return TextOf(b->GetText(0)) == "Timer"; });
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->GetShownSlot(), 0);
+  Tap(s, timer);
+  ASSERT_TRUE(s.Ui().IsPlaying());
+  EXPECT_FALSE(timer->IsSelected());
+  EXPECT_EQ(timer->GetShownSlot(), 1) << "still shown pressed";
+  for (int i = 0; i < 50 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
+  ASSERT_FALSE(s.Ui().IsPlaying());
+  EXPECT_EQ(timer->GetShownSlot(), 0);
+  EXPECT_TRUE(timer->IsSelectionVisible());
 }
 
 TEST(Presses, TryModeRefusesAnotherDevicesList) {

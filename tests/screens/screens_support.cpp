@@ -108,6 +108,15 @@ void Tap(ScreensRun& s, CWidget* widget) {
   s.run.host.Tap(x, y);
 }
 
+void ReturnToSection(ScreensRun& s) {
+  const int section = s.Ui().GetSection();
+  ASSERT_TRUE(section == 0 || section == 1);
+  const int groups[2] = {CNavigationScreen::kGroupHome, CNavigationScreen::kGroupDevice};
+  Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[1 - section]));
+  Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, groups[section]));
+  ASSERT_EQ(s.Ui().GetSection(), section);
+}
+
 std::unique_ptr<CKVFStore> ValidReload() {
   uint32_t size = 0, sum = 0;
   GetImageChecksum(&size, &sum);

@@ -54,6 +54,9 @@ firmware::CStateButton* FindButton(firmware::CWidget* widget,
                                    const std::function<bool(firmware::CStateButton*)>& match);
 // A tap at the widget's centre.
 void Tap(ScreensRun& s, firmware::CWidget* widget);
+// Taps the other of the home and device tabs, then the tab of the section shown before: the top bar
+// and the indicator as a section change leaves them.
+void ReturnToSection(ScreensRun& s);
 // The stored pair matches the image, and a new store accepts the image in memory; that store.
 std::unique_ptr<firmware::CKVFStore> ValidReload();
 

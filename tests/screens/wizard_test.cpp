@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/bitmap.h"
+#include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/events.h"
 #include "kestro/firmware/widgets/progress_bar.h"
 #include "kestro/firmware/widgets/scroll_list.h"
@@ -185,6 +187,62 @@ TEST_F(Wizard, BrandPageListsSelectsAndSearchesByPrefix) {
   EXPECT_FALSE(Ui().IsBrandSearchOpen());
 }
 
+// Whether a row of the frame buffer holds a pixel other than white between x = left and right.
+bool RowHasInk(const EmuBitmap& lcd, int y, int left, int right) {
+  for (int x = left; x <= right; ++x) {
+    if ((lcd.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+  }
+  return false;
+}
+
+TEST_F(Wizard, TheDevicePageHasItsOwnPickerUnderAnUnstripedPrompt) {
+  EnterBrand();
+  ASSERT_TRUE(W().IsDeviceMenuShown());
+  SaveScreen(run.host, "wizard_device_page");
+  // The prompt's text rows, left of the picker, keep their ink on odd and even rows alike: no
+  // stripes over the box.
+  const EmuBitmap& lcd = *run.host.FrameBuffer();
+  CFrameWidget* line = Ui().GetBoxLine(0);
+  ASSERT_NE(line, nullptr);
+  const CScreenRect r = line->GetRect();
+  int oddInk = 0;
+  int evenInk = 0;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    if (RowHasInk(lcd, y, r.left, CMenuScreen::kListX - 1)) ++(y % 2 ? oddInk : evenInk);
+  }
+  EXPECT_GT(evenInk, 0);
+  EXPECT_GT(oddInk, 0) << "odd rows painted over";
+
+  // One tap on the box's Cancel leaves BRAND.
+  CStateButton* cancel = Ui().GetBoxButton(0);
+  ASSERT_NE(cancel, nullptr);
+  int16_t x = 0;
+  int16_t y = 0;
+  ControllerRun::Centre(cancel, &x, &y);
+  run.host.Tap(x, y);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+  EXPECT_FALSE(W().IsDeviceMenuShown());
+  EXPECT_EQ(Ui().GetPicker(), nullptr);
+
+  // Again: a device tapped in the picker. "Mixed" has two types: its component menu follows.
+  EnterBrand();
+  // The picker lists the device section's devices, the current one selected.
+  auto* picker = dynamic_cast<CMenuScreen*>(Ui().GetPicker());
+  ASSERT_NE(picker, nullptr);
+  ASSERT_EQ(picker->GetItemCount(), 4);
+  EXPECT_EQ(picker->GetSelected(), Ui().GetCurrentDevice(1));
+  EXPECT_TRUE(picker->IsDropped());
+  CStateButton* mixed = nullptr;
+  for (int i = 0; i < picker->GetItemCount(); ++i) {
+    if (picker->GetItem(i)->GetRecordOffset() == c.mixed) mixed = picker->GetItemButton(i);
+  }
+  ASSERT_NE(mixed, nullptr);
+  ControllerRun::Centre(mixed, &x, &y);
+  run.host.Tap(x, y);
+  EXPECT_TRUE(W().IsComponentMenuShown());
+  EXPECT_EQ(Ui().GetPicker(), nullptr);
+}
+
 TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
   ToBrandPage();
   Brand("Arvona");
@@ -207,8 +265,16 @@ TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
     const std::string& row = *W().GetBrandList()->GetEntry(i);
     EXPECT_EQ(row.substr(row.rfind(' ') + 1), std::to_string(i + 1)) << row;
   }
-  W().GetList()->ScrollTo(4);
-  ReleaseRow(0);
+  // More sets than rows: the arrows show; one tap on the down arrow brings set 5 into the last row.
+  CStateButton* down = W().GetList()->GetDownArrow();
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(W().GetList()->GetRowCount(), 4u);
+  int16_t x = 0;
+  int16_t y = 0;
+  ControllerRun::Centre(down, &x, &y);
+  run.host.Tap(x, y);
+  EXPECT_EQ(W().GetList()->GetFirstIndex(), 1u);
+  ReleaseRow(3);
   EXPECT_EQ(W().GetSelectedPosition(), 5);
   Press(50);
   EXPECT_EQ(W().GetOpenStep(), 9);
@@ -229,6 +295,16 @@ TEST_F(Wizard, TryAndInstallRewriteTheReferencesOfTheType) {
   ASSERT_TRUE(W().IsTryPageShown());
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
   SaveScreen(run.host, "wizard_try_page");
+  // The indicator is not the bare "ModeActive": "TRY" is written on it.
+  {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    CBitmap active("ModeActive");
+    int written = 0;
+    for (int y = 0; y < 25; ++y) {
+      for (int x = 0; x < 60; ++x) written += lcd.Pixel(89 + x, 28 + y) != active.GetHandle()->Pixel(x, y);
+    }
+    EXPECT_GT(written, 20) << "the indicator's text";
+  }
   Press(30);
   EXPECT_TRUE(W().IsCodeSetPageShown()) << "Back returns to the origin";
   ReleaseRow(2);  // Corvex - 3: set 0x0102

@@ -82,7 +82,7 @@ CChannelUserInterface::CChannelUserInterface(CUserInterface& ui, CWidget* parent
   }
 
   if (INavigationScreen* nav = m_ui.GetNavigation()) nav->SetListener(this);
-  m_deviceMenu = new CMenuScreen(m_ui, parent, kDeviceSection, false, true, 7);
+  m_deviceMenu = new CMenuScreen(m_ui, parent, kDeviceSection, true, true, 7);
   m_deviceMenu->SetReceiver(this);
   m_ui.FindFirstDevice(m_deviceMenu, kDeviceSection, false, true, false);
   m_deviceMenu->Open();

@@ -145,6 +145,7 @@ void CScreenFeatures::ForgetPanelTargets() {
   }
   m_labelButton = nullptr;
   m_labelFrame = nullptr;
+  m_markedButton = nullptr;
 }
 
 void CScreenFeatures::Learn(bool success) {

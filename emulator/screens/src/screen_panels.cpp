@@ -48,7 +48,8 @@ void CScreenFeatures::ShowPanel(CRtDevice* device, uint32_t panel, bool force, b
   if (device && !panel) panel = device->GetFirstPanel(!ShowHidden(device));
   bool pagingLabelsOwn = false;
   if (panel == m_panelId && !force && (panel == 0 || m_panel)) {
-    if (!pagingLabelsOwn) UpdatePageButtons(true);
+    if (m_ui.IsListEditorOpen()) CloseListEditor();
+    UpdatePageButtons(true);
     return;
   }
   CSystem* system = CSystem::Get();

@@ -122,6 +122,11 @@ void CScreenFeatures::OnPress(CStateButton* button, int key, bool pressed, CFram
   if (m_list->HasActions(false)) {
     if (effective == BuildTraits::kModeTry) m_list->SetTryMode(true);
     StartList(true);
+    // A button whose list plays on after the release stays down until the list ends.
+    if (button && !CActionList::IsSingleHeld()) {
+      button->SetSelectionVisible(false);
+      m_markedButton = button;
+    }
   }
 }
 
@@ -190,6 +195,10 @@ void CScreenFeatures::StopPlaying(bool allowJump) {
       m_ui.SetKeyLabel(0, nullptr, nullptr, nullptr, 0);
       m_ui.SetKeyLabel(1, nullptr, nullptr, nullptr, 0);
     }
+  }
+  if (!m_ui.IsKeyboardBoxOpen() && m_markedButton) {
+    m_markedButton->SetSelectionVisible(true);
+    m_markedButton = nullptr;
   }
   m_pressButton = nullptr;
   m_pressKey = -1;

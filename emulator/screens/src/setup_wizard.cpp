@@ -27,6 +27,9 @@ constexpr int16_t kBoxHeight = 219;
 constexpr int kDeviceSection = 1;
 constexpr const char* kNormalImage = "Button2b2";
 constexpr const char* kSelectedImage = "Button2b3";
+// The colour lists of brands and code sets rebuild with their arrows at the right (shown when there
+// are more entries than rows); the grey lists scroll without arrows.
+constexpr int32_t kListArrows = BuildTraits::kGrey ? CScrollList::kNoArrows : CScrollList::kArrowsRight;
 
 CFrameWidget* TextFrame(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height, CDeviceFont* font,
                         CTextString* text) {
@@ -261,11 +264,20 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   m_ui.OpenWizardBox(Font(2), 3, 19, lines, positions, true, kBoxHeight, 0, 180);
   m_menuPage = true;
   m_ui.SetWizardDeviceMenuOpen(true);
-  if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
-    menu->Open();
-    menu->Show();
+  if (!m_ui.OpenDevicePicker()) {
+    if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
+      menu->Open();
+      menu->Show();
+    }
   }
   m_ui.ShowModeButton(true);
+}
+
+void CSetupWizard::CloseDeviceMenuPage() {
+  m_menuPage = false;
+  m_ui.CloseDevicePicker();
+  m_ui.FreeBoxWidgets(3, 1);
+  m_boxLineTexts.clear();
 }
 
 void CSetupWizard::OnWizardDeviceChosen(CRtDevice* device) {
@@ -482,7 +494,7 @@ void CSetupWizard::FillWizardList(int kind) {
   m_rows->SetSelectedRow(nullptr);
   m_listKind = kind;
   m_list->SetItemCount(0);
-  m_list->Rebuild(CScrollList::kNoArrows);
+  m_list->Rebuild(kListArrows);
   uint32_t first = 0;
   if (kind == 1) {
     const uint16_t queryBrand = db->GetBrand();
@@ -506,7 +518,7 @@ void CSetupWizard::FillWizardList(int kind) {
     for (const codedb::CListModelEntry& row : m_codeSetRows) m_brandList->AddEntry(row.GetText(), 0);
   }
   m_list->SetItemCount(static_cast<uint32_t>(m_brandList->GetCount()));
-  m_list->Rebuild(CScrollList::kNoArrows);
+  m_list->Rebuild(kListArrows);
   m_list->ScrollTo(first);
   m_list->Show(true);
   m_list->SetHandlers(m_ui.EventTarget(), m_ui.EventTarget());

@@ -16,6 +16,24 @@ CColourWizardHost::~CColourWizardHost() = default;
 IMenuScreen* CColourWizardHost::CreateComponentMenu() {
   return new CMenuScreen(m_ui, m_ui.GetRoot(), kDeviceSection, true, true, 7);
 }
+IMenuScreen* CColourWizardHost::OpenDevicePicker() {
+  // A picker of its own, so that the controller keeps the striped panel away from the page's box.
+  auto* picker = new CMenuScreen(m_ui, m_ui.GetRoot(), kDeviceSection, true, false, 7);
+  picker->SetListener(m_ui.GetNavigationScreen());
+  m_ui.SetPicker(picker);
+  m_ui.FindFirstDevice(picker, kDeviceSection, false, true, false);
+  if (CRtDevice* current = m_ui.GetCurrentDevice(kDeviceSection)) picker->SelectDevice(current);
+  if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) menu->Close();
+  picker->Open();
+  picker->Show();
+  return picker;
+}
+
+void CColourWizardHost::CloseDevicePicker() {
+  if (IMenuScreen* picker = m_ui.GetPicker()) picker->Close();
+  m_ui.SetPicker(nullptr);
+}
+
 IRuntimeCodeDatabase* CColourWizardHost::GetCodeDatabase() { return m_ui.GetCodeDatabase(); }
 void CColourWizardHost::DeleteCodeDatabase() { m_ui.DeleteCodeDatabase(); }
 void CColourWizardHost::SetWizardActive(bool on) { m_ui.SetWizardActive(on); }

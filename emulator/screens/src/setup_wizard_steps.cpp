@@ -189,9 +189,7 @@ void CSetupWizard::OnWizardAnswer(uint8_t) {
   const uint32_t last = m_ui.GetLastOwnButton();
   if (m_menuPage) {
     // The device menu's prompt: a chosen device continues in OnWizardDeviceChosen.
-    m_menuPage = false;
-    m_ui.FreeBoxWidgets(3, 1);
-    m_boxLineTexts.clear();
+    CloseDeviceMenuPage();
     if (last == kCancel) Leave();
     return;
   }
@@ -448,11 +446,14 @@ void CSetupWizard::ShowInstallPage() {
   m_ui.DeleteStatusFrame();
   m_ui.SetMode(BuildTraits::kModeTry);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeTry);
-  UpdateModeBar();
+  if constexpr (BuildTraits::kGrey) UpdateModeBar();
   if (CRtDevice* device = m_ui.GetWizardDevice()) {
     m_ui.RebuildDevicePanels(device);
     m_ui.ShowPanel(device, 0, true);
   }
+  // The colour panel's device menu writes its name on the device tab, which redraws the mode
+  // indicator with the mode's name (TRY has none): "TRY" goes on after the panel.
+  if constexpr (!BuildTraits::kGrey) UpdateModeBar();
 }
 
 // The grey top area's picture while TRY is shown: the centre icon between two black bars with
@@ -493,11 +494,7 @@ void CSetupWizard::LeaveBrandMode() {
   if (m_step != 0) FreeStepPage();
   if (m_brandPage || m_codeSetPage) ClearWizardPage();
   FreeDeviceTypeList();
-  if (m_menuPage) {
-    m_menuPage = false;
-    m_ui.FreeBoxWidgets(3, 1);
-    m_boxLineTexts.clear();
-  }
+  if (m_menuPage) CloseDeviceMenuPage();
   FreePageButtons();
   m_ui.DeleteStatusFrame();
   const bool tryShown = m_tryPage;

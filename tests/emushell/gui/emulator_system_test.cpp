@@ -301,6 +301,36 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
 
+// A button held longer than its list plays: the release ends the list with its jump, and the remote
+// goes on taking touches.
+TEST_F(EmulatorWithSystem, AButtonHeldPastItsListsEndJumpsAndTheTabsStillWork) {
+  StoreSetup();
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_home", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
+  // The home panel's "TV" button (at (30, 107)), an alias of the TV's actions with a jump to its
+  // panel, held for three seconds.
+  e->Hold(kLcdX + 30, kLcdY + 107, 3.0);
+  // The jump reaches the device section; its TV is marked changed since the download, so the
+  // wizard may offer its codes first, and "No" (80 x 38 at (125, 230)) declines.
+  const auto jumped = [&](const Lcd& lcd) { return lcd.ShowsBrandOffer() || lcd.ShowsDeviceSection(); };
+  Screen s = WaitForScreen("system_hold_jumped", [&](const Screen& screen) { return jumped(Lcd(screen, window_)); });
+  ASSERT_TRUE(jumped(Lcd(s, window_))) << e->Log();
+  if (Lcd(s, window_).ShowsBrandOffer()) {
+    e->Click(kLcdX + 165, kLcdY + 249);
+    ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_device", &Lcd::ShowsDeviceSection), window_).ShowsDeviceSection())
+        << e->Log();
+  }
+  // The home tab ("HNotInH" at (141, 0)) brings the home section back.
+  e->Click(kLcdX + 168, kLcdY + 9);
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_hold_home_again", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
 // The macro section's list editor: with soft key 0 ("OPEN", the End key) held, vol- (the Delete key)
 // opens the macro group's list for that key in the editor, read-only, without playing it.
 TEST_F(EmulatorWithSystem, OpenShowsAMacroInTheListEditor) {

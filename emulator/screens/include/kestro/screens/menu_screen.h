@@ -95,6 +95,7 @@ class CMenuScreen : public CEventHandler, public IMenuScreen {
   CMenuList* GetListFrame() const { return m_list; }
   CStateButton* GetItemButton(int index) const;
   bool IsPickList() const { return m_pickList != 0; }
+  bool IsHighlighting() const { return m_highlight != 0; }
   bool IsScrollingUp() const { return m_scrollingUp != 0; }
   bool IsScrollingDown() const { return m_scrollingDown != 0; }
   int16_t GetX() const { return m_x; }

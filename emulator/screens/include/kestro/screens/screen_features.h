@@ -164,6 +164,8 @@ class CScreenFeatures : public CStandInFeatures {
   uint32_t m_listOffset = 0;
   // What pressed the playing list: a button, or a hard key (-1 none).
   CStateButton* m_pressButton = nullptr;
+  // The button that shows itself pressed while its list plays (its selection mark taken away).
+  CStateButton* m_markedButton = nullptr;
   int m_pressKey = -1;
   uint32_t m_panelId = 0;
   uint8_t m_panelHidden = 0;

@@ -129,6 +129,8 @@ class CSetupWizard : public CEventHandler {
 
   // --- Pages and steps ---
   void ShowComponentMenu();
+  // Takes the device menu page down: its picker, its prompt and Cancel.
+  void CloseDeviceMenuPage();
   void ShowBrandList();
   void ShowCodeSetPage();
   void ShowInstallPage();
@@ -271,6 +273,8 @@ class CColourWizardHost : public TControllerWizardHost<CUserInterface> {
   ~CColourWizardHost() override;
 
   IMenuScreen* CreateComponentMenu() override;
+  IMenuScreen* OpenDevicePicker() override;
+  void CloseDevicePicker() override;
   IRuntimeCodeDatabase* GetCodeDatabase() override;
   void DeleteCodeDatabase() override;
   void SetWizardActive(bool on) override;

@@ -69,6 +69,11 @@ class IWizardHost {
                              int16_t cancelY) = 0;
   virtual void CloseMessageBox(uint8_t answer) = 0;
   virtual void FreeBoxWidgets(int texts, int buttons) = 0;
+  // The device page's own picker of the device section's visible devices, the section's current
+  // device selected, its choice sent to the controller; null where the host has none (the
+  // section's menu serves instead). Closing deletes it.
+  virtual IMenuScreen* OpenDevicePicker() { return nullptr; }
+  virtual void CloseDevicePicker() {}
   virtual CFrameWidget* GetBoxLine(int index) = 0;
 
   // Panels, status icons, soft keys.
