@@ -206,6 +206,15 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     EXPECT_TRUE(dlg.TryOK());
     EXPECT_EQ(dlg.GetCodeName(), "Old");
     dlg.OnViewIR();
+    // A typed code that is hidden again is dropped: OK takes the dialog's code.
+    dlg.OnViewIR();
+    view->SetValue("5000 0000 0000 0001");
+    dlg.OnViewIR();
+    EXPECT_EQ(view->GetValue(), "");
+    messages_.clear();
+    EXPECT_TRUE(dlg.TryOK());
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(dlg.Model().CodeText(), "5000 0000 0000 0001 0005 000c");
   });
 }
 
@@ -258,6 +267,65 @@ TEST_F(AddIRGui, AdvancedSheetMakesAPreset) {
     EXPECT_EQ(dlg.Model().CodeText(),
               "0000 0073 0008 0000 000f 000a 0006 0016 0006 0010 0006 0016 0006 001c 0006 0010 0006 000a "
               "0006 007a");
+  });
+}
+
+// The RC5/6 page takes whole numbers only (blanks around them allowed): anything else keeps the
+// sheet open with the standard message and the field's text selected for retyping.
+TEST_F(AddIRGui, RcPageTakesWholeNumbersOnly) {
+  const std::string notANumber = "Please enter an integer.";
+  const std::string pastInt = "Please enter an integer between -2147483648 and 2147483647.";
+  struct Row {
+    int mode, field;
+    const char* text;
+    std::string message;  // empty: taken
+  };
+  const Row rows[] = {
+      {0, CAddRCCode::kSystem, "4294967301", pastInt},
+      {0, CAddRCCode::kCommand, "abc", notANumber},
+      {0, CAddRCCode::kCommand, "12x", notANumber},
+      {0, CAddRCCode::kSystem, "99999999999999999999", notANumber},
+      {3, CAddRCCode::kCustomer, "4295000064", pastInt},
+      {0, CAddRCCode::kSystem, "", notANumber},
+      {0, CAddRCCode::kSystem, "5 ", ""},
+      {0, CAddRCCode::kSystem, " 5", ""},
+  };
+  CAddIRDlg dlg(nullptr);
+  Run(dlg, [&] {
+    for (const Row& row : rows) {
+      messages_.clear();
+      bool stayedOpen = false;
+      wxString selected;
+      wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+          auto* sheet = dynamic_cast<CAdvancedProp*>(w);
+          if (!sheet || !sheet->IsModal()) continue;
+          CAddRCCode& page = sheet->m_page;
+          page.OnModeChange(row.mode);
+          dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kSystem))->SetValue("5");
+          dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kCommand))->SetValue("12");
+          dynamic_cast<wxTextCtrl*>(page.Control(row.field))->SetValue(row.text);
+          sheet->PressOk();
+          stayedOpen = sheet->IsModal();
+          selected = dynamic_cast<wxTextCtrl*>(page.Control(row.field))->GetStringSelection();
+          if (stayedOpen) {
+            Screenshot(sheet, "advanced_sheet_refused");
+            sheet->PressCancel();
+          }
+          return;
+        }
+      });
+      dlg.OnAdvanced();
+      if (row.message.empty()) {
+        EXPECT_FALSE(stayedOpen) << row.text;
+        EXPECT_TRUE(messages_.empty()) << row.text;
+        EXPECT_EQ(dlg.GetCodeName(), "RC5 5 12") << row.text;
+      } else {
+        EXPECT_TRUE(stayedOpen) << row.text;
+        EXPECT_EQ(messages_, std::vector<std::string>{row.message}) << row.text;
+        EXPECT_EQ(selected, row.text);
+      }
+    }
   });
 }
 
