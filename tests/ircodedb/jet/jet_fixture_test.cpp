@@ -153,6 +153,8 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   cases.push_back({"cut inside the Devices data page", {}, 9 * kPage + 100});
   cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
   cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
+  cases.push_back({"unknown Jet version", {{0x14, 0x09}}});
+  cases.push_back({"cut inside the header", {}, 100});
 
   const auto fixture = test::jet::WriteJet4(RcirFixture());
   for (const auto& c : cases) {
