@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kestro/ircodedb/jet_database.h"
+#include "walk_database.h"
 
 using namespace kestro::ircodedb;
 
@@ -47,18 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Quiet quiet;
   CDaoIRCodeDatabase db(path, quiet);
-  CIRCodeList types, brands, sets, functions;
-  uint16_t words[kCodeWords];
-  db.GetDeviceTypes(types);
-  for (const auto& type : types) {
-    db.GetBrands(type.id, brands);
-    for (const auto& brand : brands) {
-      db.GetCodeSets(type.id, brand.id, sets);
-      for (const auto& set : sets) {
-        db.GetFunctions(type.id, set.id, functions);
-        for (const auto& function : functions) db.GetCode(type.id, set.id, function.id, words);
-      }
-    }
-  }
+  WalkDatabase(db);
   return 0;
 }
