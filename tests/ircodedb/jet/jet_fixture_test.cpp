@@ -167,9 +167,11 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
     CDaoIRCodeDatabase db(path_, notes);
     EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.what;
     EXPECT_EQ(db.m_nLastError, kJetErrorDamaged) << c.what;
-    ASSERT_EQ(notes.warnings.size(), 1u) << c.what;
-    EXPECT_EQ(notes.warnings[0].rfind("The IR code database " + path_ + " is damaged: ", 0), 0u)
-        << c.what << ": " << notes.warnings[0];
+    EXPECT_EQ(notes.warnings.size(), 1u) << c.what;
+    if (!notes.warnings.empty()) {
+      EXPECT_EQ(notes.warnings[0].rfind("The IR code database " + path_ + " is damaged: ", 0), 0u)
+          << c.what << ": " << notes.warnings[0];
+    }
     CIRCodeList list;
     EXPECT_EQ(db.GetDeviceTypes(list), 0) << c.what;
   }
