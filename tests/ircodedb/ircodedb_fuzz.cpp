@@ -7,6 +7,7 @@
 #include "kestro/codedb/udb_engine.h"
 #include "kestro/ircodedb/jet_database.h"
 #include "kestro/ircodedb/wqx_database.h"
+#include "walk_database.h"
 
 using namespace kestro;
 
@@ -28,23 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& engine = ircodedb::CWqxIRCodeDatabase::Engine();
   engine.UdbUnload();
   engine.UdbLoadImage(std::vector<uint8_t>(data + 1, data + size));
-  ircodedb::CIRCodeList types, brands, sets, keys;
-  uint16_t words[ircodedb::kCodeWords];
   // The database object's lists over the loaded image (its constructor would load a path).
   struct Loaded : ircodedb::CWqxIRCodeDatabase {
     Loaded() : CWqxIRCodeDatabase("") {}
   };
   Loaded db;
-  db.GetDeviceTypes(types);
-  for (const auto& t : types) {
-    db.GetBrands(t.id, brands);
-    for (const auto& b : brands) {
-      db.GetCodeSets(t.id, b.id, sets);
-      for (const auto& s : sets) {
-        db.GetFunctions(t.id, s.id, keys);
-        for (const auto& k : keys) db.GetCode(t.id, s.id, k.id, words);
-      }
-    }
-  }
+  ircodedb::WalkDatabase(db);
   return 0;
 }

@@ -115,6 +115,9 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
     m_nState = kFailed;
     tables_ = std::make_unique<Tables>();
   };
+  if (source_)
+    source_->Expect({{"Devices", kDeviceColumns}, {"Device Types", kTypeColumns},
+                     {"Manufacturers", kMakerColumns}, {"IR Codes", kCodeColumns}});
   if (!source_ || !source_->Open(path, error)) {
     if (error.empty()) error = "Cannot open the IR code database " + path;
     fail(source_ && source_->Damaged() ? kJetErrorDamaged : kJetErrorNoFile);

@@ -1,8 +1,9 @@
 // The Jet table source over mdbtools' libmdb.
 //
 // libmdb follows the page numbers, row offsets and usage maps of the file without checking them, so
-// a damaged file can crash it. It therefore never runs in the editor's process: each opening and
-// each table is read by a child process, which sends the rows back through a pipe. A child that
+// a damaged file can crash it. It therefore never runs in the editor's process: each opening is
+// read by a child process, with the tables the database announced (Expect), which sends the rows
+// back through a pipe; a table asked for later gets a child of its own. A child that
 // dies, runs past its deadline or sends less than a whole answer is a failed read, and so is
 // anything libmdb writes to its standard output or error (its own complaints about pages it
 // refuses) and a table whose rows disagree with the row count of its definition.
@@ -57,105 +58,125 @@ bool GetText(const std::string& in, size_t& at, std::string& text) {
   return true;
 }
 
-// What libmdb wrote to the redirected standard output and error: its first line, or empty.
-std::string Complaints(int fd) {
+// What libmdb wrote to the redirected standard output and error from byte `from` on: its first
+// line, or empty. `from` moves to the end.
+std::string Complaints(int fd, off_t& from) {
   std::fflush(stdout);
   std::fflush(stderr);
   const off_t size = lseek(fd, 0, SEEK_END);
-  if (size <= 0) return std::string();
-  std::string text(static_cast<size_t>(std::min<off_t>(size, 512)), '\0');
-  const ssize_t n = pread(fd, text.data(), text.size(), 0);
+  if (size <= from) return std::string();
+  std::string text(static_cast<size_t>(std::min<off_t>(size - from, 512)), '\0');
+  const ssize_t n = pread(fd, text.data(), text.size(), from);
+  from = size;
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
   const size_t eol = text.find('\n');
   if (eol != std::string::npos) text.resize(eol);
   return text.empty() ? std::string("libmdb reported a problem") : text;
 }
 
-// The child's work: opens the file and, when `table` is not empty, reads its `columns`. Appends
-// the rows and the trailer to `out`.
-void ReadInChild(const std::string& path, const std::string& table, const std::vector<std::string>& columns,
-                 int complaintsFd, std::string& out) {
-  auto finish = [&](Outcome outcome, const std::string& error) {
-    out.push_back('E');
-    out.push_back(static_cast<char>(outcome));
-    PutU32(out, static_cast<uint32_t>(error.size()));
-    out += error;
-  };
-  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-  if (!mdb) return finish(Outcome::kNoFile, "Cannot open the IR code database " + path);
-  if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-    mdb_close(mdb);
-    const std::string complaint = Complaints(complaintsFd);
-    return finish(Outcome::kDamaged, complaint.empty() ? "its table list cannot be read" : complaint);
+void PutOutcome(std::string& out, Outcome outcome, const std::string& error) {
+  out.push_back('E');
+  out.push_back(static_cast<char>(outcome));
+  PutU32(out, static_cast<uint32_t>(error.size()));
+  out += error;
+}
+
+// Reads the `columns` of `table` into `out` as rows; the outcome, with a description in `error`.
+Outcome ReadTableInChild(MdbHandle* mdb, const JetTableRequest& request, std::string& out, std::string& error) {
+  const std::string& table = request.table;
+  const std::vector<std::string>& columns = request.columns;
+  std::vector<char> name(table.begin(), table.end());
+  name.push_back('\0');
+  MdbTableDef* def = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
+  if (!def) {
+    error = "The IR code database has no table [" + table + "]";
+    return Outcome::kNoTable;
   }
   Outcome outcome = Outcome::kOk;
-  std::string error;
-  if (!table.empty()) {
-    std::vector<char> name(table.begin(), table.end());
-    name.push_back('\0');
-    MdbTableDef* def = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
-    if (!def) {
-      outcome = Outcome::kNoTable;
-      error = "The IR code database has no table [" + table + "]";
-    } else if (!mdb_read_columns(def)) {
+  // One bind buffer per requested column; libmdb writes at most its bind size into each.
+  const size_t bindSize = MDB_BIND_SIZE;
+  std::vector<std::vector<char>> buffers(columns.size(), std::vector<char>(bindSize + 1, 0));
+  std::vector<int> lengths(columns.size(), 0);
+  if (!mdb_read_columns(def)) {
+    outcome = Outcome::kDamaged;
+    error = "The columns of table [" + table + "] cannot be read";
+  } else {
+    mdb_set_bind_size(mdb, bindSize);
+    for (size_t c = 0; outcome == Outcome::kOk && c < columns.size(); ++c) {
+      int number = 0;
+      for (unsigned i = 0; i < def->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+        if (columns[c] == col->name) number = static_cast<int>(i) + 1;
+      }
+      if (number == 0) {
+        outcome = Outcome::kNoColumn;
+        error = "Table [" + table + "] has no column [" + columns[c] + "]";
+      } else {
+        mdb_bind_column(def, number, buffers[c].data(), &lengths[c]);
+      }
+    }
+  }
+  if (outcome == Outcome::kOk) {
+    mdb_rewind_table(def);
+    unsigned long rows = 0;
+    while (mdb_fetch_row(def)) {
+      ++rows;
+      out.push_back('R');
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (lengths[c] <= 0) {
+          out.push_back(0);
+          continue;
+        }
+        const size_t len = std::min(static_cast<size_t>(lengths[c]), bindSize);
+        buffers[c][len] = '\0';
+        const size_t n = strnlen(buffers[c].data(), len);
+        out.push_back(1);
+        PutU32(out, static_cast<uint32_t>(n));
+        out.append(buffers[c].data(), n);
+      }
+    }
+    if (rows != def->num_rows) {
       outcome = Outcome::kDamaged;
-      error = "The columns of table [" + table + "] cannot be read";
+      error = "Table [" + table + "] holds " + std::to_string(rows) + " readable rows of the " +
+              std::to_string(def->num_rows) + " it declares";
     }
-    // One bind buffer per requested column; libmdb writes at most its bind size into each.
-    const size_t bindSize = MDB_BIND_SIZE;
-    std::vector<std::vector<char>> buffers(columns.size(), std::vector<char>(bindSize + 1, 0));
-    std::vector<int> lengths(columns.size(), 0);
-    if (outcome == Outcome::kOk) {
-      mdb_set_bind_size(mdb, bindSize);
-      for (size_t c = 0; outcome == Outcome::kOk && c < columns.size(); ++c) {
-        int number = 0;
-        for (unsigned i = 0; i < def->num_cols; ++i) {
-          auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-          if (columns[c] == col->name) number = static_cast<int>(i) + 1;
-        }
-        if (number == 0) {
-          outcome = Outcome::kNoColumn;
-          error = "Table [" + table + "] has no column [" + columns[c] + "]";
-        } else {
-          mdb_bind_column(def, number, buffers[c].data(), &lengths[c]);
-        }
-      }
+  }
+  mdb_free_tabledef(def);
+  return outcome;
+}
+
+// The child's work: opens the file and reads each requested table. Appends to `out` the outcome of
+// the opening, then (when it opened) each table's rows and outcome.
+void ReadInChild(const std::string& path, const std::vector<JetTableRequest>& requests, int complaintsFd,
+                 std::string& out) {
+  off_t seen = 0;
+  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (!mdb) {
+    // A file that is there but does not open is no readable Jet database.
+    if (access(path.c_str(), F_OK) != 0)
+      return PutOutcome(out, Outcome::kNoFile, "Cannot open the IR code database " + path);
+    const std::string complaint = Complaints(complaintsFd, seen);
+    return PutOutcome(out, Outcome::kDamaged, complaint.empty() ? "it is no Jet database" : complaint);
+  }
+  const bool catalog = mdb_read_catalog(mdb, MDB_TABLE) != nullptr;
+  std::string complaint = Complaints(complaintsFd, seen);
+  if (!catalog || !complaint.empty()) {
+    mdb_close(mdb);
+    return PutOutcome(out, Outcome::kDamaged, complaint.empty() ? "its table list cannot be read" : complaint);
+  }
+  PutOutcome(out, Outcome::kOk, std::string());
+  for (const JetTableRequest& request : requests) {
+    std::string error;
+    Outcome outcome = ReadTableInChild(mdb, request, out, error);
+    // A table or column that seems missing after libmdb refused a page is damage too.
+    complaint = Complaints(complaintsFd, seen);
+    if (!complaint.empty() && outcome != Outcome::kDamaged) {
+      outcome = Outcome::kDamaged;
+      error = complaint;
     }
-    if (outcome == Outcome::kOk) {
-      mdb_rewind_table(def);
-      unsigned long rows = 0;
-      while (mdb_fetch_row(def)) {
-        ++rows;
-        out.push_back('R');
-        for (size_t c = 0; c < columns.size(); ++c) {
-          if (lengths[c] <= 0) {
-            out.push_back(0);
-            continue;
-          }
-          const size_t len = std::min(static_cast<size_t>(lengths[c]), bindSize);
-          buffers[c][len] = '\0';
-          const size_t n = strnlen(buffers[c].data(), len);
-          out.push_back(1);
-          PutU32(out, static_cast<uint32_t>(n));
-          out.append(buffers[c].data(), n);
-        }
-      }
-      if (rows != def->num_rows) {
-        outcome = Outcome::kDamaged;
-        error = "Table [" + table + "] holds " + std::to_string(rows) + " readable rows of the " +
-                std::to_string(def->num_rows) + " it declares";
-      }
-    }
-    if (def) mdb_free_tabledef(def);
+    PutOutcome(out, outcome, error);
   }
   mdb_close(mdb);
-  // A table or column that seems missing after libmdb refused a page is damage too.
-  const std::string complaint = Complaints(complaintsFd);
-  if (!complaint.empty() && outcome != Outcome::kDamaged) {
-    outcome = Outcome::kDamaged;
-    error = complaint;
-  }
-  finish(outcome, error);
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -171,8 +192,8 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Runs ReadInChild in a child process; the child's answer, or false when it did not give a whole
 // one (`error` then says why).
-bool RunChild(const std::string& path, const std::string& table, const std::vector<std::string>& columns,
-              std::string& answer, std::string& error) {
+bool RunChild(const std::string& path, const std::vector<JetTableRequest>& requests, std::string& answer,
+              std::string& error) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = "Cannot start the reader of the IR code database";
@@ -197,7 +218,7 @@ bool RunChild(const std::string& path, const std::string& table, const std::vect
     const int cfd = fileno(complaints);
     if (dup2(cfd, STDOUT_FILENO) < 0 || dup2(cfd, STDERR_FILENO) < 0) _exit(2);
     std::string out;
-    ReadInChild(path, table, columns, cfd, out);
+    ReadInChild(path, requests, cfd, out);
     _exit(WriteAll(fds[1], out) ? 0 : 2);
   }
   close(fds[1]);
@@ -235,23 +256,27 @@ bool RunChild(const std::string& path, const std::string& table, const std::vect
 
 class MdbSource : public IJetSource {
  public:
+  void Expect(const std::vector<JetTableRequest>& tables) override { expected_ = tables; }
+
   bool Open(const std::string& path, std::string& error) override {
     path_ = path;
-    std::vector<JetRow> none;
-    return Read(std::string(), {}, none, error);
+    return Read(expected_, error);
   }
 
   bool ReadTable(const std::string& table, const std::vector<std::string>& columns,
                  const std::function<bool(const JetRow&)>& row, std::string& error) override {
-    std::string key = table;
-    for (const auto& c : columns) key += '\n' + c;
-    auto it = tables_.find(key);
+    auto it = tables_.find(Key(table, columns));
     if (it == tables_.end()) {
-      std::vector<JetRow> rows;
-      if (!Read(table, columns, rows, error)) return false;
-      it = tables_.emplace(key, std::move(rows)).first;
+      if (!Read({{table, columns}}, error)) return false;
+      it = tables_.find(Key(table, columns));
     }
-    for (const JetRow& r : it->second)
+    const Table& t = it->second;
+    damaged_ = t.damaged;
+    if (!t.ok) {
+      error = t.error;
+      return false;
+    }
+    for (const JetRow& r : t.rows)
       if (!row(r)) break;
     return true;
   }
@@ -259,40 +284,73 @@ class MdbSource : public IJetSource {
   bool Damaged() const override { return damaged_; }
 
  private:
-  // One read by a child; the rows of `table` (none for the opening alone).
-  bool Read(const std::string& table, const std::vector<std::string>& columns, std::vector<JetRow>& rows,
-            std::string& error) {
+  struct Table {
+    bool ok = false, damaged = false;
+    std::string error;
+    std::vector<JetRow> rows;
+  };
+
+  static std::string Key(const std::string& table, const std::vector<std::string>& columns) {
+    std::string key = table;
+    for (const auto& c : columns) key += '\n' + c;
+    return key;
+  }
+
+  // One child opens the file and reads `requests`; their outcomes are kept in tables_. False when
+  // the file did not open (or the answer is unusable).
+  bool Read(const std::vector<JetTableRequest>& requests, std::string& error) {
     damaged_ = false;
     std::string answer;
-    if (!RunChild(path_, table, columns, answer, error)) {
+    if (!RunChild(path_, requests, answer, error)) {
       damaged_ = true;
       return false;
     }
     size_t at = 0;
+    Table opening;
+    if (!Section(answer, at, 0, opening)) return Broken(error);
+    if (!opening.ok) {
+      damaged_ = opening.damaged;
+      error = opening.error;
+      return false;
+    }
+    std::vector<std::pair<std::string, Table>> read;
+    for (const JetTableRequest& request : requests) {
+      Table t;
+      if (!Section(answer, at, request.columns.size(), t)) return Broken(error);
+      read.emplace_back(Key(request.table, request.columns), std::move(t));
+    }
+    if (at != answer.size()) return Broken(error);
+    for (auto& [key, t] : read) tables_[key] = std::move(t);
+    return true;
+  }
+
+  // One section of a child's answer: rows of `columns` cells, then the outcome.
+  bool Section(const std::string& answer, size_t& at, size_t columns, Table& t) {
     while (at < answer.size() && answer[at] == 'R') {
       ++at;
-      JetRow cells(columns.size());
+      JetRow cells(columns);
       for (auto& cell : cells) {
-        if (at >= answer.size()) return Broken(error);
+        if (at >= answer.size()) return false;
         if (answer[at++] == 0) continue;
         std::string text;
-        if (!GetText(answer, at, text)) return Broken(error);
+        if (!GetText(answer, at, text)) return false;
         // libmdb gives UTF-8; the editor's texts are Windows-1252.
         cell = Utf8ToCp1252(text);
       }
-      rows.push_back(std::move(cells));
+      t.rows.push_back(std::move(cells));
     }
-    std::string message;
-    if (answer.size() - at < 2 || answer[at] != 'E') return Broken(error);
+    if (answer.size() - at < 2 || answer[at] != 'E') return false;
     const auto outcome = static_cast<Outcome>(answer[at + 1]);
     at += 2;
-    if (!GetText(answer, at, message) || at != answer.size()) return Broken(error);
-    if (outcome == Outcome::kOk) return true;
-    damaged_ = outcome == Outcome::kDamaged;
-    error = damaged_ && message.find(path_) == std::string::npos
-                ? "The IR code database " + path_ + " is damaged: " + message
-                : message;
-    return false;
+    std::string message;
+    if (!GetText(answer, at, message)) return false;
+    t.ok = outcome == Outcome::kOk;
+    t.damaged = outcome == Outcome::kDamaged;
+    t.error = t.damaged && message.find(path_) == std::string::npos
+                  ? "The IR code database " + path_ + " is damaged: " + message
+                  : message;
+    if (!t.ok) t.rows.clear();
+    return true;
   }
 
   bool Broken(std::string& error) {
@@ -302,9 +360,10 @@ class MdbSource : public IJetSource {
   }
 
   std::string path_;
+  std::vector<JetTableRequest> expected_;
   bool damaged_ = false;
-  // Tables already read, by name and requested columns.
-  std::map<std::string, std::vector<JetRow>> tables_;
+  // Tables read, by name and requested columns.
+  std::map<std::string, Table> tables_;
 };
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <wx/init.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "codedb_gen.h"
 #include "kestro/app/editor_host.h"
 #include "kestro/app/gui/editor_app.h"
+#include "kestro/app/gui/wx_util.h"
 #include "kestro/ircodedb/gui/add_ir_dlg.h"
 #include "kestro/ircodedb/gui/advanced_prop.h"
 #include "kestro/ircodedb/jet_database.h"
@@ -40,6 +43,43 @@ using test::g_wx;
 const std::string kShots = std::string(KESTRO_BINARY_DIR) + "/screenshots/ircodedb";
 
 void Screenshot(wxWindow* window, const std::string& name) { test::WindowScreenshot(window, kShots, name); }
+
+// Real X input into this process's own windows. Runs xdotool (bounded by `timeout`) and then
+// handles events until `done` holds or a generous deadline passes.
+bool XInput(const std::vector<std::string>& args, const std::function<bool()>& done) {
+  std::vector<std::string> argv{"timeout", "20", "xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  if (test::RunProgram(argv, "", &out) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// Types `text` into `field` of the top-level window `top` through the X server's keyboard.
+bool TypeInto(wxTopLevelWindow* top, wxTextCtrl* field, const std::string& text) {
+  std::string id;
+  if (test::RunProgram({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                        "^" + app::StdText(top->GetTitle()) + "$"},
+                       "", &id) != 0)
+    return false;
+  id = id.substr(0, id.find('\n'));
+  field->SetValue("");
+  field->SetFocus();
+  if (!XInput({"windowfocus", "--sync", id}, [&] { return field->HasFocus(); })) return false;
+  return XInput({"type", "--delay", "30", text}, [&] { return app::StdText(field->GetValue()) == text; });
+}
+
+// Clicks the middle of `control` with the X server's mouse.
+bool ClickOn(wxWindow* control, const std::function<bool()>& done) {
+  const wxRect r = control->GetScreenRect();
+  return XInput({"mousemove", "--sync", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2),
+                 "click", "1"},
+                done);
+}
 
 class FakeHost : public app::IEditorHost {
  public:
@@ -206,6 +246,20 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     EXPECT_TRUE(dlg.TryOK());
     EXPECT_EQ(dlg.GetCodeName(), "Old");
     dlg.OnViewIR();
+    // A typed code that is hidden again is dropped: OK takes the dialog's code. ("Hide IR" is
+    // clicked through the X server where xdotool is there.)
+    dlg.OnViewIR();
+    view->SetValue("5000 0000 0000 0001");
+    auto* viewButton = Find<wxButton>(dlg, CAddIRDlg::kViewIR);
+    if (test::HaveProgram("xdotool"))
+      EXPECT_TRUE(ClickOn(viewButton, [&] { return !view->IsShownOnScreen(); }));
+    else
+      dlg.OnViewIR();
+    EXPECT_EQ(view->GetValue(), "");
+    messages_.clear();
+    EXPECT_TRUE(dlg.TryOK());
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(dlg.Model().CodeText(), "5000 0000 0000 0001 0005 000c");
   });
 }
 
@@ -258,6 +312,69 @@ TEST_F(AddIRGui, AdvancedSheetMakesAPreset) {
     EXPECT_EQ(dlg.Model().CodeText(),
               "0000 0073 0008 0000 000f 000a 0006 0016 0006 0010 0006 0016 0006 001c 0006 0010 0006 000a "
               "0006 007a");
+  });
+}
+
+// The RC5/6 page takes whole numbers only (blanks around them allowed): anything else keeps the
+// sheet open with the standard message and the field's text selected for retyping.
+TEST_F(AddIRGui, RcPageTakesWholeNumbersOnly) {
+  const std::string notANumber = "Please enter an integer.";
+  const std::string pastInt = "Please enter an integer between -2147483648 and 2147483647.";
+  struct Row {
+    int mode, field;
+    const char* text;
+    std::string message;  // empty: taken
+  };
+  const Row rows[] = {
+      {0, CAddRCCode::kSystem, "4294967301", pastInt},
+      {0, CAddRCCode::kCommand, "abc", notANumber},
+      {0, CAddRCCode::kCommand, "12x", notANumber},  // typed through the X server
+      {0, CAddRCCode::kSystem, "99999999999999999999", notANumber},
+      {3, CAddRCCode::kCustomer, "4295000064", pastInt},
+      {0, CAddRCCode::kSystem, "", notANumber},
+      {0, CAddRCCode::kSystem, "5 ", ""},
+      {0, CAddRCCode::kSystem, " 5", ""},
+  };
+  CAddIRDlg dlg(nullptr);
+  Run(dlg, [&] {
+    for (const Row& row : rows) {
+      messages_.clear();
+      bool stayedOpen = false;
+      wxString selected;
+      wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+          auto* sheet = dynamic_cast<CAdvancedProp*>(w);
+          if (!sheet || !sheet->IsModal()) continue;
+          CAddRCCode& page = sheet->m_page;
+          page.OnModeChange(row.mode);
+          dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kSystem))->SetValue("5");
+          dynamic_cast<wxTextCtrl*>(page.Control(CAddRCCode::kCommand))->SetValue("12");
+          auto* field = dynamic_cast<wxTextCtrl*>(page.Control(row.field));
+          if (std::string(row.text) == "12x" && test::HaveProgram("xdotool"))
+            EXPECT_TRUE(TypeInto(sheet, field, row.text));
+          else
+            field->SetValue(row.text);
+          sheet->PressOk();
+          stayedOpen = sheet->IsModal();
+          selected = dynamic_cast<wxTextCtrl*>(page.Control(row.field))->GetStringSelection();
+          if (stayedOpen) {
+            Screenshot(sheet, "advanced_sheet_refused");
+            sheet->PressCancel();
+          }
+          return;
+        }
+      });
+      dlg.OnAdvanced();
+      if (row.message.empty()) {
+        EXPECT_FALSE(stayedOpen) << row.text;
+        EXPECT_TRUE(messages_.empty()) << row.text;
+        EXPECT_EQ(dlg.GetCodeName(), "RC5 5 12") << row.text;
+      } else {
+        EXPECT_TRUE(stayedOpen) << row.text;
+        EXPECT_EQ(messages_, std::vector<std::string>{row.message}) << row.text;
+        EXPECT_EQ(selected, row.text);
+      }
+    }
   });
 }
 

@@ -153,6 +153,8 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   cases.push_back({"cut inside the Devices data page", {}, 9 * kPage + 100});
   cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
   cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
+  cases.push_back({"unknown Jet version", {{0x14, 0x09}}});
+  cases.push_back({"cut inside the header", {}, 100});
 
   const auto fixture = test::jet::WriteJet4(RcirFixture());
   for (const auto& c : cases) {
@@ -165,9 +167,11 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
     CDaoIRCodeDatabase db(path_, notes);
     EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.what;
     EXPECT_EQ(db.m_nLastError, kJetErrorDamaged) << c.what;
-    ASSERT_EQ(notes.warnings.size(), 1u) << c.what;
-    EXPECT_EQ(notes.warnings[0].rfind("The IR code database " + path_ + " is damaged: ", 0), 0u)
-        << c.what << ": " << notes.warnings[0];
+    EXPECT_EQ(notes.warnings.size(), 1u) << c.what;
+    if (!notes.warnings.empty()) {
+      EXPECT_EQ(notes.warnings[0].rfind("The IR code database " + path_ + " is damaged: ", 0), 0u)
+          << c.what << ": " << notes.warnings[0];
+    }
     CIRCodeList list;
     EXPECT_EQ(db.GetDeviceTypes(list), 0) << c.what;
   }

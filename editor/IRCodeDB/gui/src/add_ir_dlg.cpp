@@ -356,9 +356,12 @@ void CAddIRDlg::OnFunctionChange() {
 }
 
 void CAddIRDlg::OnViewIR() {
+  // Emptying the view is a write of the dialog's own: what was typed there is dropped, and OK takes
+  // the dialog's code again.
   writingCode_ = true;
   code_->Clear();
   writingCode_ = false;
+  codeViewChanged_ = false;
   if (CAddIRModel::s_bShowCode) {
     ShowCodeView(false);
     view_->SetLabel(IRString(kStrViewIR));

@@ -6,20 +6,33 @@
 #include <wx/stattext.h>
 
 #include <cstdlib>
+#include <limits>
 
+#include "kestro/app/gui/wx_util.h"
 #include "kestro/ircodedb/gui/add_ir_dlg.h"
 #include "kestro/ircodedb/ir_strings.h"
+#include "kestro/panel/sheets/page_rules.h"
 
 namespace kestro::ircodedb {
 
 namespace {
 
-// A decimal number as the page reads it: text that is not a number counts as 0.
-int ReadNumber(wxWindow* control) {
+// The whole number in an integer field, blanks around it allowed. Text that is no number, or a
+// number past int, gets the standard data-exchange message with the focus on the field, and false.
+// A field the mode does not use (disabled) is not checked: its text counts as 0 unless it is a number.
+bool ReadNumber(wxWindow* page, wxWindow* control, int* value) {
+  *value = 0;
   auto* text = dynamic_cast<wxTextCtrl*>(control);
-  if (!text) return 0;
-  long v = 0;
-  return text->GetValue().ToLong(&v) ? static_cast<int>(v) : 0;
+  if (!text) return true;
+  const auto message = panel::CheckIntegerField(app::StdText(text->GetValue()), std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max(), value);
+  if (!message) return true;
+  *value = 0;
+  if (!text->IsEnabled()) return true;
+  ShowIRMessage(page, *message, wxICON_EXCLAMATION);
+  text->SetFocus();
+  text->SelectAll();
+  return false;
 }
 
 wxTextCtrl* AddField(wxWindow* page, wxFlexGridSizer* grid, const char* label, int id) {
@@ -75,10 +88,10 @@ bool CAddRCCode::OnKillActive() {
   v.mode = RcCodeValues::kNone;
   for (int i = 0; i < 4; ++i)
     if (auto* r = dynamic_cast<wxRadioButton*>(Control(kRC5 + i)); r && r->GetValue()) v.mode = i;
-  v.system = ReadNumber(Control(kSystem));
-  v.command = ReadNumber(Control(kCommand));
-  v.data = ReadNumber(Control(kData));
-  v.customer = ReadNumber(Control(kCustomer));
+  if (!ReadNumber(GetWindow(), Control(kSystem), &v.system) ||
+      !ReadNumber(GetWindow(), Control(kCommand), &v.command) ||
+      !ReadNumber(GetWindow(), Control(kData), &v.data) || !ReadNumber(GetWindow(), Control(kCustomer), &v.customer))
+    return false;
   const RcCheck check = CheckRcCode(v);
   if (check.message != 0) {
     ShowIRMessage(GetWindow(), IRString(check.message), wxICON_WARNING);

@@ -26,10 +26,18 @@ namespace kestro::ircodedb {
 // One row as text cells in the order of the requested columns; an absent cell is NULL.
 using JetRow = std::vector<std::optional<std::string>>;
 
+// A table and the columns to read from it.
+struct JetTableRequest {
+  std::string table;
+  std::vector<std::string> columns;
+};
+
 // Reads whole tables of a Jet file.
 class IJetSource {
  public:
   virtual ~IJetSource() = default;
+  // The tables that will be read, told before Open: a source may read them all at once.
+  virtual void Expect(const std::vector<JetTableRequest>& tables) { (void)tables; }
   // Opens the file; false with a description of the failure.
   virtual bool Open(const std::string& path, std::string& error) = 0;
   // Calls `row` for each row of `table` in table order with the cells of `columns`. False with
