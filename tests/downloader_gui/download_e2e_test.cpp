@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestro/common/mlzo.h"
+#include "kestro/downloader/payload_trailer.h"
 #include "kestro/downloader/program_writer.h"
 #include "support/sim_remote.h"
 #include "support/test_support.h"

@@ -240,7 +240,9 @@ bool CEditorApp::InitInstance() {
     if (GetConfiguration()) {
       CTransferDlg dlg(nullptr);
       dlg.SetUpload(false);
-      if (dlg.ShowModal() == wxID_OK) s_downloadExitStatus = 0;
+      // A declined question also ends the dialog with OK, but without the success message: only a
+      // configuration that reached the remote counts.
+      if (dlg.ShowModal() == wxID_OK && dlg.Status().announceSuccess.load()) s_downloadExitStatus = 0;
     }
     return FailStartUp(false);
   }
