@@ -135,7 +135,7 @@ int EmulatorApp::OnExit() { return wxApp::OnExit(); }
 
 int RunEmulator(int argc, char** argv) {
   // The command line is a configuration file and a number: no option begins with "-".
-  const int optionStatus = CheckProgramOptions(argc, argv, "[CONFIGURATION.kvf [ZOOM 1-4]]", nullptr);
+  const int optionStatus = CheckProgramOptions(argc, argv, "[CONFIGURATION.kvf [ZOOM]]", nullptr);
   if (optionStatus >= 0) return optionStatus;
   // Shaped windows need X11: under a Wayland session run through XWayland when it is there.
   if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);
