@@ -14,12 +14,15 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "download_dialog.h"
 #include "kestro/common/cp1252.h"
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/payload_copy.h"
+#include "kestro/platform/serial_port.h"
 #include "messages.h"
 #include "static_link.h"
 
@@ -29,6 +32,9 @@
 
 namespace kestro::downloader {
 namespace {
+
+// Asked before an extracted copy replaces a file of the same name beside the program.
+constexpr char kReplaceQuestion[] = "%s already exists.\nDo you want to replace it?";
 
 wxString Text(unsigned id) { return wxString::FromUTF8(DownloaderMessage(id)); }
 wxString WebAddress() { return Text(kTextWebAddress); }
@@ -195,7 +201,9 @@ void CWizardPage2::OnTimer(wxTimerEvent&) {
     wizard->ShowDeviceDetected();
     return;
   }
-  ShowDownloaderMessage(this, Text(kTextNotConnected), wxOK | wxICON_WARNING);
+  platform::SystemSerialPorts ports;
+  ShowDownloaderMessage(this, Text(kTextNotConnected) + wxString::FromUTF8(NotConnectedDetails(ports.SlotPaths())),
+                        wxOK | wxICON_WARNING);
   bar_->Hide();
   Layout();
 }
@@ -217,6 +225,16 @@ bool CWizardPage3::OnWizardNext() {
     ShowDownloaderMessage(this, Text(kTextNoPayload), wxOK | wxICON_WARNING);
     return false;
   }
+  // A damaged configuration is neither extracted nor sent.
+  if (const unsigned message = CheckPayload(program_path_, payload_); message != 0) {
+    ShowDownloaderMessage(this, Text(message), wxOK | wxICON_WARNING);
+    return false;
+  }
+  struct stat existing {};
+  if (page2_.extract() && ::lstat(output.c_str(), &existing) == 0 &&
+      ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, wxString::FromUTF8(output)),
+                            wxYES_NO | wxICON_QUESTION) != wxID_YES)
+    return false;
   if (const unsigned message = CopyPayload(program_path_, payload_, output); message != 0) {
     ShowDownloaderMessage(this, Text(message), wxOK | wxICON_WARNING);
     return false;

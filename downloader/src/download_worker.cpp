@@ -11,6 +11,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/mlzo.h"
+#include "kestro/platform/serial_port.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::downloader {
@@ -239,6 +240,17 @@ int GetFileConfigType(const std::string& path) {
   in.read(reinterpret_cast<char*>(head), sizeof head);
   if (in.gcount() != static_cast<std::streamsize>(sizeof head)) return 7;
   return ConfigTypeFromFormat(ReadBE32(head + 36));
+}
+
+std::string NotConnectedDetails(const std::vector<std::string>& paths) {
+  std::string text = "\n\n";
+  if (paths.empty()) {
+    text += "No serial port was found.";
+  } else {
+    text += "Ports searched:";
+    for (const std::string& path : paths) text += " " + path;
+  }
+  return text + "\n" + platform::kPortsSettingHint + ".";
 }
 
 std::string DownloaderMessage(unsigned id, const std::string& arg) {

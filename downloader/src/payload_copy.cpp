@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "kestro/common/bytes.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/common/crc16.h"
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/program_writer.h"
 #include "kestro/platform/atomic_file.h"
@@ -19,10 +21,37 @@ bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payl
   std::string name = kTemporaryCopyName;
   if (extract) {
     name = Cp1252ToUtf8(LastNameComponent(payload.file_name));
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return false;
+    if (name.empty() || name[0] == '.') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      // C0 controls and DEL, and the C1 controls (U+0080 to U+009F, 0xC2 0x80-0x9F in UTF-8) that
+      // the unassigned Windows-1252 bytes become.
+      if (c < 0x20 || c == 0x7F) return false;
+      if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0) return false;
+    }
   }
   *out = folder + "/" + name;
   return true;
+}
+
+bool IsWholeConfiguration(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 46) return false;
+  const uint32_t size = ReadBE32(bytes.data() + 16);
+  if (ReadBE32(bytes.data() + 40) != size || uint64_t{size} + 2 != bytes.size()) return false;
+  const uint16_t stored = static_cast<uint16_t>(bytes[size] << 8 | bytes[size + 1]);
+  return Crc16(bytes.data(), size) == stored;
+}
+
+unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload) {
+  if (!payload.present) return kTextNoPayload;
+  if (payload.length > kMaxConfigurationSize + 2) return kTextIncorrectArchive;
+  std::unique_ptr<FILE, int (*)(FILE*)> program(std::fopen(program_path.c_str(), "rb"), &std::fclose);
+  if (!program) return kTextIncorrectArchive;
+  std::vector<uint8_t> bytes(payload.length);
+  if (std::fseek(program.get(), static_cast<long>(payload.offset), SEEK_SET) != 0 ||
+      std::fread(bytes.data(), 1, bytes.size(), program.get()) != bytes.size())
+    return kTextIncorrectArchive;
+  return IsWholeConfiguration(bytes) ? 0u : static_cast<unsigned>(kTextIncorrectArchive);
 }
 
 unsigned CopyPayload(const std::string& program_path, const CPayloadInfo& payload, const std::string& output) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -32,18 +34,21 @@ int Walk(uint64_t size, const ReadAt& read, CPayloadInfo* info) {
     *v = ReadLE32(b);
     return true;
   };
-  auto text = [&](uint32_t length, std::string* s) {
+  // A text of `length` bytes ends at k; only its first `keep` bytes are read.
+  auto text = [&](uint32_t length, std::string* s, size_t keep = SIZE_MAX) {
     k += length;
     if (k > size) return false;
-    std::string t(length, '\0');
-    if (length > 0 && !read(size - k, t.data(), length)) return false;
+    std::string t(std::min<size_t>(length, keep), '\0');
+    if (!t.empty() && !read(size - k, t.data(), t.size())) return false;
     *s = std::move(t);
     return true;
   };
 
   CPayloadInfo p;
   uint32_t m = 0, d = 0, n = 0;
-  if (!word(&m) || !text(m, &p.comments)) return kTrailerDamaged;
+  // One byte beyond the bound tells whether the comments were longer.
+  if (!word(&m) || !text(m, &p.comments, kMaxTrailerCommentsSize + 1)) return kTrailerDamaged;
+  p.comments = BoundTrailerComments(p.comments);
   k += 4;
   if (!word(&d) || !text(d, &p.distributor)) return kTrailerDamaged;
   k += 4;
@@ -60,6 +65,12 @@ int Walk(uint64_t size, const ReadAt& read, CPayloadInfo* info) {
 }
 
 }  // namespace
+
+std::string BoundTrailerComments(const std::string& comments) {
+  if (comments.size() <= kMaxTrailerCommentsSize) return comments;
+  const auto lineEnd = comments.rfind('\n', kMaxTrailerCommentsSize - 1);
+  return comments.substr(0, lineEnd == std::string::npos ? kMaxTrailerCommentsSize : lineEnd + 1);
+}
 
 int ParseTrailer(const uint8_t* data, size_t size, CPayloadInfo* info) {
   return Walk(size,

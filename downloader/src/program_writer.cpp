@@ -100,7 +100,7 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
 
   const std::vector<uint8_t> trailer =
       MakeTrailer(static_cast<uint32_t>(program_size), static_cast<uint32_t>(configuration_size), name,
-                  spec.distributor, spec.comments);
+                  spec.distributor, BoundTrailerComments(spec.comments));
   if (!out.Write(trailer.data(), trailer.size())) return write_failed();
   if (::fchmod(out.fd(), 0755) != 0) {
     SetError(error, "cannot make " + spec.output + " executable: " + std::strerror(errno));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,16 @@ TEST(PayloadCopy, OutputPaths) {
       {"..", true, nullptr},
       {"x\\..", true, nullptr},
       {"dir/", true, nullptr},
+      // Hidden files and names with control characters are never written beside the program.
+      {".bashrc", true, nullptr},
+      {"C:\\home\\.profile", true, nullptr},
+      {".kvf", true, nullptr},
+      {"a\tb.kvf", true, nullptr},
+      {"a\nb.kvf", true, nullptr},
+      {"a\x1b[2Jb.kvf", true, nullptr},
+      {"a\x7f.kvf", true, nullptr},
+      {"a.b.kvf", true, "/opt/dl/a.b.kvf"},
+      {".bashrc", false, "/opt/dl/!temp!.kvf"},
   };
   for (const auto& c : cases) {
     CPayloadInfo info;
@@ -89,6 +100,58 @@ TEST(PayloadCopy, Failures) {
     info.length = 3;
     EXPECT_EQ(CopyPayload(dir.File("prog"), info, dir.File("ro/out")), unsigned{kTextCannotCreateTemp});
   }
+}
+
+std::vector<uint8_t> Appended(std::vector<uint8_t> bytes, uint8_t more) {
+  bytes.push_back(more);
+  return bytes;
+}
+
+TEST(PayloadCopy, OnlyAWholeConfigurationPassesTheCheck) {
+  const std::vector<uint8_t> good = test::ReadFileBytes(test::Fixture("kvf/rich_60301.kvf"));
+  ASSERT_EQ(good.size(), 1122u);  // size words 1120 (0x460), CRC at 1120
+  auto changed = [&good](size_t at, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> b = good;
+    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<long>(at));
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> payload;
+    unsigned result;
+  } cases[] = {
+      {"whole", good, 0},
+      {"100 bytes damaged", changed(500, std::vector<uint8_t>(100, 0x55)), kTextIncorrectArchive},
+      {"one bit of the checksum", changed(1121, {static_cast<uint8_t>(good[1121] ^ 1)}), kTextIncorrectArchive},
+      {"first size word differs", changed(16, {0, 0, 4, 0x5e}), kTextIncorrectArchive},
+      {"second size word differs", changed(40, {0, 0, 4, 0x5e}), kTextIncorrectArchive},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 10), kTextIncorrectArchive},
+      {"one byte more", Appended(good, 0), kTextIncorrectArchive},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 44), kTextIncorrectArchive},
+      {"empty", {}, kTextIncorrectArchive},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t>& payload = c.payload;
+    std::vector<uint8_t> program = test::Hex("50524f47");
+    program.insert(program.end(), payload.begin(), payload.end());
+    program.push_back(0xEE);  // the trailer would follow
+    test::WriteFileBytes(dir.File("prog"), program);
+    CPayloadInfo info;
+    info.present = true;
+    info.offset = 4;
+    info.length = static_cast<uint32_t>(payload.size());
+    EXPECT_EQ(CheckPayload(dir.File("prog"), info), c.result);
+    EXPECT_EQ(IsWholeConfiguration(payload), c.result == 0);
+  }
+  CPayloadInfo absent;
+  EXPECT_EQ(CheckPayload(dir.File("prog"), absent), unsigned{kTextNoPayload});
+  CPayloadInfo beyond;
+  beyond.present = true;
+  beyond.offset = 4;
+  beyond.length = 5000;  // past the program's end
+  EXPECT_EQ(CheckPayload(dir.File("prog"), beyond), unsigned{kTextIncorrectArchive});
 }
 
 }  // namespace

@@ -142,6 +142,45 @@ TEST(ProgramWriter, WritesProgramPayloadAndTrailer) {
   }
 }
 
+TEST(Trailer, LongCommentsAreCutAtALine) {
+  // Lines of 100 bytes ("line NN" padded with dots, then '\n'): 40 whole lines fit into 4096 bytes.
+  std::string lines;
+  for (int i = 0; i < 60; ++i) {
+    std::string line = "line " + std::to_string(i);
+    line.resize(99, '.');
+    lines += line + "\n";
+  }
+  const std::string forty = lines.substr(0, 4000);
+  const std::string oneLine(100 * 1024, 'x');
+  const struct {
+    const char* what;
+    std::string stored, kept;
+  } cases[] = {
+      {"short", "Living room\nand kitchen", "Living room\nand kitchen"},
+      {"exactly the bound", std::string(4096, 'y'), std::string(4096, 'y')},
+      {"sixty lines", lines, forty},
+      {"one line of 100 KB", oneLine, std::string(4096, 'x')},
+  };
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
+  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A reader of a program written elsewhere keeps the bounded text.
+    const std::vector<uint8_t> file = Cat(Bytes("PROGCFG"), MakeTrailer(4, 3, "a.kvf", "", c.stored));
+    CPayloadInfo info;
+    ASSERT_EQ(Parse(file, &info), kTrailerRead);
+    EXPECT_EQ(info.comments, c.kept);
+    EXPECT_EQ(info.offset, 4u);
+    EXPECT_EQ(info.length, 3u);
+    EXPECT_EQ(info.file_name, "a.kvf");
+    // The writer stores no more than that.
+    SelfDownloaderSpec spec{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), "a.kvf", "", c.stored};
+    ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Cat(Bytes("PROGCFG"), MakeTrailer(4, 3, "a.kvf", "", c.kept)));
+  }
+}
+
 TEST(ProgramWriter, FailuresLeaveTheOutputAlone) {
   test::TempDir dir;
   test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));

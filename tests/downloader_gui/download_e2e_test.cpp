@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestro/common/mlzo.h"
+#include "kestro/downloader/payload_trailer.h"
 #include "kestro/downloader/program_writer.h"
 #include "support/sim_remote.h"
 #include "support/test_support.h"
@@ -42,8 +43,9 @@ class DownloadProgram : public ::testing::Test {
     program_ = dir_.File("dist/living-room");
   }
 
-  void WriteProgram(const std::string& download = KESTRO_DRIVEN_DOWNLOAD) {
-    test::WriteFileBytes(dir_.File("config.kvf"), SampleConfiguration());
+  void WriteProgram(const std::string& download = KESTRO_DRIVEN_DOWNLOAD,
+                    const std::vector<uint8_t>& configuration = SampleConfiguration()) {
+    test::WriteFileBytes(dir_.File("config.kvf"), configuration);
     SelfDownloaderSpec spec{download,     dir_.File("config.kvf"), program_, kStoredName, "Kestro Remotes",
                             "Living room\nand kitchen"};
     ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
@@ -160,7 +162,10 @@ TEST_F(DownloadProgram, Refusals) {
   WriteProgram();
   // No remote on the port: page 2 says so and stays.
   ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", dir_.File("no-such-port")), 0);
-  EXPECT_TRUE(Contains(log_, "message \"Device is not connected to the PC!\" \"KVF Downloader\""));
+  EXPECT_TRUE(Contains(log_, "message \"Device is not connected to the PC!\\n\\nPorts searched: " + dir_.File("no-such-port") +
+                                 "\\nSerial ports are set by the setting \"Ports\" or the environment variable "
+                                 "KESTRO_PORTS (comma-separated device paths).\" \"KVF Downloader\""))
+      << log_;
   EXPECT_EQ(log_.find("page 3"), std::string::npos);
 
   // A remote of another kind: the download dialog refuses; page 3 stays and keeps its copy.
@@ -169,6 +174,56 @@ TEST_F(DownloadProgram, Refusals) {
   EXPECT_TRUE(Contains(log_, "message \"No valid device detected.\" \"KVF Downloader\""));
   EXPECT_TRUE(remote_.Transfers().empty());
   EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+}
+
+TEST_F(DownloadProgram, ADamagedConfigurationIsNeverSent) {
+  // 100 bytes in the middle of the carried configuration changed: its checksum no longer fits.
+  std::vector<uint8_t> damaged = SampleConfiguration();
+  std::fill(damaged.begin() + 1000, damaged.begin() + 1100, 0x55);
+  WriteProgram(KESTRO_DRIVEN_DOWNLOAD, damaged);
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close"), 0);
+  EXPECT_TRUE(Contains(log_, "message \"Incorrect archive file.\" \"KVF Downloader\""));
+  EXPECT_EQ(log_.find("page 4"), std::string::npos);
+  EXPECT_TRUE(remote_.Transfers().empty());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
+}
+
+TEST_F(DownloadProgram, ExtractAsksBeforeReplacingAFile) {
+  WriteProgram();
+  const std::string existing = dir_.File(std::string("dist/") + kName);
+  test::WriteFileBytes(existing, test::Hex("0102"));
+  // No: nothing is written or sent, page 3 stays.
+  ASSERT_EQ(Run("wait:1 next wait:2 extract next wait:3 next answer:no wait:3 close"), 0);
+  EXPECT_NE(log_.find(std::string("message \"") + existing + " already exists.\\nDo you want to replace it?\""),
+            std::string::npos)
+      << log_;
+  EXPECT_EQ(test::ReadFileBytes(existing), test::Hex("0102"));
+  EXPECT_TRUE(remote_.Transfers().empty());
+  // Yes: the file is replaced and the download goes on.
+  ASSERT_EQ(Run("wait:1 next wait:2 extract next wait:3 next answer:yes wait:4 next"), 0);
+  EXPECT_EQ(test::ReadFileBytes(existing), SampleConfiguration());
+  ExpectReceived(SampleConfiguration());
+}
+
+TEST_F(DownloadProgram, ALongCommentIsShownCut) {
+  // One line of 100 KB: the first page shows its first 4096 bytes at once.
+  test::WriteFileBytes(dir_.File("config.kvf"), SampleConfiguration());
+  SelfDownloaderSpec spec{KESTRO_DRIVEN_DOWNLOAD, dir_.File("config.kvf"), program_, kStoredName, "Kestro Remotes",
+                          ""};
+  ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
+  // A program written by another writer: the long comment is in the file.
+  std::vector<uint8_t> program = test::ReadFileBytes(program_);
+  const std::vector<uint8_t> sample = SampleConfiguration();
+  const size_t payload = program.size() - sample.size() -
+                         MakeTrailer(0, 0, "living room.kvf", "Kestro Remotes", "").size();
+  program.resize(payload + sample.size());
+  const std::vector<uint8_t> trailer = MakeTrailer(static_cast<uint32_t>(payload), static_cast<uint32_t>(sample.size()),
+                                                   "living room.kvf", "Kestro Remotes", std::string(100 * 1024, 'c'));
+  program.insert(program.end(), trailer.begin(), trailer.end());
+  test::WriteFileBytes(program_, program);
+  std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+  ASSERT_EQ(Run("wait:1 close"), 0);
+  EXPECT_TRUE(Contains(log_, "field 1006 \"" + std::string(4096, 'c') + "\""));
 }
 
 TEST_F(DownloadProgram, UnacknowledgedLastBlock) {

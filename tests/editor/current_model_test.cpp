@@ -316,30 +316,38 @@ TEST_F(CurrentModelTest, MatchOneFamilyAsksBeforeConverting) {
 }
 
 TEST_F(CurrentModelTest, MatchSeveralFamilies) {
+  // "Select Configuration" preselects a family of the file's own format: the current one when it
+  // has that format, else the first that has it.
   struct Case {
     uint32_t format;
+    int start;
     int defaultFamily;
     bool dialog;
+    int initial;
     int result;
     int loadRow;
   };
   const Case cases[] = {
-      {0x60301, kZandorFamily, false, kZandorRow, kZandorRow},
-      {0x60301, kOmbrinFamily, false, kOmbrinRow, kZandorRow},
-      {0x60301, kQuorinFamily, true, kVelmarRow, kZandorRow},  // the default's format differs
-      {0x60301, -1, true, kVelmarRow, kZandorRow},
-      {0x20001, kTeskelFamily, false, kTeskelRow, kQuorinRow},
-      {0x20001, -1, true, kVelmarRow, kQuorinRow},
+      {0x60301, kGantorRow, kZandorFamily, false, 0, kZandorRow, kZandorRow},
+      {0x60301, kGantorRow, kOmbrinFamily, false, 0, kOmbrinRow, kZandorRow},
+      {0x60301, kGantorRow, kQuorinFamily, true, kZandorFamily, kVelmarRow, kZandorRow},  // the default's format differs
+      {0x60301, kGantorRow, -1, true, kZandorFamily, kVelmarRow, kZandorRow},
+      {0x60301, kQuorinRow, -1, true, kZandorFamily, kVelmarRow, kZandorRow},
+      {0x60301, kOmbrinRow, -1, true, kOmbrinFamily, kVelmarRow, kZandorRow},
+      {0x20001, kGantorRow, kTeskelFamily, false, 0, kTeskelRow, kQuorinRow},
+      {0x20001, kGantorRow, -1, true, kQuorinFamily, kVelmarRow, kQuorinRow},
+      {0x20001, kTeskelRow, -1, true, kTeskelFamily, kVelmarRow, kQuorinRow},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.format) + "/" + std::to_string(c.defaultFamily));
-    Start(kGantorRow);
+    SCOPED_TRACE(std::to_string(c.format) + "/" + std::to_string(c.start) + "/" + std::to_string(c.defaultFamily));
+    Start(c.start);
     model.setDefaultType(c.defaultFamily);
     host.dialogAnswer = kVelmarFamily;
     EXPECT_TRUE(model.MatchModelToFile(c.format));
     EXPECT_EQ(host.dialogs.size(), c.dialog ? 1u : 0u);
     if (c.dialog) {
       EXPECT_FALSE(host.dialogs[0].allowCancel);
+      EXPECT_EQ(host.dialogs[0].initialFamily, c.initial);
     }
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(model.modelRow(), c.result);

@@ -37,6 +37,17 @@ void FakeDocumentHost::SetConversionTarget(int row) {
   if (KVFDocument* doc = KVFDocument::GetCurrentDocument()) doc->SetFormat(model.formatId, model.capabilities);
 }
 
+void FakeDocumentHost::SelectModelRow(int row) {
+  context_.SetModelRow(row);
+  ApplyCurrentFormat();
+}
+
+void FakeDocumentHost::ApplyCurrentFormat() {
+  const DeviceModelInfo& model = context_.CurrentModel();
+  for (KVFDocument* doc : {KVFDocument::GetCurrentDocument(), KVFDocument::Reading()})
+    if (doc) doc->SetFormat(model.formatId, model.capabilities);
+}
+
 std::vector<std::string> FakeDocumentHost::MessageTexts() const {
   std::vector<std::string> texts;
   for (const auto& m : messages) texts.push_back(m.text);
@@ -46,6 +57,7 @@ std::vector<std::string> FakeDocumentHost::MessageTexts() const {
 DocWorld::DocWorld(int row, bool macroTemplate) : model(row), host(model.context) {
   BuildRich(model, model.context.CurrentModel().formatId, &rich);
   model.Open({}, {}, {});
+  model.context.onModelChange = [this](int) { host.ApplyCurrentFormat(); };
   if (!macroTemplate) model.context.macroTemplate = nullptr;
   model.context.SetMemoryLimit(1404 * 1024);
   KVFDocument::SetWriteClock(FixedTime);

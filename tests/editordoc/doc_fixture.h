@@ -99,6 +99,10 @@ class FakeDocumentHost : public IDocumentHost {
   std::string OtherModelsFilter() override { return "Other filter (*.kvf)|*.kvf||"; }
   int ExportModelRow(int entry) override { return entry >= 1 && entry <= static_cast<int>(exportRows.size()) ? exportRows[entry - 1] : 0; }
   void SetConversionTarget(int row) override;
+  void SelectModelRow(int row) override;
+  // Every open configuration (and the one being read) takes the format of the current model, as
+  // the editor's model change gives it.
+  void ApplyCurrentFormat();
   void UpdateDefaultType() override { ++defaultTypeUpdates; }
   bool OffersConversion() override { return offer; }
   void SetOfferConversion(bool on) override {

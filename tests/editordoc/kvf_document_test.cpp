@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -480,6 +481,56 @@ TEST(Document, ReplaceWithYesSavesFirst) {
   ReadResult r = ReadConfig(ReadFileBytes(first));
   ASSERT_EQ(r.result, kKVFOk);
   EXPECT_TRUE(r.groups.section[2].empty()) << "the first file was saved with its change";
+}
+
+TEST(Document, AFailedOpenGivesThePreviousModelBackWithTheConfiguration) {
+  // The reader settles the model of the file it reads before it finds the damage: the model that
+  // was chosen for the bad file must not stay behind under the previous configuration.
+  auto head = [](const char* file, size_t n) {
+    std::vector<uint8_t> b = ReadFileBytes(Fixture(std::string("kvf/") + file));
+    b.resize(std::min(n, b.size()));
+    return b;
+  };
+  std::vector<uint8_t> random(700);
+  uint32_t x = 12345;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* what;
+    int row;
+    const char* current;
+    std::vector<uint8_t> bad;
+  };
+  const Case cases[] = {
+      {"colour, truncated grey file", kRowZandor, "rich_60301.kvf", head("rich_1.kvf", 400)},
+      {"colour, truncated Velmar file", kRowZandor, "rich_60301.kvf", head("rich_60001.kvf", 400)},
+      {"colour, random bytes", kRowZandor, "rich_60301.kvf", random},
+      {"colour, empty file", kRowZandor, "rich_60301.kvf", {}},
+      {"grey, truncated colour file", kRowVelmar, "rich_60001.kvf", head("rich_60301.kvf", 400)},
+      {"grey, random bytes", kRowVelmar, "rich_60001.kvf", random},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocWorld world(c.row);
+    const std::string path = CopyFixture(world, c.current);
+    TestDocument* doc = world.Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->FileSave());
+    const std::vector<uint8_t> saved = ReadFileBytes(path);
+    const uint32_t format = doc->m_nFormatId;
+
+    const std::string bad = world.dir.File("bad.kvf");
+    WriteFileBytes(bad, c.bad);
+    world.model.context.switchToFileModel = true;
+    world.host.mergeAnswer = Answer::Replace;
+    EXPECT_EQ(world.Open(bad), nullptr);
+    EXPECT_EQ(KVFDocument::GetCurrentDocument(), doc);
+    EXPECT_EQ(world.model.context.CurrentModelRow(), c.row);
+    EXPECT_EQ(doc->m_nFormatId, format);
+
+    WriteFileBytes(path, {});
+    ASSERT_TRUE(doc->FileSave());
+    EXPECT_EQ(HexDump(ReadFileBytes(path)), HexDump(saved));
+  }
 }
 
 TEST(Document, OpeningIntoAConfigurationWithoutContentAsksNothing) {

@@ -389,7 +389,20 @@ TEST(TransferText, PortLinesNamesAndDates) {
                 "COM4: opened but no response from RC device", "COM5: opened but no response from RC device",
                 "COM6: opened but no response from RC device", "COM7: opened but no response from RC device",
                 "COM8: opened but no response from RC device", "COM9: opened but no response from RC device",
-                "COM10: access denied (in use by other application?)"}));
+                "COM10: access denied (in use by other application?)",
+                "Serial ports are set by the setting \"Ports\" or the environment variable KESTRO_PORTS "
+                "(comma-separated device paths)"}));
+  // Named ports that do not exist: the search stops counting at the first, the rest are not tried.
+  const std::string hint =
+      "Serial ports are set by the setting \"Ports\" or the environment variable KESTRO_PORTS (comma-separated "
+      "device paths)";
+  EXPECT_EQ(ConnectErrorLines({}, {"/dev/ttyNOPE0", "/dev/ttyNOPE1"}),
+            (std::vector<std::string>{"COM1 (/dev/ttyNOPE0): no such device",
+                                      "COM2 (/dev/ttyNOPE1): not tried (a port before it does not exist)", hint}));
+  EXPECT_EQ(ConnectErrorLines({0}, {"/dev/pts/7", "/dev/ttyNOPE1"}),
+            (std::vector<std::string>{"COM1 (/dev/pts/7): opened but no response from RC device",
+                                      "COM2 (/dev/ttyNOPE1): no such device", hint}));
+  EXPECT_EQ(ConnectErrorLines({}, {}), (std::vector<std::string>{"No serial port was found", hint}));
   EXPECT_EQ(SiblingPath("/tmp/DOVabc", ".comp"), "/tmp/DOVabc.comp");
   EXPECT_EQ(SiblingPath("/tmp/DOVabc.tmp", ".unc"), "/tmp/DOVabc.unc");
   EXPECT_EQ(SiblingPath("/tmp/a.b/DOVabc", ".unc"), "/tmp/a.b/DOVabc.unc");

@@ -10,7 +10,10 @@ bool KvfContext::MatchModelToFile(uint32_t formatId) {
   matchedFormats.push_back(formatId);
   const int row = ModelTable().FindModelRowByFormatId(formatId);
   SetReadingModelRow(row);
-  if (switchToFileModel && row > 0) SetModelRow(row);
+  if (switchToFileModel && row > 0 && row != CurrentModelRow()) {
+    SetModelRow(row);
+    if (onModelChange) onModelChange(row);
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 // records them, a fixed clock, and writing and reading through memory.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class KvfContext : public FakeModelContext {
   bool offerConversion = false;
   // MatchModelToFile makes the file's model current (the user answered "No" to the question).
   bool switchToFileModel = false;
+  // Called with the new row when MatchModelToFile changes the current model (a host's open
+  // configurations take the new model's format there).
+  std::function<void(int row)> onModelChange;
   std::vector<uint32_t> matchedFormats;
   std::vector<int32_t> loadModels;
   int conversionDialogs = 0;

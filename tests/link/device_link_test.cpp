@@ -2,13 +2,18 @@
 // against the simulated remote on real ptys.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/link/device_link.h"
 #include "kestro/platform/settings_store.h"
 #include "link_test_util.h"
@@ -492,6 +497,63 @@ TEST(SimTransfers, RetriesUntilTheirLimits) {
       EXPECT_TRUE(t.cancelled_by_peer) << "the link's five CANs ended the remote's side";
     }
   }
+}
+
+// A sender whose packet arrives late: the remote's wait for the packet's bytes runs out halfway, and
+// the rest (64 bytes of 0x04, the EOT byte) follows while the remote would answer. The remote lets the
+// line go quiet before its NAK, so the late bytes are never read as a new header; the packet sent
+// again after the NAK is taken and the transfer ends with its data.
+TEST(SimTransfers, ALatePacketIsDrainedBeforeTheNak) {
+  SimRemote remote(100);  // a wait of one second
+  ASSERT_TRUE(remote.ok());
+  const int fd = ::open(remote.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios tio {};
+  ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+  ::cfmakeraw(&tio);
+  ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+  auto send = [fd](const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+  // The next byte from the remote, waiting up to 10 s; -1 when none came.
+  auto next = [fd]() {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return -1;
+    uint8_t b = 0;
+    return ::read(fd, &b, 1) == 1 ? static_cast<int>(b) : -1;
+  };
+  const std::string command = "dl kvf\r";
+  send(std::vector<uint8_t>(command.begin(), command.end()));
+  ASSERT_EQ(next(), 'C');
+
+  std::vector<uint8_t> block(128);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+  std::vector<uint8_t> packet{0x01, 0x01, 0xFE};
+  packet.insert(packet.end(), block.begin(), block.end());
+  const uint16_t crc = Crc16(block.data(), block.size());
+  packet.push_back(static_cast<uint8_t>(crc >> 8));
+  packet.push_back(static_cast<uint8_t>(crc));
+
+  // Header and half a packet of 0x04 bytes, then a pause of one and a half waits, then the rest.
+  std::vector<uint8_t> late{0x01, 0x01, 0xFE};
+  late.resize(3 + 64, 0x04);
+  send(late);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the lateness under test
+  send(std::vector<uint8_t>(68, 0x04));
+  ASSERT_EQ(next(), 0x15);  // NAK
+
+  send(packet);
+  ASSERT_EQ(next(), 0x06);  // ACK
+  send({0x04});
+  ASSERT_EQ(next(), 0x06);
+  ::close(fd);
+  ASSERT_TRUE(remote.WaitIdle());
+  const auto transfers = remote.Transfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_TRUE(transfers[0].completed);
+  EXPECT_EQ(transfers[0].data, block);
+  EXPECT_EQ(transfers[0].naks, 1);
+  EXPECT_EQ(transfers[0].eots, 1);
 }
 
 // A remote that floods the receiver (the upload's and the IR learn's): endless repeats of a block it

@@ -462,6 +462,14 @@ void SimRemote::ReceiveTransfer(SimTransfer* t) {
         packet[i] = static_cast<uint8_t>(v);
       }
       if (!complete || packet[0] + packet[1] != 255) {
+        // The rest of a late or garbled packet may still be arriving: its bytes must not be read as
+        // the start of the next packet (a 0x04 among them would end the transfer). The NAK goes once
+        // the line has been quiet for a whole wait.
+        for (;;) {
+          const int v = GetByte(wait);
+          if (v == -2) return;
+          if (v == -1) break;
+        }
         Put(std::vector<uint8_t>{kNAK});
         ++t->naks;
         continue;

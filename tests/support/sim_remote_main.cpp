@@ -1,20 +1,16 @@
 // kestro-simremote: a simulated remote on a pseudo-terminal, for trying programs by hand and for tests
-// that run whole programs.
-//
-//   kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]
-//                    [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]
+// that run whole programs. `kestro-simremote --help` explains every option with a working example.
 //
 // Prints the device path of the remote's serial port on the first line of standard output, then runs
-// until its standard input closes. --link makes PATH a symbolic link to that device (removed at the
-// end), so that KESTRO_PORTS can name a fixed path. --config sets the stored configuration, --save
-// writes each downloaded configuration to FILE, --learn sets the IR code record that learning returns,
-// --modified marks the stored configuration as changed on the remote.
-// Numbers may be decimal or 0x-hexadecimal.
+// until its standard input closes. Numbers may be decimal or 0x-hexadecimal.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,11 +20,62 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2]\n"
-               "                        [--capable C] [--compress] [--learn FILE] [--silent] [--modified]\n"
-               "                        [--time-scale PERCENT]\n";
+constexpr char kHelp[] =
+    "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
+    "                        [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]\n"
+    "\n"
+    "A simulated remote control on a pseudo-terminal. It prints the device path of its serial port on the\n"
+    "first line and runs until its standard input closes (Ctrl+D). Programs find it through KESTRO_PORTS.\n"
+    "\n"
+    "  --link PATH          also make PATH a symbolic link to the device, for a fixed KESTRO_PORTS entry;\n"
+    "                       PATH must not exist, except as a link an earlier run left to a pseudo-terminal;\n"
+    "                       the link is removed at the end\n"
+    "  --config FILE        the configuration the remote holds (what an upload gets); none by default\n"
+    "  --save FILE          write each configuration downloaded to the remote to FILE\n"
+    "  --caps C1,C2         the remote's two capability words: C1 is the configuration format the remote\n"
+    "                       takes (the self-downloading program checks its file against it), C2 the format\n"
+    "                       the editor writes for it. Default 0x60301,0x60301: a colour remote, as the\n"
+    "                       editor's default family (Zandor) writes it. A grey remote (Velmar): 0x60001,0x60001\n"
+    "  --capable C          the answer to \"possible kvf\" (a capability bit mask); default 0x20000\n"
+    "  --compress           the remote takes compressed configurations (answers \"yes\" to \"comp seg\")\n"
+    "  --learn FILE         the IR code record that learning returns; without it learning fails\n"
+    "  --silent             the remote answers nothing: a port with nothing on it\n"
+    "  --modified           the configuration on the remote is marked as changed there, so a download\n"
+    "                       first asks before replacing it\n"
+    "  --time-scale PERCENT the remote's own waits, in percent of the real ones (1 to 100, default 100)\n"
+    "\n"
+    "Example (both the editor and a self-downloading program accept it):\n"
+    "  kestro-simremote --link /tmp/kestro-remote --save /tmp/got.kvf\n"
+    "  KESTRO_PORTS=/tmp/kestro-remote KestroEdit      (then Download or Upload in the editor)\n";
+
+int Usage(bool asked) {
+  if (asked) {
+    std::cout << kHelp;
+    return 0;
+  }
+  std::cerr << "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
+               "                        [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]\n"
+               "(kestro-simremote --help explains each option)\n";
   return 2;
+}
+
+// Whether `path` is a symbolic link to a pseudo-terminal, as this program makes them.
+bool IsPtyLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
+  target.resize(static_cast<size_t>(n));
+  return target.rfind("/dev/pts/", 0) == 0;
+}
+
+// Whether `path` is a symbolic link to `target`.
+bool IsLinkTo(const std::string& path, const std::string& target) {
+  std::string got(4096, '\0');
+  const ssize_t n = ::readlink(path.c_str(), got.data(), got.size());
+  return n > 0 && static_cast<size_t>(n) < got.size() && got.compare(0, static_cast<size_t>(n), target) == 0 &&
+         static_cast<size_t>(n) == target.size();
 }
 
 bool Number(const std::string& text, uint32_t* out) {
@@ -50,8 +97,10 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 
 int main(int argc, char** argv) {
   std::string link, config, save, learn;
-  uint32_t cap1 = 0, cap2 = 0, capable = 0, scale = 100;
-  bool have_caps = false, have_capable = false, compress = false, silent = false, modified = false;
+  // The default capability words are those of the editor's default family, a colour remote, which
+  // both the editor and a self-downloading program written by it accept.
+  uint32_t cap1 = 0x60301, cap2 = 0x60301, capable = 0, scale = 100;
+  bool have_capable = false, compress = false, silent = false, modified = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -67,21 +116,22 @@ int main(int argc, char** argv) {
       const std::string v = argv[++i];
       const auto comma = v.find(',');
       if (comma == std::string::npos || !Number(v.substr(0, comma), &cap1) || !Number(v.substr(comma + 1), &cap2))
-        return Usage();
-      have_caps = true;
+        return Usage(false);
     } else if (a == "--capable" && has_value) {
-      if (!Number(argv[++i], &capable)) return Usage();
+      if (!Number(argv[++i], &capable)) return Usage(false);
       have_capable = true;
     } else if (a == "--time-scale" && has_value) {
-      if (!Number(argv[++i], &scale) || scale < 1 || scale > 100) return Usage();
+      if (!Number(argv[++i], &scale) || scale < 1 || scale > 100) return Usage(false);
     } else if (a == "--compress") {
       compress = true;
     } else if (a == "--silent") {
       silent = true;
     } else if (a == "--modified") {
       modified = true;
+    } else if (a == "--help") {
+      return Usage(true);
     } else {
-      return Usage();
+      return Usage(false);
     }
   }
 
@@ -99,7 +149,7 @@ int main(int argc, char** argv) {
     if (!ReadFile(learn, &bytes)) return 1;
     remote.SetLearnResult(bytes);
   }
-  if (have_caps) remote.SetCapabilities(cap1, cap2);
+  remote.SetCapabilities(cap1, cap2);
   if (have_capable) remote.SetCapable(capable);
   remote.SetCompress(compress);
   remote.SetSilent(silent);
@@ -112,9 +162,17 @@ int main(int argc, char** argv) {
     });
   }
   if (!link.empty()) {
-    ::unlink(link.c_str());
+    // Only a link an earlier run left behind is replaced; any other file at PATH stays.
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0) {
+      if (!IsPtyLink(link)) {
+        std::cerr << "kestro-simremote: " << link << " exists and is not a link to a pseudo-terminal; not replaced\n";
+        return 1;
+      }
+      ::unlink(link.c_str());
+    }
     if (::symlink(remote.path().c_str(), link.c_str()) != 0) {
-      std::cerr << "kestro-simremote: cannot create " << link << "\n";
+      std::cerr << "kestro-simremote: cannot create " << link << ": " << std::strerror(errno) << "\n";
       return 1;
     }
   }
@@ -123,6 +181,7 @@ int main(int argc, char** argv) {
   char c;
   while (::read(0, &c, 1) > 0) {
   }
-  if (!link.empty()) ::unlink(link.c_str());
+  // The link goes unless another run has taken the path meanwhile.
+  if (!link.empty() && IsLinkTo(link, remote.path())) ::unlink(link.c_str());
   return 0;
 }

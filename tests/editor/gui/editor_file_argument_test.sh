@@ -72,8 +72,9 @@ run_case() {
   [ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }
 }
 
-run_case grey-file-no-family - rich_60001.kvf '^KestroEdit \[[A-Za-z]+\] - rich_60001\.kvf$' ""
-run_case colour-file-no-family - rich_60301.kvf '^KestroEdit \[[A-Za-z]+\] - rich_60301\.kvf$' ""
+# Without a default family the file's own format is preselected: Enter keeps the colour file colour.
+run_case grey-file-no-family - rich_60001.kvf '^KestroEdit \[Velmar\] - rich_60001\.kvf$' ""
+run_case colour-file-no-family - rich_60301.kvf '^KestroEdit \[Zandor\] - rich_60301\.kvf$' ""
 run_case grey-file-default-family 2 rich_60001.kvf '^KestroEdit \[[A-Za-z]+\] - rich_60001\.kvf$' ""
 run_case colour-file-default-family 2 rich_60301.kvf '^KestroEdit \[Zandor\] - rich_60301\.kvf$' ""
 run_case download-no-family - rich_60301.kvf '' -d

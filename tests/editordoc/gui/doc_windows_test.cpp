@@ -270,9 +270,11 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
   auto* details = static_cast<wxButton*>(dlg.FindWindow(1126));
   ASSERT_TRUE(list && details);
-  ASSERT_EQ(list->GetCount(), 10u);
+  ASSERT_EQ(list->GetCount(), 11u);
   EXPECT_EQ(list->GetString(0), "COM1 (/dev/pts/3): opened but no response from RC device");
   EXPECT_EQ(list->GetString(9), "COM10: does not support 115200 baud");
+  // Last, where the ports are set.
+  EXPECT_NE(list->GetString(10).Find("KESTRO_PORTS"), wxNOT_FOUND);
   // Collapsed at first; the button toggles.
   EXPECT_FALSE(dlg.DetailsShown());
   EXPECT_EQ(details->GetLabel(), "Details >>");
@@ -283,6 +285,8 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   dlg.ShowDetails(false);
   EXPECT_FALSE(list->IsShown());
   EXPECT_LT(dlg.GetSize().y, full);
+  // Collapsed, the window ends where the list begins.
+  EXPECT_LE(dlg.GetClientSize().y, list->GetPosition().y);
 }
 
 }  // namespace

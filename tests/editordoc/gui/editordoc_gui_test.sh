@@ -3,7 +3,10 @@
 #   - a rich configuration named on the command line opens into the tree (screenshots of the tree
 #     and of a device's context menu);
 #   - a save of a large configuration cancelled from its progress dialog leaves the old file whole
-#     and reports the cancel; the next save goes through and reports nothing.
+#     and reports the cancel; the next save goes through and reports nothing;
+#   - a damaged file opened with Replace, after the user switched to its model at the model question:
+#     the open fails, the previous configuration keeps its model in the title and its next save keeps
+#     its format (0x60301) and size.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   editordoc_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display.
@@ -142,6 +145,72 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   quit "$main"
 else
   fail "no main frame titled for the large file"
+  cat "$work/editor.log"
+fi
+
+# ---- 3. A failed open keeps the model of the configuration that stays ----
+cp "$fixtures/kvf/rich_60301.kvf" "$work/files/keep.kvf"
+head -c 400 "$fixtures/kvf/rich_60001.kvf" >"$work/files/damaged.kvf"
+format_and_size() { printf '%s %s' "$(od -An -tx1 -j36 -N4 "$1" | tr -d ' ')" "$(stat -c %s "$1")"; }
+start "$work/files/keep.kvf"
+if main=$(wait_main '^KestroEdit \[Zandor\] - keep.kvf$' 60); then
+  sleep 0.5
+  # A first save gives the bytes the later one must keep.
+  xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
+  wait_window '^Saving RC device Configuration' 10 >/dev/null || true
+  wait_gone '^Saving RC device Configuration' 60 || fail "the first save did not end"
+  saved=$(format_and_size "$work/files/keep.kvf")
+  [ "${saved% *}" = 00060301 ] || fail "the first save wrote $saved"
+  xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+o
+  if dialog=$(wait_window '^Open$' 60); then
+    enter_file_name "$dialog" "$work/files/damaged.kvf" || fail "the open dialog stayed"
+  else
+    fail "no open dialog"
+  fi
+  if question=$(wait_window '^KestroEdit$' 10); then
+    sleep 0.5
+    press "$question" Tab; xdotool key space  # Replace follows Merge
+    wait_unmapped "$question" 10
+  else
+    fail "no merge question"
+  fi
+  # The model question (Velmar file, Zandor current): No switches to the file's model; then the
+  # file is found damaged.
+  if question=$(wait_window '^KestroEdit$' 30); then
+    sleep 0.5
+    shot model-question
+    press "$question" alt+n
+    wait_unmapped "$question" 10
+  else
+    fail "no model question"
+  fi
+  # The messages that follow (the model's missing macro template, the damaged file, the template
+  # again when the model comes back) are answered until none has shown for three seconds.
+  quiet=0 answered=0 deadline=$((SECONDS + 90))
+  while [ $SECONDS -lt $deadline ] && [ $quiet -lt 30 ]; do
+    found=
+    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+      found=1
+      answered=$((answered + 1))
+      shot "after-failed-open-$answered"
+      press "$message" Return
+      wait_unmapped "$message" 10
+    done
+    if [ -n "$found" ]; then quiet=0; else quiet=$((quiet + 1)); fi
+    sleep 0.1
+  done
+  [ $answered -ge 1 ] || fail "no message about the damaged file"
+  wait_title "$main" '^KestroEdit \[Zandor\] - keep.kvf$' 20 ||
+    fail "after the failed open the title reads $(xdotool getwindowname "$main" 2>/dev/null)"
+  xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
+  wait_window '^Saving RC device Configuration' 10 >/dev/null || true
+  wait_gone '^Saving RC device Configuration' 60 || fail "the second save did not end"
+  sleep 0.5
+  [ "$(format_and_size "$work/files/keep.kvf")" = "$saved" ] ||
+    fail "the save after the failed open wrote $(format_and_size "$work/files/keep.kvf"), not $saved"
+  quit "$main"
+else
+  fail "no main frame titled for keep.kvf"
   cat "$work/editor.log"
 fi
 

@@ -2,7 +2,8 @@
 # Download, upload and Run Emulator in the running editor, driven with xdotool on an X display
 # against the simulated remote on a pseudo-terminal (kestro-simremote) and the real emulator:
 #   - download plain (the remote says "no" to compression) and compressed ("yes"), bytes compared;
-#   - "KestroEdit -d file" downloads without showing the main window and ends;
+#   - "KestroEdit -d file" downloads without showing the main window and ends with status 0, or with a
+#     failure status when the overwrite question is declined;
 #   - a declined overwrite question sends nothing; a cancel during the transfer;
 #   - no remote answering: the connection-error dialog with its port list;
 #   - upload plain and MLZO: the configuration opens as "Untitled", modified, bytes compared after a
@@ -165,26 +166,43 @@ for mode in plain compressed; do
 done
 
 # ---- 2. "-d": the download without the main window ----
+# Runs "KestroEdit -d" on the fixture, answers every message with the key $1 until the program
+# ends, and leaves the number of messages in `answered` and the exit status in `rc` (124: it had
+# to be stopped). The main window must never show.
+run_download_mode() {
+  start -d "$fixture"
+  answered=0
+  local deadline=$((SECONDS + 90)) message
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    if message=$(wait_message 2); then
+      answered=$((answered + 1))
+      shot "download-mode-$1-$answered"
+      [ -z "$(xdotool search --onlyvisible --name '^KestroEdit \[' 2>/dev/null)" ] || fail "-d showed the main window"
+      press "$message" "$1"
+      wait_gone_id "$message" 60
+    fi
+  done
+  wait_exit 60; rc=$?
+}
 rm -f "$work/got.kvf"
 start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
-start -d "$fixture"
 # The family's template warning may come first; the last message is the download's.
-answered=0
-deadline=$((SECONDS + 90))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-  if message=$(wait_message 2); then
-    answered=$((answered + 1))
-    shot "download-mode-message-$answered"
-    [ -z "$(xdotool search --onlyvisible --name '^KestroEdit \[' 2>/dev/null)" ] || fail "-d showed the main window"
-    press "$message" Return
-    wait_gone_id "$message" 60
-  fi
-done
-wait_exit 60; rc=$?
+run_download_mode Return
 [ $rc -ne 124 ] || fail "-d did not end"
 [ $answered -ge 1 ] || fail "-d: no message"
+[ $rc -eq 0 ] || fail "-d: exit status $rc after a successful download, expected 0"
 wait_file "$work/got.kvf" 60 || fail "-d: the remote saved nothing"
 same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other bytes"
+
+# "-d" declined at the overwrite question (Escape also closes any warning before it): a failure status,
+# so that a script can tell it from a download.
+rm -f "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
+run_download_mode Escape
+[ $rc -ne 124 ] || fail "-d declined: the program did not end"
+[ $rc -ne 0 ] || fail "-d declined: exit status 0"
+[ $answered -ge 1 ] || fail "-d declined: no question"
+[ ! -f "$work/got.kvf" ] || fail "-d declined: the configuration was sent"
 
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"

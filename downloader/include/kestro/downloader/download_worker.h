@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kestro/downloader/device_link.h"
 
@@ -94,6 +95,10 @@ DownloadOutcome ChooseDownloadOutcome(bool cancel_requested, int result, int pha
 int ConfigTypeFromFormat(uint32_t format_id);
 int GetDeviceConfigType(DeviceLink& link);
 int GetFileConfigType(const std::string& path);
+
+// What follows "Device is not connected to the PC!": the ports searched (`paths`, the configured
+// device paths) and where the ports are set.
+std::string NotConnectedDetails(const std::vector<std::string>& paths);
 
 // The text of a Download message id, with %1 replaced by `arg`.
 std::string DownloaderMessage(unsigned id, const std::string& arg = {});

@@ -16,6 +16,14 @@ constexpr char kTrailerMarker[] = "!DW_EXE!";
 constexpr size_t kTrailerMarkerSize = 8;
 // The stored file name is always shorter than this.
 constexpr size_t kMaxTrailerNameSize = 1000;
+// The comments a writer stores and a reader keeps: at most this many bytes, cut after the last line
+// break that fits (the wizard's first page shows them in a text control, which lays out a very long
+// text for minutes).
+constexpr size_t kMaxTrailerCommentsSize = 4096;
+
+// `comments` bounded as above: unchanged when short enough, else cut after the last line break
+// within the bound, or at the bound when the first line alone is longer.
+std::string BoundTrailerComments(const std::string& comments);
 
 enum TrailerResult : int {
   kTrailerRead = 0,

@@ -90,7 +90,7 @@ const ITemplatePanel* CurrentModel::templatePanel(int slot) const {
   return slot >= 0 && slot < 3 ? templates_[slot].get() : nullptr;
 }
 
-void CurrentModel::ChooseModel(const std::string& caption, bool allowCancel, bool keepDocument) {
+void CurrentModel::ChooseModel(const std::string& caption, bool allowCancel, bool keepDocument, uint32_t fileFormat) {
   if (!s_.host) return;
   if (s_.host->IsConfigurationOpen() && s_.host->IsConfigurationModified() &&
       !s_.host->SaveModifiedConfiguration())
@@ -100,6 +100,16 @@ void CurrentModel::ChooseModel(const std::string& caption, bool allowCancel, boo
   request.allowCancel = allowCancel;
   request.initialFamily = model_ > 0 ? GetFamilyIndex(model_) : 0;
   if (request.initialFamily >= table_.GetFamilyCount()) request.initialFamily = 0;
+  // For a file being read, a family whose model writes the file's own format is offered first, so
+  // that accepting the dialog never converts the file.
+  if (fileFormat != 0 && Row(FindRowOfModelId(table_.GetFamilies()[request.initialFamily].modelId)).formatId != fileFormat) {
+    for (int f = 0; f < table_.GetFamilyCount(); ++f) {
+      if (Row(FindRowOfModelId(table_.GetFamilies()[f].modelId)).formatId == fileFormat) {
+        request.initialFamily = f;
+        break;
+      }
+    }
+  }
   const std::optional<int> family = s_.host->RunNewConfigDialog(request);
   if (!family || *family < 0 || *family >= table_.GetFamilyCount()) return;
   if (s_.host->IsConfigurationOpen()) {
@@ -133,7 +143,7 @@ bool CurrentModel::MatchModelToFile(uint32_t formatId) {
   const std::string chooseCaption = StringText(61449);
   if (pairs == 0) {
     if (defaultType_ != -1) SelectModel(families[defaultType_].modelId);
-    else ChooseModel(chooseCaption, false, true);
+    else ChooseModel(chooseCaption, false, true, formatId);
     return true;
   }
   if (pairs == 1) {
@@ -156,7 +166,7 @@ bool CurrentModel::MatchModelToFile(uint32_t formatId) {
       return true;
     }
   }
-  ChooseModel(chooseCaption, false, true);
+  ChooseModel(chooseCaption, false, true, formatId);
   return true;
 }
 

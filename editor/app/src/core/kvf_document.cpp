@@ -318,6 +318,18 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     }
   }
 
+  // Reading may change the current model (the model question, "Select Configuration"); a failed
+  // read gives the previous model back with the previous configuration, so that its next save
+  // keeps its format.
+  const int previousRow = ModelContext().CurrentModelRow();
+  const uint32_t previousFormat = current ? current->m_nFormatId : 0;
+  const uint32_t previousCapability = current ? current->m_nCapability : 0;
+  auto failRead = [&]() {
+    if (g_host && ModelContext().CurrentModelRow() != previousRow) g_host->SelectModelRow(previousRow);
+    if (current) current->SetFormat(previousFormat, previousCapability);
+    return FailOpen(current);
+  };
+
   m_bReadOk = false;
   m_bSerialized = false;
   DeleteContents();
@@ -347,7 +359,7 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     return true;
   }
   if (!m_bSerialized && g_host) g_host->ShowMessage(kStrNotValid, StringText(kStrNotValid), IDocumentHost::Icon::Warning);
-  return FailOpen(current);
+  return failRead();
 }
 
 void KVFDocument::Serialize(bool storing, const std::string& path) {

@@ -12,6 +12,7 @@
 #include "kestro/app/text_format.h"
 #include "kestro/common/mlzo.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/serial_port.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::app {
@@ -294,15 +295,22 @@ std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const
   static const char* const kStates[] = {"opened but no response from RC device",
                                         "access denied (in use by other application?)",
                                         "does not support 115200 baud"};
+  auto slotName = [&paths](size_t slot) {
+    std::string name = "COM" + std::to_string(slot + 1);
+    if (slot < paths.size() && !paths[slot].empty()) name += " (" + paths[slot] + ")";
+    return name;
+  };
   std::vector<std::string> lines;
   for (size_t slot = 0; slot < states.size(); ++slot) {
-    std::string line = "COM" + std::to_string(slot + 1);
-    if (slot < paths.size() && !paths[slot].empty()) line += " (" + paths[slot] + ")";
     const int s = states[slot];
-    line += ": ";
-    line += s >= 0 && s <= 2 ? kStates[s] : "unknown state";
-    lines.push_back(line);
+    lines.push_back(slotName(slot) + ": " + (s >= 0 && s <= 2 ? kStates[s] : "unknown state"));
   }
+  // The search counts the ports up to the first device that does not exist: that one was not
+  // found, the ports after it were not tried.
+  for (size_t slot = states.size(); slot < paths.size(); ++slot)
+    lines.push_back(slotName(slot) + (slot == states.size() ? ": no such device" : ": not tried (a port before it does not exist)"));
+  if (states.empty() && paths.empty()) lines.push_back("No serial port was found");
+  lines.push_back(platform::kPortsSettingHint);
   return lines;
 }
 

@@ -103,6 +103,12 @@ int CDocumentHost::ExportModelRow(int entry) { return app_.Model().GetExportMode
 
 void CDocumentHost::SetConversionTarget(int row) { app_.Model().SetConversionTarget(row); }
 
+void CDocumentHost::SelectModelRow(int row) {
+  CurrentModel& model = app_.Model();
+  model.SelectModel(model.GetRowModelId(row));
+  app_.RefreshTitle();
+}
+
 void CDocumentHost::UpdateDefaultType() {
   CurrentModel& model = app_.Model();
   if (model.defaultType() != -1) model.SaveDefaultType(model.GetFamilyIndex(model.modelRow()));

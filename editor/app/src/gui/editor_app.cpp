@@ -73,6 +73,7 @@ CEditorApp::TemplateFactory CEditorApp::s_panelTemplateFactory;
 void CEditorApp::SetPanelTemplateFactory(TemplateFactory factory) { s_panelTemplateFactory = std::move(factory); }
 
 CEditorApp::CoreInstaller CEditorApp::s_coreInstaller;
+std::optional<int> CEditorApp::s_downloadExitStatus;
 
 void CEditorApp::SetCoreInstaller(CoreInstaller installer) { s_coreInstaller = std::move(installer); }
 
@@ -235,10 +236,13 @@ bool CEditorApp::InitInstance() {
 
   // 25. Download mode runs the transfer and ends without showing the main window.
   if (downloadMode_) {
+    s_downloadExitStatus = 1;
     if (GetConfiguration()) {
       CTransferDlg dlg(nullptr);
       dlg.SetUpload(false);
-      dlg.ShowModal();
+      // A declined question also ends the dialog with OK, but without the success message: only a
+      // configuration that reached the remote counts.
+      if (dlg.ShowModal() == wxID_OK && dlg.Status().announceSuccess.load()) s_downloadExitStatus = 0;
     }
     return FailStartUp(false);
   }

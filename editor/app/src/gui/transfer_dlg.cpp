@@ -262,6 +262,9 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   SetSizerAndFit(sizer);
   SetEscapeId(wxID_OK);
   full_ = GetSize();
+  // Collapsed, the dialog ends where the list begins: the list's top in the window, plus what the
+  // frame takes beyond the client area.
+  collapsed_ = list_->GetPosition().y + (full_.y - GetClientSize().y);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowDetails(!shown_); }, kDetailsId);
   wxBell();
   CentreOnParent();
@@ -278,7 +281,7 @@ void CConnectErrorDlg::ShowDetails(bool show) {
   SetMinSize(wxDefaultSize);
   SetMaxSize(wxDefaultSize);
   Layout();
-  const wxSize size(full_.x, show ? full_.y : GetSizer()->GetMinSize().y + (full_.y - GetClientSize().y));
+  const wxSize size(full_.x, show ? full_.y : collapsed_);
   SetMinSize(size);
   SetMaxSize(size);
   SetSize(size);

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "kestro/app/command_line.h"
 #include "kestro/app/gui/bitmap_dialogs.h"
 #include "kestro/app/gui/drag_button.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
+#include "kestro/common/program_options.h"
 #include "kestro/ircodedb/gui/add_ir_dlg.h"
 #include "kestro/model/dov_action.h"
 #include "kestro/model/dov_button.h"
@@ -81,6 +83,8 @@ void ExtendSheetHost(kestro::panel::SheetHost& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int optionStatus = kestro::CheckProgramOptions(argc, argv, kestro::app::kEditorUsage, kestro::app::IsEditorFlag);
+  if (optionStatus >= 0) return optionStatus;
   // A grey configuration read into a colour model offers the colour conversion.
   kestro::app::CEditorApp::SetCoreInstaller(
       [](kestro::app::EditorCore& core) { kestro::panel::InstallColourConversionDialog(core); });
@@ -100,5 +104,8 @@ int main(int argc, char** argv) {
         dc, [](uint32_t entry) { return wxGetApp().GetPaletteColor(static_cast<int>(entry)); },
         [](int n) { return wxGetApp().GetDeviceFont(n); });
   });
-  return wxEntry(argc, argv);
+  const int status = wxEntry(argc, argv);
+  // Download mode ends with the transfer's outcome: 0 after a successful download.
+  if (const std::optional<int> download = kestro::app::CEditorApp::DownloadExitStatus()) return *download;
+  return status;
 }

@@ -75,6 +75,11 @@ std::unique_ptr<ISerialPort> OpenSerialDevice(const std::string& path, unsigned 
                                               SerialOpenResult* result);
 SerialOpenResult ProbeSerialDevice(const std::string& path);
 
+// Where the ports are set, for messages about a remote that was not found.
+constexpr char kPortsSettingHint[] =
+    "Serial ports are set by the setting \"Ports\" or the environment variable KESTRO_PORTS "
+    "(comma-separated device paths)";
+
 // The real ports. The configuration is read on first use and again by Refresh.
 class SystemSerialPorts : public ISerialPorts {
  public:

@@ -23,6 +23,11 @@ class CEditorCommandLineInfo {
   void ParseParam(const std::string& param, bool isFlag);
 };
 
+// The one-line usage, after "usage: KestroEdit ".
+extern const char* const kEditorUsage;
+// Whether an argument that begins with "-" is one of the editor's flags ("-d...", "-u...").
+bool IsEditorFlag(const std::string& arg);
+
 // The text shown for a "-u" flag.
 extern const char* const kUnsupportedOptionText;
 

@@ -120,7 +120,9 @@ class CurrentModel {
 
   // ---- Model choice ----
   bool SelectModel(int32_t modelId);
-  void ChooseModel(const std::string& caption, bool allowCancel, bool keepDocument);
+  // `fileFormat`: the format id of a file being read (0: none); the dialog then preselects the
+  // first family whose model writes that format, unless the current family does.
+  void ChooseModel(const std::string& caption, bool allowCancel, bool keepDocument, uint32_t fileFormat = 0);
   bool MatchModelToFile(uint32_t formatId);
   bool SetLoadModel(int32_t modelId);
   bool SetConversionTarget(int row);

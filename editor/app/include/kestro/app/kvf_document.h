@@ -80,6 +80,9 @@ class IDocumentHost {
   // Makes a model row the conversion target (0: none); the open configuration takes the format id
   // and capability word of the target, or of the current model again.
   virtual void SetConversionTarget(int row) = 0;
+  // Makes a model row current again (a failed open gives the previous model back); the open
+  // configurations take its format id and capability word.
+  virtual void SelectModelRow(int row) = 0;
   // When a default model type is set, it becomes the current model's family.
   virtual void UpdateDefaultType() = 0;
   // Whether reading may ask about the model and offer the colour conversion; merging turns it off.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "emulator_frame.h"
+#include "kestro/common/program_options.h"
 #include "kestro/emushell/art.h"
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/session.h"
@@ -133,6 +134,9 @@ bool EmulatorApp::OnInit() {
 int EmulatorApp::OnExit() { return wxApp::OnExit(); }
 
 int RunEmulator(int argc, char** argv) {
+  // The command line is a configuration file and a number: no option begins with "-".
+  const int optionStatus = CheckProgramOptions(argc, argv, "[CONFIGURATION.kvf [ZOOM]]", nullptr);
+  if (optionStatus >= 0) return optionStatus;
   // Shaped windows need X11: under a Wayland session run through XWayland when it is there.
   if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);
   for (int i = 0; i < argc; ++i) g_rawArgs.emplace_back(argv[i]);

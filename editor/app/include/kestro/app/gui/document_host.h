@@ -26,6 +26,7 @@ class CDocumentHost : public IDocumentHost {
   std::string OtherModelsFilter() override;
   int ExportModelRow(int entry) override;
   void SetConversionTarget(int row) override;
+  void SelectModelRow(int row) override;
   void UpdateDefaultType() override;
   bool OffersConversion() override;
   void SetOfferConversion(bool on) override;

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // Runs once the application state exists (the program installs its dialogs' hooks there).
   using CoreInstaller = std::function<void(EditorCore&)>;
   static void SetCoreInstaller(CoreInstaller installer);
+  // After a run in download mode: 0 when the download succeeded, 1 when it failed, was declined
+  // or had no configuration to send; nothing after an ordinary run.
+  static std::optional<int> DownloadExitStatus() { return s_downloadExitStatus; }
 
   // ---- wxApp ----
   bool OnInit() override;
@@ -190,6 +194,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   wxWeakRef<wxWindow> activateFrame_;
   static TemplateFactory s_panelTemplateFactory;
   static CoreInstaller s_coreInstaller;
+  static std::optional<int> s_downloadExitStatus;
 };
 
 }  // namespace kestro::app

@@ -74,6 +74,7 @@ class CConnectErrorDlg : public wxDialog {
   wxListBox* list_ = nullptr;
   wxButton* details_ = nullptr;
   wxSize full_;
+  int collapsed_ = 0;
   bool shown_ = true;
 };
 
