@@ -346,7 +346,8 @@ const CTextString* CKVFStore::GetSuffixText(int index) const {
 
 // --- Save and revert ---
 
-void CKVFStore::Save() {
+bool CKVFStore::Save(std::string* error) {
+  bool written = true;
   KeepAwake(false);
   if (!m_editOpen && m_image) {
     uint32_t size = 0, sum = 0;
@@ -361,10 +362,11 @@ void CKVFStore::Save() {
       AppendBE16(file, Crc16(file.data(), file.size()));
       IEmuHost* host = GetEmuHost();
       std::string path = host ? host->GetConfigPath() : std::string();
-      if (!path.empty()) platform::WriteFileAtomically(path, file);
+      if (!path.empty()) written = platform::WriteFileAtomically(path, file, error);
     }
   }
   KeepAwake(true);
+  return written;
 }
 
 void CKVFStore::Revert() {
