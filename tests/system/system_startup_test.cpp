@@ -453,6 +453,22 @@ TEST(SystemReload, TheMemoryCleanUpScreenCompactsTheImageThenLoadsIt) {
 
 // --- Exit ---
 
+// The configuration file after the exit: the file as it was, or, saved, the image written back as a
+// fresh image that loads again (size at 40, CRC-16 behind; the load accepted the image, so offset
+// 16 is 0 now and the bytes differ).
+void ExpectSavedOrKept(const std::string& path, const std::vector<uint8_t>& file, bool saved) {
+  std::vector<uint8_t> after = ReadFileBytes(path);
+  if (!saved) {
+    EXPECT_EQ(after, file);
+    return;
+  }
+  ASSERT_GE(after.size(), 64u);
+  uint32_t size = ReadBE32(&after[40]);
+  ASSERT_EQ(after.size(), size + 2u);
+  EXPECT_EQ(ReadBE16(&after[size]), Crc16(after.data(), size));
+  EXPECT_NE(after, file);
+}
+
 TEST(SystemExit, AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes) {
   std::string path;
   std::vector<uint8_t> saved;
@@ -507,17 +523,7 @@ TEST(SystemExit, AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes) {
     EXPECT_EQ(GetSystem(), nullptr);
     ASSERT_EQ(run.host.Questions().size(), 1u);
     EXPECT_EQ(run.host.Questions()[0], "Save changes to " + run.ConfigPath() + "?\n");
-    std::vector<uint8_t> after = ReadFileBytes(run.ConfigPath());
-    if (!yes) {
-      EXPECT_EQ(after, file);
-    } else {
-      // Written back as a fresh image that loads again: size at 40, CRC-16 behind.
-      ASSERT_GE(after.size(), 64u);
-      uint32_t size = ReadBE32(&after[40]);
-      ASSERT_EQ(after.size(), size + 2u);
-      EXPECT_EQ(ReadBE16(&after[size]), Crc16(after.data(), size));
-      EXPECT_NE(after, file);  // the load accepted the image (offset 16 is 0 now)
-    }
+    ExpectSavedOrKept(run.ConfigPath(), file, yes);
   }
 }
 
@@ -564,17 +570,7 @@ TEST(SystemExit, AFailedSaveIsToldAndAskedAgain) {
       EXPECT_EQ(asked[2], "Save changes to " + run.ConfigPath() + "?\n");
     }
 
-    std::vector<uint8_t> after = ReadFileBytes(run.ConfigPath());
-    if (again == Answer::kNo) {
-      EXPECT_EQ(after, file);
-    } else {
-      // Written as a fresh image that loads again: size at 40, CRC-16 behind.
-      ASSERT_GE(after.size(), 64u);
-      uint32_t size = ReadBE32(&after[40]);
-      ASSERT_EQ(after.size(), size + 2u);
-      EXPECT_EQ(ReadBE16(&after[size]), Crc16(after.data(), size));
-      EXPECT_NE(after, file);
-    }
+    ExpectSavedOrKept(run.ConfigPath(), file, again != Answer::kNo);
   }
 }
 
