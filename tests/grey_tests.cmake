@@ -90,6 +90,7 @@ kestro_grey_test(system_tests LIBS kestro_fwsystem_grey COLOUR_ONLY
   SystemStartUp.ValidSettingsShowTheSplashAndThenTheFirstView
   SystemStartUp.WithoutSettingsTheCalibrationComesBeforeTheLoad SystemStartUp.TheStoreDecidesTheErrorScreen
   SystemErrorScreens.* SystemRevert.* SystemReload.* SystemExit.AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes
+  SystemExit.AFailedSaveIsToldAndAskedAgain
   SystemExit.AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes
   # The grey build starts from its own profile file (fonts) and time-outs: its System is its own.
   SystemStartUp.ALoadErrorStaysOnItsScreen SystemLights.* SystemMouseMode.CancelStaysOutOfMouseMode

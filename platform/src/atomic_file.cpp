@@ -185,6 +185,56 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
   return ok;
 }
 
+bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* out, std::string* error,
+                     ReadRefusal* why) {
+  out->clear();
+  ReadRefusal refusal = ReadRefusal::kNone;
+  std::string reason;
+  // O_NONBLOCK: opening a FIFO without a writer would wait for good.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0) {
+    refusal = ReadRefusal::kCannotOpen;
+    reason = Describe("cannot open", path);
+  } else if (::fstat(fd, &st) != 0) {
+    refusal = ReadRefusal::kReadFailed;
+    reason = Describe("cannot read", path);
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = ReadRefusal::kNotRegular;
+    reason = path + ": not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > limit) {
+    refusal = ReadRefusal::kTooLarge;
+  } else {
+    // Reads of a regular file block whatever the flag; it is cleared all the same.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    out->reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        refusal = ReadRefusal::kReadFailed;
+        reason = Describe("cannot read", path);
+        break;
+      }
+      if (n == 0) break;
+      if (out->size() + static_cast<uint64_t>(n) > limit) {
+        refusal = ReadRefusal::kTooLarge;
+        break;
+      }
+      out->insert(out->end(), buf, buf + n);
+    }
+  }
+  if (refusal == ReadRefusal::kTooLarge) reason = path + ": larger than " + std::to_string(limit) + " bytes";
+  if (fd >= 0) ::close(fd);
+  if (why) *why = refusal;
+  if (refusal == ReadRefusal::kNone) return true;
+  out->clear();
+  if (error) *error = reason;
+  return false;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
   out->clear();
   FILE* f = std::fopen(path.c_str(), "rb");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "codedb_fixture.h"
 #include "kestro/codedb/udb_engine.h"
 #include "support/test_support.h"
@@ -275,6 +277,17 @@ TEST(UdbCheckDatabase, GreyAnswersCannotOpenWithoutAnImage) {
   EXPECT_EQ(grey.UdbGetDeviceTypeInfo(count, size), kUdbCannotOpen);
   const uint8_t* data = nullptr;
   EXPECT_EQ(grey.UdbGetCodeSet(1, 1, data, size), kUdbCannotOpen);
+}
+
+// The database is read only from a regular file: a FIFO (whose open would block for good) and a
+// device without end (/dev/zero) are refused at once.
+TEST(UdbLoad, OnlyARegularFileIsRead) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo.hex").c_str(), 0600), 0);
+  for (const std::string& path : {dir.File("fifo.hex"), std::string("/dev/zero")}) {
+    UdbEngine engine;
+    EXPECT_EQ(engine.UdbLoad(path), kUdbCannotOpen) << path;
+  }
 }
 
 }  // namespace

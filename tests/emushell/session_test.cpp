@@ -139,7 +139,10 @@ class EmuConfigFile : public ::testing::Test {
 
   ConfigFile::ReloadSteps Steps() {
     ConfigFile::ReloadSteps s;
-    s.offerSave = [this] { log_.push_back("offer save"); };
+    s.offerSave = [this] {
+      log_.push_back("offer save");
+      return !stay_;
+    };
     s.setPath = [this](const std::string& p, bool temporary) {
       log_.push_back("path " + p + (temporary ? " temporary" : " kept"));
     };
@@ -154,6 +157,7 @@ class EmuConfigFile : public ::testing::Test {
   test::TempDir user_;
   std::string userFile_;
   std::vector<std::string> log_;
+  bool stay_ = false;  // the save question ends in Cancel
 };
 
 TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {
@@ -169,6 +173,20 @@ TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {
   config.Finish();
   EXPECT_FALSE(std::filesystem::exists(handed));
   EXPECT_TRUE(std::filesystem::exists(userFile_));
+}
+
+TEST_F(EmuConfigFile, ASaveThatFailedAndCancelKeepTheUsersConfiguration) {
+  ConfigFile config;
+  config.Start(userFile_, false);
+  const std::string handed = Handover();
+  stay_ = true;
+  EXPECT_FALSE(config.Reload(handed, Steps()));
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "offer save");
+  EXPECT_EQ(log_[1].rfind("trace not loading " + handed, 0), 0u) << log_[1];
+  EXPECT_EQ(config.path(), userFile_);
+  EXPECT_FALSE(config.temporary());
+  EXPECT_FALSE(std::filesystem::exists(handed)) << "the hand-over file is not left behind";
 }
 
 TEST_F(EmuConfigFile, TemporaryFileIsDeletedWithoutAQuestion) {

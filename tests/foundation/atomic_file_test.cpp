@@ -156,5 +156,42 @@ TEST(AtomicFile, WritesThroughSymbolicLinks) {
   }
 }
 
+// Input from outside: a regular file up to the limit is read whole; a FIFO (whose open would wait
+// for a writer for good), a device, a folder, a missing file and a file above the limit are
+// refused at once, with the reason.
+TEST(ReadRegularFile, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("five"), {1, 2, 3, 4, 5});
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    uint64_t limit;
+    ReadRefusal why;
+  };
+  const Case cases[] = {
+      {dir.File("five"), 5, ReadRefusal::kNone},
+      {dir.File("five"), 4, ReadRefusal::kTooLarge},
+      {dir.File("fifo"), 1 << 20, ReadRefusal::kNotRegular},
+      {"/dev/zero", 1 << 20, ReadRefusal::kNotRegular},
+      {dir.path(), 1 << 20, ReadRefusal::kNotRegular},
+      {dir.File("missing"), 1 << 20, ReadRefusal::kCannotOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+    std::vector<uint8_t> bytes{9};
+    std::string error;
+    ReadRefusal why = ReadRefusal::kReadFailed;
+    const bool ok = ReadRegularFile(c.path, c.limit, &bytes, &error, &why);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(ok, c.why == ReadRefusal::kNone);
+    if (ok) {
+      EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    } else {
+      EXPECT_TRUE(bytes.empty());
+      EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestro::platform

@@ -1,6 +1,7 @@
 // Writing and reading files: a write that does not succeed leaves the old file whole.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,19 @@ TEST_F(KvfFile, UnreadableFileGivesSix) {
   data.SetProgressCallback([&](int v) { seen.push_back(v); return true; });
   EXPECT_EQ(data.ReadFile(dir.File("none.kvf")), kKVFFailed);
   EXPECT_EQ(seen, std::vector<int>{101});
+}
+
+// Only a regular file of at most a configuration memory is read: a FIFO (whose open would block for
+// good), /dev/zero (without end) and a larger file give 6 at once.
+TEST_F(KvfFile, OnlyARegularFileOfAConfigurationsSizeIsRead) {
+  ASSERT_EQ(::mkfifo(dir.File("fifo.kvf").c_str(), 0600), 0);
+  const std::string large = dir.File("large.kvf");
+  ASSERT_EQ(WriteFile(large), kKVFOk);
+  ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(CKVFData::kMaxFileBytes + 1)), 0);
+  for (const std::string& path : {dir.File("fifo.kvf"), std::string("/dev/zero"), large}) {
+    CKVFData data;
+    EXPECT_EQ(data.ReadFile(path), kKVFFailed) << path;
+  }
 }
 
 }  // namespace

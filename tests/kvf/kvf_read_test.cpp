@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "kestro/common/bytes.h"
+#include "kvf/kvf_rich.h"
 #include "kvf/kvf_test_util.h"
 #include "support/test_support.h"
 
 namespace kestro::test {
 namespace {
 
-enum { kStrings = 1, kTimers = 2, kIRCodes = 3, kLists = 4, kButtons = 5, kFrames = 6, kPanels = 7, kHome = 8,
+enum { kBitmaps = 0, kStrings = 1, kTimers = 2, kIRCodes = 3, kLists = 4, kButtons = 5, kFrames = 6, kPanels = 7, kHome = 8,
        kDevices = 9, kMacros = 10 };
 
 std::vector<uint8_t> EmptyFile() { return ReadFileBytes(Fixture("kvf/empty_fmt1_cap1.kvf")); }
@@ -391,6 +392,42 @@ TEST_F(KvfDamaged, ShortIRCodeRecord) {
     std::vector<uint8_t> b = ir.bytes;
     WriteBE16(b.data() + ir.offsets[kIRCodes][0], length);
     EXPECT_EQ(ReadConfig(b).result, kKVFBadRecord) << length;
+  }
+}
+
+// An IR code whose once and repeat counts ask for more pairs than its record holds, and a picture
+// without rows, are damaged records: the reader refuses them rather than writing them back as
+// records that contradict themselves.
+TEST(KvfReadDamagedRecords, IRCodeCountsBeyondTheRecordAndPicturesWithoutRows) {
+  KvfHost host(kRowZandor);
+  RichConfig config;
+  BuildRich(host, 0x60301, &config);
+  const Written w = WriteInspect(host, RichWriteOptions(host, 0x60301));
+  ASSERT_EQ(w.result, kKVFOk);
+  ASSERT_EQ(ReadConfig(w.bytes).result, kKVFOk);
+  ASSERT_FALSE(w.offsets[kIRCodes].empty());
+  ASSERT_FALSE(w.offsets[kBitmaps].empty());
+  const uint32_t code = w.offsets[kIRCodes][0];
+  const uint32_t length = BE16At(w.bytes, code);
+  // The code part behind the 12-byte head: words 2 and 3 are the once and repeat counts.
+  const uint32_t once = BE16At(w.bytes, code + 12 + 4), repeat = BE16At(w.bytes, code + 12 + 6);
+  ASSERT_EQ((once + repeat) * 4 + 8, length - 12) << "the written record holds exactly its pairs";
+  struct Case {
+    const char* what;
+    uint32_t at;
+    uint16_t value;
+  };
+  const Case cases[] = {
+      {"one pair more than the record holds", code + 12 + 4, static_cast<uint16_t>(once + 1)},
+      {"a once count of 256", code + 12 + 4, 256},
+      {"a repeat count of 0xFFFF", code + 12 + 6, 0xFFFF},
+      {"a picture of height 0", w.offsets[kBitmaps][0] + 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = w.bytes;
+    WriteBE16(b.data() + c.at, c.value);
+    EXPECT_EQ(ReadConfig(b).result, kKVFBadRecord);
   }
 }
 

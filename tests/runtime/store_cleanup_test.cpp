@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "kestro/common/bytes.h"
@@ -244,6 +245,8 @@ struct TimerOverDeletedGroup {
   bool inTemplate;  // a button of the template chain holds the timer's list, not TV's key 0
 };
 
+void PrintTo(const TimerOverDeletedGroup& c, std::ostream* os) { *os << c.name; }
+
 class CleanUpTimerAliases : public CleanUp, public ::testing::WithParamInterface<TimerOverDeletedGroup> {};
 
 TEST_P(CleanUpTimerAliases, AreEmptiedAndTheSavedFileReadsEverywhere) {
@@ -300,6 +303,8 @@ struct ReplacedTimers {
   const char* name;
   LearnOnto target;
 };
+
+void PrintTo(const ReplacedTimers& c, std::ostream* os) { *os << c.name; }
 
 class CleanUpAfterLearning : public CleanUp, public ::testing::WithParamInterface<ReplacedTimers> {};
 

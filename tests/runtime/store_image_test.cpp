@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -391,6 +393,18 @@ TEST_F(StoreImage, LowMemoryBelow2560FreeBytes) {
   EXPECT_TRUE(fw.Store().IsLowOnMemory());
   SetImageChecksum(0xFFFFFFFF, 0xFFFFFFFF);  // an edit is open
   EXPECT_EQ(fw.Store().GetUsedMemory(), 0u);
+}
+
+// The configuration file is read only when it is a regular file: a FIFO (whose open would block the
+// remote for good) and a device cannot be opened (error 1).
+TEST_F(StoreImage, OnlyARegularFileIsLoaded) {
+  ASSERT_EQ(::mkfifo(fw.dir.File("fifo.kvf").c_str(), 0600), 0);
+  for (const std::string& path : {fw.dir.File("fifo.kvf"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    fw.host.Services().SetConfigPath(path, false);
+    RequestConfigurationFileLoad();
+    EXPECT_EQ(fw.Load(), CKVFStore::kErrorCannotOpen);
+  }
 }
 
 }  // namespace

@@ -453,6 +453,22 @@ TEST(SystemReload, TheMemoryCleanUpScreenCompactsTheImageThenLoadsIt) {
 
 // --- Exit ---
 
+// The configuration file after the exit: the file as it was, or, saved, the image written back as a
+// fresh image that loads again (size at 40, CRC-16 behind; the load accepted the image, so offset
+// 16 is 0 now and the bytes differ).
+void ExpectSavedOrKept(const std::string& path, const std::vector<uint8_t>& file, bool saved) {
+  std::vector<uint8_t> after = ReadFileBytes(path);
+  if (!saved) {
+    EXPECT_EQ(after, file);
+    return;
+  }
+  ASSERT_GE(after.size(), 64u);
+  uint32_t size = ReadBE32(&after[40]);
+  ASSERT_EQ(after.size(), size + 2u);
+  EXPECT_EQ(ReadBE16(&after[size]), Crc16(after.data(), size));
+  EXPECT_NE(after, file);
+}
+
 TEST(SystemExit, AnEditOnTheRemoteMarksTheImageAndIsSavedAtYes) {
   std::string path;
   std::vector<uint8_t> saved;
@@ -507,17 +523,54 @@ TEST(SystemExit, AChangedConfigurationIsSavedOnlyWhenTheUserSaysYes) {
     EXPECT_EQ(GetSystem(), nullptr);
     ASSERT_EQ(run.host.Questions().size(), 1u);
     EXPECT_EQ(run.host.Questions()[0], "Save changes to " + run.ConfigPath() + "?\n");
-    std::vector<uint8_t> after = ReadFileBytes(run.ConfigPath());
-    if (!yes) {
-      EXPECT_EQ(after, file);
-    } else {
-      // Written back as a fresh image that loads again: size at 40, CRC-16 behind.
-      ASSERT_GE(after.size(), 64u);
-      uint32_t size = ReadBE32(&after[40]);
-      ASSERT_EQ(after.size(), size + 2u);
-      EXPECT_EQ(ReadBE16(&after[size]), Crc16(after.data(), size));
-      EXPECT_NE(after, file);  // the load accepted the image (offset 16 is 0 now)
+    ExpectSavedOrKept(run.ConfigPath(), file, yes);
+  }
+}
+
+// A save answered Yes that fails (the file's folder is a regular file: every user, root included,
+// meets that) is told with the file and the reason, and the question comes back: Yes tries again,
+// No lets the changes go, Cancel stays with them (and the exit asks again).
+TEST(SystemExit, AFailedSaveIsToldAndAskedAgain) {
+  using Answer = IHostPlatform::Answer;
+  for (Answer again : {Answer::kYes, Answer::kNo, Answer::kCancel}) {
+    SCOPED_TRACE(static_cast<int>(again));
+    FirmwareRun run;
+    std::vector<uint8_t> file = MarkedModified(run.FixtureBytes("rich_60301.kvf"));
+    run.WriteConfig(file);
+    run.StoreSettings(Hex(kSettingsHex));
+    run.Start();
+    run.FinishSplash();
+    ASSERT_NE(run.System().GetStore(), nullptr);
+    ASSERT_TRUE(run.System().GetStore()->IsModified());
+    const std::string blocked = run.dir.File("config.kvf/changed.kvf");
+    run.host.Services().SetConfigPath(blocked, false);
+    run.host.SetAnswer(true);
+    run.host.SetThreeWayAnswer([&](const std::string&) {
+      // Yes again: the folder is back by then.
+      if (again == Answer::kYes) run.host.Services().SetConfigPath(run.ConfigPath(), false);
+      return again;
+    });
+    if (again == Answer::kCancel) {
+      EXPECT_FALSE(run.System().OfferToSave());
+      EXPECT_NE(GetSystem(), nullptr);
+      run.host.Services().SetConfigPath(run.ConfigPath(), false);
     }
+    run.host.Exit();
+    EXPECT_EQ(GetSystem(), nullptr);
+
+    const std::vector<std::string>& asked = run.host.Questions();
+    ASSERT_EQ(asked.size(), again == Answer::kCancel ? 3u : 2u);
+    EXPECT_EQ(asked[0], "Save changes to " + blocked + "?\n");
+    EXPECT_EQ(asked[1].rfind("The changes could not be saved to " + blocked + ".\n", 0), 0u) << asked[1];
+    EXPECT_NE(asked[1].find("Not a directory"), std::string::npos) << asked[1];
+    const std::string question = "\n\nSave changes to " + blocked + "?\n";
+    ASSERT_GT(asked[1].size(), question.size());
+    EXPECT_EQ(asked[1].substr(asked[1].size() - question.size()), question);
+    if (again == Answer::kCancel) {
+      EXPECT_EQ(asked[2], "Save changes to " + run.ConfigPath() + "?\n");
+    }
+
+    ExpectSavedOrKept(run.ConfigPath(), file, again != Answer::kNo);
   }
 }
 

@@ -365,7 +365,8 @@ CDovBitmap* CKVFCodec::DecodeBitmap(uint32_t offset) {
   std::vector<uint8_t> record(size);
   if (!ReadAt(offset, record.data(), record.size())) return nullptr;
   auto bitmap = std::make_unique<CDovBitmap>(record.data(), record.size());
-  if (bitmap->GetLoadError() != 0) {
+  // A picture without rows has nothing to draw: a damaged record.
+  if (bitmap->GetLoadError() != 0 || bitmap->GetHeight() == 0) {
     Fail();
     return nullptr;
   }
@@ -388,6 +389,17 @@ CDovIRCode* CKVFCodec::DecodeIRCode(uint32_t offset) {
   }
   std::vector<uint8_t> record(length);
   if (!ReadAt(offset, record.data(), length)) return nullptr;
+  // The code's once and repeat counts (words 2 and 3 of the code part; bytes it lacks count as 0)
+  // must ask for no more pairs than the record holds, or it would be written back claiming them.
+  const uint32_t codeBytes = length - head;
+  auto codeWord = [&](uint32_t i) -> uint32_t {
+    return 2 * i + 2 <= codeBytes ? ReadBE16(record.data() + head + 2 * i) : 0;
+  };
+  const uint32_t needed = (codeWord(2) + codeWord(3)) * 4 + 8;
+  if (needed > std::max<uint32_t>(codeBytes, 8)) {
+    Fail();
+    return nullptr;
+  }
   const std::string name = DecodeString(ReadBE32(record.data() + 2));
   if (m_nResult != kKVFOk) return nullptr;
   uint16_t brand = 0, device = CDovIRCode::kNoDatabaseDevice;

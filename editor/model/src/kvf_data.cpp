@@ -90,7 +90,7 @@ int CKVFData::Read(CBinaryStream& archive) {
 
 int CKVFData::ReadFile(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!platform::ReadWholeFile(path, &bytes)) {
+  if (!platform::ReadRegularFile(path, kMaxFileBytes, &bytes)) {
     m_nResult = kKVFFailed;
     if (m_pfnProgress && !m_pfnProgress(101)) m_nResult = kKVFCancelled;
     return m_nResult;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <random>
 
 #include "kestro/common/bytes.h"
+#include "kestro/platform/atomic_file.h"
 
 namespace kestro::codedb {
 
@@ -91,23 +91,15 @@ UdbEngine::UdbEngine(UdbVariant variant) : variant_(variant) {
 
 uint8_t UdbEngine::UdbLoad(const std::string& path) {
   if (loaded_) return kUdbOk;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kUdbCannotOpen;
-  // The file is read to its end in chunks: its size is what could be read.
+  // A regular file no larger than a database can be (a FIFO or a device is refused, not waited on).
   std::vector<uint8_t> bytes;
   try {
-    std::vector<char> chunk(1 << 16);
-    while (in) {
-      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      const std::streamsize got = in.gcount();
-      if (got > 0) bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    }
+    if (!platform::ReadRegularFile(path, kUdbMaxFileBytes, &bytes)) return kUdbCannotOpen;
   } catch (const std::bad_alloc&) {
     return kUdbNoMemory;
   } catch (const std::length_error&) {
     return kUdbNoMemory;
   }
-  if (in.bad()) return kUdbCannotOpen;
   return UdbLoadImage(std::move(bytes));
 }
 

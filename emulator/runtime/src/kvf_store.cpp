@@ -111,32 +111,27 @@ void CKVFStore::ReadFile() {
   if (!m_image) return;
   IEmuHost* host = GetEmuHost();
   std::string path = host ? host->GetConfigPath() : std::string();
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  if (!file) {
-    SetError(kErrorCannotOpen);
+  // A regular file only (a FIFO or a device would block or never end), read only when it fits the
+  // memory.
+  std::vector<uint8_t> bytes;
+  platform::ReadRefusal why = platform::ReadRefusal::kCannotOpen;
+  if (path.empty() || !platform::ReadRegularFile(path, m_memorySize, &bytes, nullptr, &why)) {
+    switch (why) {
+      case platform::ReadRefusal::kTooLarge:
+        SetError(kErrorCorrupted);
+        break;
+      case platform::ReadRefusal::kReadFailed:
+        SetError(kErrorFile);
+        break;
+      default:
+        SetError(kErrorCannotOpen);
+        break;
+    }
     return;
   }
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    SetError(kErrorFile);
-    return;
-  }
-  if (static_cast<unsigned long>(length) > m_memorySize) {
-    std::fclose(file);
-    SetError(kErrorCorrupted);
-    return;
-  }
-  size_t wanted = static_cast<size_t>(length);
-  size_t got = wanted ? std::fread(m_image, 1, wanted, file) : 0;
-  std::fclose(file);
-  if (got != wanted) {
-    SetError(kErrorFile);
-    return;
-  }
+  if (!bytes.empty()) std::memcpy(m_image, bytes.data(), bytes.size());
   // Nothing of an earlier image stays behind the file.
-  std::memset(m_image + wanted, 0, m_memorySize - wanted);
+  std::memset(m_image + bytes.size(), 0, m_memorySize - bytes.size());
   ConfigurationFileLoaded();
 }
 
@@ -346,7 +341,8 @@ const CTextString* CKVFStore::GetSuffixText(int index) const {
 
 // --- Save and revert ---
 
-void CKVFStore::Save() {
+bool CKVFStore::Save(std::string* error) {
+  bool written = true;
   KeepAwake(false);
   if (!m_editOpen && m_image) {
     uint32_t size = 0, sum = 0;
@@ -361,10 +357,11 @@ void CKVFStore::Save() {
       AppendBE16(file, Crc16(file.data(), file.size()));
       IEmuHost* host = GetEmuHost();
       std::string path = host ? host->GetConfigPath() : std::string();
-      if (!path.empty()) platform::WriteFileAtomically(path, file);
+      if (!path.empty()) written = platform::WriteFileAtomically(path, file, error);
     }
   }
   KeepAwake(true);
+  return written;
 }
 
 void CKVFStore::Revert() {

@@ -423,6 +423,19 @@ bool EmuServices::AskSaveChanges() {
   return options_.platform->AskYesNo("Save changes to " + configPath_ + "?\n");
 }
 
+IEmuHost::SaveAgain EmuServices::AskSaveAgain(const std::string& reason) {
+  switch (options_.platform->AskYesNoCancel("The changes could not be saved to " + configPath_ + ".\n" + reason +
+                                            "\n\nSave changes to " + configPath_ + "?\n")) {
+    case IHostPlatform::Answer::kYes:
+      return SaveAgain::kYes;
+    case IHostPlatform::Answer::kNo:
+      return SaveAgain::kNo;
+    case IHostPlatform::Answer::kCancel:
+      break;
+  }
+  return SaveAgain::kCancel;
+}
+
 void EmuServices::Beep(uint32_t frequency, uint32_t duration, uint32_t volume) {
   int sound = BeeperSound(frequency, duration, volume);
   if (sound && options_.sound) options_.sound->PlayTone(BeepTone{sound, frequency, duration, volume});

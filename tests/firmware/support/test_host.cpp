@@ -161,6 +161,12 @@ bool TestHost::AskYesNo(const std::string& question) {
   return answer_;
 }
 
+firmware::IHostPlatform::Answer TestHost::AskYesNoCancel(const std::string& question) {
+  questions_.push_back(question);
+  if (threeWay_) return threeWay_(question);
+  return answer_ ? Answer::kYes : Answer::kNo;
+}
+
 void TestHost::TraceOutput(const std::string& text) { traces_.push_back(text); }
 
 void TestHost::PlayTone(const firmware::BeepTone& tone) { tones_.push_back(ToneRecord{now_, tone}); }

@@ -14,6 +14,7 @@
 // settings block file "kestro.css" is kept too.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +125,9 @@ class TestHost : public firmware::IHostPlatform,
   void ClearDrawLog() { drawLog_.clear(); }
   const std::vector<std::string>& Questions() const { return questions_; }
   void SetAnswer(bool yes) { answer_ = yes; }
+  // Answers the Yes/No/Cancel questions (they are recorded with the others); without it they get
+  // the Yes/No answer.
+  void SetThreeWayAnswer(std::function<Answer(const std::string& question)> answer) { threeWay_ = std::move(answer); }
   // Makes ArmTimer fail (a machine out of timers).
   void SetRefuseTimers(bool refuse) { refuseTimers_ = refuse; }
 
@@ -141,6 +145,7 @@ class TestHost : public firmware::IHostPlatform,
   void LcdChanged(const firmware::EmuRect& rect) override;
   void Sleep(uint32_t milliseconds) override;
   bool AskYesNo(const std::string& question) override;
+  Answer AskYesNoCancel(const std::string& question) override;
   void TraceOutput(const std::string& text) override;
   void PlayTone(const firmware::BeepTone& tone) override;
   void SendIR(const uint8_t* code, uint8_t prefix1, uint8_t prefix2, bool swap) override;
@@ -174,6 +179,7 @@ class TestHost : public firmware::IHostPlatform,
   std::vector<DrawRecord> drawLog_;
   std::vector<std::string> questions_;
   bool answer_ = false;
+  std::function<Answer(const std::string&)> threeWay_;
 };
 
 }  // namespace kestro::test

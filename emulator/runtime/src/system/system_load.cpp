@@ -166,9 +166,25 @@ void CSystem::ShowFirstView() {
   m_batteryTimer = new CTimer(this, 1000, kBatteryTimerId);
 }
 
-void CSystem::OfferToSave() {
+bool CSystem::OfferToSave() {
   IEmuHost* host = GetEmuHost();
-  if (m_store && m_store->IsModified() && host && host->AskSaveChanges()) m_store->Save();
+  if (!m_store || !m_store->IsModified() || m_store->IsSaveAnswered() || !host) return true;
+  bool save = host->AskSaveChanges();
+  while (save) {
+    std::string error;
+    if (m_store->Save(&error)) break;
+    switch (host->AskSaveAgain(error)) {
+      case IEmuHost::SaveAgain::kYes:
+        break;
+      case IEmuHost::SaveAgain::kNo:
+        save = false;
+        break;
+      case IEmuHost::SaveAgain::kCancel:
+        return false;
+    }
+  }
+  m_store->SetSaveAnswered();
+  return true;
 }
 
 // --- Error screens ---

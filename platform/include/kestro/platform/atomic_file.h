@@ -68,4 +68,12 @@ class AtomicFileWriter {
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error = nullptr);
 
+// Reads a whole regular file of at most `limit` bytes, for input that comes from outside: the open
+// never blocks (a FIFO or a device is refused, not waited on), anything but a regular file is
+// refused, and so is a file larger than the limit, before any byte is read. A file that grows
+// while it is read is cut at the limit and refused. False (and *error, *why) on every refusal.
+enum class ReadRefusal { kNone, kCannotOpen, kNotRegular, kTooLarge, kReadFailed };
+bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* out,
+                     std::string* error = nullptr, ReadRefusal* why = nullptr);
+
 }  // namespace kestro::platform

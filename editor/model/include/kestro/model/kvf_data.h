@@ -124,8 +124,11 @@ class CKVFData {
   // Reads a whole configuration from the stream's current position (the header) and the file from
   // its start; the result is also kept (GetResult).
   int Read(CBinaryStream& archive);
-  // Reads a file; an unreadable file gives 6.
+  // Reads a file; an unreadable file gives 6, and so does anything but a regular file or a file
+  // larger than kMaxFileBytes (no byte of it is read then).
   int ReadFile(const std::string& path);
+  // The largest configuration any remote holds: its whole configuration memory (8 MB).
+  static constexpr uint64_t kMaxFileBytes = 8u * 1024 * 1024;
   int GetResult() const { return m_nResult; }
 
   // At most `limit` groups of section s are kept by a read; the further groups of its chain are

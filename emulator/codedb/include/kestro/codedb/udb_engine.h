@@ -37,6 +37,9 @@ enum UdbResult : uint8_t {
 
 // Words of the largest IR code record an expansion writes: 4 head words and 629 timing words.
 inline constexpr size_t kUdbRecordWords = 4 + 629;
+// The largest file the format can describe: every table and the data area are reached through
+// 32-bit offsets, and a code set behind the last offset is at most 64 KiB long (16-bit size).
+inline constexpr uint64_t kUdbMaxFileBytes = 0xFFFFFFFFull + 0x10000;
 inline constexpr int kUdbCacheSlots = 5;
 
 // Where the engines of the three programs differ.

@@ -18,6 +18,7 @@
 // device lists.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,8 +81,14 @@ class CKVFStore {
   // The 32-bit sum of the little-endian words of [start down to a multiple of 4, end up to one).
   uint32_t Checksum(uint32_t start, uint32_t end);
   // Writes the image to the configuration file as a fresh image (size at 40, CRC-16 behind),
-  // through a temporary file, when no edit is open and the stored pair matches the image.
-  void Save();
+  // through a temporary file, when no edit is open and the stored pair matches the image. False,
+  // with the reason in *error, when the file could not be written (the old file then stays whole);
+  // true when it was written or there was nothing to write.
+  bool Save(std::string* error = nullptr);
+  // The user has answered the save question for this store's changes (saved them or let them go),
+  // so that the exit does not ask again.
+  void SetSaveAnswered() { m_saveAnswered = 1; }
+  bool IsSaveAnswered() const { return m_saveAnswered != 0; }
   // Copies the hardware layer's revert copy back into the image; the System reloads afterwards.
   void Revert();
 
@@ -400,6 +407,7 @@ class CKVFStore {
   uint32_t m_nameRecord = 0;
   std::vector<uint8_t> m_workBuffer;
   uint8_t m_canRevert = 0;
+  uint8_t m_saveAnswered = 0;
   uint8_t m_hasAliases = 0;
   uint8_t m_editOpen = 0;
   uint8_t m_busyIndicator = 1;

@@ -73,8 +73,10 @@ class CSystem : public CSystemBase, public IRuntimeSystem, public IWidgetSystem 
   void ShowSplash();
   void ShowStartupScreens(bool show);
   CFrameWidget* GetStartupScreen() const { return m_startupScreen; }
-  // The exit's save question: a changed configuration is written back when the host says yes.
-  void OfferToSave();
+  // The exit's save question: a changed configuration is written back when the host says yes. A
+  // write that fails is reported with the question again: Yes tries again, No lets the changes go,
+  // Cancel keeps them and gives false (the caller stays with this configuration).
+  bool OfferToSave();
 
   // --- Calibration ---
   bool CheckCalibration(bool force);

@@ -114,7 +114,12 @@ bool ConfigFile::Reload(const std::string& newPath, const ReloadSteps& steps) {
     return false;
   }
   if (!temporary_) {
-    if (steps.offerSave) steps.offerSave();
+    if (steps.offerSave && !steps.offerSave()) {
+      // A failed save answered Cancel: the user stays with the changed configuration.
+      Trace(steps.trace, "not loading " + newPath + ": the changes to " + path_ + " are kept\n");
+      platform::DeleteHandoverFile(newPath);
+      return false;
+    }
   } else if (newPath != path_) {
     platform::DeleteHandoverFile(path_);  // a failure is of no consequence
   }

@@ -576,6 +576,17 @@ bool EmulatorFrame::AskYesNo(const std::string& question) {
   return ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
+firmware::IHostPlatform::Answer EmulatorFrame::AskYesNoCancel(const std::string& question) {
+  switch (ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxCANCEL | wxICON_WARNING)) {
+    case wxID_YES:
+      return Answer::kYes;
+    case wxID_NO:
+      return Answer::kNo;
+    default:
+      return Answer::kCancel;
+  }
+}
+
 void EmulatorFrame::TraceOutput(const std::string& text) {
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
@@ -590,7 +601,7 @@ void EmulatorFrame::OnIpcTimer(wxTimerEvent&) {
 
 void EmulatorFrame::OnReload(const std::string& path) {
   ConfigFile::ReloadSteps steps;
-  steps.offerSave = [] { OfferToSaveConfiguration(); };
+  steps.offerSave = [] { return OfferToSaveConfiguration(); };
   steps.setPath = [this](const std::string& p, bool temporary) {
     if (worker_) worker_->ForgetLearnTarget();
     services_->SetConfigPath(p, temporary);
@@ -624,8 +635,13 @@ void EmulatorFrame::RequestClose() {
   Close();
 }
 
-void EmulatorFrame::OnClose(wxCloseEvent&) {
+void EmulatorFrame::OnClose(wxCloseEvent& event) {
   if (closing_) return;
+  // The save question comes first: a save that fails and is answered Cancel keeps the program.
+  if (event.CanVeto() && !OfferToSaveConfiguration()) {
+    event.Veto();
+    return;
+  }
   closing_ = true;
   ipcTimer_.Stop();
   clockTimer_.Stop();

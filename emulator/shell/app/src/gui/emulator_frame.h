@@ -85,6 +85,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void LcdChanged(const firmware::EmuRect& rect) override;
   void Sleep(uint32_t milliseconds) override;
   bool AskYesNo(const std::string& question) override;
+  Answer AskYesNoCancel(const std::string& question) override;
   void TraceOutput(const std::string& text) override;
 
   // --- IInputSink ---

@@ -170,8 +170,9 @@ void CreateFirmwareSystem() {
   });
 }
 
-void OfferToSaveConfiguration() {
+bool OfferToSaveConfiguration() {
   if (StandInSystem* s = StandIn()) s->OfferSave();
+  return true;
 }
 
 void ReloadFirmwareConfiguration() {

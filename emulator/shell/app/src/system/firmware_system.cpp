@@ -42,8 +42,9 @@ void CreateFirmwareSystem() {
   firmware::CreateSystem();
 }
 
-void OfferToSaveConfiguration() {
-  if (firmware::CSystem* system = firmware::CSystem::Get()) system->OfferToSave();
+bool OfferToSaveConfiguration() {
+  firmware::CSystem* system = firmware::CSystem::Get();
+  return !system || system->OfferToSave();
 }
 
 void ReloadFirmwareConfiguration() {

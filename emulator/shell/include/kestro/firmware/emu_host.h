@@ -100,6 +100,10 @@ class IEmuHost {
 
   // Other services.
   virtual bool AskSaveChanges() = 0;
+  // After AskSaveChanges was answered yes and the save failed: tells the user the file and the
+  // reason and asks again. Yes tries again, No lets the changes go, Cancel stays.
+  enum class SaveAgain { kYes, kNo, kCancel };
+  virtual SaveAgain AskSaveAgain(const std::string& reason) = 0;
   virtual void Beep(uint32_t frequency, uint32_t duration, uint32_t volume) = 0;
   virtual void PlaySample(const uint8_t* sample) = 0;
   virtual void SetPickUpSensor(bool on) = 0;

@@ -38,6 +38,9 @@ class IHostPlatform {
   virtual void Sleep(uint32_t milliseconds) = 0;
   // A Yes/No question to the user; true for Yes.
   virtual bool AskYesNo(const std::string& question) = 0;
+  // A Yes/No/Cancel question; a platform without a Cancel button offers Yes and No only.
+  enum class Answer { kYes, kNo, kCancel };
+  virtual Answer AskYesNoCancel(const std::string& question) { return AskYesNo(question) ? Answer::kYes : Answer::kNo; }
   // One trace text of the firmware (the debugger output).
   virtual void TraceOutput(const std::string& text) = 0;
 };
@@ -191,6 +194,7 @@ class EmuServices : public IEmuHost {
   void SetWeekday(int weekday) override;
 
   bool AskSaveChanges() override;
+  SaveAgain AskSaveAgain(const std::string& reason) override;
   void Beep(uint32_t frequency, uint32_t duration, uint32_t volume) override;
   void PlaySample(const uint8_t*) override {}
   void SetPickUpSensor(bool on) override { pickUpSensor_ = on; }

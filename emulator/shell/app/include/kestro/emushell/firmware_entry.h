@@ -12,9 +12,10 @@ namespace kestro::emushell {
 // Builds the System: it registers its callbacks, makes its fonts and loads the configuration named by
 // the host's configuration path.
 void CreateFirmwareSystem();
-// Before a reload replaces the user's own file: the System offers to save its configuration when it
-// was changed, as it does at exit (the host's save question); the System itself stays.
-void OfferToSaveConfiguration();
+// Before a reload replaces the user's own file, and before the window closes: the System offers to
+// save its configuration when it was changed (the host's save question); the System itself stays.
+// False when a save failed and the user chose to stay with the configuration (Cancel).
+bool OfferToSaveConfiguration();
 // The configuration path changed: the running System loads the configuration again and shows its
 // first view.
 void ReloadFirmwareConfiguration();

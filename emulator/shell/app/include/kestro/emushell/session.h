@@ -59,7 +59,9 @@ class ConfigFile {
 
   // What a reload needs of the firmware and the window, in the order used.
   struct ReloadSteps {
-    std::function<void()> offerSave;  // the System offers to save the user's own, changed file
+    // The System offers to save the user's own, changed file; false: a save failed and the user
+    // chose to stay (the reload is given up and the hand-over file deleted).
+    std::function<bool()> offerSave;
     std::function<void(const std::string& path, bool temporary)> setPath;  // the new path for the firmware
     std::function<void()> raiseWindow;
     std::function<void()> reload;     // the System loads the configuration again
