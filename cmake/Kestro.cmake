@@ -35,8 +35,9 @@ endfunction()
 
 # What a test that starts a virtual X server and a program under it costs: two processors, so that
 # `ctest -j N` runs no more of them at once than N processors serve (a program starved of the
-# processor misses its own timed states).
-set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 2)
+# processor misses its own timed states), and up to 15 minutes (a sanitizer build on a busy machine
+# runs such a test for minutes; its waits give up well before, saying what they waited for).
+set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 2 TIMEOUT 900)
 
 # kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX prefix] [FILTER gtest-filter]
 #             [PROGRAM])

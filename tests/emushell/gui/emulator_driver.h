@@ -25,8 +25,8 @@ namespace kestro::emushell::gui_test {
 
 // How long a wait for the program may last before the test fails: as long as the machine may need
 // when it is busy with other tests and builds (a wait that succeeds ends as soon as its condition
-// holds), yet below the 300 s that ctest gives a test, so that a wait that gives up still says
-// what it waited for before ctest would stop the test.
+// holds), yet well below the 900 s that ctest gives a program test (KESTRO_PROGRAM_TEST_PROPERTIES),
+// so that a wait that gives up still says what it waited for before ctest would stop the test.
 constexpr std::chrono::seconds kDeadline{240};
 // The editor's side of the reload handshake in tests: every window answers or declines at once, so
 // this only bounds a program that hangs.
