@@ -37,15 +37,20 @@ set_target_properties(KestroEdit PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS KestroEdit RUNTIME DESTINATION bin)
 
 # Run Emulator starts the model's emulator from the table's path in the program folder
-# ("Zandor/kestroemulator"): the emulator that is built is linked there, in the build tree for the
-# tests and in the installation. The other families' emulators are not built.
+# ("Zandor/kestroemulator"): the colour emulator that is built is linked there, in the build tree for
+# the tests and in the installation. The Ombrin family runs the same program from its own folder,
+# where it takes the family's window class. The Yondel models' emulator is not built.
 if(TARGET KestroEmulator)
-  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/Zandor/kestroemulator
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/Zandor
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KestroEmulator>
-            ${CMAKE_CURRENT_BINARY_DIR}/Zandor/kestroemulator
-    DEPENDS KestroEmulator VERBATIM)
-  add_custom_target(kestro_editor_emulator_link ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/Zandor/kestroemulator)
-  install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/Zandor\")
-    file(CREATE_LINK ../KestroEmulator \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/Zandor/kestroemulator\" SYMBOLIC)")
+  set(_links)
+  foreach(family Zandor Ombrin)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${family}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KestroEmulator>
+              ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
+      DEPENDS KestroEmulator VERBATIM)
+    list(APPEND _links ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator)
+    install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${family}\")
+      file(CREATE_LINK ../KestroEmulator \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${family}/kestroemulator\" SYMBOLIC)")
+  endforeach()
+  add_custom_target(kestro_editor_emulator_link ALL DEPENDS ${_links})
 endif()

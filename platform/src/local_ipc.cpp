@@ -508,16 +508,30 @@ std::unique_ptr<LocalIpcConnection> LocalIpcConnection::Connect(const std::strin
     SetError(error, "socket path too long: " + socketPath);
     return nullptr;
   }
-  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  // Connected without waiting: a window whose queue of connections is full (stopped, or busy in a
+  // question box of its own) is busy, not answering, and must not hold the caller up.
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     SetError(error, Errno("cannot create a socket"));
     return nullptr;
   }
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  int rc = 0;
+  do {
+    rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
     const int e = errno;
-    SetError(error, Errno("cannot connect to " + socketPath));
+    if (e == EAGAIN || e == EINPROGRESS) SetError(error, socketPath + " is busy and does not take connections");
+    else SetError(error, Errno("cannot connect to " + socketPath));
     ::close(fd);
     errno = e;  // callers tell a socket nobody listens on by ECONNREFUSED
+    return nullptr;
+  }
+  // Once connected, sends and reads work as before (reads wait through poll with their time-out).
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    SetError(error, Errno("cannot set up the connection to " + socketPath));
+    ::close(fd);
     return nullptr;
   }
   uid_t uid = 0;

@@ -103,6 +103,7 @@ constexpr Entry kStrings[] = {
     {57414, "Grid %1"},
     {57415, "Are you sure you want to reset to the factory default grids?"},
     {57416, "Edit Grid %1"},
+    {57417, "Copied current grid of active panel into default grid %1"},
     {57429, "Back"},
     {57430, "Ahead"},
     {57431, "Vol-"},

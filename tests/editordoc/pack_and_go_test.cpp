@@ -185,6 +185,52 @@ TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
   EXPECT_FALSE(std::filesystem::exists(request.programPath));
 }
 
+TEST_F(PackWorld, ProgramNeverReplacesTheConfigurationOrTheDocumentsFile) {
+  doc_->MarkModified(true);
+  // The configuration as it was opened from the output folder, and a link to the document's file.
+  const std::string conf = out_ + "/conf.kvf";
+  WriteFileBytes(conf, golden_);
+  std::filesystem::create_directory(out_ + "/sub");
+  std::filesystem::create_symlink(path_, out_ + "/link.exe");
+  struct Row {
+    std::string program;
+    const char* name;
+    bool keep;
+  };
+  const Row rows[] = {
+      {conf, "conf", true},                  // the configuration it saves, named without extension
+      {conf, "conf.kvf", true},              // ... and with it
+      {out_ + "/sub/../conf.kvf", "conf.kvf", true},
+      {path_, "other.kvf", false},           // the document's own file
+      {path_, "rich_60301.kvf", true},
+      {out_ + "/link.exe", "a.kvf", false},  // a link to the document's file
+      {out_ + "/!Temp!.kvf", "a.kvf", false},  // the temporary configuration
+      {out_ + "/new.kvf", "new", true},      // a configuration that does not exist yet
+  };
+  for (const Row& row : rows) {
+    PackRequest request = Request(row.name, row.keep);
+    request.programPath = row.program;
+    std::string message;
+    EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kNotSaved) << row.program;
+    EXPECT_EQ(message, app::kPackOverConfiguration) << row.program;
+    EXPECT_EQ(app::CheckPackProgramPath(row.program, row.name, row.keep, path_), app::kPackOverConfiguration)
+        << row.program;
+    EXPECT_EQ(ReadFileBytes(conf), golden_) << row.program;
+    EXPECT_EQ(ReadFileBytes(path_), golden_) << row.program;
+    EXPECT_FALSE(std::filesystem::exists(out_ + "/new.kvf")) << row.program;
+    EXPECT_FALSE(std::filesystem::exists(out_ + "/!Temp!.kvf")) << row.program;
+    EXPECT_EQ(doc_->GetPathName(), path_);
+    EXPECT_TRUE(doc_->modified) << row.program;
+  }
+  // Beside them, a program of another name is written and the kept configuration is saved.
+  EXPECT_EQ(app::CheckPackProgramPath(out_ + "/conf.exe", "conf", true, path_), "");
+  PackRequest request = Request("conf", true);
+  request.programPath = out_ + "/conf.exe";
+  std::string message;
+  EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kWritten) << message;
+  EXPECT_EQ(doc_->GetPathName(), conf);
+}
+
 TEST_F(PackWorld, MakeExePacksAFileFromDisk) {
   bool written = false;
   const std::string output = out_ + "/made.exe";

@@ -136,7 +136,9 @@ TEST(UpdateStart, SystemErrorsMapToTheirTexts) {
                                                {ENOMEM, "IDS_ERROR_NOT_ENOUGH_MEMORY"},
                                                {EAGAIN, "IDS_ERROR_NO_PROC_SLOTS"},
                                                {ENOEXEC, "IDS_ERROR_BAD_EXE_FORMAT"},
-                                               {EACCES, ""},
+                                               {EACCES, app::kUpdateNotPermitted},
+                                               {EPERM, app::kUpdateNotPermitted},
+                                               {EINVAL, ""},
                                                {0, ""}};
   for (const auto& [code, text] : cases) {
     std::string started;
@@ -151,6 +153,10 @@ TEST(UpdateStart, SystemErrorsMapToTheirTexts) {
   WriteFileBytes(dir.File("data"), Hex("00 01 02 03"));
   ::chmod(dir.File("data").c_str(), 0755);
   EXPECT_EQ(app::RunUpdateProgram(dir.File("data")), "IDS_ERROR_BAD_EXE_FORMAT");
+  // A program without execute permission says so instead of doing nothing.
+  WriteFileBytes(dir.File("plain"), Hex("23 21 2f 62 69 6e 2f 73 68 0a"));  // "#!/bin/sh\n"
+  ::chmod(dir.File("plain").c_str(), 0644);
+  EXPECT_EQ(app::RunUpdateProgram(dir.File("plain")), app::kUpdateNotPermitted);  // root too: no x bit
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -487,6 +488,27 @@ TEST_F(LocalIpcHandshake, BroadcastFindsTheEmulatorAmongOtherWindows) {
   stop = true;
   windows.join();
   EXPECT_EQ(Reloads(), std::vector<std::string>{"/tmp/DOVbroadcast"});
+}
+
+TEST_F(LocalIpcHandshake, WindowThatNeverAcceptsCannotHoldABroadcastUp) {
+  // The window never handles its socket (stopped, or inside a question box of its own): every
+  // broadcast leaves a connection in its queue until the queue is full. Each broadcast still ends
+  // within its time-out, and a direct connection is refused as busy.
+  auto broadcasts = std::async(std::launch::async, [] {
+    size_t answered = 0;
+    for (int i = 0; i < 20; ++i) answered += BroadcastInitiate("ZandorEmulator", "RELOAD", 100).size();
+    std::string error;
+    const bool connected = LocalIpcConnection::Connect(LocalIpcFolder() + "/ZandorEmulator." +
+                                                           std::to_string(::getpid()),
+                                                       &error) != nullptr;
+    return std::make_pair(answered, connected ? std::string("connected") : error);
+  });
+  const bool ended = broadcasts.wait_for(60s) == std::future_status::ready;
+  if (!ended) receiver_.reset();  // closing the socket releases a connect that waits on the full queue
+  ASSERT_TRUE(ended) << "a broadcast waited on the full queue";
+  const auto [answered, connect] = broadcasts.get();
+  EXPECT_EQ(answered, 0u);
+  EXPECT_NE(connect.find("busy"), std::string::npos) << connect;
 }
 
 TEST_F(LocalIpcHandshake, NestedPollReturnsAtOnce) {

@@ -7,17 +7,23 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/init.h>
+#include <wx/generic/filectrlg.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <thread>
 
+#include "kestro/app/gui/bitmap_dialogs.h"
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
+#include "support/test_support.h"
 #include "support/wx_test_environment.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/worker_dialog.h"
@@ -287,6 +293,22 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   EXPECT_LT(dlg.GetSize().y, full);
   // Collapsed, the window ends where the list begins.
   EXPECT_LE(dlg.GetClientSize().y, list->GetPosition().y);
+}
+
+TEST(BitmapFileDialog, BitmapsAreListedWhateverTheCaseOfTheirExtension) {
+  EXPECT_EQ(AnyCaseWildcard("Windows Bitmap Files (*.bmp)|*.bmp"),
+            "Windows Bitmap Files (*.bmp)|*.bmp;*.Bmp;*.bMp;*.BMp;*.bmP;*.BmP;*.bMP;*.BMP");
+  EXPECT_EQ(AnyCaseWildcard("All (*.*)|*.*|Two|*.a;x"), "All (*.*)|*.*|Two|*.a;*.A;x");
+  NEED_DISPLAY();
+  test::TempDir dir;
+  for (const char* name : {"a.bmp", "b.BMP", "c.Bmp", "d.txt"}) test::WriteFileBytes(dir.File(name), {0});
+  CBitmapFileDialog dlg(nullptr, "bmp", "", "Windows Bitmap Files (*.bmp)|*.bmp||");
+  dlg.FileCtrl()->SetDirectory(dir.path());
+  wxListCtrl* list = dlg.FileCtrl()->GetFileList();
+  std::set<std::string> shown;
+  for (long i = 0; i < list->GetItemCount(); ++i) shown.insert(list->GetItemText(i).ToStdString());
+  shown.erase("..");
+  EXPECT_EQ(shown, (std::set<std::string>{"a.bmp", "b.BMP", "c.Bmp"}));
 }
 
 }  // namespace

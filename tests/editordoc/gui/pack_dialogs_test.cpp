@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/pack_dialogs.h"
@@ -139,6 +140,35 @@ TEST(PackFileDialog, OkEndsTheModalLoopOnlyForAnAcceptedName) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(hooks.messages, std::vector<std::string>{kPackBadExtension});
   EXPECT_EQ(dlg.GetKvfName(), "good.kvf");
+}
+
+TEST(PackFileDialog, ProgramOverTheConfigurationIsRefusedAndTheDialogStays) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  const std::string document = dir.File("conf.kvf");
+  test::WriteFileBytes(document, {1, 2, 3});
+  CPackFileDialog dlg("exe", dir.File("conf"), "Zandor (*.exe)|*.exe||", nullptr);
+  dlg.SetDocumentPath(document);
+  auto* path = dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling());
+  ASSERT_NE(path, nullptr);
+  auto* keep = Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF);
+  // (typed path, configuration name, Save KVF-file)
+  const std::tuple<std::string, const char*, bool> refused[] = {
+      {document, "conf", true}, {document, "other", false}, {dir.File("x.kvf"), "x.kvf", true}};
+  for (const auto& [typed, name, save] : refused) {
+    path->ChangeValue(typed);
+    Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue(name);
+    keep->SetValue(save);
+    hooks.messages.clear();
+    EXPECT_FALSE(dlg.OnFileNameOK()) << typed << " " << name;
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{kPackOverConfiguration}) << typed << " " << name;
+    EXPECT_EQ(dlg.GetPathName(), dir.File("conf")) << "nothing handed on";
+  }
+  path->ChangeValue(dir.File("conf"));
+  EXPECT_TRUE(dlg.OnFileNameOK());
+  EXPECT_EQ(dlg.GetPathName(), dir.File("conf.exe"));
+  EXPECT_EQ(test::ReadFileBytes(document), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {

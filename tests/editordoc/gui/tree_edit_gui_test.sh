@@ -14,34 +14,7 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert compare"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-# The tree's area of the screen (the tree frame sits at the left of the main window).
-tree_crop() { convert "$out/$1.png" -crop 180x400+10+90 +repage "$work/$1-tree.png"; }
-# Pixels that differ between two tree crops.
-tree_diff() { compare -metric AE "$work/$1-tree.png" "$work/$2-tree.png" null: 2>&1 | cut -d' ' -f1; }
-# Takes screenshot $1 until the tree stands still (two shots alike), up to 10 seconds.
-settle() {
-  local deadline=$((SECONDS + 10))
-  shot "$1"; tree_crop "$1"
-  while [ $SECONDS -lt $deadline ]; do
-    sleep 0.2
-    cp "$work/$1-tree.png" "$work/settle-tree.png"
-    shot "$1"; tree_crop "$1"
-    [ "$(tree_diff "$1" settle)" = 0 ] && return 0
-  done
-  return 1
-}
-# Takes screenshot $1 until its tree is (`same`) or is not (`differs`) like that of $3, up to 10
-# seconds.
-wait_tree() {
-  local deadline=$((SECONDS + 10)) d
-  while [ $SECONDS -lt $deadline ]; do
-    shot "$1"; tree_crop "$1"
-    d=$(tree_diff "$1" "$3")
-    if [ "$2" = same ]; then [ "$d" = 0 ] && return 0; else [ "$d" != 0 ] && return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
+. "$(dirname "$0")/tree_shots.sh"
 # Waits up to $2 seconds for the main window's title to match $1.
 wait_title() {
   local deadline=$((SECONDS + $2))

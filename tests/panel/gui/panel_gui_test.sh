@@ -141,9 +141,15 @@ fi
 # With the panel frame active, Settings > Set Default Grid > Grid 1 copies the view's grid (Auto Grid: vertical lines every 20,
 # horizontal ones every 10) into default grid 1, saved with the settings at exit.
 xdotool mousemove $((cx + 200)) $((cy + 200)) click 1; sleep 0.3
-# F10 opens the menu bar at File; Settings comes after File and Edit.
-for k in F10 Right Right Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
-shot set-default-grid; xdotool key Return; sleep 0.5
+# F10 opens the menu bar at File; Settings comes after File, Edit and the panel view's Panel menu.
+for k in F10 Right Right Right Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
+shot set-default-grid; xdotool key Return
+# The copy is told in a message box, which OK closes.
+if told=$(wait_window '^KestroEdit$' 30); then
+  shot default-grid-copied; press "$told" Return; wait_unmapped "$told" 30
+else
+  fail "Set Default Grid showed no message"
+fi
 
 # Dragging the panel frame far to the left stops it at the split bar's edge.
 xdotool mousemove $((cx + 60)) $((top + 12)) mousedown 1; sleep 0.2

@@ -21,6 +21,21 @@ std::string Folder(const std::string& path) {
 
 }  // namespace
 
+std::string PackConfigurationPath(const std::string& programPath, const std::string& name, bool saveKvf) {
+  if (!saveKvf) return Folder(programPath) + "/" + kPackTempName;
+  std::string kept = downloader::LastNameComponent(name);
+  HasKvfExtension(kept);  // completed as the dialog completes it
+  return Folder(programPath) + "/" + kept;
+}
+
+std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
+                                 const std::string& documentPath) {
+  if (SameFile(programPath, PackConfigurationPath(programPath, name, saveKvf)) ||
+      SameFile(programPath, documentPath))
+    return kPackOverConfiguration;
+  return "";
+}
+
 bool HasKvfExtension(std::string& name) {
   const auto dot = name.find_last_of('.');
   if (dot == std::string::npos) {
@@ -62,7 +77,11 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   message->clear();
   IDocumentHost* host = KVFDocument::Host();
   const std::string name = downloader::LastNameComponent(request.name);
-  const std::string configuration = Folder(request.programPath) + "/" + (request.saveKvf ? name : kPackTempName);
+  const std::string configuration = PackConfigurationPath(request.programPath, name, request.saveKvf);
+
+  // The program must not be written over the configuration it packs or the document's own file.
+  *message = CheckPackProgramPath(request.programPath, name, request.saveKvf, document.GetPathName());
+  if (!message->empty()) return PackOutcome::kNotSaved;
 
   // A configuration file there that may not be written would have the save put the configuration
   // somewhere else, and the old file would be packed: refused before anything is written.

@@ -151,6 +151,10 @@ std::string UpdateStartErrorText(int systemError) {
     case ENOMEM: return "IDS_ERROR_NOT_ENOUGH_MEMORY";
     case EAGAIN: return "IDS_ERROR_NO_PROC_SLOTS";
     case ENOEXEC: return "IDS_ERROR_BAD_EXE_FORMAT";
+    // A program without execute permission (or on a folder that forbids running programs) would
+    // otherwise be chosen and do nothing.
+    case EACCES:
+    case EPERM: return kUpdateNotPermitted;
     default: return "";
   }
 }

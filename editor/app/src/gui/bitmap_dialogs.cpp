@@ -12,6 +12,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <cctype>
+#include <vector>
+
 #include "kestro/app/gui/drag_button.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/model/dov_bitmap.h"
@@ -92,6 +95,47 @@ void CBitmapListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
 
 // ---- CBitmapFileDialog ----
 
+std::string AnyCaseWildcard(const std::string& wildcard) {
+  std::vector<std::string> fields;
+  for (size_t at = 0;;) {
+    const size_t bar = wildcard.find('|', at);
+    fields.push_back(wildcard.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  // Every second field is a pattern list ("*.bmp;*.dib"); each pattern becomes one per case of its
+  // extension's letters (the file control matches with case, and lists the union).
+  for (size_t i = 1; i < fields.size(); i += 2) {
+    std::string out;
+    size_t from = 0;
+    while (from <= fields[i].size()) {
+      const size_t semi = fields[i].find(';', from);
+      const std::string pattern = fields[i].substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+      const size_t dot = pattern.find_last_of('.');
+      std::vector<size_t> letters;
+      if (dot != std::string::npos)
+        for (size_t k = dot + 1; k < pattern.size(); ++k)
+          if (std::isalpha(static_cast<unsigned char>(pattern[k]))) letters.push_back(k);
+      if (letters.size() > 6) letters.clear();  // long extensions keep their one spelling
+      for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+        std::string variant = pattern;
+        for (size_t k = 0; k < letters.size(); ++k) {
+          const auto c = static_cast<unsigned char>(variant[letters[k]]);
+          variant[letters[k]] = static_cast<char>((mask >> k & 1) ? std::toupper(c) : std::tolower(c));
+        }
+        if (!out.empty()) out += ';';
+        out += variant;
+      }
+      if (semi == std::string::npos) break;
+      from = semi + 1;
+    }
+    fields[i] = out;
+  }
+  std::string joined;
+  for (size_t i = 0; i < fields.size(); ++i) joined += (i ? "|" : "") + fields[i];
+  return joined;
+}
+
 CBitmapFileDialog::CBitmapFileDialog(wxWindow* parent, const std::string& defaultExt, const std::string& fileName,
                                      const std::string& filter)
     : wxDialog(parent, wxID_ANY, "Open", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
@@ -99,6 +143,8 @@ CBitmapFileDialog::CBitmapFileDialog(wxWindow* parent, const std::string& defaul
   // The filter's "||" end marker is not a pattern pair of its own.
   std::string wildcard = filter;
   while (!wildcard.empty() && wildcard.back() == '|') wildcard.pop_back();
+  // Names from other systems often end in ".BMP" or ".Bmp": the patterns match in any case.
+  wildcard = AnyCaseWildcard(wildcard);
   files_ = new wxGenericFileCtrl(this, wxID_ANY, wxGetCwd(), WxText(fileName), WxText(wildcard),
                                  wxFC_OPEN, wxDefaultPosition, wxSize(420, 320));
   auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, this, "Preview");

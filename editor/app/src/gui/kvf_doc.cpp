@@ -1,6 +1,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 
 #include <wx/dcmemory.h>
+#include <wx/accel.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -9,6 +10,7 @@
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "kestro/app/emulator_launch.h"
 #include "kestro/app/gui/editor_app.h"
@@ -414,6 +416,14 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   tree_->Bind(wxEVT_RIGHT_DOWN, &CKVFView::OnRightDown, this);
   tree_->Bind(wxEVT_CONTEXT_MENU, &CKVFView::OnContextMenu, this);
   tree_->Bind(wxEVT_MENU, &CKVFView::OnTreeMenu, this);
+  // The main window's shared keys reach the tree's commands before the control sees them.
+  const wxAcceleratorEntry keys[] = {
+      {wxACCEL_NORMAL, WXK_DELETE, MenuId(kCmdDelete)},
+      {wxACCEL_NORMAL, WXK_F2, MenuId(kCmdRename)},
+      {wxACCEL_NORMAL, WXK_INSERT, MenuId(kCmdProperties)},
+      {wxACCEL_ALT, 'P', MenuId(kCmdAddPanelToGroup)},
+  };
+  tree_->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
   // The context menus are grayed and checked when they are built: their update events stop here.
   tree_->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {});
   tree_->Bind(wxEVT_TREE_BEGIN_DRAG, &CKVFView::OnBeginDrag, this);
@@ -643,6 +653,23 @@ void CKVFView::OnRightDown(wxMouseEvent& event) {
   event.Skip();
 }
 
+void AppendMenuEntries(wxMenu& menu, const std::vector<MenuEntry>& entries, int leaveOut) {
+  bool lastWasSeparator = true;
+  for (const MenuEntry& e : entries) {
+    if (e.command == leaveOut) continue;
+    if (e.command == 0) {
+      if (!lastWasSeparator) menu.AppendSeparator();
+      lastWasSeparator = true;
+      continue;
+    }
+    wxMenuItem* item = menu.Append(MenuId(e.command), WxText(e.label), wxEmptyString,
+                                   e.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (e.checkable) item->Check(e.checked);
+    item->Enable(e.enabled);
+    lastWasSeparator = false;
+  }
+}
+
 void CKVFView::OnContextMenu(wxContextMenuEvent& event) {
   if (!controller_) return;
   CEditorApp& app = wxGetApp();
@@ -656,19 +683,7 @@ void CKVFView::OnContextMenu(wxContextMenuEvent& event) {
   if (!spec) return;
 
   wxMenu menu;
-  bool lastWasSeparator = true;
-  for (const MenuEntry& e : spec->entries) {
-    if (e.command == 0) {
-      if (!lastWasSeparator) menu.AppendSeparator();
-      lastWasSeparator = true;
-      continue;
-    }
-    wxMenuItem* item = menu.Append(MenuId(e.command), WxText(e.label), wxEmptyString,
-                                   e.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
-    if (e.checkable) item->Check(e.checked);
-    item->Enable(e.enabled);
-    lastWasSeparator = false;
-  }
+  AppendMenuEntries(menu, spec->entries);
   wxPoint at = event.GetPosition();
   at = at == wxDefaultPosition ? wxDefaultPosition : tree_->ScreenToClient(at);
   s_bContextMenuOpen = true;

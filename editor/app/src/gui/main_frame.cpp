@@ -1,5 +1,8 @@
 #include "kestro/app/gui/main_frame.h"
 
+#include <utility>
+#include <vector>
+
 #include <wx/artprov.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -11,6 +14,7 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/object_menu_source.h"
 #include "kestro/app/gui/pack_dialogs.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
@@ -40,7 +44,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   const int widths[] = {-1, 50, 50};
   GetStatusBar()->SetStatusWidths(3, widths);
   SetStatusText("Ready", 0);
+  developer_ = developer;
   BuildMenus(developer);
+  UpdateObjectMenus();
   BuildToolBar();
 
   DragAcceptFiles(true);
@@ -75,6 +81,12 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
     Bind(wxEVT_MENU, &CMainFrame::OnFirmwareUpdate, this, MenuId(command), MenuId(last));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateFirmwareUpdate, this, MenuId(command), MenuId(last));
   }
+  // The object menus' commands follow the active view's rules; without a configuration they are off.
+  for (int command : {kCmdPastePanel, kCmdDelete, kCmdMoveUp, kCmdMoveDown, kCmdRename, kCmdAddPanelToGroup,
+                      kCmdAddDevice, kCmdAddMacroGroup, kCmdOpenPanelMenu, kCmdIsTemplate, kCmdIsReadOnly,
+                      kCmdDeviceHasSeparator, kCmdGroupHasSeparator, kCmdIsTimerGroupCommand, kCmdNeedsProgramming,
+                      kCmdIsHidden, kCmdProperties})
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateObjectCommand, this, MenuId(command));
   // The active view enables the editing commands; without one they are off.
   for (int id : {kCmdEditUndo, kCmdCut, kCmdCopy, kCmdPaste})
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, MenuId(id));
@@ -233,6 +245,8 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     if (IPanelGridSource* source = ActivePanelGrids()) {
       const int n = id - kCmdSetDefaultGridFirst;
       source->GetCurrentGridLines(&settings.grids.h[n], &settings.grids.v[n]);
+      wxMessageBox(WxText(ReplaceAll(Str(57417), "%1", std::to_string(n))), "KestroEdit", wxOK | wxICON_INFORMATION,
+                   this);
     }
     return;
   }
@@ -322,6 +336,7 @@ void CMainFrame::OnPackAndGo(wxCommandEvent&) {
   if (!doc || !doc->CanSave() || !host) return;
   const std::string filter = PackAndGoFilter(host->OpenFilter(), host->OtherModelsFilter());
   CPackFileDialog dlg("exe", WxText(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
+  dlg.SetDocumentPath(doc->GetPathName());
   if (dlg.DoModal() != wxID_OK) return;
   PackRequest request;
   request.programPath = dlg.GetPathName();
@@ -404,16 +419,80 @@ void CMainFrame::OnUpdateFrameTitle(bool addToTitle) {
   parts.activeChildIsTree = !active || active == area_->GetTreeFrame();
   if (active) parts.activeChildText = StdText(active->GetTitle());
   SetTitle(WxText(BuildFrameTitle(parts)));
+  UpdateObjectMenus();
 }
 
 void CMainFrame::OnActiveChildChanged(CCaptionMDIChildWnd*) { OnUpdateFrameTitle(); }
+
+namespace {
+
+// The configuration's object menus: each group kind's context-menu entries after its Add command,
+// and the panels' entries after Open Panel and Add Panel.
+wxMenu* TreeObjectMenu(int addCommand, const char* addLabel, const ContextMenu& entries, int leaveOut) {
+  auto* menu = new wxMenu;
+  std::vector<MenuEntry> all;
+  MenuEntry add;
+  add.command = addCommand;
+  add.label = addLabel;
+  all.push_back(add);
+  if (addCommand == kCmdAddPanelToGroup) {
+    MenuEntry open;
+    open.command = kCmdOpenPanelMenu;
+    open.label = "&Open Panel";
+    all.insert(all.begin(), open);
+  }
+  all.push_back(MenuEntry{});
+  all.insert(all.end(), entries.entries.begin(), entries.entries.end());
+  AppendMenuEntries(*menu, all, leaveOut);
+  return menu;
+}
+
+}  // namespace
+
+void CMainFrame::UpdateObjectMenus() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  CCaptionMDIChildWnd* active = area_ ? area_->GetActiveChild() : nullptr;
+  IObjectMenuSource* view = active ? dynamic_cast<IObjectMenuSource*>(active->GetView()) : nullptr;
+  const bool timers = wxGetApp().Model().StoresChainOffset();
+  const std::string key = view ? "view" : std::string("tree") + (timers ? "+timers" : "");
+  if (key == objectMenusKey_) return;
+  objectMenusKey_ = key;
+  constexpr size_t kFirst = 2;  // after File and Edit
+  for (; objectMenuCount_ > 0; --objectMenuCount_) delete bar->Remove(kFirst);
+  std::vector<std::pair<wxMenu*, wxString>> menus;
+  if (view) {
+    auto* panel = new wxMenu;
+    view->FillObjectMenu(*panel);
+    menus.emplace_back(panel, "&Panel");
+  } else {
+    // Without timers the model's groups cannot be timer groups: the command is left out.
+    const int timerGroup = timers ? -1 : kCmdIsTimerGroupCommand;
+    menus.emplace_back(TreeObjectMenu(kCmdAddDevice, "Add &Device", ContextMenuResource(developer_ ? 201 : 202),
+                                      timerGroup),
+                       "&Device");
+    menus.emplace_back(TreeObjectMenu(kCmdAddMacroGroup, "Add &Macro Group", ContextMenuResource(170), timerGroup),
+                       "&Macro Group");
+    // (Alt+P is Add Panel's key, so the menu's own mnemonic is another letter.)
+    menus.emplace_back(TreeObjectMenu(kCmdAddPanelToGroup, "Add &Panel\tAlt+P", ContextMenuResource(154),
+                                      kCmdOpenPanelContext),
+                       "Pa&nel");
+  }
+  for (const auto& [menu, title] : menus) bar->Insert(kFirst + objectMenuCount_++, menu, title);
+}
+
+void CMainFrame::OnUpdateObjectCommand(wxUpdateUIEvent& event) {
+  // Reached only when the active view has no rule of its own for the command.
+  const bool configuration = wxGetApp().IsReady() && wxGetApp().GetConfiguration() != nullptr;
+  event.Enable(configuration);
+}
 
 void CMainFrame::OnInitMenu() {
   if (wxGetApp().Model().StoresChainOffset()) return;
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
   wxMenu* menu = nullptr;
-  if (wxMenuItem* item = bar->FindItem(kCmdIsTimerGroup, &menu)) menu->Destroy(item);
+  while (wxMenuItem* item = bar->FindItem(kCmdIsTimerGroup, &menu)) menu->Destroy(item);
 }
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event) {

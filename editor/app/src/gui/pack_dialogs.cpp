@@ -152,7 +152,14 @@ bool CPackFileDialog::OnFileNameOK() {
   }
   wxFileName file(WxText(WithDefaultExtension(typed, defaultExtension_)));
   file.MakeAbsolute();
-  path_ = StdText(file.GetFullPath());
+  const std::string program = StdText(file.GetFullPath());
+  // Never over the configuration it packs or the open configuration's file.
+  const std::string clash = CheckPackProgramPath(program, kvfName_, saveKvf_, documentPath_);
+  if (!clash.empty()) {
+    Refuse(pathEdit_, WxText(clash));
+    return false;
+  }
+  path_ = program;
   filterIndex_ = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
   return true;
 }

@@ -558,6 +558,11 @@ void CTGXView::ShowContextMenu(const wxPoint& clientPoint) {
     }
   }
   wxMenu menu;
+  FillObjectMenu(menu);
+  canvas_->PopupMenu(&menu, clientPoint);
+}
+
+void CTGXView::FillObjectMenu(wxMenu& menu) {
   auto item = [&](wxMenu& m, int id, const char* text) {
     wxMenuItem* it = IsCommandChecked(id) ? m.AppendCheckItem(MenuId(id), text) : m.Append(MenuId(id), text);
     it->Enable(IsCommandEnabled(id));
@@ -599,7 +604,6 @@ void CTGXView::ShowContextMenu(const wxPoint& clientPoint) {
   menu.AppendSubMenu(grids, "Select &Grid");
   item(menu, kCmdEditGrid, "&Edit Grid");
   item(menu, kCmdAutoGrid, "&Auto Grid...");
-  canvas_->PopupMenu(&menu, clientPoint);
 }
 
 void CTGXView::OnRename() {

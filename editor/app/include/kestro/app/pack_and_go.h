@@ -16,6 +16,9 @@ inline constexpr char kPackTempName[] = "!Temp!.kvf";
 inline constexpr char kPackFillInAll[] = "Please, fill in all fields";
 inline constexpr char kPackBadExtension[] = "Please, indicate the correct file extension";
 inline constexpr char kPackFailed[] = "Save canceled to unknown error !";
+inline constexpr char kPackOverConfiguration[] =
+    "The program cannot replace the configuration it packs or the open configuration file.\n"
+    "Please, choose another file name.";
 inline constexpr char kMakeExeTitle[] = "Save Kestro .KVF-file as .EXE-file";
 inline constexpr char kMakeExeFilter[] = "Executable File|*.exe||";
 inline constexpr char kMakeExeDone[] = "The .EXE file has been successfully created";
@@ -40,6 +43,16 @@ std::string PackDefaultPath(const std::string& documentPath);
 // The configuration name it starts with: the last component of that (a name is never a path).
 std::string PackDefaultName(const std::string& documentPath);
 
+// The configuration Pack-and-Go saves beside the program: the program's folder and the
+// configuration name (kept; ".kvf" added to a name without extension) or "!Temp!.kvf".
+std::string PackConfigurationPath(const std::string& programPath, const std::string& name, bool saveKvf);
+
+// Refuses a program path that is the configuration it would save or the open document's file
+// (writing the program there would destroy the configuration): kPackOverConfiguration, else "".
+// Paths are compared as files (the same existing file, or the same absolute path).
+std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
+                                 const std::string& documentPath);
+
 // Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.
 struct PackRequest {
   std::string programPath;  // the program to write
@@ -61,7 +74,7 @@ enum class PackOutcome {
 // (as the configuration name, or as "!Temp!.kvf", which is removed again) and writes the program.
 // With saveKvf the document takes that path and the name as its title and counts as saved; a
 // temporary save leaves its path, title and modified flag alone. *message receives the text to
-// show ("" for none).
+// show ("" for none). A program path that CheckPackProgramPath refuses writes nothing (kNotSaved).
 PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const std::string& downloadProgram,
                       std::string* message);
 

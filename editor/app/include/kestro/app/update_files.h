@@ -55,6 +55,9 @@ UpdateMenuEntry DescribeUpdateEntry(int command, const std::vector<std::string>&
 // The entry a command stands for (command 32966 entry 0, 32977..33014 entries 1..38); -1 for none.
 int UpdateEntryOfCommand(int command);
 
+inline constexpr char kUpdateNotPermitted[] =
+    "The update program may not be run here (permission denied): make it executable and try again.";
+
 // The message for a failed start (the texts of the system errors that have one); "" for none.
 // `systemError` is the errno of the failed start; it maps where the meanings match.
 std::string UpdateStartErrorText(int systemError);

@@ -23,9 +23,32 @@ const std::array<HardKey, kHardKeyCount>& HardKeys() {
 
 namespace {
 
+std::string& ColourClass() {
+  static std::string name = kWindowClass;
+  return name;
+}
+
+}  // namespace
+
+void SetColourFamilyFromProgramPath(const std::string& programPath) {
+  // The colour families that run this program under their own class.
+  const char* const kFamilies[] = {"Ombrin"};
+  const size_t slash = programPath.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;
+  const size_t before = programPath.find_last_of('/', slash - 1);
+  const std::string folder = programPath.substr(before == std::string::npos ? 0 : before + 1,
+                                                slash - (before == std::string::npos ? 0 : before + 1));
+  for (const char* family : kFamilies)
+    if (folder == family) ColourClass() = std::string(family) + "Emulator";
+}
+
+const char* ColourWindowClass() { return ColourClass().c_str(); }
+
+namespace {
+
 std::string ColourVersionText() {
   char text[96];
-  std::snprintf(text, sizeof text, "%s Version %d.%d.%d.%d", kWindowClass, kVersionMajor, kVersionMinor,
+  std::snprintf(text, sizeof text, "%s Version %d.%d.%d.%d", ColourWindowClass(), kVersionMajor, kVersionMinor,
                 kVersionBuild, kVersionRevision);
   return text;
 }
@@ -48,7 +71,7 @@ constexpr const char* kColourHelpText =
 
 const ShellLayout& ColourLayout() {
   static const ShellLayout layout{
-      kWindowClass, kSkinWidth, kSkinHeight, kLcdLeft, kLcdTop,
+      ColourWindowClass(), kSkinWidth, kSkinHeight, kLcdLeft, kLcdTop,
       std::vector<HardKey>(HardKeys().begin(), HardKeys().end()), kCmdWindowMode, "",
       // left, right, vol-, vol+, chan-, chan+, mute, most left, most right, light
       {{3, 73}, {55, 73}, {109, 73}, {109, 55}, {109, 35}, {109, 19}, {109, 3}, {3, 55}, {55, 55}, {3, 3}},

@@ -49,7 +49,7 @@ void Trace(const std::function<void(const std::string&)>& trace, const std::stri
 
 std::string EmulatorSettingsKey() {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "Software\\%s\\%s\\%d.%d.%d\\Settings", kCompanyName, kWindowClass, kVersionMajor,
+  std::snprintf(buf, sizeof buf, "Software\\%s\\%s\\%d.%d.%d\\Settings", kCompanyName, ColourWindowClass(), kVersionMajor,
                 kVersionMinor, kVersionBuild);
   return buf;
 }

@@ -140,6 +140,7 @@ int RunEmulator(int argc, char** argv) {
   // Shaped windows need X11: under a Wayland session run through XWayland when it is there.
   if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);
   for (int i = 0; i < argc; ++i) g_rawArgs.emplace_back(argv[i]);
+  if (argc > 0) SetColourFamilyFromProgramPath(argv[0]);
   const int code = wxEntry(argc, argv);
   if (IrWorkerAbandoned()) {
     // The IR worker may still be inside the link library: end without running static destructors.

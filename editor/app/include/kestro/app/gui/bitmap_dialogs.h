@@ -38,6 +38,10 @@ class CBitmapListBox : public wxVListBox {
 
 // The file-open dialog with a preview: a .bmp selected is loaded and drawn scaled into the preview
 // area; another file, a folder or a filter change shows "No bitmap".
+// A "text|pattern|..." wildcard whose patterns match in any letter case: "*.bmp" becomes
+// "*.bmp;*.Bmp;...;*.BMP" (every case of the extension's letters).
+std::string AnyCaseWildcard(const std::string& wildcard);
+
 class CBitmapFileDialog : public wxDialog {
  public:
   // `filter` in the "text|pattern|..." form; `defaultExt` added to a name typed without one.

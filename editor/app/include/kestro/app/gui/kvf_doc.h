@@ -18,6 +18,8 @@
 
 class wxImageList;
 
+class wxMenu;
+
 namespace kestro::app {
 
 class CKVFView;
@@ -117,6 +119,10 @@ class WxTreeAdapter : public ITreeControl {
   wxTreeItemId ParentId(TreeItem parent);
   wxTreeCtrl* tree_;
 };
+
+// Appends menu entries (command 0: a separator, never two in a row nor one first) with the
+// commands' menu ids; entries whose command is `leaveOut` are skipped.
+void AppendMenuEntries(wxMenu& menu, const std::vector<MenuEntry>& entries, int leaveOut = -1);
 
 class CKVFView : public wxView {
  public:

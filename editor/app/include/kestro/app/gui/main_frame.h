@@ -5,6 +5,8 @@
 #include <wx/filehistory.h>
 #include <wx/string.h>
 
+#include <string>
+
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/panel_grid_source.h"
 
@@ -61,6 +63,10 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   void OnUpdateFrameTitle(bool addToTitle = true);
   // Removes "Is TimerGroup" from the menus when the current model has no timers.
   void OnInitMenu();
+  // Puts the object menus of the active window into the menu bar after Edit: the configuration's
+  // Device, Macro Group and Panel menus, or the Panel menu of an active panel view. Rebuilt only
+  // when that choice, the model's timers or the resource set changed.
+  void UpdateObjectMenus();
 
  private:
   void BuildMenus(bool developer);
@@ -84,8 +90,13 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   // The grids of the active panel view, when a panel frame is active.
   IPanelGridSource* ActivePanelGrids() const;
 
+  void OnUpdateObjectCommand(wxUpdateUIEvent& event);
+
   CMDIClientWnd* area_ = nullptr;
   wxFileHistory* fileHistory_ = nullptr;
+  bool developer_ = false;
+  std::string objectMenusKey_;   // what the object menus in the bar were built for
+  size_t objectMenuCount_ = 0;   // how many there are (they follow the Edit menu)
 };
 
 }  // namespace kestro::app

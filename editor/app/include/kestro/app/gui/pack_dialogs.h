@@ -36,6 +36,8 @@ class CPackFileDialog : public wxDialog {
                   wxWindow* parent);
 
   int DoModal() { return ShowModal(); }
+  // The open configuration's file, which the program path may not name.
+  void SetDocumentPath(const std::string& path) { documentPath_ = path; }
   // The program path (with the default extension when it had none) and the chosen filter entry,
   // counted from 0.
   std::string GetPathName() const { return path_; }
@@ -56,7 +58,7 @@ class CPackFileDialog : public wxDialog {
   void OnOk(wxCommandEvent&);
   void Refuse(wxWindow* field, const wxString& text);
 
-  std::string defaultExtension_, path_, distributor_, comments_, kvfName_;
+  std::string defaultExtension_, path_, distributor_, comments_, kvfName_, documentPath_;
   std::string wildcard_;
   int filterIndex_ = 0;
   bool saveKvf_ = false;

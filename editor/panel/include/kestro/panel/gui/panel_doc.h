@@ -15,6 +15,7 @@
 
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/mdi_area.h"
+#include "kestro/app/gui/object_menu_source.h"
 #include "kestro/app/panel_grid_source.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/model/undo_buffer.h"
@@ -99,6 +100,7 @@ class CTGXView : public wxView,
                  public IPanelEditorHost,
                  public IUndoPanelView,
                  public app::IPanelGridSource,
+                 public app::IObjectMenuSource,
                  public app::INameApplyTarget {
  public:
   CTGXView();
@@ -163,6 +165,9 @@ class CTGXView : public wxView,
 
   // ---- IPanelGridSource ----
   void GetCurrentGridLines(app::GridList* horizontal, app::GridList* vertical) override;
+
+  // ---- IObjectMenuSource: the menu bar's Panel menu ----
+  void FillObjectMenu(wxMenu& menu) override;
 
  private:
   friend class PanelCanvas;

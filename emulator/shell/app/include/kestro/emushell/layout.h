@@ -11,6 +11,11 @@ namespace kestro::emushell {
 
 // The window class, which is also the window title and the application name of the reload handshake.
 constexpr const char* kWindowClass = "ZandorEmulator";
+// The family the colour program runs for: the program is started through a family's folder
+// ("<bin>/Ombrin/kestroemulator"), and the folder's name picks the window class of that family
+// ("OmbrinEmulator"); any other start runs as kWindowClass. Set once, before the layout is used.
+void SetColourFamilyFromProgramPath(const std::string& programPath);
+const char* ColourWindowClass();
 constexpr const char* kCompanyName = "Valdane Electronics N.V.";
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 4;
