@@ -1537,6 +1537,71 @@ TEST_F(SheetsGui, HardKeysOfAMacroGroupHideKeysNotUsableThere) {
 namespace kestro::panel {
 namespace {
 
+// Real X input on this test's display: xdotool with `args`; true when it ran.
+bool XInput(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::string out;
+  return test::RunProgram(args, "", &out) == 0;
+}
+
+// Handles events until `done` holds; false when `limit` passed without it.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxYield();
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// The keyboard presses a focused action button as it presses a push button: Space adds a delay,
+// and so does Return, which does not end the sheet with OK while an action button has the focus.
+TEST_F(SheetsGui, ActionButtonsAnswerSpaceAndReturn) {
+  SelectModel(3);
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  auto* panel = new CDovPanel(240, 219);
+  doc.FirstHomeGroup()->AddPanel(panel, nullptr, false);
+  auto* button = new CDovButton(40, 20);
+  panel->AddChild(button, 0, 0);
+  CBTNProp::s_nLastPage = 0;
+  int afterSpace = -1, afterReturn = -1;
+  bool openAfterReturn = false;
+  wxTheApp->CallAfter([&]() {
+    auto* sheet = ModalSheet<CBTNProp>();
+    if (!sheet) return;
+    sheet->SetActivePage(0);
+    CActionProp& page = sheet->m_actionPage;
+    CStateBitmapButton* delay = nullptr;
+    for (CStateBitmapButton* b : page.m_buttons)
+      if (b && b->GetLabel() == "Delay") delay = b;
+    ASSERT_NE(delay, nullptr);
+    delay->SetFocus();
+    EXPECT_TRUE(PumpUntil([&]() { return delay->HasFocus(); }));
+    // The sheet's window takes the keyboard (there is no window manager here), and keys go to it
+    // once it knows it is active.
+    ASSERT_TRUE(XInput({"search", "--name", "^Button Properties", "windowfocus", "--sync"}));
+    EXPECT_TRUE(PumpUntil([&]() { return sheet->IsActive(); }));
+    // A fresh display drops the very first key it gets; Space goes again until one arrives.
+    for (int attempt = 0; attempt < 5 && page.Model().Count() == 0; ++attempt) {
+      ASSERT_TRUE(XInput({"key", "space"}));
+      PumpUntil([&]() { return page.Model().Count() > 0; }, 10s);
+    }
+    afterSpace = page.Model().Count();
+    ASSERT_TRUE(XInput({"key", "Return"}));
+    PumpUntil([&]() { return page.Model().Count() > afterSpace || !sheet->IsModal(); });
+    afterReturn = page.Model().Count();
+    openAfterReturn = sheet->IsModal();
+    Screenshot(sheet, "action_buttons_keyboard");
+    if (sheet->IsModal()) sheet->PressCancel();
+  });
+  OpenButtonSheet(nullptr, &doc, button, panel, 0, {});
+  EXPECT_EQ(afterSpace, 1) << "Space on the focused Delay button";
+  EXPECT_EQ(afterReturn, afterSpace + 1) << "Return on the focused Delay button";
+  EXPECT_TRUE(openAfterReturn) << "Return pressed the focused button, not OK";
+}
+
 TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
   SelectModel(3);
   TestDocument doc;
