@@ -17,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -1600,6 +1601,68 @@ TEST_F(SheetsGui, ActionButtonsAnswerSpaceAndReturn) {
   EXPECT_EQ(afterSpace, 1) << "Space on the focused Delay button";
   EXPECT_EQ(afterReturn, afterSpace + 1) << "Return on the focused Delay button";
   EXPECT_TRUE(openAfterReturn) << "Return pressed the focused button, not OK";
+}
+
+// wx's complaints (an invalid menu id, ...) while a test runs, instead of its assertion dialog.
+std::vector<std::string> g_wxAsserts;
+void RecordAssert(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  g_wxAsserts.push_back(app::StdText(cond + ": " + msg));
+}
+
+// A right click on an icon slot opens its menu (Load, Delete, Save) without complaints from wx, and
+// its Delete empties the slot (the menu is worked with real X keys; the right button's press goes to
+// the slot as an event, since the display does not pass this test's first pointer click on).
+TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
+  SelectModel(9);  // home icon and scroll arrows, usable height 219
+  if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
+  CDovBitmap* icon = new CDovBitmap(MakeBmp("icon.bmp", 40, 24));
+  icon->AddRef();
+  CSystemProp sheet(nullptr, "RC device System Properties");
+  CIconsProp& page = sheet.m_homeIconPage;
+  page.m_nRequiredWidth = 40;
+  page.m_nRequiredHeight = 24;
+  page.m_pBitmap[0] = icon;
+  g_wxAsserts.clear();
+  const wxAssertHandler_t previous = wxSetAssertHandler(RecordAssert);
+  std::atomic<bool> menuOpen{false}, keysSent{false};
+  std::thread keys;
+  Run(sheet, [&]() {
+    sheet.SetActivePage(1);
+    ASSERT_NE(page.SlotWindow(0), nullptr);
+    page.GetWindow()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+      menuOpen = true;
+      e.Skip();
+    });
+
+    ASSERT_TRUE(XInput({"search", "--name", "^RC device System Properties", "windowfocus", "--sync"}));
+    EXPECT_TRUE(PumpUntil([&]() { return sheet.IsActive(); }));
+    // A first key wakes the display's keyboard (a fresh display drops the first key it gets).
+    ASSERT_TRUE(XInput({"key", "shift"}));
+    // The menu runs its own loop on this thread: the keys come from another once it shows.
+    keys = std::thread([&]() {
+      const auto end = std::chrono::steady_clock::now() + 60s;
+      while (!menuOpen && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      if (!menuOpen) return;
+      std::this_thread::sleep_for(300ms);  // the menu maps after it announces itself
+      XInput({"key", "Down", "Down", "Return"});
+      keysSent = true;
+    });
+    const wxRect r = page.SlotWindow(0)->GetScreenRect();
+    ASSERT_TRUE(XInput({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)}));
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetPosition(wxPoint(r.width / 2, r.height / 2));
+    right.SetEventObject(page.SlotWindow(0));
+    page.SlotWindow(0)->ProcessWindowEvent(right);
+    EXPECT_TRUE(PumpUntil([&]() { return page.m_pBitmap[0] == nullptr; })) << "Delete from the slot's menu";
+    Screenshot(&sheet, "icon_slot_menu_deleted");
+    sheet.PressCancel();
+  });
+  if (keys.joinable()) keys.join();
+  wxSetAssertHandler(previous);
+  EXPECT_TRUE(menuOpen) << "no menu";
+  EXPECT_TRUE(keysSent);
+  EXPECT_EQ(g_wxAsserts, std::vector<std::string>{});
+  icon->Release();
 }
 
 TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
