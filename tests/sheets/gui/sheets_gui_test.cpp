@@ -484,6 +484,15 @@ TEST_F(SheetsGui, GeneralPageIdGroupSizeFieldsAndACancelledName) {
   }
 }
 
+// The system sheet's home-icon page, asking for 40 x 24, with `icon` in its slot.
+CIconsProp& HomeIconPage(CSystemProp& sheet, CDovBitmap* icon) {
+  CIconsProp& page = sheet.m_homeIconPage;
+  page.m_nRequiredWidth = 40;
+  page.m_nRequiredHeight = 24;
+  page.m_pBitmap[0] = icon;
+  return page;
+}
+
 TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
   SelectModel(9);  // home icon and scroll arrows, grey, usable height 219
   if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
@@ -491,10 +500,7 @@ TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
   kept->AddRef();
   for (bool ok : {true, false}) {
     CSystemProp sheet(nullptr, "RC device System Properties");
-    CIconsProp& page = sheet.m_homeIconPage;
-    page.m_nRequiredWidth = 40;
-    page.m_nRequiredHeight = 24;
-    page.m_pBitmap[0] = kept;
+    CIconsProp& page = HomeIconPage(sheet, kept);
     messages_.clear();
     Run(sheet, [&]() {
       sheet.SetActivePage(1);
@@ -1618,10 +1624,7 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   CDovBitmap* icon = new CDovBitmap(MakeBmp("icon.bmp", 40, 24));
   icon->AddRef();
   CSystemProp sheet(nullptr, "RC device System Properties");
-  CIconsProp& page = sheet.m_homeIconPage;
-  page.m_nRequiredWidth = 40;
-  page.m_nRequiredHeight = 24;
-  page.m_pBitmap[0] = icon;
+  CIconsProp& page = HomeIconPage(sheet, icon);
   g_wxAsserts.clear();
   const wxAssertHandler_t previous = wxSetAssertHandler(RecordAssert);
   std::atomic<bool> menuOpen{false}, keysSent{false};
