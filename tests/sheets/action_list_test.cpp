@@ -376,6 +376,11 @@ TEST(SelectTarget, TargetsThatWouldCloseACycleAreBarred) {
   EXPECT_FALSE(Find(tree, {"TV", "keys"})->selectable) << "panels never";
   EXPECT_EQ(Find(tree, {"TV", "empty"}), nullptr);
   EXPECT_EQ(Find(tree, {"TV"})->children.size(), 4u) << "three keys and one panel";
+  // A panel's buttons are listed back to front: "Power" went in first, "Mute" in front of it.
+  ASSERT_EQ(f.keys->GetChild(f.keys->GetChildSlot(0)), f.power);
+  std::vector<std::string> buttons;
+  for (const auto& n : Find(tree, {"TV", "keys"})->children) buttons.push_back(n.text);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Power", "Mute"}));
 
   // With automatic device aliases no home button can be chosen.
   in.autoDeviceAliases = true;

@@ -17,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -105,7 +106,8 @@ class SheetsGui : public ::testing::Test {
     host.deviceFont = [](int) -> const wxFont* { return nullptr; };
     host.hasHomePanel = [this]() { return homePanel_; };
     host.message = [this](wxWindow*, const std::string& text, long) { messages_.push_back(text); };
-    host.editName = [this](wxWindow*, std::string* name) {
+    host.editName = [this](wxWindow*, const std::string& caption, std::string* name) {
+      nameCaptions_.push_back(caption);
       if (!newName_) return false;
       *name = *newName_;
       return true;
@@ -164,6 +166,7 @@ class SheetsGui : public ::testing::Test {
   bool homePanel_ = true;
   std::vector<std::string> messages_;
   std::optional<std::string> newName_;
+  std::vector<std::string> nameCaptions_;
   std::deque<std::string> openPaths_;
   std::optional<std::string> savePath_;
 };
@@ -481,6 +484,15 @@ TEST_F(SheetsGui, GeneralPageIdGroupSizeFieldsAndACancelledName) {
   }
 }
 
+// The system sheet's home-icon page, asking for 40 x 24, with `icon` in its slot.
+CIconsProp& HomeIconPage(CSystemProp& sheet, CDovBitmap* icon) {
+  CIconsProp& page = sheet.m_homeIconPage;
+  page.m_nRequiredWidth = 40;
+  page.m_nRequiredHeight = 24;
+  page.m_pBitmap[0] = icon;
+  return page;
+}
+
 TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
   SelectModel(9);  // home icon and scroll arrows, grey, usable height 219
   if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
@@ -488,10 +500,7 @@ TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
   kept->AddRef();
   for (bool ok : {true, false}) {
     CSystemProp sheet(nullptr, "RC device System Properties");
-    CIconsProp& page = sheet.m_homeIconPage;
-    page.m_nRequiredWidth = 40;
-    page.m_nRequiredHeight = 24;
-    page.m_pBitmap[0] = kept;
+    CIconsProp& page = HomeIconPage(sheet, kept);
     messages_.clear();
     Run(sheet, [&]() {
       sheet.SetActivePage(1);
@@ -810,12 +819,14 @@ TEST_F(SheetsGui, EntryPointsApplyAndRestoreOnAGoldenConfiguration) {
   EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, holder, slot, [&]() { ++applied; }), wxID_CANCEL);
   EXPECT_EQ(button->GetColour(true, false, 0), fill);
   EXPECT_EQ(button->GetLabel(), label);
-  EXPECT_EQ(applied, 2) << "once for Apply, once for the restore";
+  EXPECT_EQ(applied, 1) << "once for Apply; Cancel's restore is no change of the configuration";
   EXPECT_FALSE(doc.modified);
   steps(true);
   EXPECT_EQ(OpenButtonSheet(nullptr, &doc, button, holder, slot, {}), wxID_OK);
-  EXPECT_EQ(button->GetColour(true, false, 0), core_->GetPaletteColor(7));
-  EXPECT_EQ(button->GetColour(true, false, 1), core_->GetPaletteColor(7));
+  // The model keeps palette indices: the chosen index itself, for the fill and both edges.
+  EXPECT_EQ(button->GetColour(true, false, 0), 7u);
+  EXPECT_EQ(button->GetColour(true, false, 1), 7u);
+  EXPECT_EQ(button->GetColour(true, false, 2), 7u);
   EXPECT_FALSE(doc.modified) << "OK after Apply: no page reports a change";
 
   // The system sheet: the version and flags go back on Cancel.
@@ -856,6 +867,225 @@ TEST_F(SheetsGui, EntryPointsApplyAndRestoreOnAGoldenConfiguration) {
       }
   });
   EXPECT_EQ(OpenDeviceSheet(nullptr, doc, home, false, {}), wxID_OK);
+}
+
+// The colours of button "Power" and frame "Grp" in rich_60301.kvf, taken from the file's bytes:
+// each state's record bytes are text, dark edge, light edge, fill (Power at byte 529:
+// ac 56 00 d7 | 00 56 56 56 | 00 00 d7 ac | d7 d7 00 ac; Grp at byte 762: 00 ac ac 56), turned here
+// into the model's order fill, light, dark, text. Button states: 2 * active + selected.
+constexpr uint32_t kPowerColours[4][4] = {{215, 0, 86, 172}, {86, 86, 86, 0}, {172, 215, 0, 0}, {172, 0, 215, 215}};
+constexpr uint32_t kGrpColours[4] = {86, 172, 172, 0};
+
+enum class Element { Button, Frame, Panel };
+enum class Change { Properties, Action, Colors };
+
+// A read of rich_60301.kvf with its panel "home", the button "Power" and the frame "Grp" found.
+struct RichHome {
+  CDovPanel* panel = nullptr;
+  CDovButton* power = nullptr;
+  CDovFrame* grp = nullptr;
+  int powerSlot = -1, grpSlot = -1;
+};
+
+RichHome FindRichHome(app::KVFDocument& doc) {
+  RichHome r;
+  CDovDevice* home = doc.FirstHomeGroup();
+  if (!home || home->Panels().empty()) return r;
+  r.panel = home->Panels().front();
+  for (int s = 0; s < 255; ++s)
+    if (CDovItem* e = r.panel->GetChild(s)) {
+      if (auto* b = dynamic_cast<CDovButton*>(e); b && b->GetLabel() == "Power") {
+        r.power = b;
+        r.powerSlot = s;
+      } else if (auto* f = dynamic_cast<CDovFrame*>(e); f && f->GetLabel() == "Grp") {
+        r.grp = f;
+        r.grpSlot = s;
+      }
+    }
+  return r;
+}
+
+// Reads rich_60301.kvf with Zandor (its own colour model) current and as the file's model.
+int ReadRichAsZandor(app::KVFDocument& doc, TestCore& core) {
+  core.model().SelectModel(core.model().table().GetModels()[3].modelId);
+  core.loadModelId = core.model().table().GetModels()[3].modelId;
+  return doc.ReadConfiguration(test::Fixture("kvf/rich_60301.kvf"), nullptr);
+}
+
+// The top-level modal sheet of type T, or nullptr.
+template <typename T>
+T* ModalSheet() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<T*>(w); sheet && sheet->IsModal()) return sheet;
+  return nullptr;
+}
+
+// OK after a change on one page (the label, an action, or index 7 chosen as the fill of one
+// state) changes that and nothing else: every other colour keeps the file's index, and the chosen
+// one is index 7 itself.
+TEST_F(SheetsGui, OkKeepsTheColourIndicesOfTheFile) {
+  struct Case {
+    Element element;
+    Change change;
+  };
+  const Case cases[] = {
+      {Element::Button, Change::Properties}, {Element::Button, Change::Action}, {Element::Button, Change::Colors},
+      {Element::Frame, Change::Properties},  {Element::Frame, Change::Colors},  {Element::Panel, Change::Properties},
+      {Element::Panel, Change::Colors},
+  };
+  newName_ = "Renamed";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "element " << static_cast<int>(c.element) << " change "
+                                    << static_cast<int>(c.change));
+    TestDocument doc;
+    ASSERT_EQ(ReadRichAsZandor(doc, *core_), 0);
+    const RichHome home = FindRichHome(doc);
+    ASSERT_TRUE(home.panel && home.power && home.grp);
+    CDovFrame* frame = c.element == Element::Panel ? home.panel : home.grp;
+    for (int state = 0; state < 4; ++state)
+      for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(home.power->GetColour(state >= 2, state & 1, k), kPowerColours[state][k]) << state << " " << k;
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(home.grp->GetColour(k), kGrpColours[k]) << k;
+    uint32_t panelColours[4];
+    for (int k = 0; k < 4; ++k) panelColours[k] = home.panel->GetColour(k);
+
+    // Steps on the sheet's pages: "Properties" is page 1 of the button sheet and 0 of the frame
+    // sheet, "Colors" 3 and 2.
+    auto onPages = [&](CPropertySheet& sheet, CGeneralProp& general, CColorProp& colours, int generalPage,
+                       int colourPage, int swatch) {
+      if (c.change == Change::Properties) {
+        sheet.SetActivePage(generalPage);
+        general.OnName();
+      } else if (c.change == Change::Colors) {
+        sheet.SetActivePage(colourPage);
+        ASSERT_NE(colours.Swatch(swatch), nullptr);
+        colours.Swatch(swatch)->SetBackIndex(7);
+        colours.OnColourChosen(swatch);
+      }
+      sheet.PressOk();
+    };
+    int result = 0;
+    if (c.element == Element::Button) {
+      wxTheApp->CallAfter([&]() {
+        if (auto* sheet = ModalSheet<CBTNProp>()) {
+          if (c.change == Change::Action) {
+            sheet->SetActivePage(0);
+            sheet->m_actionPage.OnDelay();
+          }
+          onPages(*sheet, sheet->m_generalPage, sheet->m_colorPage, 1, 3, 1005);
+        }
+      });
+      result = OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, {});
+    } else {
+      wxTheApp->CallAfter([&]() {
+        if (auto* sheet = ModalSheet<CPNLProp>()) onPages(*sheet, sheet->m_generalPage, sheet->m_colorPage, 0, 2, 1004);
+      });
+      result = c.element == Element::Panel ? OpenFrameSheet(nullptr, &doc, home.panel, nullptr, -1, {})
+                                           : OpenFrameSheet(nullptr, &doc, home.grp, home.panel, home.grpSlot, {});
+    }
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(doc.modified);
+    const bool chosen = c.change == Change::Colors;
+    for (int state = 0; state < 4; ++state)
+      for (int k = 0; k < 4; ++k) {
+        // The chosen fill goes to the fill and both edges of the active, unselected state.
+        const bool fillOfChosen = chosen && state == 2 && k != kColourText;
+        EXPECT_EQ(home.power->GetColour(state >= 2, state & 1, k),
+                  c.element == Element::Button && fillOfChosen ? 7u : kPowerColours[state][k])
+            << "Power, state " << state << " colour " << k;
+      }
+    for (int k = 0; k < 4; ++k) {
+      const bool fillOfChosen = chosen && k != kColourText;
+      EXPECT_EQ(home.grp->GetColour(k), c.element == Element::Frame && fillOfChosen ? 7u : kGrpColours[k])
+          << "Grp, colour " << k;
+      EXPECT_EQ(home.panel->GetColour(k), c.element == Element::Panel && fillOfChosen ? 7u : panelColours[k])
+          << "panel, colour " << k;
+    }
+    if (c.change == Change::Properties) {
+      EXPECT_EQ(c.element == Element::Button ? home.power->GetLabel() : frame->GetLabel(), "Renamed");
+    }
+  }
+}
+
+// Cancel leaves the configuration unmodified; an Apply before it is a change.
+TEST_F(SheetsGui, CancelMarksNothingModifiedUnlessApplied) {
+  struct Case {
+    Element element;
+    bool applyFirst;
+  };
+  for (const Case& c : {Case{Element::Button, false}, Case{Element::Button, true}, Case{Element::Frame, false},
+                        Case{Element::Frame, true}}) {
+    SCOPED_TRACE(testing::Message() << "element " << static_cast<int>(c.element) << " apply " << c.applyFirst);
+    TestDocument doc;
+    ASSERT_EQ(ReadRichAsZandor(doc, *core_), 0);
+    const RichHome home = FindRichHome(doc);
+    ASSERT_TRUE(home.power && home.grp);
+    doc.modified = false;
+    // The editor's own rule for `applied`: every call is a change of the configuration.
+    auto applied = [&doc]() { doc.modified = true; };
+    auto steps = [&](CPropertySheet& sheet, CColorProp& colours, int colourPage, int swatch) {
+      if (c.applyFirst) {
+        sheet.SetActivePage(colourPage);
+        colours.Swatch(swatch)->SetBackIndex(7);
+        colours.OnColourChosen(swatch);
+        sheet.PressApply();
+      }
+      sheet.PressCancel();
+    };
+    int result = 0;
+    if (c.element == Element::Button) {
+      wxTheApp->CallAfter([&]() {
+        if (auto* sheet = ModalSheet<CBTNProp>()) steps(*sheet, sheet->m_colorPage, 3, 1005);
+      });
+      result = OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, applied);
+    } else {
+      wxTheApp->CallAfter([&]() {
+        if (auto* sheet = ModalSheet<CPNLProp>()) steps(*sheet, sheet->m_colorPage, 2, 1004);
+      });
+      result = OpenFrameSheet(nullptr, &doc, home.grp, home.panel, home.grpSlot, applied);
+    }
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(doc.modified, c.applyFirst);
+    // Cancel put the file's colours back.
+    EXPECT_EQ(home.power->GetColour(true, false, kColourFill), kPowerColours[2][0]);
+    EXPECT_EQ(home.grp->GetColour(kColourFill), kGrpColours[0]);
+  }
+}
+
+// Opening the button, frame, panel and system sheets and pressing OK without a change saves the
+// same bytes as a plain open and save (the header's date and the checksum aside).
+TEST_F(SheetsGui, OkWithoutAChangeSavesTheSameBytes) {
+  auto save = [&](bool sheets) {
+    TestDocument doc;
+    EXPECT_EQ(ReadRichAsZandor(doc, *core_), 0);
+    const RichHome home = FindRichHome(doc);
+    EXPECT_TRUE(home.panel && home.power && home.grp);
+    if (sheets && home.panel && home.power && home.grp) {
+      auto ok = [](auto* sheet) {
+        if (sheet) sheet->PressOk();
+      };
+      wxTheApp->CallAfter([&]() { ok(ModalSheet<CBTNProp>()); });
+      EXPECT_EQ(OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, {}), wxID_OK);
+      wxTheApp->CallAfter([&]() { ok(ModalSheet<CPNLProp>()); });
+      EXPECT_EQ(OpenFrameSheet(nullptr, &doc, home.grp, home.panel, home.grpSlot, {}), wxID_OK);
+      wxTheApp->CallAfter([&]() { ok(ModalSheet<CPNLProp>()); });
+      EXPECT_EQ(OpenFrameSheet(nullptr, &doc, home.panel, nullptr, -1, {}), wxID_OK);
+      wxTheApp->CallAfter([&]() { ok(ModalSheet<CSystemProp>()); });
+      EXPECT_EQ(OpenSystemSheet(nullptr, doc, {}), wxID_OK);
+      EXPECT_FALSE(doc.modified);
+    }
+    const std::string path = dir_.File(sheets ? "sheets.kvf" : "plain.kvf");
+    EXPECT_EQ(doc.WriteConfiguration(path, nullptr), 0);
+    return test::ReadFileBytes(path);
+  };
+  const std::vector<uint8_t> plain = save(false), withSheets = save(true);
+  ASSERT_EQ(withSheets.size(), plain.size());
+  ASSERT_GT(plain.size(), 64u);
+  // Header bytes 20-27 hold the date and time of writing; the last two bytes are the checksum.
+  for (size_t i = 0; i + 2 < plain.size(); ++i) {
+    if (i >= 20 && i < 28) continue;
+    EXPECT_EQ(static_cast<int>(withSheets[i]), static_cast<int>(plain[i])) << "byte " << i;
+  }
 }
 
 }  // namespace
@@ -1021,6 +1251,7 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
     // The beep dialog: 150 leaves the slider and OK refuses it; 3000 shows 2550; the preview plays.
     page.runBeep = [&](CBeepDlg& dlg) {
       return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        EXPECT_EQ(app::StdText(dlg.GetTitle()), "Define Beep Action");
         const int slider = dlg.FrequencySlider()->GetValue();
         dlg.FrequencyField()->SetValue("150");
         EXPECT_EQ(dlg.FrequencySlider()->GetValue(), slider);
@@ -1074,6 +1305,7 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
         return new CDovAlias(tv);
       };
       return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        EXPECT_EQ(app::StdText(dlg.GetTitle()), "Define Timer Action");
         dlg.OnAction(0);
         EXPECT_EQ(app::StdText(dlg.ActionButton(0)->GetLabel()), "[A] TV");
         dlg.HourField(0)->SetValue("7");
@@ -1107,6 +1339,7 @@ TEST_F(SheetsGui, ActionPageEditsTheListWithEveryKind) {
         return nullptr;
       };
       return RunDialog(dlg, [&dlg]() { return dlg.DoModal(); }, [&]() {
+        EXPECT_EQ(app::StdText(dlg.GetTitle()), "Edit Timer Action");
         EXPECT_EQ(app::StdText(dlg.HourField(0)->GetValue()), "7");
         dlg.OnAction(0);
         EXPECT_TRUE(dlg.PressOk());
@@ -1268,6 +1501,7 @@ TEST_F(SheetsGui, HardKeysPageSwitchesKeysAndKeepsEveryKeysEdits) {
       EXPECT_EQ(app::StdText(static_cast<wxButton*>(page.Control(1052))->GetLabel()), "");
       page.OnRenameKey();
       EXPECT_EQ(page.m_strKeyLabels[0], "Lights");
+      EXPECT_EQ(nameCaptions_, std::vector<std::string>{"Rename hard key"});
       page.OnDelay();
       page.OnDelay();
       // A drag reorders key 0's list only.
@@ -1309,6 +1543,130 @@ TEST_F(SheetsGui, HardKeysOfAMacroGroupHideKeysNotUsableThere) {
 
 namespace kestro::panel {
 namespace {
+
+// Real X input on this test's display: xdotool with `args`; true when it ran.
+bool XInput(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::string out;
+  return test::RunProgram(args, "", &out) == 0;
+}
+
+// Handles events until `done` holds; false when `limit` passed without it.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxYield();
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// The keyboard presses a focused action button as it presses a push button: Space adds a delay,
+// and so does Return, which does not end the sheet with OK while an action button has the focus.
+TEST_F(SheetsGui, ActionButtonsAnswerSpaceAndReturn) {
+  SelectModel(3);
+  TestDocument doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  auto* panel = new CDovPanel(240, 219);
+  doc.FirstHomeGroup()->AddPanel(panel, nullptr, false);
+  auto* button = new CDovButton(40, 20);
+  panel->AddChild(button, 0, 0);
+  CBTNProp::s_nLastPage = 0;
+  int afterSpace = -1, afterReturn = -1;
+  bool openAfterReturn = false;
+  wxTheApp->CallAfter([&]() {
+    auto* sheet = ModalSheet<CBTNProp>();
+    if (!sheet) return;
+    sheet->SetActivePage(0);
+    CActionProp& page = sheet->m_actionPage;
+    CStateBitmapButton* delay = nullptr;
+    for (CStateBitmapButton* b : page.m_buttons)
+      if (b && b->GetLabel() == "Delay") delay = b;
+    ASSERT_NE(delay, nullptr);
+    delay->SetFocus();
+    EXPECT_TRUE(PumpUntil([&]() { return delay->HasFocus(); }));
+    // The sheet's window takes the keyboard (there is no window manager here), and keys go to it
+    // once it knows it is active.
+    ASSERT_TRUE(XInput({"search", "--name", "^Button Properties", "windowfocus", "--sync"}));
+    EXPECT_TRUE(PumpUntil([&]() { return sheet->IsActive(); }));
+    // A fresh display drops the very first key it gets; Space goes again until one arrives.
+    for (int attempt = 0; attempt < 5 && page.Model().Count() == 0; ++attempt) {
+      ASSERT_TRUE(XInput({"key", "space"}));
+      PumpUntil([&]() { return page.Model().Count() > 0; }, 10s);
+    }
+    afterSpace = page.Model().Count();
+    ASSERT_TRUE(XInput({"key", "Return"}));
+    PumpUntil([&]() { return page.Model().Count() > afterSpace || !sheet->IsModal(); });
+    afterReturn = page.Model().Count();
+    openAfterReturn = sheet->IsModal();
+    Screenshot(sheet, "action_buttons_keyboard");
+    if (sheet->IsModal()) sheet->PressCancel();
+  });
+  OpenButtonSheet(nullptr, &doc, button, panel, 0, {});
+  EXPECT_EQ(afterSpace, 1) << "Space on the focused Delay button";
+  EXPECT_EQ(afterReturn, afterSpace + 1) << "Return on the focused Delay button";
+  EXPECT_TRUE(openAfterReturn) << "Return pressed the focused button, not OK";
+}
+
+// wx's complaints (an invalid menu id, ...) while a test runs, instead of its assertion dialog.
+std::vector<std::string> g_wxAsserts;
+void RecordAssert(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  g_wxAsserts.push_back(app::StdText(cond + ": " + msg));
+}
+
+// A right click on an icon slot opens its menu (Load, Delete, Save) without complaints from wx, and
+// its Delete empties the slot (the menu is worked with real X keys; the right button's press goes to
+// the slot as an event, since the display does not pass this test's first pointer click on).
+TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
+  SelectModel(9);  // home icon and scroll arrows, usable height 219
+  if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
+  CDovBitmap* icon = new CDovBitmap(MakeBmp("icon.bmp", 40, 24));
+  icon->AddRef();
+  CSystemProp sheet(nullptr, "RC device System Properties");
+  CIconsProp& page = HomeIconPage(sheet, icon);
+  g_wxAsserts.clear();
+  const wxAssertHandler_t previous = wxSetAssertHandler(RecordAssert);
+  std::atomic<bool> menuOpen{false}, keysSent{false};
+  std::thread keys;
+  Run(sheet, [&]() {
+    sheet.SetActivePage(1);
+    ASSERT_NE(page.SlotWindow(0), nullptr);
+    page.GetWindow()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+      menuOpen = true;
+      e.Skip();
+    });
+
+    ASSERT_TRUE(XInput({"search", "--name", "^RC device System Properties", "windowfocus", "--sync"}));
+    EXPECT_TRUE(PumpUntil([&]() { return sheet.IsActive(); }));
+    // A first key wakes the display's keyboard (a fresh display drops the first key it gets).
+    ASSERT_TRUE(XInput({"key", "shift"}));
+    // The menu runs its own loop on this thread: the keys come from another once it shows.
+    keys = std::thread([&]() {
+      const auto end = std::chrono::steady_clock::now() + 60s;
+      while (!menuOpen && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      if (!menuOpen) return;
+      std::this_thread::sleep_for(300ms);  // the menu maps after it announces itself
+      XInput({"key", "Down", "Down", "Return"});
+      keysSent = true;
+    });
+    const wxRect r = page.SlotWindow(0)->GetScreenRect();
+    ASSERT_TRUE(XInput({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)}));
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetPosition(wxPoint(r.width / 2, r.height / 2));
+    right.SetEventObject(page.SlotWindow(0));
+    page.SlotWindow(0)->ProcessWindowEvent(right);
+    EXPECT_TRUE(PumpUntil([&]() { return page.m_pBitmap[0] == nullptr; })) << "Delete from the slot's menu";
+    Screenshot(&sheet, "icon_slot_menu_deleted");
+    sheet.PressCancel();
+  });
+  if (keys.joinable()) keys.join();
+  wxSetAssertHandler(previous);
+  EXPECT_TRUE(menuOpen) << "no menu";
+  EXPECT_TRUE(keysSent);
+  EXPECT_EQ(g_wxAsserts, std::vector<std::string>{});
+  icon->Release();
+}
 
 TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
   SelectModel(3);

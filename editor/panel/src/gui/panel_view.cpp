@@ -125,6 +125,11 @@ class PanelCanvas : public wxScrolledWindow {
     });
   }
 
+  // The view must not reach a canvas that is gone: whichever of the two dies first, the other
+  // forgets it.
+  ~PanelCanvas() override {
+    if (view_) view_->CanvasGone();
+  }
   void Detach() { view_ = nullptr; }
   bool spaceHeld = false;
   bool escapeHeld = false;

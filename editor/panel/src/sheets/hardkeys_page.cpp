@@ -14,6 +14,7 @@
 #include "kestro/panel/sheets/hover_bitmap_button.h"
 #include "kestro/panel/sheets/pages.h"
 #include "kestro/panel/sheets/sheet_host.h"
+#include "kestro/resources/string_table.h"
 
 namespace kestro::panel {
 namespace {
@@ -188,7 +189,7 @@ void CHardkeysProp::ShowKey() {
 
 void CHardkeysProp::OnRenameKey() {
   std::string label = m_strKeyLabels[static_cast<size_t>(m_nCurrentKey)];
-  if (!Sheets().editName || !Sheets().editName(GetWindow(), &label)) return;
+  if (!Sheets().editName || !Sheets().editName(GetWindow(), StringText(32795), &label)) return;
   m_strKeyLabels[static_cast<size_t>(m_nCurrentKey)] = label;
   if (auto* b = wxDynamicCast(Control(1052), wxButton)) b->SetLabel(app::WxText(Cp1252ToUtf8(label)));
   SetModified(true);

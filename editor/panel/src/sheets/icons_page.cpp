@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/bmp_file.h"
 #include "kestro/model/dov_bitmap.h"
@@ -34,7 +35,8 @@ namespace {
 constexpr int kSlotFrames[4] = {1030, 1031, 1040, 1041};
 constexpr int kSlotGroups[4] = {1236, 1237, 1238, 1239};
 constexpr int kSlotLabels[4] = {1129, 1130, 1131, 1132};
-constexpr int kMenuLoad = 32976, kMenuDelete = 32972, kMenuSave = 32974;
+// The slot menu's commands, as menu ids (wx takes ids below 0x7FFF only).
+constexpr int kMenuLoad = app::MenuId(32976), kMenuDelete = app::MenuId(32972), kMenuSave = app::MenuId(32974);
 
 void Warn(wxWindow* parent, const std::string& text) {
   if (Sheets().message) Sheets().message(parent, text, wxICON_WARNING);

@@ -102,8 +102,19 @@ wxString Caption(unsigned withName, unsigned without, const std::string& label) 
   return app::WxText(app::ReplaceAll(StringText(withName), "%1", Cp1252ToUtf8(label)));
 }
 
-int Index(uint32_t colour) { return Core().ColorToIndex(colour); }
-uint32_t Colour(int index) { return Core().GetPaletteColor(index); }
+// Elements keep palette indices (grey levels on grey models), as the colour page does: the page's
+// values go into the element as they are.
+int Index(uint32_t entry) { return static_cast<int>(entry); }
+
+// A chosen fill colour sets the fill and both edges (colours 0-2), a chosen text colour colour 3.
+// Colours the page leaves as they were stay untouched, so an element whose edges differ from its
+// fill keeps them through an Apply of another page.
+template <typename Get, typename Set>
+void ApplyColours(int fill, int text, Get get, Set set) {
+  if (static_cast<uint32_t>(fill) != get(kColourFill))
+    for (int k = kColourFill; k <= kColourDark; ++k) set(k, static_cast<uint32_t>(fill));
+  if (static_cast<uint32_t>(text) != get(kColourText)) set(kColourText, static_cast<uint32_t>(text));
+}
 
 void MarkModified(app::KVFDocument* document) {
   if (document) document->MarkModified(true);
@@ -151,9 +162,9 @@ int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* fram
   sheet.m_colorPage.m_nFrameTextIndex = Index(colours[3]);
 
   auto apply = [&]() {
-    const uint32_t fill = Colour(sheet.m_colorPage.m_nFrameBackIndex);
-    for (int i = 0; i < 3; ++i) frame->SetColour(i, fill);
-    frame->SetColour(3, Colour(sheet.m_colorPage.m_nFrameTextIndex));
+    ApplyColours(
+        sheet.m_colorPage.m_nFrameBackIndex, sheet.m_colorPage.m_nFrameTextIndex,
+        [frame](int k) { return frame->GetColour(k); }, [frame](int k, uint32_t v) { frame->SetColour(k, v); });
     frame->SetBackground(sheet.m_iconsPage.m_pBitmap[0]);
     ApplyGeneral(general, frame, parentFrame, slot, frame->GetBackground() != nullptr);
     general.m_bSizeEnabled = frame->GetBackground() == nullptr;
@@ -177,7 +188,6 @@ int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* fram
     frame->SetSize(width, height);
     frame->SetLabel(label);
     frame->SetFont(font);
-    if (applied) applied();
   }
   return result;
 }
@@ -230,11 +240,11 @@ int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* bu
     if (parentFrame && slot >= 0) parentFrame->SetChildPos(slot, general.m_nX, general.m_nY);
     if (!hasBitmap()) button->SetSize(general.m_nWidth, general.m_nHeight);
     for (int a = 0; a < 2; ++a)
-      for (int s = 0; s < 2; ++s) {
-        const uint32_t fill = Colour(sheet.m_colorPage.m_nBackIndex[a][s]);
-        for (int k = 0; k < 3; ++k) button->SetColour(a, s, k, fill);
-        button->SetColour(a, s, 3, Colour(sheet.m_colorPage.m_nTextIndex[a][s]));
-      }
+      for (int s = 0; s < 2; ++s)
+        ApplyColours(
+            sheet.m_colorPage.m_nBackIndex[a][s], sheet.m_colorPage.m_nTextIndex[a][s],
+            [button, a, s](int k) { return button->GetColour(a, s, k); },
+            [button, a, s](int k, uint32_t v) { button->SetColour(a, s, k, v); });
     for (int k = 0; k < 4; ++k) button->SetBitmap(k >> 1, k & 1, sheet.m_iconsPage.m_pBitmap[static_cast<size_t>(k)]);
     general.m_bSizeEnabled = !hasBitmap();
     button->SetLabel(general.m_strName);
@@ -264,7 +274,6 @@ int OpenButtonSheet(wxWindow* parent, app::KVFDocument* document, CDovButton* bu
     button->SetLabel(label);
     button->SetId(id);
     button->SetFont(font);
-    if (applied) applied();
   }
   return result;
 }
@@ -413,7 +422,6 @@ int OpenSystemSheet(wxWindow* parent, app::KVFDocument& document, const SheetApp
       document.m_bExtraFlag = channel;
       if (first) first->SetRFSetting(rfSetting);
     }
-    if (applied) applied();
   }
   return result;
 }

@@ -147,7 +147,7 @@ void CGeneralProp::OnInitDialog() {
 
 void CGeneralProp::OnName() {
   std::string name = m_strName;
-  if (!Sheets().editName || !Sheets().editName(GetWindow(), &name)) return;
+  if (!Sheets().editName || !Sheets().editName(GetWindow(), "", &name)) return;
   m_strName = name;
   if (auto* b = wxDynamicCast(Control(1026), wxButton)) b->SetLabelText(app::WxText(Cp1252ToUtf8(name)));
   SetModified(true);

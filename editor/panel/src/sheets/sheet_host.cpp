@@ -26,8 +26,9 @@ SheetHost EditorSheetHost() {
   host.message = [](wxWindow* parent, const std::string& text, long icon) {
     wxMessageBox(app::WxText(text), "KestroEdit", wxOK | icon, parent);
   };
-  host.editName = [](wxWindow* parent, std::string* name) {
+  host.editName = [](wxWindow* parent, const std::string& caption, std::string* name) {
     app::CNameEntryDlg dlg(parent);
+    dlg.m_strCaption = caption;
     dlg.m_strEditName = *name;
     if (dlg.ShowModal() != wxID_OK) return false;
     *name = dlg.m_strEditName;

@@ -27,18 +27,58 @@ CStateBitmapButton::CStateBitmapButton(wxWindow* parent, int id, const wxString&
     if (!pressed_) return;
     pressed_ = false;
     Refresh();
-    if (wxRect(GetClientSize()).Contains(e.GetPosition())) {
-      wxCommandEvent click(wxEVT_BUTTON, GetId());
-      click.SetEventObject(this);
-      ProcessWindowEvent(click);
-    }
+    if (wxRect(GetClientSize()).Contains(e.GetPosition())) Click();
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     pressed_ = false;
     Refresh();
   });
+  // The keyboard presses it as it presses a push button: Space (down, then up over the focused
+  // button) and Return while it has the focus, which must not reach the dialog's default button.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    const int code = e.GetKeyCode();
+    if ((code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && IsEnabled() && HasFocus() && !e.HasAnyModifiers()) {
+      Click();
+      return;
+    }
+    e.Skip();
+  });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_SPACE && IsEnabled() && !e.HasAnyModifiers()) {
+      if (!pressed_) {
+        pressed_ = true;
+        spacePressed_ = true;
+        Refresh();
+      }
+      return;
+    }
+    e.Skip();
+  });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_SPACE && spacePressed_) {
+      spacePressed_ = false;
+      pressed_ = false;
+      Refresh();
+      if (IsEnabled()) Click();
+      return;
+    }
+    e.Skip();
+  });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    if (spacePressed_) {
+      spacePressed_ = false;
+      pressed_ = false;
+    }
+    Refresh();
+    e.Skip();
+  });
+}
+
+void CStateBitmapButton::Click() {
+  wxCommandEvent click(wxEVT_BUTTON, GetId());
+  click.SetEventObject(this);
+  ProcessWindowEvent(click);
 }
 
 bool CStateBitmapButton::SetIcon(const wxIcon& icon, int width, int height) {

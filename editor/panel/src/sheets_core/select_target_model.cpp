@@ -23,7 +23,7 @@ namespace {
 // The buttons of `frame` back to front, child frames visited in place.
 void AddButtons(const CDovFrame* frame, const TargetTreeInput& in, bool homeGroup, TargetNode& panelNode,
                 bool& expand) {
-  for (int z = frame->GetChildCount() - 1; z >= 0; --z) {
+  for (int z = 0; z < frame->GetChildCount(); ++z) {
     CDovItem* child = frame->GetChild(frame->GetChildSlot(z));
     if (auto* button = dynamic_cast<CDovButton*>(child)) {
       TargetNode node;

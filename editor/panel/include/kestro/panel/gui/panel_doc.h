@@ -123,6 +123,8 @@ class CTGXView : public wxView,
   int PictureBuilds() const { return picture_.BuildCount(); }
   // The frame is going: the view and its window forget each other.
   void FrameGone();
+  // The canvas is being destroyed (with its frame, possibly before this view): the view forgets it.
+  void CanvasGone() { canvas_ = nullptr; }
 
   // ---- Commands ----
   void OnZoom(int zoom);

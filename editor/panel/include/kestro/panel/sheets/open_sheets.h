@@ -3,7 +3,9 @@
 // from the object, runs the sheet modally with Apply writing the pages' values into the object at
 // once, and after OK applies once more when a page reports a change (and marks the configuration
 // modified), or after Cancel puts back every value it started from. `applied` runs after each
-// write (redraw, selection); it may be empty. The result is wxID_OK or wxID_CANCEL.
+// Apply and after OK with a change (redraw, selection, the configuration marked modified), never
+// after Cancel: the caller redraws what Cancel put back, which is no change of the configuration.
+// It may be empty. The result is wxID_OK or wxID_CANCEL.
 
 #include <wx/window.h>
 

@@ -32,8 +32,9 @@ struct SheetHost {
   std::function<bool()> hasHomePanel;
   // A modal message with a wx icon style (wxICON_WARNING, ...).
   std::function<void(wxWindow* parent, const std::string& text, long icon)> message;
-  // The name entry on `name` (Windows-1252); false when cancelled.
-  std::function<bool(wxWindow* parent, std::string* name)> editName;
+  // The name entry on `name` (Windows-1252) under `caption` (UTF-8, may be empty); false when
+  // cancelled.
+  std::function<bool(wxWindow* parent, const std::string& caption, std::string* name)> editName;
   // The bitmap open and save dialogs: the chosen path, or nullopt when cancelled.
   std::function<std::optional<std::string>(wxWindow* parent)> openBitmapFile;
   std::function<std::optional<std::string>(wxWindow* parent)> saveBitmapFile;

@@ -32,8 +32,11 @@ class CStateBitmapButton : public wxControl {
 
   // The layout of the image and the text as drawn now.
   StateButtonLayout Layout(bool pressed) const;
+  bool AcceptsFocusFromKeyboard() const override { return IsEnabled(); }
 
  private:
+  // Sends the button's wxEVT_BUTTON, as a click does.
+  void Click();
   void OnPaint(wxPaintEvent& event);
   wxSize DoGetBestSize() const override;
 
@@ -46,6 +49,7 @@ class CStateBitmapButton : public wxControl {
   uint32_t cornerColour_ = 0;
   bool default_ = false;
   bool pressed_ = false;
+  bool spacePressed_ = false;  // pressed by Space, released by its key-up
 };
 
 }  // namespace kestro::panel
