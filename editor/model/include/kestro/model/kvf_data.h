@@ -127,8 +127,11 @@ class CKVFData {
   // Reads a file; an unreadable file gives 6, and so does anything but a regular file or a file
   // larger than kMaxFileBytes (no byte of it is read then).
   int ReadFile(const std::string& path);
-  // The largest configuration any remote holds: its whole configuration memory (8 MB).
-  static constexpr uint64_t kMaxFileBytes = 8u * 1024 * 1024;
+  // The largest file taken for a configuration. A remote's memory is at most 8 MB, but the editor
+  // also opens configurations that outgrew the memory set for their model (they are saved after
+  // the user trims them), so the bound leaves room for those and refuses only what no
+  // configuration can be.
+  static constexpr uint64_t kMaxFileBytes = 64u * 1024 * 1024;
   int GetResult() const { return m_nResult; }
 
   // At most `limit` groups of section s are kept by a read; the further groups of its chain are
