@@ -390,14 +390,18 @@ TEST_F(Edits, TheLastEditThatStillSavesWhole) {
   const uint32_t memory = S().GetMemorySize();
   ASSERT_EQ(memory % 2, 0u);
   S().BeginEdit(false);
-  CTextString filler(std::string(100, 'f').c_str());
+  // A text keeps the characters it is given, not a copy: the strings live as long as the texts.
+  const std::string fillerText(100, 'f');
+  CTextString filler(fillerText.c_str());
   while (memory - S().GetEditSize() > 120) ASSERT_NE(S().WriteText(&filler), 0u);
   // A text (length byte and characters) ending at the memory's last byte leaves no room for the
   // CRC; one ending two bytes before it fits exactly.
   const uint32_t room = memory - S().GetEditSize();
-  CTextString toTheLastByte(std::string(room - 2, 'x').c_str());
+  const std::string lastByteText(room - 2, 'x');
+  CTextString toTheLastByte(lastByteText.c_str());
   EXPECT_EQ(S().WriteText(&toTheLastByte), 0u);
-  CTextString toTheEnd(std::string(room - 3, 'y').c_str());
+  const std::string endText(room - 3, 'y');
+  CTextString toTheEnd(endText.c_str());
   EXPECT_NE(S().WriteText(&toTheEnd), 0u);
   S().EndEdit(true, true);
   EXPECT_EQ(S().GetUsedMemory(), memory - 2);
