@@ -38,8 +38,7 @@ bool IsWholeConfiguration(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 46) return false;
   const uint32_t size = ReadBE32(bytes.data() + 16);
   if (ReadBE32(bytes.data() + 40) != size || uint64_t{size} + 2 != bytes.size()) return false;
-  const uint16_t stored = static_cast<uint16_t>(bytes[size] << 8 | bytes[size + 1]);
-  return Crc16(bytes.data(), size) == stored;
+  return Crc16(bytes.data(), size) == ReadBE16(bytes.data() + size);
 }
 
 unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload) {
