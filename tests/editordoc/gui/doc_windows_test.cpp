@@ -16,6 +16,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -293,6 +296,94 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   EXPECT_LT(dlg.GetSize().y, full);
   // Collapsed, the window ends where the list begins.
   EXPECT_LE(dlg.GetClientSize().y, list->GetPosition().y);
+}
+
+// Handles events until `done` holds; false when `limit` passed without it.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Real X input and queries on this test's display: xdotool with `args` (bounded by `timeout`);
+// its output, or nullopt when it failed.
+std::optional<std::string> Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"timeout", "30", "xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  if (test::RunProgram(argv, "", &out) != 0) return std::nullopt;
+  return out;
+}
+
+// The size of X window `id` as the X server has it; {-1, -1} when it cannot be read.
+wxSize XWindowSize(const std::string& id) {
+  const std::optional<std::string> out = Xdotool({"getwindowgeometry", "--shell", id});
+  wxSize size(-1, -1);
+  if (!out) return size;
+  std::istringstream lines(*out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("WIDTH=", 0) == 0) size.x = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) size.y = std::atoi(line.c_str() + 7);
+  }
+  return size;
+}
+
+// Collapsed, the dialog's window on the screen ends where the port list begins; "Details >>",
+// clicked with the pointer, gives it back its full height with the whole list, and "No Details"
+// takes it back to the collapsed height. Its width stays.
+TEST(ConnectErrorDialog, CollapsedWindowEndsWhereTheListBeginsAndTheButtonToggles) {
+  NEED_DISPLAY();
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
+  const std::vector<int> states = {0, 0};
+  const std::vector<std::string> paths = {"/dev/ttyNOPE0", "/dev/ttyNOPE1"};
+  CConnectErrorDlg dlg(nullptr, states, paths);
+  auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
+  auto* details = static_cast<wxButton*>(dlg.FindWindow(1126));
+  ASSERT_TRUE(list && details);
+  dlg.Show();
+  std::string id;
+  ASSERT_TRUE(PumpUntil([&]() {
+    const std::optional<std::string> found = Xdotool({"search", "--onlyvisible", "--name", "^KestroEdit$"});
+    if (found) id = found->substr(0, found->find('\n'));
+    return !id.empty();
+  })) << "the dialog's window is not on the screen";
+  // Where the list lies in the window (the window has no frame without a window manager).
+  const int listTop = list->GetPosition().y;
+  const int listBottom = listTop + list->GetSize().y;
+  ASSERT_GT(listTop, 0);
+  const int width = XWindowSize(id).x;
+  ASSERT_GT(width, 0);
+
+  EXPECT_TRUE(PumpUntil([&]() { return XWindowSize(id).y == listTop; })) << "collapsed: " << XWindowSize(id).y
+                                                                          << " high, the list begins at " << listTop;
+  EXPECT_EQ(details->GetLabel(), "Details >>");
+
+  // The pointer presses the button; a fresh display may drop the first click, so it clicks again
+  // until the label changes.
+  const auto click = [&](const wxString& after) {
+    for (int attempt = 0; attempt < 5 && details->GetLabel() != after; ++attempt) {
+      const wxRect r = details->GetScreenRect();
+      if (!Xdotool({"mousemove", "--sync", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2),
+                    "click", "1"}))
+        return false;
+      PumpUntil([&]() { return details->GetLabel() == after; }, std::chrono::seconds(10));
+    }
+    return details->GetLabel() == after;
+  };
+  ASSERT_TRUE(click("No Details"));
+  EXPECT_TRUE(PumpUntil([&]() { return XWindowSize(id).y >= listBottom; }))
+      << "expanded: " << XWindowSize(id).y << " high, the list ends at " << listBottom;
+  EXPECT_TRUE(list->IsShown());
+  EXPECT_EQ(XWindowSize(id).x, width);
+
+  ASSERT_TRUE(click("Details >>"));
+  EXPECT_TRUE(PumpUntil([&]() { return XWindowSize(id).y == listTop; })) << "collapsed again: " << XWindowSize(id).y
+                                                                          << " high, the list begins at " << listTop;
+  EXPECT_EQ(XWindowSize(id).x, width);
 }
 
 TEST(BitmapFileDialog, BitmapsAreListedWhateverTheCaseOfTheirExtension) {

@@ -261,10 +261,10 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(sizer);
   SetEscapeId(wxID_OK);
-  full_ = GetSize();
-  // Collapsed, the dialog ends where the list begins: the list's top in the window, plus what the
-  // frame takes beyond the client area.
-  collapsed_ = list_->GetPosition().y + (full_.y - GetClientSize().y);
+  // Sizes of the client area (the frame around it is the window manager's and is not known here
+  // before the dialog is on the screen). Collapsed, the dialog ends where the list begins.
+  full_ = GetClientSize();
+  collapsed_ = list_->GetPosition().y;
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowDetails(!shown_); }, kDetailsId);
   wxBell();
   CentreOnParent();
@@ -278,13 +278,13 @@ void CConnectErrorDlg::ShowDetails(bool show) {
   details_->SetLabel(show ? "No Details" : "Details >>");
   // The dialog keeps its place and width; hidden, it ends where the list begins.
   GetSizer()->Show(list_, show);
+  // The limits of the fitted size go first, or they would hold the window at its full height.
   SetMinSize(wxDefaultSize);
   SetMaxSize(wxDefaultSize);
+  // Through the client size: for a dialog the user cannot resize, that is the size the toolkit
+  // asks of the window (a size set on the window alone stays below the fitted client size).
+  SetClientSize(full_.x, show ? full_.y : collapsed_);
   Layout();
-  const wxSize size(full_.x, show ? full_.y : collapsed_);
-  SetMinSize(size);
-  SetMaxSize(size);
-  SetSize(size);
 }
 
 void ShowConnectError(wxWindow* parent) {
