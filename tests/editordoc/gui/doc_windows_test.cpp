@@ -16,9 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <optional>
-#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,11 +27,17 @@
 #include "support/wx_test_environment.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/worker_dialog.h"
+#include "x_input.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
 namespace kestro::app {
 namespace {
+
+using test::ClickOn;
+using test::PumpUntil;
+using test::XWindowId;
+using test::XWindowSize;
 
 // Calls `fn` from the dialog's modal loop once `ready` holds (checked every 10 ms).
 void WhenReady(wxDialog* dlg, std::function<bool()> ready, std::function<void()> fn) {
@@ -298,40 +301,6 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   EXPECT_LE(dlg.GetClientSize().y, list->GetPosition().y);
 }
 
-// Handles events until `done` holds; false when `limit` passed without it.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wxTheApp->Yield(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// Real X input and queries on this test's display: xdotool with `args` (bounded by `timeout`);
-// its output, or nullopt when it failed.
-std::optional<std::string> Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"timeout", "30", "xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::string out;
-  if (test::RunProgram(argv, "", &out) != 0) return std::nullopt;
-  return out;
-}
-
-// The size of X window `id` as the X server has it; {-1, -1} when it cannot be read.
-wxSize XWindowSize(const std::string& id) {
-  const std::optional<std::string> out = Xdotool({"getwindowgeometry", "--shell", id});
-  wxSize size(-1, -1);
-  if (!out) return size;
-  std::istringstream lines(*out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("WIDTH=", 0) == 0) size.x = std::atoi(line.c_str() + 6);
-    if (line.rfind("HEIGHT=", 0) == 0) size.y = std::atoi(line.c_str() + 7);
-  }
-  return size;
-}
-
 // Collapsed, the dialog's window on the screen ends where the port list begins; "Details >>",
 // clicked with the pointer, gives it back its full height with the whole list, and "No Details"
 // takes it back to the collapsed height. Its width stays.
@@ -346,11 +315,8 @@ TEST(ConnectErrorDialog, CollapsedWindowEndsWhereTheListBeginsAndTheButtonToggle
   ASSERT_TRUE(list && details);
   dlg.Show();
   std::string id;
-  ASSERT_TRUE(PumpUntil([&]() {
-    const std::optional<std::string> found = Xdotool({"search", "--onlyvisible", "--name", "^KestroEdit$"});
-    if (found) id = found->substr(0, found->find('\n'));
-    return !id.empty();
-  })) << "the dialog's window is not on the screen";
+  ASSERT_TRUE(PumpUntil([&]() { return !(id = XWindowId(&dlg)).empty() && XWindowSize(id).y > 0; }))
+      << "the dialog's window is not on the screen";
   // Where the list lies in the window (the window has no frame without a window manager).
   const int listTop = list->GetPosition().y;
   const int listBottom = listTop + list->GetSize().y;
@@ -362,18 +328,8 @@ TEST(ConnectErrorDialog, CollapsedWindowEndsWhereTheListBeginsAndTheButtonToggle
                                                                           << " high, the list begins at " << listTop;
   EXPECT_EQ(details->GetLabel(), "Details >>");
 
-  // The pointer presses the button; a fresh display may drop the first click, so it clicks again
-  // until the label changes.
-  const auto click = [&](const wxString& after) {
-    for (int attempt = 0; attempt < 5 && details->GetLabel() != after; ++attempt) {
-      const wxRect r = details->GetScreenRect();
-      if (!Xdotool({"mousemove", "--sync", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2),
-                    "click", "1"}))
-        return false;
-      PumpUntil([&]() { return details->GetLabel() == after; }, std::chrono::seconds(10));
-    }
-    return details->GetLabel() == after;
-  };
+  // The pointer presses the button.
+  const auto click = [&](const wxString& after) { return ClickOn(details, [&]() { return details->GetLabel() == after; }); };
   ASSERT_TRUE(click("No Details"));
   EXPECT_TRUE(PumpUntil([&]() { return XWindowSize(id).y >= listBottom; }))
       << "expanded: " << XWindowSize(id).y << " high, the list ends at " << listBottom;
@@ -400,6 +356,30 @@ TEST(BitmapFileDialog, BitmapsAreListedWhateverTheCaseOfTheirExtension) {
   for (long i = 0; i < list->GetItemCount(); ++i) shown.insert(list->GetItemText(i).ToStdString());
   shown.erase("..");
   EXPECT_EQ(shown, (std::set<std::string>{"a.bmp", "b.BMP", "c.Bmp"}));
+
+  // What the user reaches: the keys walk the list from its first entry to its last, and each file
+  // chosen shows in the name field (a folder does not).
+  if (!test::HaveProgram("xdotool")) return;
+  dlg.Show();
+  ASSERT_TRUE(test::FocusWindow(&dlg));
+  ASSERT_TRUE(ClickOn(list, [&]() { return list->HasFocus(); }));
+  wxTextCtrl* nameField = nullptr;
+  for (wxWindow* child : dlg.FileCtrl()->GetChildren())
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) nameField = text;
+  ASSERT_NE(nameField, nullptr);
+  const auto selected = [&]() { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); };
+  ASSERT_TRUE(test::Xdotool({"key", "Home"}));
+  EXPECT_TRUE(PumpUntil([&]() { return selected() == 0; })) << "Home chooses the first entry";
+  std::vector<std::string> named;
+  for (long at = 1; at < list->GetItemCount(); ++at) {
+    ASSERT_TRUE(test::Xdotool({"key", "Down"}));
+    ASSERT_TRUE(PumpUntil([&]() { return selected() == at; })) << "Down to entry " << at;
+    PumpUntil([&]() { return !nameField->GetValue().empty() && (named.empty() || nameField->GetValue() != named.back()); },
+              std::chrono::seconds(10));
+    named.push_back(nameField->GetValue().ToStdString());
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"a.bmp", "b.BMP", "c.Bmp"}));
+  EXPECT_EQ(dlg.GetPath(), dir.File("c.Bmp")) << "the last file reached is the one chosen";
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// Real X input and X queries for the dialog tests of this folder, on the test program's own
+// display: xdotool drives the pointer and the keyboard, the X server reports window sizes, and the
+// toolkit's own message dialogs are found and read where the user sees them.
+
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <wx/app.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace kestro::test {
+
+// Handles events until `done` holds; false when `limit` passed without it.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// xdotool with `args` (bounded by `timeout`): its output, or nullopt when it failed.
+inline std::optional<std::string> Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"timeout", "30", "xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  if (RunProgram(argv, "", &out) != 0) return std::nullopt;
+  return out;
+}
+
+// The X window of a toolkit window (a top-level window's or a message dialog's); empty before it is
+// realized.
+inline std::string XWindowId(GtkWidget* widget) {
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  return window ? std::to_string(gdk_x11_window_get_xid(window)) : std::string();
+}
+inline std::string XWindowId(wxTopLevelWindow* top) { return XWindowId(top->GetHandle()); }
+
+// The size of X window `id` as the X server has it; {-1, -1} when it cannot be read.
+inline wxSize XWindowSize(const std::string& id) {
+  const std::optional<std::string> out = Xdotool({"getwindowgeometry", "--shell", id});
+  wxSize size(-1, -1);
+  if (!out) return size;
+  std::istringstream lines(*out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("WIDTH=", 0) == 0) size.x = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) size.y = std::atoi(line.c_str() + 7);
+  }
+  return size;
+}
+
+// Gives `top` the keyboard (there is no window manager to do it) and waits until it knows.
+inline bool FocusWindow(wxTopLevelWindow* top) {
+  std::string id;
+  if (!PumpUntil([&]() { return !(id = XWindowId(top)).empty() && top->IsShownOnScreen(); })) return false;
+  if (!Xdotool({"windowfocus", "--sync", id})) return false;
+  return PumpUntil([&]() { return top->IsActive(); });
+}
+
+// Clicks the middle of `control` with the pointer; a fresh display may drop a first click, so it
+// clicks again (up to five times) until `done` holds.
+inline bool ClickOn(wxWindow* control, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 5 && !done(); ++attempt) {
+    const wxRect r = control->GetScreenRect();
+    if (!Xdotool({"mousemove", "--sync", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2),
+                  "click", "1"}))
+      return false;
+    PumpUntil(done, std::chrono::seconds(10));
+  }
+  return done();
+}
+
+// The toolkit's message dialog on the screen (what wxMessageBox shows), or null.
+inline GtkWidget* ShownMessageBox() {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* at = tops; at; at = at->next)
+    if (GTK_IS_MESSAGE_DIALOG(at->data) && gtk_widget_get_mapped(GTK_WIDGET(at->data))) found = GTK_WIDGET(at->data);
+  g_list_free(tops);
+  return found;
+}
+
+// The message a message dialog shows.
+inline std::string MessageBoxText(GtkWidget* box) {
+  gchar* text = nullptr;
+  g_object_get(G_OBJECT(box), "text", &text, nullptr);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+}  // namespace kestro::test
