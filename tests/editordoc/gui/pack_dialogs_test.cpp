@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "support/test_support.h"
 #include "support/wx_screenshot.h"
 #include "support/wx_test_environment.h"
+#include "x_input.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
@@ -140,6 +142,81 @@ TEST(PackFileDialog, OkEndsTheModalLoopOnlyForAnAcceptedName) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(hooks.messages, std::vector<std::string>{kPackBadExtension});
   EXPECT_EQ(dlg.GetKvfName(), "good.kvf");
+}
+
+// A refused configuration name typed by the user and confirmed with Return: the message box shows
+// the refusal while the dialog waits under it with the typed name, Return answers the message, and
+// the dialog stays until an accepted name, which Return then takes.
+TEST(PackFileDialog, TypedRefusedNamesShowTheirMessageAndTheDialogStays) {
+  NEED_DISPLAY();
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
+  test::TempDir dir;
+  CPackFileDialog dlg("exe", dir.File("prog"), "Zandor (*.exe)|*.exe||", nullptr);
+  auto* name = Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME);
+  ASSERT_NE(name, nullptr);
+
+  // What shows while a message box is up, read by a timer that runs in the message box's own loop;
+  // it then answers the box with Return.
+  struct Seen {
+    std::string text, field;
+    bool dialogOpen;
+  };
+  std::vector<Seen> seen;
+  GtkWidget* answered = nullptr;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    GtkWidget* box = test::ShownMessageBox();
+    if (!box || box == answered || test::XWindowId(box).empty()) return;
+    answered = box;
+    seen.push_back({test::MessageBoxText(box), Hooks::StdText(name->GetValue()), dlg.IsModal() && dlg.IsShown()});
+    if (test::Xdotool({"windowfocus", "--sync", test::XWindowId(box)})) test::Xdotool({"key", "Return"});
+  });
+  watch.Start(50);
+
+  // Types `text` over the name field's contents and presses Return.
+  const auto enter = [&](const std::string& text) {
+    if (!test::FocusWindow(&dlg)) return false;
+    if (!test::ClickOn(name, [&]() { return name->HasFocus(); })) return false;
+    // A fresh display may drop the first keys: the field is typed again until it holds the text.
+    for (int attempt = 0; attempt < 3 && Hooks::StdText(name->GetValue()) != text; ++attempt) {
+      test::Xdotool({"key", "ctrl+a", "BackSpace"});
+      if (!text.empty()) test::Xdotool({"type", "--delay", "20", text});
+      test::PumpUntil([&]() { return Hooks::StdText(name->GetValue()) == text; }, 10s);
+    }
+    if (Hooks::StdText(name->GetValue()) != text) return false;
+    return test::Xdotool({"key", "Return"}).has_value();
+  };
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"", "Please, fill in all fields"},
+      {"a.txt", "Please, indicate the correct file extension"},
+      {"a.KVF", "Please, indicate the correct file extension"}};
+  std::vector<bool> stayed;
+  dlg.CallAfter([&]() {
+    for (const auto& [typed, text] : refused) {
+      const size_t before = seen.size();
+      if (!enter(typed)) {
+        ADD_FAILURE() << "could not type \"" << typed << "\"";
+        break;
+      }
+      test::PumpUntil([&]() { return seen.size() > before && !test::ShownMessageBox(); });
+      stayed.push_back(dlg.IsModal() && dlg.IsShown());
+    }
+    if (enter("good")) test::PumpUntil([&]() { return !dlg.IsModal(); });
+    if (dlg.IsModal()) dlg.EndModal(wxID_CANCEL);
+  });
+  EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  watch.Stop();
+
+  ASSERT_EQ(seen.size(), std::size(refused));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].text, refused[i].second) << "typed \"" << refused[i].first << "\"";
+    EXPECT_EQ(seen[i].field, refused[i].first) << "the typed name stays";
+    EXPECT_TRUE(seen[i].dialogOpen) << refused[i].first;
+  }
+  EXPECT_EQ(stayed, std::vector<bool>(std::size(refused), true)) << "the dialog stays after the message";
+  EXPECT_EQ(dlg.GetKvfName(), "good.kvf");
+  EXPECT_EQ(dlg.GetPathName(), dir.File("prog.exe"));
 }
 
 TEST(PackFileDialog, ProgramOverTheConfigurationIsRefusedAndTheDialogStays) {
