@@ -282,7 +282,7 @@ void CConnectErrorDlg::ShowDetails(bool show) {
   SetMinSize(wxDefaultSize);
   SetMaxSize(wxDefaultSize);
   // Through the client size: for a dialog the user cannot resize, that is the size the toolkit
-  // asks of the window (a size set on the window alone stays below the fitted client size).
+  // asks of the window (a size set on the window alone cannot take it below its fitted client size).
   SetClientSize(full_.x, show ? full_.y : collapsed_);
   Layout();
 }

@@ -73,8 +73,8 @@ class CConnectErrorDlg : public wxDialog {
  private:
   wxListBox* list_ = nullptr;
   wxButton* details_ = nullptr;
-  wxSize full_;         // the client area with the details shown
-  int collapsed_ = 0;   // the client area's height without them
+  wxSize full_;        // the client area with the details shown
+  int collapsed_ = 0;  // the client area's height without them
   bool shown_ = true;
 };
 
