@@ -23,7 +23,9 @@
 #include "kestro/model/dov_device.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/model/kvf_data.h"
+#include "kestro/template/generator.h"
 #include "library_test_util.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::librarytest {
@@ -322,6 +324,69 @@ TEST_F(Library44Exports, FailedSavesLeaveTheTargetAsItWas) {
     ::closedir(d);
   }
   EXPECT_EQ(entries, 4);  // big.kvf, target.kvf, small.kvf, folder.kvf
+}
+
+// Configurations, device lists, templates and system files are outside input: a path that is no
+// regular file, or a file past the reader's bound whose first bytes are good input, is refused
+// unread and left as it was. LoadKVF warns (57370) for what opens but is no configuration and is
+// silent for a folder, as for a path that does not open; AppendKVF leaves the document as it was;
+// GenerateKVF gives 3 for a device list, and generates as without the file for a template or a
+// system file.
+TEST_F(Library44Exports, RefusesInputThatIsNoSuchFileUnread) {
+  const std::string small = File("small.kvf", {{1, MakeGroup("A", 1)}});
+  test::RefusedInputs configurations(dir_, "kvf-", test::ReadFileBytes(small), CKVFData::kMaxFileBytes);
+  const std::string listText = "[LindovarDevice]\nname TV\ntype T\n";
+  test::RefusedInputs lists(dir_, "lst-", std::vector<uint8_t>(listText.begin(), listText.end()),
+                            kMaxGeneratorTextBytes);
+  const std::string page = "[Page]\nname P1\n";
+  test::RefusedInputs templates(dir_, "xjq-", std::vector<uint8_t>(page.begin(), page.end()), kMaxGeneratorTextBytes);
+  const std::string system = "readOnly=true\n";
+  test::RefusedInputs systems(dir_, "sys-", std::vector<uint8_t>(system.begin(), system.end()), kMaxSystemFileBytes);
+  ASSERT_TRUE(configurations.ok() && lists.ok() && templates.ok() && systems.ok());
+  const std::string kWarning = "File is not a valid RC device configuration";
+
+  CKVFLibraryDoc* doc = lib_.LoadKVF(small.c_str());
+  ASSERT_NE(doc, nullptr);
+  for (const auto& input : configurations.Inputs()) {
+    SCOPED_TRACE(std::string("configuration: ") + input.what);
+    g_shown.clear();
+    EXPECT_EQ(lib_.LoadKVF(input.path.c_str()), nullptr);
+    const bool folder = input.path == dir_.File("kvf-folder");
+    EXPECT_EQ(g_shown, folder ? std::vector<std::string>{} : std::vector<std::string>{kWarning});
+    EXPECT_FALSE(lib_.AppendKVF(doc, input.path.c_str()));
+    EXPECT_EQ(GroupNames(doc->List(1)), std::vector<std::string>{"A"});
+  }
+  lib_.DeleteKVF(doc);
+  g_shown.clear();
+
+  // The template "T" of the device lists below is a good one of one page.
+  test::WriteFileBytes(dir_.File("t_T.xjq"), std::vector<uint8_t>(page.begin(), page.end()));
+  const std::string output = dir_.File("generated.kvf");
+  for (const auto& input : lists.Inputs()) {
+    SCOPED_TRACE(std::string("device list: ") + input.what);
+    EXPECT_EQ(lib_.GenerateKVF(output.c_str(), input.path.c_str(), dir_.File("t").c_str()), 3);
+    EXPECT_NE(::access(output.c_str(), F_OK), 0);
+  }
+  // Templates and system files are found by name under a prefix: links to the inputs give the names.
+  const std::string list = dir_.File("one.lst");
+  test::WriteFileBytes(list, std::vector<uint8_t>(listText.begin(), listText.end()));
+  const std::vector<test::RefusedInputs::Input> templateInputs = templates.Inputs(), systemInputs = systems.Inputs();
+  for (size_t i = 0; i < templateInputs.size(); ++i) {
+    SCOPED_TRACE(std::string("template and system file: ") + templateInputs[i].what);
+    const std::string prefix = dir_.File("p" + std::to_string(i));
+    ASSERT_EQ(::symlink(templateInputs[i].path.c_str(), (prefix + "_T.xjq").c_str()), 0);
+    ASSERT_EQ(::symlink(systemInputs[i].path.c_str(), (prefix + "system.xjq").c_str()), 0);
+    ASSERT_EQ(lib_.GenerateKVF(output.c_str(), list.c_str(), prefix.c_str()), 0);
+    ReadBack(output);
+    ASSERT_EQ(GroupNames(back_.Devices()), std::vector<std::string>{"TV"});
+    EXPECT_EQ(PanelNames(*back_.Devices()[0]), std::vector<std::string>{});
+    EXPECT_FALSE(back_.IsWriteProtected());
+  }
+  EXPECT_TRUE(g_shown.empty());
+  EXPECT_TRUE(configurations.Untouched());
+  EXPECT_TRUE(lists.Untouched());
+  EXPECT_TRUE(templates.Untouched());
+  EXPECT_TRUE(systems.Untouched());
 }
 
 // ---- Long chains of jumps and aliases ----
