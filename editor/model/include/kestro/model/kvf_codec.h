@@ -100,6 +100,8 @@ class CKVFCodec {
   virtual KVFRecord* EncodeTimer(const CDovTimerAction* timer);
 
   // ---- Decoders: the object, nullptr for none (result 5 on a bad record) ----
+  // A group, panel or button comes back made, its lists or children still pending: Read decodes
+  // them before the next group of a chain, so that the whole file is decoded when Read returns.
   virtual CDovBitmap* DecodeBitmap(uint32_t offset);
   virtual std::string DecodeString(uint32_t offset);
   // Builds the action of a 9-byte entry and appends it to the list when one is given (then the
