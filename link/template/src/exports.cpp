@@ -48,8 +48,8 @@ bool ReadFile(const char* path, uint64_t limit, std::vector<uint8_t>* bytes,
 }
 
 // A refused path that opens (a FIFO, a device, a file larger than any configuration) is no
-// configuration: the warning 57370, as for a file that does not read. A path that does not open as a
-// file (missing, a folder) gives nothing.
+// configuration: the warning 57370, as for a file that does not read. A path that does not open
+// as a file (missing, a folder) gives nothing.
 void WarnUnlessUnopened(const char* path, kestro::platform::ReadRefusal why) {
   struct stat st {};
   const bool folder = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);

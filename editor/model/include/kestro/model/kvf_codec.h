@@ -14,9 +14,9 @@
 // an ancestor, a timer that leads back to itself, nesting beyond kMaxDecodeDepth and decoding work
 // far beyond the file's size all give result 5. Jumps and aliases are not nesting: a group, panel
 // or button is made when first reached and its contents are decoded afterwards, so a chain of
-// pages or aliases of any length is followed one hop at a time. After a successful read, references to objects
-// that no group of the file holds (a jump to a panel of a group the remote hid, for example) are
-// dropped, as the writer would drop them.
+// pages or aliases of any length is followed one hop at a time. After a successful read,
+// references to objects that no group of the file holds (a jump to a panel of a group the remote
+// hid, for example) are dropped, as the writer would drop them.
 
 #include <cstddef>
 #include <cstdint>
