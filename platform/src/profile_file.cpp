@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <sstream>
 #include <vector>
@@ -41,6 +42,22 @@ void MakeParentFolders(const std::string& path) {
 
 }  // namespace
 
+bool ReadProfileFile(const std::string& path, std::string* text, std::string* error) {
+  text->clear();
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  ReadRefusal why = ReadRefusal::kNone;
+  if (!ReadRegularFile(path, kMaxProfileFileBytes, &bytes, &reason, &why)) {
+    // Only a path where nothing is (a dangling link included) is an empty profile.
+    struct stat st {};
+    if (why == ReadRefusal::kCannotOpen && ::stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    if (error) *error = reason;
+    return false;
+  }
+  text->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 std::string ProfileFilePath(const std::string& fileName) {
   return FileSettingsStore::DefaultRoot() + "/" + fileName;
 }
@@ -67,9 +84,9 @@ std::string GetProfileValue(const std::string& text, const std::string& section,
 
 std::string GetProfileString(const std::string& path, const std::string& section, const std::string& key,
                              const std::string& fallback, size_t maxChars) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes)) return fallback;
-  return GetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, fallback, maxChars);
+  std::string text;
+  if (!ReadProfileFile(path, &text)) return fallback;
+  return GetProfileValue(text, section, key, fallback, maxChars);
 }
 
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
@@ -136,19 +153,18 @@ std::string MergeProfileDefaults(const std::string& text, const std::string& def
 }
 
 bool InstallProfileDefaults(const std::string& path, const std::string& defaults) {
-  std::vector<uint8_t> bytes;
-  ReadWholeFile(path, &bytes);  // a missing file starts empty
+  std::string text;
+  if (!ReadProfileFile(path, &text)) return false;  // a missing file starts empty
   MakeParentFolders(path);
-  return WriteFileAtomically(path, MergeProfileDefaults(std::string(bytes.begin(), bytes.end()), defaults));
+  return WriteFileAtomically(path, MergeProfileDefaults(text, defaults));
 }
 
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
-  std::vector<uint8_t> bytes;
-  ReadWholeFile(path, &bytes);  // a missing file starts empty
+  std::string text;
+  if (!ReadProfileFile(path, &text)) return false;  // a missing file starts empty
   MakeParentFolders(path);
-  const std::string text = SetProfileValue(std::string(bytes.begin(), bytes.end()), section, key, value);
-  return WriteFileAtomically(path, text);
+  return WriteFileAtomically(path, SetProfileValue(text, section, key, value));
 }
 
 }  // namespace kestro::platform

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "kestro/firmware/grey_settings.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/platform/profile_file.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::firmware {
@@ -125,8 +127,7 @@ TEST_F(GreyServicesTest, SettingsBlockFile) {
   EXPECT_FALSE(services_->LoadSetup(back.data(), back.size()));  // no file yet
 
   ASSERT_TRUE(services_->SaveSetup(block.data(), block.size()));
-  std::vector<uint8_t> file;
-  ASSERT_TRUE(platform::ReadWholeFile(dir_.File(kGreySetupFile), &file));
+  std::vector<uint8_t> file = test::ReadFileBytes(dir_.File(kGreySetupFile));
   EXPECT_EQ(file, block);  // exactly the block's bytes
   ASSERT_TRUE(services_->LoadSetup(back.data(), back.size()));
   EXPECT_EQ(back, block);
@@ -137,6 +138,38 @@ TEST_F(GreyServicesTest, SettingsBlockFile) {
   std::vector<uint8_t> untouched(38, 0xEE);
   EXPECT_FALSE(services_->LoadSetup(untouched.data(), untouched.size()));
   EXPECT_EQ(untouched, std::vector<uint8_t>(38, 0xEE));
+}
+
+// The profile and the settings block file are outside input: a path that is no regular file, or a
+// file past its bound whose first bytes are a good profile (block), is refused unread and left as
+// it was: the profile's defaults, no block and the caller's buffer untouched.
+TEST_F(GreyServicesTest, RefusesProfilesAndBlockFilesThatAreNoSuchFilesUnread) {
+  const std::vector<uint8_t> block(38, 0x5A);
+  test::RefusedInputs profiles(dir_, "ini-", std::vector<uint8_t>(kSixFonts, kSixFonts + std::strlen(kSixFonts)),
+                               platform::kMaxProfileFileBytes);
+  test::RefusedInputs blocks(dir_, "css-", block, kGreyMaxSetupFileBytes);
+  ASSERT_TRUE(profiles.ok() && blocks.ok());
+  for (const auto& input : profiles.Inputs()) {
+    SCOPED_TRACE(std::string("profile: ") + input.what);
+    EmuServicesOptions o;
+    o.platform = &platform_;
+    o.profilePath = input.path;
+    EmuServices services(o);
+    EXPECT_EQ(services.CountFonts(), 0);
+    EXPECT_EQ(services.GetMemorySize(), 655360u);
+  }
+  for (const auto& input : blocks.Inputs()) {
+    SCOPED_TRACE(std::string("block file: ") + input.what);
+    EmuServicesOptions o;
+    o.platform = &platform_;
+    o.setupPath = input.path;
+    EmuServices services(o);
+    std::vector<uint8_t> buffer(38, 0xEE);
+    EXPECT_FALSE(services.LoadSetup(buffer.data(), buffer.size()));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(38, 0xEE));
+  }
+  EXPECT_TRUE(profiles.Untouched());
+  EXPECT_TRUE(blocks.Untouched());
 }
 
 TEST_F(GreyServicesTest, FailedSaveKeepsTheOldFile) {
@@ -169,9 +202,7 @@ TEST_F(GreyServicesTest, FailedSaveKeepsTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
-  std::vector<uint8_t> file;
-  ASSERT_TRUE(platform::ReadWholeFile(dir_.File(kGreySetupFile), &file));
-  EXPECT_EQ(file, old);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File(kGreySetupFile)), old);
 }
 
 TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
@@ -195,8 +226,9 @@ TEST_F(GreyServicesTest, BuiltInImagesAreDrawnInGreyLevels) {
 // text's advance in DejaVu Sans Bold is 7.61 em (the sum of its glyphs' advance widths in the
 // font's own tables), so at the profile's dpi the font's pixel size times 7.61 must stay below 172.
 TEST(GreyInstalledProfile, FontFiveFitsThePleaseWaitBox) {
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(platform::ReadWholeFile(std::string(KESTRO_SOURCE_DIR) + "/resources/settings/kestro.ini", &bytes));
+  const std::vector<uint8_t> bytes =
+      test::ReadFileBytes(std::string(KESTRO_SOURCE_DIR) + "/resources/settings/kestro.ini");
+  ASSERT_FALSE(bytes.empty());
   const std::string text(bytes.begin(), bytes.end());
   GreyFontEntry entry;
   ASSERT_TRUE(GreyFontFromProfile(text, 5, &entry));

@@ -6,6 +6,7 @@
 
 #include "kestro/platform/atomic_file.h"
 #include "kestro/platform/profile_file.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::platform {
@@ -58,11 +59,45 @@ TEST(ProfileFile, InstallCreatesTheFolderAndFile) {
   test::TempDir dir;
   const std::string path = dir.File("config/kestro/kestro.ini");
   ASSERT_TRUE(InstallProfileDefaults(path, "[fonts]\ndpi=96\n"));
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(path, &bytes));
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[fonts]\ndpi=96\n");
   EXPECT_EQ(GetProfileString(path, "fonts", "dpi", ""), "96");
   EXPECT_EQ(GetProfileString(dir.File("none.ini"), "fonts", "dpi", "fallback"), "fallback");
+}
+
+// A profile is outside input: a path that is no regular file, or a file past kMaxProfileFileBytes
+// (whose first lines are a good profile), is refused unread. Readers get the fallback as for a
+// missing file; the writers answer false and leave the path as it was, where a missing file is
+// created.
+TEST(ProfileFile, RefusesWhatIsNoProfileUnreadAndLeavesItAsItWas) {
+  test::TempDir dir;
+  const std::string text = "[s]\nk=v\n";
+  test::RefusedInputs inputs(dir, "", std::vector<uint8_t>(text.begin(), text.end()), kMaxProfileFileBytes);
+  ASSERT_TRUE(inputs.ok());
+  for (const auto& input : inputs.Inputs()) {
+    SCOPED_TRACE(input.what);
+    std::string read = "before", error;
+    EXPECT_FALSE(ReadProfileFile(input.path, &read, &error));
+    EXPECT_EQ(read, "");
+    EXPECT_NE(error.find(input.path), std::string::npos) << error;
+    EXPECT_EQ(GetProfileString(input.path, "s", "k", "fallback"), "fallback");
+    EXPECT_FALSE(WriteProfileString(input.path, "s", "k", "w"));
+    EXPECT_FALSE(InstallProfileDefaults(input.path, "[s]\nk2=d\n"));
+  }
+  EXPECT_TRUE(inputs.Untouched());
+
+  // At the bound a file still reads; a missing file is an empty profile that the writers create.
+  const std::string atBound = dir.File("bound.ini");
+  std::string full(kMaxProfileFileBytes, ' ');
+  full.replace(0, text.size(), text);
+  test::WriteFileBytes(atBound, std::vector<uint8_t>(full.begin(), full.end()));
+  EXPECT_EQ(GetProfileString(atBound, "s", "k", "fallback"), "v");
+  const std::string missing = dir.File("missing/kestro.ini");
+  std::string read = "before";
+  EXPECT_TRUE(ReadProfileFile(missing, &read));
+  EXPECT_EQ(read, "");
+  ASSERT_TRUE(WriteProfileString(missing, "s", "k", "w"));
+  EXPECT_EQ(GetProfileString(missing, "s", "k", "fallback"), "w");
 }
 
 }  // namespace

@@ -525,6 +525,74 @@ class FailingStream : public CMemoryStream {
   size_t left_;
 };
 
+// Jumps and aliases that come back to where they started are followed one hop at a time and bind
+// to the objects already read: a ring of pages each jumping to the next, the last to the first, and
+// a ring of groups whose button aliases the next group's, each with a button that also aliases
+// itself. Both rings are longer than the reader's nesting bound. Read in the grey and the colour
+// layout, with a progress callback too (its first pass counts the groups without decoding them).
+TEST(KvfReadLimits, RingsOfJumpsAndAliasesBindToTheObjectsRead) {
+  struct Ring {
+    const char* what;
+    bool alias;
+    int length;
+  };
+  const Ring rings[] = {{"pages", false, 500}, {"groups", true, 300}};
+  for (const Ring& ring : rings) {
+    for (int row : {kRowQuorin, kRowZandor}) {
+      for (bool progress : {false, true}) {
+        SCOPED_TRACE(std::string(ring.what) + ", model row " + std::to_string(row) +
+                     (progress ? ", with progress" : ""));
+        KvfHost host(row);
+        Groups owned;
+        std::vector<CDovButton*> buttons;
+        std::vector<CDovPanel*> pages;
+        for (int i = 0; i < ring.length; ++i) {
+          if (ring.alias || owned.section[1].empty()) owned.section[1].push_back(GroupWithPanels("G", 0));
+          auto* page = new CDovPanel(240, 219);
+          auto* button = new CDovButton(4, 4);
+          page->AddChild(button, 0, 0);
+          owned.section[1].back()->AddPanel(page, nullptr, false);
+          pages.push_back(page);
+          buttons.push_back(button);
+        }
+        const size_t n = buttons.size();
+        for (size_t i = 0; i < n; ++i) {
+          const size_t next = (i + 1) % n;
+          buttons[i]->SetActionList(ring.alias ? NewList({new CDovAlias(buttons[next]), new CDovAlias(buttons[i])})
+                                               : NewList({}, JumpTarget(pages[next])));
+        }
+        host.Open({}, owned.section[1], {});
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(WriteConfig(host, WriteOptions{}, &bytes), kKVFOk);
+        const ReadResult r = progress ? ReadConfig(bytes, [](int) { return true; }) : ReadConfig(bytes);
+        ASSERT_EQ(r.result, kKVFOk);
+        const std::vector<CDovDevice*>& groups = r.groups.section[1];
+        ASSERT_EQ(groups.size(), ring.alias ? n : 1u);
+        // The button of hop i, as the file's groups hold it.
+        auto held = [&](size_t i) {
+          return ChildButton(ring.alias ? groups[i]->Panels().at(0) : groups[0]->Panels().at(i), 0);
+        };
+        const CDovButton* button = held(0);
+        for (size_t hop = 1; hop <= n; ++hop) {
+          const CDovActionList* list = button->GetActionList();
+          ASSERT_NE(list, nullptr) << hop;
+          const CDovButton* reached = nullptr;
+          if (ring.alias) {
+            ASSERT_EQ(list->Count(), 2) << hop;
+            EXPECT_EQ(static_cast<const CDovAlias*>(list->Actions()[1])->GetButton(), button) << hop;
+            reached = static_cast<const CDovAlias*>(list->Actions()[0])->GetButton();
+          } else {
+            ASSERT_TRUE(list->GetJumpTarget().IsPanel()) << hop;
+            reached = ChildButton(list->GetJumpTarget().GetPanel(), 0);
+          }
+          ASSERT_EQ(reached, held(hop % n)) << hop;
+          button = reached;
+        }
+      }
+    }
+  }
+}
+
 TEST(KvfReadLimits, FailingMediumGivesSixOrFive) {
   KvfHost host(kRowRedidur);
   Groups owned;

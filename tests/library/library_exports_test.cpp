@@ -13,12 +13,19 @@
 #include <set>
 #include <sstream>
 
+#include "fakes/fake_model_context.h"
 #include "kestro/common/bytes.h"
 #include "kestro/link/KestroUtil44.h"
+#include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_action.h"
 #include "kestro/model/dov_action_list.h"
+#include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
+#include "kestro/model/kvf_data.h"
+#include "kestro/template/generator.h"
 #include "library_test_util.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::librarytest {
@@ -317,6 +324,245 @@ TEST_F(Library44Exports, FailedSavesLeaveTheTargetAsItWas) {
     ::closedir(d);
   }
   EXPECT_EQ(entries, 4);  // big.kvf, target.kvf, small.kvf, folder.kvf
+}
+
+// Configurations, device lists, templates and system files are outside input: a path that is no
+// regular file, or a file past the reader's bound whose first bytes are good input, is refused
+// unread and left as it was. LoadKVF warns (57370) for what opens but is no configuration and is
+// silent for a folder, as for a path that does not open; AppendKVF leaves the document as it was;
+// GenerateKVF gives 3 for a device list, and generates as without the file for a template or a
+// system file.
+TEST_F(Library44Exports, RefusesInputThatIsNoSuchFileUnread) {
+  const std::string small = File("small.kvf", {{1, MakeGroup("A", 1)}});
+  test::RefusedInputs configurations(dir_, "kvf-", test::ReadFileBytes(small), CKVFData::kMaxFileBytes);
+  const std::string listText = "[LindovarDevice]\nname TV\ntype T\n";
+  test::RefusedInputs lists(dir_, "lst-", std::vector<uint8_t>(listText.begin(), listText.end()),
+                            kMaxGeneratorTextBytes);
+  const std::string page = "[Page]\nname P1\n";
+  test::RefusedInputs templates(dir_, "xjq-", std::vector<uint8_t>(page.begin(), page.end()), kMaxGeneratorTextBytes);
+  const std::string system = "readOnly=true\n";
+  test::RefusedInputs systems(dir_, "sys-", std::vector<uint8_t>(system.begin(), system.end()), kMaxSystemFileBytes);
+  ASSERT_TRUE(configurations.ok() && lists.ok() && templates.ok() && systems.ok());
+  const std::string kWarning = "File is not a valid RC device configuration";
+
+  CKVFLibraryDoc* doc = lib_.LoadKVF(small.c_str());
+  ASSERT_NE(doc, nullptr);
+  for (const auto& input : configurations.Inputs()) {
+    SCOPED_TRACE(std::string("configuration: ") + input.what);
+    g_shown.clear();
+    EXPECT_EQ(lib_.LoadKVF(input.path.c_str()), nullptr);
+    const bool folder = input.path == dir_.File("kvf-folder");
+    EXPECT_EQ(g_shown, folder ? std::vector<std::string>{} : std::vector<std::string>{kWarning});
+    EXPECT_FALSE(lib_.AppendKVF(doc, input.path.c_str()));
+    EXPECT_EQ(GroupNames(doc->List(1)), std::vector<std::string>{"A"});
+  }
+  lib_.DeleteKVF(doc);
+  g_shown.clear();
+
+  // The template "T" of the device lists below is a good one of one page.
+  test::WriteFileBytes(dir_.File("t_T.xjq"), std::vector<uint8_t>(page.begin(), page.end()));
+  const std::string output = dir_.File("generated.kvf");
+  for (const auto& input : lists.Inputs()) {
+    SCOPED_TRACE(std::string("device list: ") + input.what);
+    EXPECT_EQ(lib_.GenerateKVF(output.c_str(), input.path.c_str(), dir_.File("t").c_str()), 3);
+    EXPECT_NE(::access(output.c_str(), F_OK), 0);
+  }
+  // Templates and system files are found by name under a prefix: links to the inputs give the names.
+  const std::string list = dir_.File("one.lst");
+  test::WriteFileBytes(list, std::vector<uint8_t>(listText.begin(), listText.end()));
+  const std::vector<test::RefusedInputs::Input> templateInputs = templates.Inputs(), systemInputs = systems.Inputs();
+  for (size_t i = 0; i < templateInputs.size(); ++i) {
+    SCOPED_TRACE(std::string("template and system file: ") + templateInputs[i].what);
+    const std::string prefix = dir_.File("p" + std::to_string(i));
+    ASSERT_EQ(::symlink(templateInputs[i].path.c_str(), (prefix + "_T.xjq").c_str()), 0);
+    ASSERT_EQ(::symlink(systemInputs[i].path.c_str(), (prefix + "system.xjq").c_str()), 0);
+    ASSERT_EQ(lib_.GenerateKVF(output.c_str(), list.c_str(), prefix.c_str()), 0);
+    ReadBack(output);
+    ASSERT_EQ(GroupNames(back_.Devices()), std::vector<std::string>{"TV"});
+    EXPECT_EQ(PanelNames(*back_.Devices()[0]), std::vector<std::string>{});
+    EXPECT_FALSE(back_.IsWriteProtected());
+  }
+  EXPECT_TRUE(g_shown.empty());
+  EXPECT_TRUE(configurations.Untouched());
+  EXPECT_TRUE(lists.Untouched());
+  EXPECT_TRUE(templates.Untouched());
+  EXPECT_TRUE(systems.Untouched());
+}
+
+// ---- Long chains of jumps and aliases ----
+
+// A chain the readers follow one hop at a time: `length` pages of one group "TV" whose buttons'
+// lists jump to the next page, or `length` groups whose button's list aliases the next group's.
+struct ChainCase {
+  const char* what;
+  bool alias;
+  int length;
+};
+
+const CDovButton* FirstButton(const CDovPanel* panel) {
+  if (!panel || panel->GetChildCount() == 0) return nullptr;
+  const CDovItem* child = panel->GetChild(panel->GetChildSlot(0));
+  return child && child->GetKind() == kItemButton ? static_cast<const CDovButton*>(child) : nullptr;
+}
+
+// Follows the chain from the first button of the first panel of the first group and names what each
+// hop reaches: the page jumped to, or the group of the button aliased. A hop that reaches anything
+// but the next page of the group (the next group's button) is named "wrong" and ends the walk.
+std::vector<std::string> FollowChain(const std::vector<CDovDevice*>& groups, const ChainCase& c) {
+  std::vector<std::string> reached;
+  if (groups.empty() || groups[0]->Panels().empty()) return {"no first page"};
+  const CDovButton* button = FirstButton(groups[0]->Panels()[0]);
+  for (size_t hop = 1; button && button->GetActionList() && reached.size() < static_cast<size_t>(c.length); ++hop) {
+    const CDovActionList* list = button->GetActionList();
+    if (c.alias) {
+      if (list->Actions().empty() || list->Actions()[0]->GetKind() != ActionKind::ButtonAlias) break;
+      const auto* alias = static_cast<const CDovAlias*>(list->Actions()[0]);
+      const CDovPanel* panel = alias->GetButtonPanel();
+      const bool right = hop < groups.size() && !groups[hop]->Panels().empty() &&
+                         alias->GetButton() == FirstButton(groups[hop]->Panels()[0]);
+      reached.push_back(right && panel && panel->GetGroup() ? panel->GetGroup()->GetName() : "wrong");
+      button = right ? alias->GetButton() : nullptr;
+    } else {
+      const CDovPanel* page = list->GetJumpTarget().GetPanel();
+      if (!page) break;
+      const bool right = hop < groups[0]->Panels().size() && page == groups[0]->Panels()[hop];
+      reached.push_back(right ? page->GetName() : "wrong");
+      button = right ? FirstButton(page) : nullptr;
+    }
+  }
+  return reached;
+}
+
+// "P2" ... "P<length>" or "G2" ... "G<length>": the hops of a whole chain.
+std::vector<std::string> WholeChain(const ChainCase& c) {
+  std::vector<std::string> names;
+  for (int i = 2; i <= c.length; ++i) names.push_back((c.alias ? "G" : "P") + std::to_string(i));
+  return names;
+}
+
+// The chain made in the model and written by the editor's writer for the grey model of format 0x20001.
+std::vector<uint8_t> WriteChainWithEditor(const ChainCase& c) {
+  test::FakeModelHost editor(1);
+  std::vector<CDovDevice*> groups;
+  std::vector<CDovButton*> buttons;
+  std::vector<CDovPanel*> pages;
+  for (int i = 1; i <= c.length; ++i) {
+    if (c.alias || groups.empty()) {
+      groups.push_back(new CDovDevice());
+      groups.back()->SetName(c.alias ? "G" + std::to_string(i) : "TV");
+    }
+    auto* page = new CDovPanel(240, 219);
+    page->SetName(c.alias ? "P" : "P" + std::to_string(i));
+    auto* button = new CDovButton(10, 10);
+    page->AddChild(button, 0, 0);
+    groups.back()->AddPanel(page, nullptr, false);
+    pages.push_back(page);
+    buttons.push_back(button);
+  }
+  for (size_t i = 0; i + 1 < buttons.size(); ++i) {
+    auto* list = new CDovActionList();
+    if (c.alias) {
+      list->Insert(new CDovAlias(buttons[i + 1]));
+    } else {
+      list->SetJumpTarget(JumpTarget(pages[i + 1]));
+    }
+    buttons[i]->SetActionList(list);
+  }
+  editor.scope.devices = groups;
+  CKVFData data;
+  data.SetClock(test::FixedTime);
+  for (CDovDevice* group : groups) data.AddGroup(1, group);
+  CMemoryStream out;
+  EXPECT_EQ(data.Write(out), kKVFOk);
+  data.Clear();
+  for (CDovDevice* group : groups) delete group;
+  return out.TakeBytes();
+}
+
+class Library44Chains : public Library44Exports {
+ protected:
+  // The device list and template for GenerateKVF: each page's (group's) button is named in the
+  // list with a jumpTo (aliasOf) line to the next.
+  std::string GenerateChain(const ChainCase& c) {
+    std::string templ, list;
+    if (c.alias) {
+      templ = "[Button]\nname B\n[Page]\nname P\nbutton B 0 0\n";
+      for (int i = 1; i <= c.length; ++i) {
+        list += "[LindovarDevice]\nname G" + std::to_string(i) + "\ntype T\n";
+        if (i < c.length) list += "button B\naction aliasOf G" + std::to_string(i + 1) + " B\n";
+      }
+    } else {
+      for (int i = 1; i <= c.length; ++i) templ += "[Button]\nname B" + std::to_string(i) + "\n";
+      for (int i = 1; i <= c.length; ++i) {
+        templ += "[Page]\nname P" + std::to_string(i) + "\nbutton B" + std::to_string(i) + " 0 0\n";
+      }
+      list = "[LindovarDevice]\nname TV\ntype T\n";
+      for (int i = 1; i < c.length; ++i) {
+        list += "button B" + std::to_string(i) + "\naction jumpTo TV P" + std::to_string(i + 1) + "\n";
+      }
+    }
+    test::WriteFileBytes(dir_.File("t_T.xjq"), std::vector<uint8_t>(templ.begin(), templ.end()));
+    test::WriteFileBytes(dir_.File("chain.lst"), std::vector<uint8_t>(list.begin(), list.end()));
+    const std::string output = dir_.File("generated.kvf");
+    EXPECT_EQ(lib_.GenerateKVF(output.c_str(), dir_.File("chain.lst").c_str(), dir_.File("t").c_str()), 0);
+    return output;
+  }
+
+  // The chain as LoadKVF gives it.
+  std::vector<std::string> LoadedChain(const std::string& path, const ChainCase& c) {
+    CKVFLibraryDoc* doc = lib_.LoadKVF(path.c_str());
+    if (!doc) return {"LoadKVF refused the file"};
+    std::vector<std::string> reached = FollowChain(doc->List(1), c);
+    lib_.DeleteKVF(doc);
+    return reached;
+  }
+
+  // The chain as the editor's reader gives it.
+  static std::vector<std::string> EditorChain(const std::vector<uint8_t>& bytes, const ChainCase& c) {
+    test::FakeModelHost editor(1);
+    CKVFData data;
+    CMemoryStream in(bytes.data(), bytes.size());
+    const int result = data.Read(in);
+    if (result != kKVFOk) return {"the editor's reader gave " + std::to_string(result)};
+    std::vector<CDovDevice*> groups[3];
+    for (int s = 0; s < 3; ++s) {
+      data.ResetSection(s);
+      while (CDovDevice* group = data.GetNextGroup(s)) groups[s].push_back(group);
+    }
+    std::vector<std::string> reached = FollowChain(groups[1], c);
+    for (auto& section : groups) {
+      for (CDovDevice* group : section) delete group;
+    }
+    return reached;
+  }
+};
+
+TEST_F(Library44Chains, LongJumpAndAliasChainsReadHopByHop) {
+  const ChainCase cases[] = {
+      {"pages jumping to the next", false, 100},
+      {"pages jumping to the next", false, 1000},
+      {"groups aliasing the next group's button", true, 300},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + std::to_string(c.length));
+    const std::vector<std::string> whole = WholeChain(c);
+    {
+      SCOPED_TRACE("written by the editor");
+      const std::vector<uint8_t> bytes = WriteChainWithEditor(c);
+      const std::string path = dir_.File("edited.kvf");
+      test::WriteFileBytes(path, bytes);
+      EXPECT_EQ(EditorChain(bytes, c), whole);
+      EXPECT_EQ(LoadedChain(path, c), whole);
+    }
+    {
+      SCOPED_TRACE("written by GenerateKVF");
+      const std::string path = GenerateChain(c);
+      EXPECT_EQ(EditorChain(test::ReadFileBytes(path), c), whole);
+      EXPECT_EQ(LoadedChain(path, c), whole);
+    }
+    EXPECT_TRUE(g_shown.empty());
+    g_shown.clear();
+  }
 }
 
 }  // namespace

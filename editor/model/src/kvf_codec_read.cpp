@@ -173,6 +173,7 @@ int CKVFCodec::Read(CBinaryStream& archive) {
               break;
             }
             CDovDevice* group = DecodeGroup(&offset, true);
+            DecodePending();
             if (group && m_data.m_aGroups[section].size() < m_data.m_sectionLimit[section]) {
               m_data.m_aGroups[section].push_back(group);
               value += step;
@@ -337,6 +338,7 @@ void CKVFCodec::ReleaseDecoded(bool success) {
   m_chainPanels.clear();
   m_frameStack.clear();
   m_timerStack.clear();
+  m_pending.clear();
 }
 
 // ---- Decoders ----
@@ -558,7 +560,7 @@ CDovButton* CKVFCodec::DecodeButton(uint32_t offset) {
   button->SetLabel(DecodeString(ReadBE32(b + 8)));
   button->SetId(DecodeString(ReadBE32(b + 12)));
   button->SetFont(SetFontChecked(b[16]));
-  button->SetActionList(DecodeActionList(ReadBE32(b + 4)));
+  m_pending.push_back(Pending{ObjectKind::Button, offset, button});  // its list
   for (int state = 0; state < 4; ++state) {
     const bool active = state >= 2, selected = (state & 1) != 0;
     if (m_layout.colourElements) {
@@ -599,6 +601,41 @@ void CKVFCodec::ReadChildren(CDovFrame* frame, uint32_t offset, uint32_t header)
     }
   }
   m_frameStack.pop_back();
+}
+
+// Groups, buttons and panels are made and remembered when first reached; what they hold waits
+// here. A jump or alias to one of them then costs no call level, however long the chain of pages
+// or aliases (each hop is one pending object), and an object reached twice is the same object.
+// Only real nesting (frames in frames, timers in timer slots) recurses, bounded by the depth.
+void CKVFCodec::DecodePending() {
+  while (!m_pending.empty() && m_nResult == kKVFOk) {
+    const Pending item = m_pending.back();
+    m_pending.pop_back();
+    switch (item.kind) {
+      case ObjectKind::Group: {
+        std::vector<uint8_t> r(m_layout.groupRecordSize);
+        if (!ReadAt(item.offset, r.data(), r.size())) break;
+        auto* group = static_cast<CDovDevice*>(item.object);
+        group->SetActionList(DecodeActionList(ReadBE32(&r[16])));
+        for (int key = 0; key < m_layout.keyListCount; ++key) {
+          group->SetKeyActionList(key, DecodeActionList(ReadBE32(&r[20 + 4 * key])));
+        }
+        break;
+      }
+      case ObjectKind::Button: {
+        uint8_t list[4];
+        if (!ReadAt(item.offset + 4, list, sizeof list)) break;
+        static_cast<CDovButton*>(item.object)->SetActionList(DecodeActionList(ReadBE32(list)));
+        break;
+      }
+      case ObjectKind::Panel:
+        ReadChildren(static_cast<CDovPanel*>(item.object), item.offset, 10);
+        break;
+      case ObjectKind::Bitmap:
+      case ObjectKind::IRCode:
+        break;
+    }
+  }
 }
 
 CDovFrame* CKVFCodec::DecodeFrame(uint32_t offset) {
@@ -652,7 +689,7 @@ CDovPanel* CKVFCodec::DecodePanel(uint32_t* offset) {
   panel->SetHidden((nameWord & 0x80000000u) != 0);
   Remember(at, ObjectKind::Panel, panel);
   m_objects[at].next = next;
-  ReadChildren(panel, at, 10);
+  m_pending.push_back(Pending{ObjectKind::Panel, at, panel});  // its children
   if (m_nResult != kKVFOk) return nullptr;
   *offset = next;
   return panel;
@@ -708,10 +745,7 @@ CDovDevice* CKVFCodec::DecodeGroup(uint32_t* offset, bool create) {
   group->SetName(DecodeString(ReadBE32(&r[4])));
   group->SetIcon(0, DecodeBitmap(ReadBE32(&r[8])));
   group->SetIcon(1, DecodeBitmap(ReadBE32(&r[12])));
-  group->SetActionList(DecodeActionList(ReadBE32(&r[16])));
-  for (int key = 0; key < L.keyListCount; ++key) {
-    group->SetKeyActionList(key, DecodeActionList(ReadBE32(&r[20 + 4 * key])));
-  }
+  m_pending.push_back(Pending{ObjectKind::Group, at, group});  // its own and its keys' lists
   const uint32_t labelsAt = 20 + 4 * L.keyListCount;
   for (int i = 0; i < L.labelCount; ++i) {
     group->SetKeyLabel(L.labelKeys[i], DecodeString(ReadBE32(&r[labelsAt + 4 * i])));

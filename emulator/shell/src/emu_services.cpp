@@ -10,7 +10,7 @@
 #include "kestro/firmware/grey_settings.h"
 #include "kestro/firmware/palette.h"
 #include "kestro/firmware/rom_file_store.h"
-#include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 #include "kestro/platform/settings_store.h"
 
 namespace kestro::firmware {
@@ -164,9 +164,10 @@ EmuBitmap* EmuServices::ImageFromData(const uint8_t* record, size_t available) {
 }
 
 std::string EmuServices::ProfileText() const {
-  std::vector<uint8_t> bytes;
-  if (options_.profilePath.empty() || !platform::ReadWholeFile(options_.profilePath, &bytes)) return "";
-  return std::string(bytes.begin(), bytes.end());
+  // A missing or refused profile (not a regular file, too large) gives every default.
+  std::string text;
+  if (options_.profilePath.empty() || !platform::ReadProfileFile(options_.profilePath, &text)) return "";
+  return text;
 }
 
 void EmuServices::GetBitmapSize(const EmuBitmap* bitmap, int16_t* width, int16_t* height) {

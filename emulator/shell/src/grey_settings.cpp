@@ -1,5 +1,6 @@
 #include "kestro/firmware/grey_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -67,7 +68,8 @@ bool SaveSetupFile(const std::string& path, const uint8_t* data, size_t size) {
 
 bool LoadSetupFile(const std::string& path, uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes;
-  if (!platform::ReadWholeFile(path, &bytes) || bytes.size() < size) return false;
+  const uint64_t limit = std::max<uint64_t>(size, kGreyMaxSetupFileBytes);
+  if (!platform::ReadRegularFile(path, limit, &bytes) || bytes.size() < size) return false;
   if (size) std::memcpy(data, bytes.data(), size);
   return true;
 }

@@ -1,6 +1,8 @@
 // The exported document functions and host services of the 44-export library (the link functions
 // are in link/src/link.cpp, built into the same library).
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <new>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "kestro/link/KestroUtil44.h"
 #include "kestro/model/binary_stream.h"
+#include "kestro/model/kvf_data.h"
 #include "kestro/model/kvf_format.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/template/generator.h"
@@ -37,9 +40,21 @@ bool WriteConfigurationFile(const char* path, const std::vector<uint8_t>& bytes)
   return false;
 }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
-  return path && kestro::platform::ReadWholeFile(path, bytes);
+// The whole file, or false when it cannot be opened or read, is not a regular file (a FIFO, a
+// device, a folder) or is larger than `limit` (nothing of it is read then).
+bool ReadFile(const char* path, uint64_t limit, std::vector<uint8_t>* bytes,
+              kestro::platform::ReadRefusal* why = nullptr) {
+  return path && kestro::platform::ReadRegularFile(path, limit, bytes, nullptr, why);
+}
+
+// A refused path that opens (a FIFO, a device, a file larger than any configuration) is no
+// configuration: the warning 57370, as for a file that does not read. A path that does not open
+// as a file (missing, a folder) gives nothing.
+void WarnUnlessUnopened(const char* path, kestro::platform::ReadRefusal why) {
+  struct stat st {};
+  const bool folder = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  if (why == kestro::platform::ReadRefusal::kCannotOpen || folder) return;
+  kestro::ShowLibraryMessage(kestro::LibraryText(kestro::kIdNotAConfiguration));
 }
 
 }  // namespace
@@ -47,7 +62,11 @@ bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
 KESTRO_EXPORT CKVFLibraryDoc* LoadKVF(const char* path) {
   try {
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, &bytes)) return nullptr;
+    kestro::platform::ReadRefusal why = kestro::platform::ReadRefusal::kNone;
+    if (!ReadFile(path, kestro::CKVFData::kMaxFileBytes, &bytes, &why)) {
+      if (path) WarnUnlessUnopened(path, why);
+      return nullptr;
+    }
     auto document = std::make_unique<CKVFLibraryDoc>();
     LibraryHost host(document.get());
     CMemoryStream archive(bytes.data(), bytes.size());
@@ -75,7 +94,7 @@ KESTRO_EXPORT bool AppendKVF(CKVFLibraryDoc* document, const char* path) {
   if (!document) return false;
   try {
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, &bytes)) return false;
+    if (!ReadFile(path, kestro::CKVFData::kMaxFileBytes, &bytes)) return false;
     LibraryHost host(document);
     CKVFLibraryData data;
     CMemoryStream archive(bytes.data(), bytes.size());
@@ -97,7 +116,7 @@ KESTRO_EXPORT void DeleteKVF(CKVFLibraryDoc* document) {
 KESTRO_EXPORT int GenerateKVF(const char* output, const char* deviceList, const char* templatePrefix) {
   try {
     std::vector<uint8_t> list;
-    if (!ReadFile(deviceList, &list)) return 3;
+    if (!ReadFile(deviceList, kestro::kMaxGeneratorTextBytes, &list)) return 3;
     std::vector<uint8_t> bytes;
     const int result = kestro::GenerateConfiguration(std::string(list.begin(), list.end()),
                                                      templatePrefix ? templatePrefix : "", &bytes);

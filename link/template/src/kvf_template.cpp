@@ -116,9 +116,9 @@ bool ParseLook(Element* element, const std::string& key) {
   return true;
 }
 
-std::string ReadText(const std::string& path, bool* ok) {
+std::string ReadText(const std::string& path, uint64_t limit, bool* ok) {
   std::vector<uint8_t> bytes;
-  *ok = platform::ReadWholeFile(path, &bytes);
+  *ok = platform::ReadRegularFile(path, limit, &bytes);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -394,7 +394,7 @@ void CKVFDevice::ProcessAction() {
 int CKVFDevice::ProcessTemplate() {
   if (!HasTokens(2)) return 3;
   bool ok = false;
-  const std::string text = ReadText(prefix_ + "_" + Token(1) + ".xjq", &ok);
+  const std::string text = ReadText(prefix_ + "_" + Token(1) + ".xjq", kMaxGeneratorTextBytes, &ok);
   if (!ok) return 3;
   enum class Kind { None, Button, Panel, Page } kind = Kind::None;
   CKVFButton* button = nullptr;
@@ -451,7 +451,7 @@ int CKVFDevice::ProcessTemplate() {
 int ReadSystemTemplate(const std::string& prefix, bool* factoryDefault, bool* writeProtected,
                        bool* homePanelsWriteProtected) {
   bool ok = false;
-  const std::string text = ReadText(prefix + "system.xjq", &ok);
+  const std::string text = ReadText(prefix + "system.xjq", kMaxSystemFileBytes, &ok);
   if (!ok) return 3;
   for (const std::string& whole : SplitLines(text)) {
     const std::string line = whole.substr(0, std::min(whole.size(), kSystemLineLimit));

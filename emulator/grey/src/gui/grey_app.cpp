@@ -1,13 +1,11 @@
 #include "grey_app.h"
 
 #include <string>
-#include <vector>
 
 #include "emulator_frame.h"
 #include "kestro/emugrey/grey_link.h"
 #include "kestro/emugrey/grey_shell.h"
 #include "kestro/firmware/grey_settings.h"
-#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/profile_file.h"
 
 namespace kestro::emugrey {
@@ -16,9 +14,9 @@ const emushell::ShellLayout& GreyEmulatorApp::Layout() const { return GreyLayout
 
 bool GreyEmulatorApp::ReadSettings(emushell::StartOptions* options) {
   const std::string ini = platform::ProfileFilePath(firmware::kGreyProfileFile);
-  std::vector<uint8_t> bytes;
-  platform::ReadWholeFile(ini, &bytes);  // a missing file leaves every default
-  const GreyShellSettings s = ReadGreyShellSettings(std::string(bytes.begin(), bytes.end()), *store_);
+  std::string text;
+  platform::ReadProfileFile(ini, &text);  // a missing or refused file leaves every default
+  const GreyShellSettings s = ReadGreyShellSettings(text, *store_);
   options->settings.developer = s.developer;
   options->settings.dpi = s.dpi;
   options->settings.outline = s.outline;

@@ -12,9 +12,11 @@
 // Untrusted files: every read is bounded by the file; chains of groups and panels that come back
 // to a record already walked, a panel on the chains of two groups, a frame that contains itself or
 // an ancestor, a timer that leads back to itself, nesting beyond kMaxDecodeDepth and decoding work
-// far beyond the file's size all give result 5. After a successful read, references to objects
-// that no group of the file holds (a jump to a panel of a group the remote hid, for example) are
-// dropped, as the writer would drop them.
+// far beyond the file's size all give result 5. Jumps and aliases are not nesting: a group, panel
+// or button is made when first reached and its contents are decoded afterwards, so a chain of
+// pages or aliases of any length is followed one hop at a time. After a successful read,
+// references to objects that no group of the file holds (a jump to a panel of a group the remote
+// hid, for example) are dropped, as the writer would drop them.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +66,8 @@ struct KVFLayout {
 
 class CKVFCodec {
  public:
-  // Nesting of decoders (groups, panels, frames, buttons, lists, timers) that a file may ask for.
+  // Nesting of decoders that a file may ask for: frames in frames, timers in timer slots, and the
+  // list and timer levels around them.
   static constexpr int kMaxDecodeDepth = 400;
 
   explicit CKVFCodec(CKVFData& data);
@@ -97,6 +100,8 @@ class CKVFCodec {
   virtual KVFRecord* EncodeTimer(const CDovTimerAction* timer);
 
   // ---- Decoders: the object, nullptr for none (result 5 on a bad record) ----
+  // A group, panel or button comes back made, its lists or children still pending: Read decodes
+  // them before the next group of a chain, so that the whole file is decoded when Read returns.
   virtual CDovBitmap* DecodeBitmap(uint32_t offset);
   virtual std::string DecodeString(uint32_t offset);
   // Builds the action of a 9-byte entry and appends it to the list when one is given (then the
@@ -139,6 +144,13 @@ class CKVFCodec {
     void* object;
     uint32_t next;  // groups and panels: the next record of their chain
   };
+  // A group, button or panel whose contents (a group's lists, a button's list, a panel's
+  // children) are still to be decoded.
+  struct Pending {
+    ObjectKind kind;
+    uint32_t offset;
+    void* object;
+  };
   class DepthGuard;
   bool ReadAt(uint32_t offset, void* buffer, size_t size);
   void Fail() {
@@ -149,6 +161,8 @@ class CKVFCodec {
   void* Lookup(uint32_t offset, ObjectKind kind);
   void Remember(uint32_t offset, ObjectKind kind, void* object);
   void ReadChildren(CDovFrame* frame, uint32_t offset, uint32_t countAt);
+  // Decodes the contents of every pending object, and of those they reach, until none is left.
+  void DecodePending();
   int SetFontChecked(int font);
   bool ModelHasJumps() const;
   void ReadGroupExtras(CDovDevice* group, const uint8_t* record);
@@ -168,6 +182,7 @@ class CKVFCodec {
   std::unordered_set<uint32_t> m_chainPanels;   // panel records walked by a group's chain
   std::vector<uint32_t> m_frameStack;           // frame and panel records being decoded
   std::vector<uint32_t> m_timerStack;           // timer records being decoded
+  std::vector<Pending> m_pending;               // objects made whose contents wait
 };
 
 // Removes from the lists that the groups hold (their own, their hard keys', their buttons' at any

@@ -42,7 +42,10 @@ int GreyFontHeight(int points, int dpi);
 uint32_t GreyMemorySize(const std::string& profileText);
 
 // The settings block file: written whole and atomically (a failed write leaves the old file); read
-// back only when it holds at least `size` bytes.
+// back only when it holds at least `size` bytes. The file holds one block of 38 or 40 bytes; one
+// that a later build wrote with a longer block still gives its first bytes. Anything but a regular
+// file, or a file past kGreyMaxSetupFileBytes (and past `size`), is refused unread.
+constexpr uint64_t kGreyMaxSetupFileBytes = 64 * 1024;
 bool SaveSetupFile(const std::string& path, const uint8_t* data, size_t size);
 bool LoadSetupFile(const std::string& path, uint8_t* data, size_t size);
 

@@ -28,6 +28,14 @@ CKVFDevice* CurrentDevice();
 
 // ---- The system file and the whole generation ----
 
+// The largest device list or template file read. A configuration is at most a remote's memory
+// (8 MB for the largest model); its text takes up to about three characters per byte (an IR code's
+// pairs, "65535-65535 " for four bytes), so 32 MB holds the text of any configuration a model can
+// take. The system file holds three "key=value" lines; 1 MB leaves room for comments. Anything but
+// a regular file, or a file past its bound, is refused unread, as a missing file is.
+constexpr uint64_t kMaxGeneratorTextBytes = 32u * 1024 * 1024;
+constexpr uint64_t kMaxSystemFileBytes = 1024 * 1024;
+
 // Reads the template prefix's "system.xjq": keys revert, readOnly and homePanelsReadOnly set the
 // three flags to (value is "true"). 3 when the file cannot be read (the flags unchanged), else 0.
 int ReadSystemTemplate(const std::string& prefix, bool* factoryDefault, bool* writeProtected,
