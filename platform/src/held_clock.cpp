@@ -36,9 +36,11 @@ void HeldClock::Arm(uint32_t identifier, uint32_t milliseconds) { due_[identifie
 
 void HeldClock::Kill(uint32_t identifier) { due_.erase(identifier); }
 
-void HeldClock::Poll(const std::function<void(uint32_t)>& fire) {
+void HeldClock::Poll(const std::function<void(uint32_t)>& fire, const std::function<void()>& takeInput) {
   uint64_t target = 0;
   if (ReadTime(path_, &target)) {
+    // The input comes first: whatever a test did before it wrote the file happens at the old time.
+    if (target > now_ && takeInput) takeInput();
     // `fire` may arm, kill or (from a modal box's own event loop) poll again: each round looks
     // at the timers afresh.
     for (;;) {

@@ -88,6 +88,32 @@ TEST_F(HeldClockTest, AnythingButAHigherNumberLeavesTheClockWhereItIs) {
   }
 }
 
+TEST_F(HeldClockTest, InputThatArrivedBeforeAStepIsTakenAtTheTimeBeforeIt) {
+  // The input (a press that arms the 2000 ms hold) is taken only when the clock is about to move,
+  // before the timers of the step: the hold counts from 100, not from 2600.
+  Set("100");
+  EXPECT_TRUE(Poll().empty());
+  std::vector<std::string> events;
+  const auto poll = [&] {
+    clock_.Poll([&](uint32_t id) { events.push_back(std::to_string(id) + "@" + std::to_string(clock_.now())); },
+                [&] {
+                  events.push_back("input@" + std::to_string(clock_.now()));
+                  clock_.Arm(9, 2000);
+                });
+  };
+  Set("2600");
+  poll();
+  EXPECT_EQ(events, (std::vector<std::string>{"input@100", "9@2100"}));
+  // No step, no input taken: the same time again, or a lower one.
+  for (const char* text : {"2600", "50"}) {
+    SCOPED_TRACE(text);
+    events.clear();
+    Set(text);
+    poll();
+    EXPECT_TRUE(events.empty());
+  }
+}
+
 TEST(HeldClockEnvironment, OnlyTheVariableMakesAClock) {
   {
     test::ScopedEnv unset(kTestClockVariable, "");

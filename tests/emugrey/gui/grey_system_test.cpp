@@ -299,7 +299,14 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
     return lcd.Marked(kTouchLeft, kTouchTop, kTouchLeft + 120, kTouchTop + 38) > 500;
   };
   auto openOptionsPage = [&](Emulator& e, Screen s, const std::string& name) {
-    e.Hold(kLcdX + 120, kLcdY + 50, 2.5);  // the centre icon, held two seconds and more
+    // The centre icon, held two seconds and more on the program's clock (2.5 s); not a millisecond
+    // before the two seconds.
+    e.Press(kLcdX + 120, kLcdY + 50);
+    EXPECT_TRUE(e.Advance(1999ms));
+    const Screen notYet = TakeScreenshot(name + "_not_yet");
+    EXPECT_TRUE(LcdPixels(notYet, window_, 77, 296) == LcdPixels(s, window_, 77, 296)) << "the panel area changed";
+    EXPECT_TRUE(e.Advance(501ms));
+    e.Release();
     s = Settled(name + "_page", s, settingsPage);
     EXPECT_TRUE(settingsPage(Lcd(s, window_)));
     s = Tap(e, 212, 308, name + "_options", s, optionsPage);  // the Down arrow
@@ -307,6 +314,8 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
     return s;
   };
 
+  // The long press is measured on the program's clock, which stands while the machine is busy.
+  HoldClock();
   Screen s;
   auto e = StartSetUp(file, "grey_setup", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();

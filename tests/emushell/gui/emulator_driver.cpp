@@ -225,10 +225,11 @@ void Emulator::Click(int x, int y) {
         "sleep", "0.15", "mouseup", "1"});
 }
 
-void Emulator::Hold(int x, int y, double seconds) {
-  Tool({"xdotool", "mousemove", "--window", MainWindow(), std::to_string(x), std::to_string(y), "mousedown", "1",
-        "sleep", std::to_string(seconds), "mouseup", "1"});
+void Emulator::Press(int x, int y) {
+  Tool({"xdotool", "mousemove", "--window", MainWindow(), std::to_string(x), std::to_string(y), "mousedown", "1"});
 }
+
+void Emulator::Release() { Tool({"xdotool", "mouseup", "1"}); }
 
 void Emulator::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", MainWindow(), "key", "--delay", "60"};

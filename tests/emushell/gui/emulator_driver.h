@@ -94,8 +94,11 @@ class Emulator {
   static Geometry GeometryOf(const std::string& window);
   // Presses the left button at a point of the main window, holds it, lets it go.
   void Click(int x, int y);
-  // Presses the left button at a point of the main window and lets it go after `seconds`.
-  void Hold(int x, int y, double seconds);
+  // Presses the left button at a point of the main window and keeps it down; Release lets it go
+  // there. A hold between the two lasts as long as the test moves the held clock (Advance), once
+  // it has seen that the program took the press.
+  void Press(int x, int y);
+  void Release();
   void Keys(const std::vector<std::string>& keys);
   // Opens the window's pop-up menu with the right button and presses `key` in it, until `done` holds
   // (a busy machine may open the menu after the key went): three tries, the first two of ten seconds,

@@ -307,22 +307,28 @@ TEST_F(EmulatorWithSystem, AButtonHeldPastItsListsEndJumpsAndTheTabsStillWork) {
   StoreSetup();
   const std::string file = home_.File("rich_60301.kvf");
   test::WriteFileBytes(file, GoldenFile());
+  // The hold is measured on the program's clock, which stands while the machine is busy.
+  HoldClock();
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_home", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
-  // The home panel's "TV" button (at (30, 107)), an alias of the TV's actions with a jump to its
-  // panel, held for three seconds.
-  e->Hold(kLcdX + 30, kLcdY + 107, 3.0);
-  // The jump reaches the device section; its TV is marked changed since the download, so the
-  // wizard may offer its codes first, and "No" (80 x 38 at (125, 230)) declines.
-  const auto jumped = [&](const Lcd& lcd) { return lcd.ShowsBrandOffer() || lcd.ShowsDeviceSection(); };
-  Screen s = WaitForScreen("system_hold_jumped", [&](const Screen& screen) { return jumped(Lcd(screen, window_)); });
-  ASSERT_TRUE(jumped(Lcd(s, window_))) << e->Log();
-  if (Lcd(s, window_).ShowsBrandOffer()) {
-    e->Click(kLcdX + 165, kLcdY + 249);
-    ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_device", &Lcd::ShowsDeviceSection), window_).ShowsDeviceSection())
-        << e->Log();
-  }
+  // The home panel's "TV" button (at (30, 107)), an alias of the TV's actions (two codes) with a
+  // jump to its panel, held for three seconds: the press sends the first code at once, which tells
+  // that the program took it before its clock moves.
+  e->Press(kLcdX + 30, kLcdY + 107);
+  ASSERT_TRUE(e->WaitForLog("[On]\n")) << e->Log();
+  ASSERT_TRUE(e->Advance(3000ms));
+  // The list played to its end while the button was down.
+  EXPECT_NE(e->Log().find("[UDB 1 2 3]\n"), std::string::npos) << e->Log();
+  e->Release();
+  // The release jumps to the device section. Its TV is marked changed since the download: the
+  // wizard offers its codes (drawn just after the device's panel), and "No" (80 x 38 at
+  // (125, 230)) declines.
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_jumped", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer()) << e->Log();
+  e->Click(kLcdX + 165, kLcdY + 249);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_device", &Lcd::ShowsDeviceSection), window_).ShowsDeviceSection())
+      << e->Log();
   // The home tab ("HNotInH" at (141, 0)) brings the home section back.
   e->Click(kLcdX + 168, kLcdY + 9);
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "system_hold_home_again", &Lcd::ShowsFirstView), window_).ShowsFirstView())
@@ -364,12 +370,20 @@ TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart
   StoreSetup();
   const std::string file = home_.File("rich_60301.kvf");
   test::WriteFileBytes(file, GoldenFile());
+  // The hold is measured on the program's clock, which stands while the machine is busy.
+  HoldClock();
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
       << e->Log();
-  // Holding the mode tab for more than two seconds opens the setup screen.
-  e->Hold(kLcdX + 112, kLcdY + 20, 2.6);
+  // Holding the mode tab for more than two seconds opens the setup screen (held 2.6 s here), not a
+  // millisecond before the two seconds.
+  e->Press(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(e->Advance(1999ms));
+  EXPECT_FALSE(Lcd(TakeScreenshot("system_setup_not_yet"), window_).ShowsSetup()) << e->Log();
+  ASSERT_TRUE(e->Advance(601ms));
+  e->Release();
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup", &Lcd::ShowsSetup), window_).ShowsSetup()) << e->Log();
   // The clock button (page 1 at 6, 50 below the 77-row bar) moves the clock to the 24-hour form: the
   // block is stored at once with byte 34 at 2 and the checksum one higher.
@@ -386,6 +400,7 @@ TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart
 
   // The next run starts with the stored block and keeps it.
   auto again = Start({file});
+  ASSERT_TRUE(again->Advance(3000ms));  // past the intro
   EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_setup_again", &Lcd::ShowsFirstView), window_).ShowsFirstView());
   EXPECT_EQ(CloseByRequest(*again), 0);
   EXPECT_EQ(Setting("Setup"), SettingValue::Binary(test::Hex(changed)));

@@ -32,7 +32,10 @@ class HeldClock {
   // are handed to `fire` one by one in the order of their due times, the clock standing at each
   // one's due time (a timer armed from `fire` counts from there and fires within the same step when
   // it falls due in it). A missing, unreadable or lower number leaves the clock where it is.
-  void Poll(const std::function<void(uint32_t)>& fire);
+  // `takeInput`, when given, runs once the file holds a later time and before the clock moves: the
+  // program handles the input (a press, a key) that reached it before the test moved the clock, so
+  // that such input always counts from the time before the step.
+  void Poll(const std::function<void(uint32_t)>& fire, const std::function<void()>& takeInput = nullptr);
 
   uint64_t now() const { return now_; }
   const std::string& path() const { return path_; }

@@ -120,6 +120,8 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnSettingChange(wxSysColourChangedEvent& event);
   void OnIpcTimer(wxTimerEvent& event);
   void OnTimerSlot(uint32_t identifier);
+  // Handles the input events the X server has sent so far (before a held clock moves on).
+  static void TakePendingInput();
   void OnReload(const std::string& path);
   // Loads a configuration that arrived once the firmware can take it.
   void RunPendingReload();
