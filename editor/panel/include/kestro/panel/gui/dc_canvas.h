@@ -54,7 +54,8 @@ class WxDCCanvas : public ICanvas {
     wxRect rect;
   };
   void ApplyClip();
-  void SelectFont(int font);
+  // The font of the number selected into the DC, or nullptr (the DC keeps its font).
+  const wxFont* SelectFont(int font);
 
   wxDC& dc_;
   std::function<uint32_t(uint32_t)> colour_;
