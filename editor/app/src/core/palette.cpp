@@ -1,8 +1,7 @@
 #include "kestro/app/palette.h"
 
-#include <cctype>
-
 #include "kestro/common/device_image.h"
+#include "kestro/common/font_name.h"
 
 namespace kestro::app {
 
@@ -81,19 +80,6 @@ CCaptionRect::CCaptionRect(const Rect& window, bool sizable, const CaptionMetric
   bottom = top + m.captionHeight - m.borderHeight;
 }
 
-namespace {
-
-std::string NormalisedFaceName(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (c == ' ' || c == '-' || c == '_') continue;
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
-}  // namespace
-
 FontFace ResolveFontFace(const std::string& face, const std::vector<std::string>& families) {
   struct Style {
     const char* name;
@@ -102,11 +88,11 @@ FontFace ResolveFontFace(const std::string& face, const std::vector<std::string>
   static const Style kStyles[] = {{"bold", true, false},         {"italic", false, true},
                                   {"oblique", false, true},      {"bolditalic", true, true},
                                   {"boldoblique", true, true}};
-  const std::string wanted = NormalisedFaceName(face);
+  const std::string wanted = NormalisedFontName(face);
   FontFace best{face, false, false};
   size_t bestLength = 0;
   for (const std::string& family : families) {
-    const std::string name = NormalisedFaceName(family);
+    const std::string name = NormalisedFontName(family);
     if (name.empty() || wanted.compare(0, name.size(), name) != 0) continue;
     if (name.size() == wanted.size()) return FontFace{family, false, false};
     if (name.size() <= bestLength) continue;
