@@ -12,7 +12,6 @@
 #include <wx/image.h>
 
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +27,7 @@
 #include "kestro/model/dov_device.h"
 #include "kestro/panel/gui/panel_doc.h"
 #include "kestro/platform/settings_store.h"
+#include "panel/gui/shipped_fonts.h"
 #include "screens/screens_support.h"
 #include "support/test_support.h"
 
@@ -64,29 +64,6 @@ struct Picture {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(kPanelWidth * kPanelHeight, 0);
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * kPanelWidth + x]; }
 };
-
-// The settings key of a defaults file whose path contains `program`, and its "FontN" values.
-std::vector<std::string> ShippedFonts(const std::string& file, const std::string& program, std::string* key,
-                                      platform::SettingValues* values) {
-  std::ifstream in(std::string(KESTRO_SOURCE_DIR) + "/resources/settings/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::map<std::string, platform::SettingValues> keys;
-  std::string error;
-  EXPECT_TRUE(platform::ParseSettingsDefaults(text.str(), &keys, &error)) << file << ": " << error;
-  std::vector<std::string> fonts;
-  for (const auto& [name, found] : keys) {
-    if (name.find("\\" + program + "\\") == std::string::npos) continue;
-    if (key) *key = name;
-    if (values) *values = found;
-    for (int i = 0;; ++i) {
-      auto it = found.find("Font" + std::to_string(i));
-      if (it == found.end()) break;
-      fonts.push_back(it->second.text);
-    }
-  }
-  return fonts;
-}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -144,7 +121,7 @@ class Editor {
   Editor() {
     std::string key;
     platform::SettingValues values;
-    ShippedFonts("editor.defaults", "KestroEdit", &key, &values);
+    EXPECT_FALSE(ShippedFonts("editor.defaults", "KestroEdit", &key, &values).empty());
     store_.Install(key, values);
     core_ = std::make_unique<RichCore>(app::CurrentModel::Services{&store_, key, nullptr, nullptr, nullptr, ""});
     EXPECT_TRUE(core_->settings().ReadFonts(store_, key));
@@ -209,7 +186,7 @@ class Editor {
 Picture FirmwareDraws(const std::vector<uint8_t>& bytes) {
   TestHost::Options options;
   options.dpi = kDpi;
-  options.fonts = ShippedFonts("emulator.defaults", "ZandorEmulator", nullptr, nullptr);
+  options.fonts = ShippedFonts("emulator.defaults", "ZandorEmulator");
   ScreensRun s(64, options);
   s.Start(bytes);
   Tap(s, s.Nav().GetButton(firmware::CNavigationScreen::kTopBar, firmware::CNavigationScreen::kGroupHome));
@@ -278,7 +255,7 @@ TEST(PanelLabels, WithoutLabelsTheEditorDrawsTheRemotesPixels) {
 TEST(PanelLabels, EachFontInksTheRemotesBox) {
   NEED_DISPLAY();
   Editor editor;
-  const std::vector<std::string> remoteFonts = ShippedFonts("emulator.defaults", "ZandorEmulator", nullptr, nullptr);
+  const std::vector<std::string> remoteFonts = ShippedFonts("emulator.defaults", "ZandorEmulator");
   ASSERT_FALSE(remoteFonts.empty());
   // The editor has a font for every font of the remote and no other: a label font the remote does
   // not have would be drawn in a font the remote never shows.
