@@ -24,4 +24,8 @@ if(KESTRO_BUILD_GUI)
     src/gui/panel_view.cpp
     PUBLIC_LIBS kestro_panel_core kestro_editor_ui
   )
+  # The canvas sets how the toolkit's cairo context renders text.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+  target_link_libraries(kestro_panel_editor PRIVATE PkgConfig::CAIRO)
 endif()

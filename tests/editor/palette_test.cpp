@@ -81,6 +81,38 @@ TEST(Palette, FontHeights) {
   EXPECT_EQ(FontPixelHeight(8, 120), 13);
 }
 
+// Face names of font definitions name the remote's font files ("DejaVu Sans Bold" is
+// DejaVuSans-Bold.ttf, compared without blanks, hyphens, underscores and case): the editor takes
+// the installed family and style they stand for.
+TEST(Palette, FontFacesNameAFamilyAndItsStyle) {
+  const std::vector<std::string> families = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"};
+  struct Row {
+    const char* face;
+    FontFace expected;
+  };
+  const Row rows[] = {
+      {"DejaVu Sans", {"DejaVu Sans", false, false}},
+      {"DejaVu Sans Bold", {"DejaVu Sans", true, false}},
+      {"DejaVuSansBold", {"DejaVu Sans", true, false}},
+      {"dejavu_sans-bold", {"DejaVu Sans", true, false}},
+      {"DejaVuSans", {"DejaVu Sans", false, false}},
+      {"DejaVu Sans Oblique", {"DejaVu Sans", false, true}},
+      {"DejaVu Sans Mono", {"DejaVu Sans Mono", false, false}},       // a family, not Sans + "Mono"
+      {"DejaVu Sans Mono Bold", {"DejaVu Sans Mono", true, false}},  // the longest family
+      {"DejaVu Serif Bold Italic", {"DejaVu Serif", true, true}},
+      {"DejaVu Sans BoldOblique", {"DejaVu Sans", true, true}},
+      {"DejaVu Sans Light", {"DejaVu Sans Light", false, false}},  // no such style: kept as given
+      {"Unknown Bold", {"Unknown Bold", false, false}},
+      {"", {"", false, false}},
+  };
+  for (const Row& r : rows) {
+    const FontFace got = ResolveFontFace(r.face, families);
+    EXPECT_EQ(got.family, r.expected.family) << r.face;
+    EXPECT_EQ(got.bold, r.expected.bold) << r.face;
+    EXPECT_EQ(got.italic, r.expected.italic) << r.face;
+  }
+}
+
 TEST(CaptionPainting, GradientColumns) {
   const uint32_t start = Rgb(10, 200, 100), end = Rgb(250, 20, 100);
   // 600 pixels: the blend reaches the end colour at 500.

@@ -3,6 +3,7 @@
 #include "screens/screens_support.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,9 @@ bool EventRecorder::HandleEvent(CFirmwareEvent* event) {
   return true;
 }
 
-ScreensRun::ScreensRun(uint32_t memoryKb) : run(TestHost::Options(), memoryKb) { SetFirmwareScreens(&screens); }
+ScreensRun::ScreensRun(uint32_t memoryKb, TestHost::Options options) : run(std::move(options), memoryKb) {
+  SetFirmwareScreens(&screens);
+}
 
 void ScreensRun::Start(const std::string& fixture) { Start(run.FixtureBytes(fixture)); }
 

@@ -30,7 +30,7 @@ class EventRecorder : public firmware::CEventHandler {
 
 class ScreensRun {
  public:
-  explicit ScreensRun(uint32_t memoryKb = 64);
+  explicit ScreensRun(uint32_t memoryKb = 64, TestHost::Options options = TestHost::Options());
   void Start(const std::string& fixture);
   void Start(const std::vector<uint8_t>& bytes);
   firmware::CUserInterface& Ui();

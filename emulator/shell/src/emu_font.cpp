@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "kestro/common/cp1252.h"
+#include "kestro/common/font_name.h"
 
 namespace kestro::firmware {
 
@@ -34,19 +34,10 @@ class FreeTypeLibrary {
   FT_Library lib_ = nullptr;
 };
 
-std::string Normalise(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (c == ' ' || c == '-' || c == '_') continue;
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 bool IsFontFile(const std::string& name, std::string* stem) {
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  std::string ext = Normalise(name.substr(dot + 1));
+  std::string ext = NormalisedFontName(name.substr(dot + 1));
   if (ext != "ttf" && ext != "otf") return false;
   *stem = name.substr(0, dot);
   return true;
@@ -76,7 +67,7 @@ std::string Search(const std::string& folder, const std::string& wanted, int dep
       continue;
     }
     std::string stem;
-    if (S_ISREG(st.st_mode) && IsFontFile(n, &stem) && Normalise(stem) == wanted) return path;
+    if (S_ISREG(st.st_mode) && IsFontFile(n, &stem) && NormalisedFontName(stem) == wanted) return path;
   }
   for (const std::string& sub : subfolders) {
     std::string found = Search(sub, wanted, depth + 1);
@@ -109,7 +100,7 @@ std::string FontLocator::Find(const std::string& face) const {
     struct stat st {};
     return stat(face.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? face : "";
   }
-  std::string wanted = Normalise(face);
+  std::string wanted = NormalisedFontName(face);
   if (wanted.empty()) return "";
   for (const std::string& folder : folders_) {
     std::string found = Search(folder, wanted, 0);

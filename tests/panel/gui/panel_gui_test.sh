@@ -13,30 +13,10 @@ fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
+. "$(dirname "$0")/panel_gui_lib.sh"
 
 # The colour of a screen pixel as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
-# Waits up to $2 seconds until the screenshot $1 differs from the previous one named $3.
-shot_changed() {
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -lt $deadline ]; do
-    shot "$1"
-    if ! cmp -s "$out/$1.png" "$out/$3.png"; then
-      # Changed: wait until the picture holds still (two shots in a row alike), so that a repaint
-      # still under way on a busy machine is not taken for the result.
-      while [ $SECONDS -lt $deadline ]; do
-        cp "$out/$1.png" "$work/settling.png"
-        sleep 0.2
-        shot "$1"
-        cmp -s "$out/$1.png" "$work/settling.png" && return 0
-      done
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
 cfg=$work/cfg
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
@@ -48,18 +28,7 @@ pid=$!
 
 main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30) || { fail "no main frame"; shot nomain; cat "$work/editor.log"; exit 1; }
 sleep 1
-# The first home group is the tree's first item; below it the System Properties item, then its first panel.
-xdotool mousemove 100 300 click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
-shot tree
-xdotool key Return
-# The area's top: the first row of its grey (0xA0A0A0) near the main window's right side, where no frame lies.
-shot_changed panel-zoom1 10 tree || fail "no panel frame opened"
-top=$(convert "$out/panel-zoom1.png" -crop 1x400+950+0 +repage -depth 8 txt:- |
-      awk -F'[ :,]+' '/#A0A0A0/ {print $2; exit}')
-[ -n "$top" ] || { fail "no MDI area found"; exit 1; }
-# The panel frame opens at the split bar's edge (200 + 6); its view below the caption and border.
-cx=$((206 + 4)); cy=$((top + 4 + 20))
+open_home_panel panel-zoom1 || exit 1
 # Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1.
 count() {
   convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \

@@ -1,6 +1,7 @@
 #include "kestro/app/palette.h"
 
 #include "kestro/common/device_image.h"
+#include "kestro/common/font_name.h"
 
 namespace kestro::app {
 
@@ -77,6 +78,32 @@ CCaptionRect::CCaptionRect(const Rect& window, bool sizable, const CaptionMetric
   right = window.Width() - fx;
   top = fy;
   bottom = top + m.captionHeight - m.borderHeight;
+}
+
+FontFace ResolveFontFace(const std::string& face, const std::vector<std::string>& families) {
+  struct Style {
+    const char* name;
+    bool bold, italic;
+  };
+  static const Style kStyles[] = {{"bold", true, false},         {"italic", false, true},
+                                  {"oblique", false, true},      {"bolditalic", true, true},
+                                  {"boldoblique", true, true}};
+  const std::string wanted = NormalisedFontName(face);
+  FontFace best{face, false, false};
+  size_t bestLength = 0;
+  for (const std::string& family : families) {
+    const std::string name = NormalisedFontName(family);
+    if (name.empty() || wanted.compare(0, name.size(), name) != 0) continue;
+    if (name.size() == wanted.size()) return FontFace{family, false, false};
+    if (name.size() <= bestLength) continue;
+    const std::string rest = wanted.substr(name.size());
+    for (const Style& style : kStyles) {
+      if (rest != style.name) continue;
+      best = FontFace{family, style.bold, style.italic};
+      bestLength = name.size();
+    }
+  }
+  return best;
 }
 
 }  // namespace kestro::app

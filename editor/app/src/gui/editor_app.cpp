@@ -3,9 +3,11 @@
 #include "kestro/app/gui/link_probe.h"
 
 #include <wx/busyinfo.h>
+#include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/fontenum.h>
 #include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -318,13 +320,37 @@ const wxBrush& CEditorApp::GetPaletteBrush(int index) const {
   return greyBrushes_[((index % kGreyCount) + kGreyCount) % kGreyCount];
 }
 
+int DrawingPpi() {
+  static const int ppi = [] {
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    return dc.GetPPI().y > 0 ? dc.GetPPI().y : 96;
+  }();
+  return ppi;
+}
+
+wxFont CreateDefinitionFont(const std::string& face, int pixelHeight, int ppi) {
+  // The installed families, asked once: the fonts are made at start-up.
+  static const std::vector<std::string> families = [] {
+    std::vector<std::string> names;
+    for (const wxString& name : wxFontEnumerator::GetFacenames()) names.push_back(StdText(name));
+    return names;
+  }();
+  const FontFace resolved = ResolveFontFace(face, families);
+  // The character (em) height is the pixel height, as the remote's renderer sizes its fonts. The
+  // toolkit's own pixel sizes choose the largest whole point size whose line fits the height (a
+  // font about a quarter smaller), so the size is given in points at the rendering resolution.
+  const double points = std::max(1, pixelHeight) * 72.0 / (ppi > 0 ? ppi : 96);
+  return wxFont(wxFontInfo(points).FaceName(WxText(resolved.family)).Bold(resolved.bold).Italic(resolved.italic));
+}
+
 void CEditorApp::CreateFonts(int number, const std::string& face, int points) {
   if (number < 1 || number > static_cast<int>(screenFonts_.size())) return;
-  wxScreenDC dc;
-  const int screen = FontPixelHeight(points, dc.GetPPI().y > 0 ? dc.GetPPI().y : 96);
+  const int screenPpi = wxScreenDC().GetPPI().y;
+  const int screen = FontPixelHeight(points, screenPpi > 0 ? screenPpi : 96);
   const int device = FontPixelHeight(points, Settings().deviceDpi);
-  screenFonts_[number - 1] = wxFont(wxFontInfo(wxSize(0, std::max(1, screen))).FaceName(WxText(face)));
-  deviceFonts_[number - 1] = wxFont(wxFontInfo(wxSize(0, std::max(1, device))).FaceName(WxText(face)));
+  screenFonts_[number - 1] = CreateDefinitionFont(face, screen, screenPpi);
+  deviceFonts_[number - 1] = CreateDefinitionFont(face, device, DrawingPpi());
 }
 
 const wxFont* CEditorApp::GetScreenFont(int number) const {

@@ -1,11 +1,16 @@
 #include "kestro/panel/gui/dc_canvas.h"
 
 #include <wx/app.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/thread.h>
 
-#include <atomic>
+#include <cairo.h>
 
+#include <atomic>
+#include <cmath>
+
+#include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/cp1252.h"
 #include "kestro/common/image.h"
@@ -64,6 +69,43 @@ const wxBitmap* GetDrawBitmap(CDovBitmap& bitmap) {
   return result;
 }
 
+namespace {
+
+cairo_t* CairoOf(wxDC& dc) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  return gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+}
+
+// Labels are drawn as the remote renders them: the font file that the font's family and style
+// name, at its character (em) height in whole pixels, hinted for one-bit output and drawn in one
+// colour without anti-aliasing, each glyph at the sum of the hinted, whole-pixel advances before
+// it and the top of the text one rounded ascent above the baseline. Selects that font into `cr`.
+void SelectRemoteFont(cairo_t* cr, const wxFont& font) {
+  cairo_select_font_face(cr, font.GetFaceName().utf8_str(),
+                         font.GetStyle() == wxFONTSTYLE_NORMAL ? CAIRO_FONT_SLANT_NORMAL : CAIRO_FONT_SLANT_ITALIC,
+                         font.GetWeight() >= wxFONTWEIGHT_BOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  // The definition's font was made for this resolution (CreateDefinitionFont).
+  cairo_set_font_size(cr, static_cast<double>(std::lround(font.GetFractionalPointSize() * app::DrawingPpi() / 72.0)));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// Width (the advances) and height (rounded ascent plus descent) of the text in the font.
+void MeasureRemoteText(cairo_t* cr, const char* utf8, int* width, int* height) {
+  cairo_text_extents_t text;
+  cairo_text_extents(cr, utf8, &text);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  *width = static_cast<int>(std::lround(text.x_advance));
+  *height = static_cast<int>(std::lround(font.ascent) + std::lround(font.descent));
+}
+
+}  // namespace
+
 WxDCCanvas::WxDCCanvas(wxDC& dc, std::function<uint32_t(uint32_t)> colour, std::function<const wxFont*(int)> font)
     : dc_(dc), colour_(std::move(colour)), font_(std::move(font)) {
   dc_.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -107,22 +149,46 @@ void WxDCCanvas::DrawBitmap(CDovBitmap& bitmap, int x, int y) {
   if (const wxBitmap* b = GetDrawBitmap(bitmap)) dc_.DrawBitmap(*b, x, y, false);
 }
 
-void WxDCCanvas::SelectFont(int font) {
-  if (const wxFont* f = font_ ? font_(font) : nullptr; f && f->IsOk()) dc_.SetFont(*f);
+const wxFont* WxDCCanvas::SelectFont(int font) {
+  const wxFont* f = font_ ? font_(font) : nullptr;
+  if (!f || !f->IsOk()) return nullptr;
+  dc_.SetFont(*f);
+  return f;
 }
 
 void WxDCCanvas::MeasureText(int font, const std::string& text, int* width, int* height) {
-  SelectFont(font);
+  const wxFont* f = SelectFont(font);
+  const wxString shown = FromCp1252(text);
+  if (cairo_t* cr = f ? CairoOf(dc_) : nullptr) {
+    cairo_save(cr);
+    SelectRemoteFont(cr, *f);
+    MeasureRemoteText(cr, shown.utf8_str(), width, height);
+    cairo_restore(cr);
+    return;
+  }
   wxCoord w = 0, h = 0;
-  dc_.GetTextExtent(FromCp1252(text), &w, &h);
+  dc_.GetTextExtent(shown, &w, &h);
   *width = w;
   *height = h;
 }
 
 void WxDCCanvas::DrawText(int font, int x, int y, const std::string& text, uint32_t paletteEntry) {
-  SelectFont(font);
-  dc_.SetTextForeground(app::ToWx(colour_(paletteEntry)));
-  dc_.DrawText(FromCp1252(text), x, y);
+  const wxFont* f = SelectFont(font);
+  const wxColour colour = app::ToWx(colour_(paletteEntry));
+  const wxString shown = FromCp1252(text);
+  if (cairo_t* cr = f ? CairoOf(dc_) : nullptr) {
+    cairo_save(cr);
+    SelectRemoteFont(cr, *f);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    cairo_set_source_rgb(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0);
+    cairo_move_to(cr, x, y + static_cast<double>(std::lround(extents.ascent)));
+    cairo_show_text(cr, shown.utf8_str());
+    cairo_restore(cr);
+    return;
+  }
+  dc_.SetTextForeground(colour);
+  dc_.DrawText(shown, x, y);
 }
 
 }  // namespace kestro::panel

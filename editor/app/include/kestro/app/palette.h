@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kestro::app {
 
@@ -49,6 +51,20 @@ class EditorPalette {
 
 // Character height in pixels of a font of `points` at `dpi` (integer arithmetic).
 inline int FontPixelHeight(int points, int dpi) { return points * dpi / 72; }
+
+// The installed font a definition's face name stands for. The remote's fonts are named as their
+// font files are ("DejaVu Sans Bold" is DejaVuSans-Bold.ttf): a face name is compared with the
+// installed family names without blanks, hyphens, underscores and letter case; a face that is no
+// family is a family followed by its style ("Bold", "Italic", "Oblique", "Bold Italic", "Bold
+// Oblique"), the longest family that leaves such a style winning. A face that names neither is
+// kept as given (the toolkit substitutes a font).
+struct FontFace {
+  std::string family;
+  bool bold = false;
+  bool italic = false;
+  bool operator==(const FontFace& o) const { return family == o.family && bold == o.bold && italic == o.italic; }
+};
+FontFace ResolveFontFace(const std::string& face, const std::vector<std::string>& families);
 
 // ---- Caption painting ----
 

@@ -41,6 +41,14 @@ class AppModelContext : public EditorCore {
   void OfferGreyConversion() override;
 };
 
+// The font of a font definition with a character height of `pixelHeight` pixels where text is
+// rendered at `ppi` pixels per inch: the installed family and style that the face name stands for
+// (ResolveFontFace), so that "DejaVu Sans Bold" is the bold face of "DejaVu Sans", the font file
+// the remote's renderer takes for that name.
+wxFont CreateDefinitionFont(const std::string& face, int pixelHeight, int ppi);
+// The resolution at which the editor's memory pictures (panels, gallery, drag images) render text.
+int DrawingPpi();
+
 class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public IModelNotifier {
  public:
   CEditorApp();

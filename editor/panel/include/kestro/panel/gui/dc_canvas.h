@@ -1,6 +1,8 @@
 #pragma once
 // The configuration elements' canvas over a wxDC: palette entries become colours, font numbers the
 // editor's fonts, and a configuration bitmap is drawn from a toolkit bitmap kept in its draw cache.
+// Texts are measured and drawn as the remote renders them: one colour, hinted for one-bit output,
+// on whole-pixel advances (through the DC's cairo context; the toolkit's text drawing otherwise).
 // The cache is made and read on the GUI thread only; a cache dropped on another thread (a bitmap
 // freed by a document worker) hands its toolkit bitmap to the GUI thread to be deleted there.
 
@@ -54,7 +56,8 @@ class WxDCCanvas : public ICanvas {
     wxRect rect;
   };
   void ApplyClip();
-  void SelectFont(int font);
+  // The font of the number selected into the DC, or nullptr (the DC keeps its font).
+  const wxFont* SelectFont(int font);
 
   wxDC& dc_;
   std::function<uint32_t(uint32_t)> colour_;

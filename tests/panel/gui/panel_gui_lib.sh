@@ -1,0 +1,40 @@
+# Shared by the panel scripts, sourced after editor_gui_lib.sh: a wait for a changed and settled
+# screenshot, and the opening of the first home panel from the configuration tree.
+
+# Waits up to $2 seconds until the screenshot $1 differs from the previous one named $3.
+shot_changed() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"
+    if ! cmp -s "$out/$1.png" "$out/$3.png"; then
+      # Changed: wait until the picture holds still (two shots in a row alike), so that a repaint
+      # still under way on a busy machine is not taken for the result.
+      while [ $SECONDS -lt $deadline ]; do
+        cp "$out/$1.png" "$work/settling.png"
+        sleep 0.2
+        shot "$1"
+        cmp -s "$out/$1.png" "$work/settling.png" && return 0
+      done
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the first home group's first panel from the tree and takes the screenshot $1 of it. Sets
+# $top (the MDI area's first row) and $cx, $cy (the panel view's top-left corner on the screen).
+open_home_panel() {
+  # The first home group is the tree's first item; below it the System Properties item, then its first panel.
+  xdotool mousemove 100 300 click 1; sleep 0.3
+  xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
+  shot tree
+  xdotool key Return
+  shot_changed "$1" 10 tree || { fail "no panel frame opened"; return 1; }
+  # The area's top: the first row of its grey (0xA0A0A0) near the main window's right side, where no frame lies.
+  top=$(convert "$out/$1.png" -crop 1x400+950+0 +repage -depth 8 txt:- |
+        awk -F'[ :,]+' '/#A0A0A0/ {print $2; exit}')
+  [ -n "$top" ] || { fail "no MDI area found"; return 1; }
+  # The panel frame opens at the split bar's edge (200 + 6); its view below the caption and border.
+  cx=$((206 + 4)); cy=$((top + 4 + 20))
+}
