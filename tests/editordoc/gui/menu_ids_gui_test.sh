@@ -30,35 +30,27 @@ no_assertion() {
     exit 1
   fi
 }
-# Right-clicks at ($1, $2): a context menu must show; Escape closes it. $3 names it.
-context_menu() {
-  local before menu
+# Runs the rest of the arguments (a click or a key that opens a menu), waits for the menu, keeps a
+# screenshot named $1 and closes the menu with Escape; then checks the editor's output.
+show_menu() {
+  local name=$1 before menu
+  shift
   before=$(visible .)
-  xdotool mousemove "$1" "$2" click 3
-  if menu=$(wait_new_window "$before" "the context menu of $3"); then
-    shot "menu-$3"
+  "$@"
+  if menu=$(wait_new_window "$before" "the menu $name"); then
+    shot "$name"
     xdotool key Escape
     wait_unmapped "$menu" 60 || xdotool key Escape
   else
-    fail "no context menu for $3"
+    fail "no menu $name"
   fi
-  no_assertion "context menu of $3"
+  no_assertion "menu $name"
 }
-# Opens and closes the File menu of main window $1 (the program removes entries when a menu opens).
-open_bar() {
-  local before menu
-  before=$(visible .)
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key F10
-  if menu=$(wait_new_window "$before" "the menu bar's first menu ($2)"); then
-    shot "bar-$2"
-    xdotool key Escape
-    wait_unmapped "$menu" 60 || xdotool key Escape
-  else
-    fail "the menu bar did not open ($2)"
-  fi
-  no_assertion "menu bar ($2)"
-}
+# Right-clicks at ($1, $2): a context menu must show. $3 names it.
+context_menu() { show_menu "menu-$3" xdotool mousemove "$1" "$2" click 3; }
+# Opens the menu bar's first menu of main window $1 (the program removes entries when a menu
+# opens). $2 names the state.
+open_bar() { show_menu "bar-$2" xdotool windowfocus --sync "$1" key F10; }
 # Starts the editor with settings "developer" $1 on the fixture $2 (none: a new configuration).
 start_editor() {
   rm -rf "$work/cfg"
@@ -116,6 +108,17 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 60); then
   # Properties, home, [more], DEVICES, -+TV, Properties, tv, MACRO GROUPS, <Macros>, Properties.
   xdotool mousemove 100 500 click 1
   xdotool key Home KP_Multiply End KP_Multiply Home Down Down Down Down KP_Multiply
+  # Expanded once the last row (the macro group's Properties) shows its text.
+  ink_in_last_row() {
+    shot tree-expanded
+    [ "$(convert "$out/tree-expanded.png" -crop "60x10+70+$(($(row 10) - 5))" +repage -colorspace gray \
+          -threshold 50% -negate -format "%[fx:int(mean*w*h+0.5)]" info:)" -gt 5 ]
+  }
+  deadline=$((SECONDS + $(limit 60)))
+  until ink_in_last_row; do
+    [ $SECONDS -lt $deadline ] || { fail "the tree did not expand"; break; }
+    sleep 0.1
+  done
   # (The Properties items have no context menu.)
   names=(home-root - panel-home panel-more devices-root device - panel-tv macro-root macro-group)
   for n in "${!names[@]}"; do
