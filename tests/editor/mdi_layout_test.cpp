@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kestro/app/mdi_layout.h"
 
 namespace kestro::app {
@@ -54,12 +57,30 @@ TEST(MdiArrange, CascadeAndTile) {
   }
   EXPECT_EQ(many[7].left, area.left);
 
-  const auto tiles = TileRects(3, area);
-  ASSERT_EQ(tiles.size(), 3u);
-  EXPECT_EQ(tiles[0], (Rect{206, 0, 606, 300}));
-  EXPECT_EQ(tiles[1], (Rect{606, 0, 1006, 300}));
-  EXPECT_EQ(tiles[2], (Rect{206, 300, 1006, 600}));  // the last row's cell takes its full width
-  EXPECT_TRUE(TileRects(0, area).empty());
+  // Tile Vertically puts frames side by side, Tile Horizontally one above the other; a grid of
+  // floor(sqrt(n)) rows is filled column by column, the last column taking the rest.
+  struct TileCase {
+    int n;
+    bool horizontal;
+    std::vector<Rect> rects;
+  };
+  const TileCase tileCases[] = {
+      {1, false, {{206, 0, 1006, 600}}},
+      {2, false, {{206, 0, 606, 600}, {606, 0, 1006, 600}}},
+      {2, true, {{206, 0, 1006, 300}, {206, 300, 1006, 600}}},
+      {3, false, {{206, 0, 472, 600}, {472, 0, 738, 600}, {738, 0, 1006, 600}}},
+      {3, true, {{206, 0, 1006, 200}, {206, 200, 1006, 400}, {206, 400, 1006, 600}}},
+      {5, false,
+       {{206, 0, 606, 300}, {206, 300, 606, 600}, {606, 0, 1006, 200}, {606, 200, 1006, 400}, {606, 400, 1006, 600}}},
+      {6, true,
+       {{206, 0, 606, 200}, {206, 200, 606, 400}, {206, 400, 606, 600}, {606, 0, 1006, 200}, {606, 200, 1006, 400},
+        {606, 400, 1006, 600}}},
+  };
+  for (const TileCase& c : tileCases) {
+    SCOPED_TRACE(std::to_string(c.n) + (c.horizontal ? " horizontally" : " vertically"));
+    EXPECT_EQ(TileRects(c.n, area, c.horizontal), c.rects);
+  }
+  EXPECT_TRUE(TileRects(0, area, false).empty());
 
   EXPECT_EQ(IconCellPosition(0, area, 160, 24), (Point{206, 576}));
   EXPECT_EQ(IconCellPosition(4, area, 160, 24), (Point{846, 576}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestro::app {
 
@@ -35,20 +36,27 @@ std::vector<Rect> CascadeRects(int n, const Rect& area, int step) {
   return out;
 }
 
-std::vector<Rect> TileRects(int n, const Rect& area) {
+std::vector<Rect> TileRects(int n, const Rect& area, bool horizontal) {
   std::vector<Rect> out;
   if (n <= 0) return out;
-  const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-  const int rows = (n + cols - 1) / cols;
-  const int h = std::max(1, area.Height() / rows);
-  for (int row = 0; row < rows; ++row) {
-    const int inRow = std::min(cols, n - row * cols);
-    const int w = std::max(1, area.Width() / inRow);
-    for (int c = 0; c < inRow; ++c) {
-      const int left = area.left + c * w;
-      const int top = area.top + row * h;
-      const int right = c == inRow - 1 ? area.right : left + w;
-      const int bottom = row == rows - 1 ? area.bottom : top + h;
+  // A grid of floor(sqrt(n)) rows and as many columns as fill it, filled column by column; the last
+  // column takes the frames left over. Tiling horizontally exchanges rows and columns, so two
+  // frames lie one above the other instead of side by side.
+  int rows = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
+  while (rows * rows > n) --rows;
+  while ((rows + 1) * (rows + 1) <= n) ++rows;
+  int cols = n / rows;
+  if (horizontal) std::swap(rows, cols);
+  const int w = std::max(1, area.Width() / cols);
+  int placed = 0;
+  for (int c = 0; c < cols && placed < n; ++c) {
+    const int inCol = c == cols - 1 ? n - placed : rows;
+    const int h = std::max(1, area.Height() / inCol);
+    const int left = area.left + c * w;
+    const int right = c == cols - 1 ? area.right : left + w;
+    for (int r = 0; r < inCol; ++r, ++placed) {
+      const int top = area.top + r * h;
+      const int bottom = r == inCol - 1 ? area.bottom : top + h;
       out.push_back(Rect{left, top, right, bottom});
     }
   }

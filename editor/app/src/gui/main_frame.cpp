@@ -16,6 +16,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/object_menu_source.h"
 #include "kestro/app/gui/pack_dialogs.h"
+#include "kestro/app/gui/status_text_source.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
 #include "kestro/app/text_format.h"
@@ -56,7 +57,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, kCmdRecentFirst, kCmdRecentFirst + 3);
   const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery, kCmdModifyBitmaps, kCmdGallery,
                           kCmdHelp,             kCmdAbout,         kCmdImportGrids,   kCmdExportGrids,
-                          kCmdWindowCascade,    kCmdWindowTile,    kCmdWindowArrange, kCmdMakeExe,
+                          kCmdWindowCascade,    kCmdWindowTileHorz, kCmdWindowTileVert, kCmdWindowArrange, kCmdMakeExe,
                           wxID_EXIT};
   for (int id : commands)
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
@@ -72,7 +73,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSnapModeFirst, kCmdSnapModeFirst + 4);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
   Bind(wxEVT_MENU, &CMainFrame::OnConfigurationCommand, this, kCmdSetDefaultGridFirst, kCmdSetDefaultGridFirst + 9);
-  for (int id : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdGallery})
+  for (int id : {kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert, kCmdWindowArrange, kCmdGallery})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, id);
   Bind(wxEVT_MENU, &CMainFrame::OnPackAndGo, this, kCmdPackAndGo);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePackAndGo, this, kCmdPackAndGo);
@@ -147,7 +148,8 @@ void CMainFrame::BuildMenus(bool developer) {
 
   auto* window = new wxMenu;
   window->Append(kCmdWindowCascade, "&Cascade");
-  window->Append(kCmdWindowTile, "&Tile");
+  window->Append(kCmdWindowTileHorz, "Tile &Horizontally");
+  window->Append(kCmdWindowTileVert, "Tile &Vertically");
   window->Append(kCmdWindowArrange, "&Arrange Icons");
   window->AppendSeparator();
   window->AppendCheckItem(kCmdGallery, "&Gallery\tCtrl+G");
@@ -204,7 +206,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdImportGrids: app.ImportGrids(); break;
     case kCmdExportGrids: app.ExportGrids(); break;
     case kCmdWindowCascade: area_->Cascade(); break;
-    case kCmdWindowTile: area_->Tile(); break;
+    case kCmdWindowTileHorz: area_->Tile(true); break;
+    case kCmdWindowTileVert: area_->Tile(false); break;
     case kCmdWindowArrange: area_->ArrangeIcons(); break;
     case kCmdMakeExe: app.OnMakeExe(); break;
     case wxID_EXIT: Close(); break;
@@ -324,7 +327,8 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case kCmdSnapToGrid: event.Check(settings.gridSnap); break;
     case kCmdAbsoluteLocation: event.Check(settings.absLoc); break;
     case kCmdWindowCascade:
-    case kCmdWindowTile:
+    case kCmdWindowTileHorz:
+    case kCmdWindowTileVert:
     case kCmdWindowArrange: event.Enable(area_ && !area_->GetPanelFrames().empty()); break;
     default: break;
   }
@@ -500,7 +504,18 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
 }
 
+void CMainFrame::UpdateStatusText() {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar) return;
+  CCaptionMDIChildWnd* active = area_ ? area_->GetActiveChild() : nullptr;
+  const auto* source = active ? dynamic_cast<const IStatusTextSource*>(active->GetView()) : nullptr;
+  wxString text = source ? WxText(source->GetStatusText()) : wxString();
+  if (text.empty()) text = "Ready";
+  if (bar->GetStatusText(0) != text) bar->SetStatusText(text, 0);
+}
+
 void CMainFrame::OnIdleStatus(wxIdleEvent& event) {
+  UpdateStatusText();
   wxStatusBar* bar = GetStatusBar();
   if (bar) {
     const wxString caps = wxGetKeyState(WXK_CAPITAL) ? "CAP" : "";

@@ -70,7 +70,13 @@ void CMDIClientWnd::OnPaint(wxPaintEvent&) {
 
 void CMDIClientWnd::OnSize(wxSizeEvent& event) {
   FitPinned();
-  ArrangeIcons();
+  // Icons the area placed keep to their cells along the bottom; an icon the user moved stays
+  // where it was put (only Arrange Icons moves it).
+  for (CCaptionMDIChildWnd* f : GetPanelFrames()) {
+    if (!f->IsMinimised() || f->iconPlaced_ || f->iconCell_ < 0) continue;
+    f->Move(IconCellOrigin(f->iconCell_));
+    f->StorePlacement();
+  }
   event.Skip();
 }
 
@@ -147,10 +153,15 @@ wxPoint CMDIClientWnd::IconCellOrigin(int cell) const {
 }
 
 int CMDIClientWnd::NextIconCell(const CCaptionMDIChildWnd* except) const {
+  // The first cell that overlaps no other minimised frame, wherever that one lies (an icon the
+  // user moved may cover any cell). Each frame covers at most four cells, so the search ends.
+  const FrameMetrics& m = AreaFrameMetrics();
+  const wxSize cellSize(m.iconCell, m.caption + 2 * m.border);
   for (int cell = 0;; ++cell) {
+    const wxRect candidate(IconCellOrigin(cell), cellSize);
     bool used = false;
     for (const CCaptionMDIChildWnd* f : frames_)
-      if (f != except && f->IsMinimised() && f->iconCell_ == cell) used = true;
+      if (f != except && f != tree_ && f->IsMinimised() && f->GetRect().Intersects(candidate)) used = true;
     if (!used) return cell;
   }
 }
@@ -168,7 +179,7 @@ void CMDIClientWnd::Cascade() {
   if (!frames.empty()) ActivateChild(frames.back());
 }
 
-void CMDIClientWnd::Tile() {
+void CMDIClientWnd::Tile(bool horizontal) {
   std::vector<CCaptionMDIChildWnd*> frames;
   bool anyMinimised = false;
   for (CCaptionMDIChildWnd* f : GetPanelFrames()) {
@@ -177,7 +188,7 @@ void CMDIClientWnd::Tile() {
   }
   wxRect area = GetPanelArea();
   if (anyMinimised) area.height -= AreaFrameMetrics().caption + 2 * AreaFrameMetrics().border;
-  const auto rects = TileRects(static_cast<int>(frames.size()), FromWx(area));
+  const auto rects = TileRects(static_cast<int>(frames.size()), FromWx(area), horizontal);
   for (size_t i = 0; i < frames.size(); ++i) {
     frames[i]->SetSize(ToWx(rects[i]));
     frames[i]->StorePlacement();
@@ -189,6 +200,7 @@ void CMDIClientWnd::ArrangeIcons() {
   for (CCaptionMDIChildWnd* f : GetPanelFrames()) {
     if (!f->IsMinimised()) continue;
     f->iconCell_ = cell;
+    f->iconPlaced_ = false;
     f->Move(IconCellOrigin(cell));
     f->StorePlacement();
     ++cell;
@@ -495,6 +507,11 @@ void CCaptionMDIChildWnd::OnMouse(wxMouseEvent& event) {
     if (drag_ != Hit::None) {
       drag_ = Hit::None;
       if (HasCapture()) ReleaseMouse();
+      // An icon the user moved keeps its place, also when the frame is minimised again.
+      if (IsMinimised() && GetPosition() != dragRect_.GetPosition()) {
+        iconPlaced_ = true;
+        iconCell_ = -1;
+      }
       StorePlacement();
     }
     return;
@@ -579,8 +596,11 @@ void CCaptionMDIChildWnd::ApplyPlacement() {
 void CCaptionMDIChildWnd::Minimise() {
   if (IsMinimised() || !area_) return;
   StorePlacement();
-  iconCell_ = area_->NextIconCell(this);
-  const wxPoint at = area_->IconCellOrigin(iconCell_);
+  wxPoint at(placement_.minimised.x, placement_.minimised.y);
+  if (!iconPlaced_) {
+    iconCell_ = area_->NextIconCell(this);
+    at = area_->IconCellOrigin(iconCell_);
+  }
   placement_.minimised = Point{at.x, at.y};
   placement_.isMinimised = true;
   const FrameMetrics& m = AreaFrameMetrics();

@@ -474,16 +474,15 @@ void CTGXView::Paint(wxDC& dc) {
   UpdateStatus();
 }
 
-void CTGXView::UpdateStatus() {
-  app::CMainFrame* main = App().MainFrame();
-  if (!main || !main->GetStatusBar() || !frame_ || main->GetArea()->GetActiveChild() != frame_) return;
+std::string CTGXView::GetStatusText() const {
+  if (!editor_) return "";
   std::string text = editor_->GridStatus().value_or("");
   if (auto e = editor_->ElementStatus()) text += (text.empty() ? "" : "    ") + *e;
-  if (text.empty()) text = "Ready";
-  if (text != lastStatus_) {
-    lastStatus_ = text;
-    main->SetStatusText(WxText(text), 0);
-  }
+  return text;
+}
+
+void CTGXView::UpdateStatus() {
+  if (app::CMainFrame* main = App().MainFrame()) main->UpdateStatusText();
 }
 
 // ---- Commands ----

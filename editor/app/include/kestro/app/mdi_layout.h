@@ -51,9 +51,11 @@ class SplitBarState {
 // before, each three quarters of the area's size (at least 120 x 80); the cascade starts again at
 // the top left when it would leave the area.
 std::vector<Rect> CascadeRects(int n, const Rect& area, int step);
-// n frames side by side in a grid of equal cells (columns = ceil(sqrt(n))); the cells of a last,
-// shorter row share its full width.
-std::vector<Rect> TileRects(int n, const Rect& area);
+// n frames tiled over `area`: floor(sqrt(n)) rows, n / rows columns filled column by column, the
+// last column holding the frames left over (Tile Vertically: two frames side by side). With
+// `horizontal` rows and columns change places (Tile Horizontally: two frames one above the other).
+// The last column and the last cell of each column reach the area's edge.
+std::vector<Rect> TileRects(int n, const Rect& area, bool horizontal);
 // Top-left corner of icon cell `index`: cells of `cellWidth` x `cellHeight` run left to right along
 // the bottom of the area, further rows above.
 Point IconCellPosition(int index, const Rect& area, int cellWidth, int cellHeight);

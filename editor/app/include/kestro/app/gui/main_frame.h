@@ -33,7 +33,8 @@ enum EditorCommand {
   kCmdRecentFirst = MenuId(57616),
   kCmdAbout = MenuId(57664),
   kCmdWindowCascade = MenuId(57650),
-  kCmdWindowTile = MenuId(57651),
+  kCmdWindowTileHorz = MenuId(57651),
+  kCmdWindowTileVert = MenuId(57652),
   kCmdWindowArrange = MenuId(57649),
   kCmdSave = MenuId(57603),
   kCmdSaveAs = MenuId(57604),
@@ -67,6 +68,9 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   // Device, Macro Group and Panel menus, or the Panel menu of an active panel view. Rebuilt only
   // when that choice, the model's timers or the resource set changed.
   void UpdateObjectMenus();
+  // Shows the active view's status text in the status bar's first pane, "Ready" when the active
+  // view has none (the tree, or a panel view with nothing selected and no grid shown).
+  void UpdateStatusText();
 
  private:
   void BuildMenus(bool developer);

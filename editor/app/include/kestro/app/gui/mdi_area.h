@@ -60,7 +60,11 @@ class CMDIClientWnd : public wxWindow {
   wxRect GetPanelArea() const;
 
   void Cascade();
-  void Tile();
+  // Tile Horizontally (frames one above the other) or Tile Vertically (side by side): the panel
+  // frames that are not minimised, over the panel area less a row of icons when any is minimised.
+  void Tile(bool horizontal);
+  // Moves every minimised panel frame to the next icon cell from the bottom left, icons the user
+  // placed too; they follow the area's bottom again from then on.
   void ArrangeIcons();
 
   // Called whenever the active frame changes (nullptr when the last one went away).
@@ -72,7 +76,8 @@ class CMDIClientWnd : public wxWindow {
   void OnSplitBarGone() { splitBar_ = nullptr; }
   // Moves every panel frame to its stored placement (after the split bar shifted them).
   void ApplyPanelPlacements();
-  // The icon cell index of a newly minimised frame: the first free one.
+  // The icon cell index of a newly minimised frame: the first that overlaps no other minimised
+  // frame.
   int NextIconCell(const CCaptionMDIChildWnd* except) const;
   wxPoint IconCellOrigin(int cell) const;
 
@@ -171,7 +176,12 @@ class CCaptionMDIChildWnd : public wxWindow {
   Hit pressedButton_ = Hit::None;
   wxPoint dragStart_;
   wxRect dragRect_;
+  // The icon cell the area placed this frame in while minimised (-1 none); it follows the area's
+  // bottom when the area is resized.
   int iconCell_ = -1;
+  // The user moved the frame while it was minimised: minimising it again leaves the icon where the
+  // user put it, and a resize of the area does not move it. Arrange Icons clears it.
+  bool iconPlaced_ = false;
 
   friend class CMDIClientWnd;
 };

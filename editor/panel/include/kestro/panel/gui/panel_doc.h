@@ -16,6 +16,7 @@
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/gui/object_menu_source.h"
+#include "kestro/app/gui/status_text_source.h"
 #include "kestro/app/panel_grid_source.h"
 #include "kestro/model/dov_item.h"
 #include "kestro/model/undo_buffer.h"
@@ -101,6 +102,7 @@ class CTGXView : public wxView,
                  public IUndoPanelView,
                  public app::IPanelGridSource,
                  public app::IObjectMenuSource,
+                 public app::IStatusTextSource,
                  public app::INameApplyTarget {
  public:
   CTGXView();
@@ -171,10 +173,14 @@ class CTGXView : public wxView,
   // ---- IObjectMenuSource: the menu bar's Panel menu ----
   void FillObjectMenu(wxMenu& menu) override;
 
+  // ---- IStatusTextSource: the grid and the selected element (or the edited grid line) ----
+  std::string GetStatusText() const override;
+
  private:
   friend class PanelCanvas;
   void Paint(wxDC& dc);
   void UpdateScrollSizes();
+  // Shows the status text at once (the main window also refreshes it when idle).
   void UpdateStatus();
 
   CTGXChild* frame_ = nullptr;
@@ -182,7 +188,6 @@ class CTGXView : public wxView,
   std::unique_ptr<PanelEditor> editor_;
   std::unique_ptr<PanelDropTarget> dropTarget_;  // the canvas takes element drops
   PanelPicture picture_;
-  std::string lastStatus_;
   bool m_bRenaming = false;
   wxDECLARE_DYNAMIC_CLASS(CTGXView);
 };
