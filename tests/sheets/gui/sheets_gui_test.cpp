@@ -1835,6 +1835,70 @@ TEST_F(SheetsGui, ColourPopupTakesThePointerAndKeysInsideASheet) {
   EXPECT_EQ(backInactiveUnselected, 5);
 }
 
+// The conversion dialog's swatch, while a grey file is read, with the real pointer and keys: its
+// grey is no palette colour, so Down goes to "More...", Return there opens the full palette, and a
+// click on a cell of it chooses the colour for the grey level at once.
+TEST_F(SheetsGui, ColourConversionSwatchTakesThePointerAndKeys) {
+  SelectModel(3);
+  core_->model().setOfferConversion(true);
+  InstallColourConversionDialog(*core_);
+  bool ran = false;
+  auto steps = [&](CColorConvertDlg* dlg) {
+    dlg->PressModify();
+    CColorStatic* level2 = dlg->Swatch(2);
+    ASSERT_TRUE(PumpUntil([&]() { return level2->IsShownOnScreen(); }));
+    ASSERT_TRUE(XInput({"search", "--name", "^Select color for bitmap$", "windowfocus", "--sync"}));
+    ASSERT_TRUE(PumpUntil([&]() { return dlg->IsActive(); }));
+    ASSERT_TRUE(XInput({"key", "shift"}));  // a fresh display drops the first key it gets
+    ASSERT_TRUE(SwatchShows(level2, 0xAAAAAA)) << "grey level 2 as it is converted so far";
+    CColorPopup* popup = OpenByClick(level2);
+    ASSERT_NE(popup, nullptr) << "a click on the swatch opens the popup";
+    EXPECT_TRUE(popup->Model().HasMore());
+    const wxRect popupRect = popup->GetScreenRect();
+    ASSERT_TRUE(PointerTo(wxPoint(popupRect.x - 20, popupRect.y - 20)));
+    ASSERT_TRUE(XInput({"key", "Down"}));
+    ASSERT_TRUE(PumpUntil([&]() { return popup->Model().Highlighted() == kCellMore; })) << "Down to \"More...\"";
+    ASSERT_TRUE(XInput({"key", "Return"}));
+    CColorPopup* full = nullptr;
+    ASSERT_TRUE(PumpUntil([&]() {
+      full = CColorPopup::Current();
+      return full && full != popup && full->IsShownOnScreen();
+    })) << "\"More...\" opens the full palette";
+    EXPECT_EQ(full->Model().Columns(), 16);
+    EXPECT_EQ(full->Model().Rows(), 14);
+    // Palette index 7 is (1, 1, 0) in the cube: 0x333300.
+    ASSERT_TRUE(HoverCell(full, 7));
+    Screenshot(full, "conversion_popup_full");
+    ASSERT_TRUE(XInput({"click", "1"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == nullptr; })) << "a click on a cell closes it";
+    EXPECT_TRUE(SwatchShows(level2, 0x333300)) << "the swatch shows the chosen colour";
+    EXPECT_EQ(dlg->m_nIndex[2], 7);
+    EXPECT_EQ(app::ToWx(core_->palette().greyColours[2]), wxColour(0x33, 0x33, 0x00));
+    EXPECT_TRUE(dlg->IsModal());
+    ran = true;
+  };
+  std::function<void()> poll = [&]() {
+    CColorConvertDlg* dlg = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
+    if (!dlg) {
+      wxTheApp->CallAfter(poll);
+      return;
+    }
+    steps(dlg);
+    if (CColorPopup* popup = CColorPopup::Current()) popup->Finish(CPM_CANCELLED);
+    if (dlg->IsModal()) dlg->PressSkip();
+  };
+  wxTheApp->CallAfter(poll);
+  TestDocument doc;
+  std::atomic<int> result{-1};
+  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
+  EXPECT_TRUE(PumpUntil([&]() { return result >= 0; }));
+  reader.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {
   SelectModel(3);
   TestDocument doc;
