@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "kestro/app/editor_core.h"
@@ -1615,9 +1616,29 @@ void RecordAssert(const wxString&, int, const wxString&, const wxString& cond, c
   g_wxAsserts.push_back(app::StdText(cond + ": " + msg));
 }
 
-// A right click on an icon slot opens its menu (Load, Delete, Save) without complaints from wx, and
-// its Delete empties the slot (the menu is worked with real X keys; the right button's press goes to
-// the slot as an event, since the display does not pass this test's first pointer click on).
+// The ids of the windows shown on this test's display (names or not), one a line.
+std::string ShownWindows() {
+  std::string out;
+  test::RunProgram({"xdotool", "search", "--onlyvisible", "--name", ""}, "", &out);
+  return out;
+}
+
+// Moves the pointer to screen point `at` inside `w` and waits until `w` has seen it come: a click
+// handled before that would reach a window that does not know the pointer is in it yet.
+bool PointerInto(wxWindow* w, wxPoint at) {
+  auto seen = std::make_shared<bool>(false);
+  auto mark = [seen](wxMouseEvent& e) {
+    *seen = true;
+    e.Skip();
+  };
+  w->Bind(wxEVT_ENTER_WINDOW, mark);
+  w->Bind(wxEVT_MOTION, mark);
+  if (!XInput({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)})) return false;
+  return PumpUntil([&]() { return *seen; });
+}
+
+// A right click on an icon slot (a real click of the right button) opens its menu (Load, Delete,
+// Save) without complaints from wx, and its Delete, chosen with the keys, empties the slot.
 TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   SelectModel(9);  // home icon and scroll arrows, usable height 219
   if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
@@ -1641,21 +1662,26 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
     EXPECT_TRUE(PumpUntil([&]() { return sheet.IsActive(); }));
     // A first key wakes the display's keyboard (a fresh display drops the first key it gets).
     ASSERT_TRUE(XInput({"key", "shift"}));
-    // The menu runs its own loop on this thread: the keys come from another once it shows.
-    keys = std::thread([&]() {
+    const wxRect r = page.SlotWindow(0)->GetScreenRect();
+    ASSERT_TRUE(PointerInto(page.SlotWindow(0), wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    // The menu runs its own loop on this thread: the keys come from another once its window shows
+    // (a window that was not shown before the click).
+    const std::string before = ShownWindows();
+    keys = std::thread([&, before]() {
       const auto end = std::chrono::steady_clock::now() + 60s;
-      while (!menuOpen && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      if (!menuOpen) return;
-      std::this_thread::sleep_for(300ms);  // the menu maps after it announces itself
+      auto menuShown = [&]() {
+        if (!menuOpen) return false;
+        std::istringstream now(ShownWindows());
+        for (std::string id; std::getline(now, id);)
+          if (!id.empty() && ("\n" + before).find("\n" + id + "\n") == std::string::npos) return true;
+        return false;
+      };
+      while (!menuShown() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      if (!menuShown()) return;
       XInput({"key", "Down", "Down", "Return"});
       keysSent = true;
     });
-    const wxRect r = page.SlotWindow(0)->GetScreenRect();
-    ASSERT_TRUE(XInput({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)}));
-    wxMouseEvent right(wxEVT_RIGHT_DOWN);
-    right.SetPosition(wxPoint(r.width / 2, r.height / 2));
-    right.SetEventObject(page.SlotWindow(0));
-    page.SlotWindow(0)->ProcessWindowEvent(right);
+    ASSERT_TRUE(XInput({"click", "3"}));
     EXPECT_TRUE(PumpUntil([&]() { return page.m_pBitmap[0] == nullptr; })) << "Delete from the slot's menu";
     Screenshot(&sheet, "icon_slot_menu_deleted");
     sheet.PressCancel();
@@ -1702,7 +1728,7 @@ bool PointerTo(wxPoint at) { return XInput({"mousemove", "--sync", Num(at.x), Nu
 // near the swatch's top right corner: the popup opens right of it and leaves the swatch in sight.
 CColorPopup* OpenByClick(wxWindow* swatch) {
   const wxRect r = swatch->GetScreenRect();
-  if (!PointerTo(wxPoint(r.GetRight() - 8, r.y + 4)) || !XInput({"click", "1"})) return nullptr;
+  if (!PointerInto(swatch, wxPoint(r.GetRight() - 8, r.y + 4)) || !XInput({"click", "1"})) return nullptr;
   CColorPopup* popup = nullptr;
   PumpUntil([&]() {
     popup = CColorPopup::Current();
@@ -1808,7 +1834,7 @@ TEST_F(SheetsGui, ColourPopupTakesThePointerAndKeysInsideASheet) {
     ASSERT_TRUE(PumpUntil([&]() { return delay->IsShownOnScreen(); }));
     const int before = actions.Model().Count();
     const wxRect d = delay->GetScreenRect();
-    ASSERT_TRUE(PointerTo(wxPoint(d.x + d.width / 2, d.y + d.height / 2)));
+    ASSERT_TRUE(PointerInto(delay, wxPoint(d.x + d.width / 2, d.y + d.height / 2)));
     ASSERT_TRUE(XInput({"click", "1"}));
     ASSERT_TRUE(PumpUntil([&]() { return actions.Model().Count() == before + 1; })) << "a click on Delay";
     const int row = actions.Model().Count() - 1;
