@@ -700,6 +700,31 @@ TEST_F(SheetsGui, ImageListBoxRowsAndImages) {
   EXPECT_EQ(box->GetImage(0), -1);
 }
 
+// Reads the grey golden file rich_60001.kvf into `doc` on a worker thread, as the editor does:
+// `steps` act on the conversion dialog once it runs modally on this thread; whatever they leave
+// open is closed after them ("Skip..." for the dialog). Returns the reader's result.
+int ReadGreyFileWithConversion(TestDocument& doc, const std::function<void(CColorConvertDlg*)>& steps) {
+  std::function<void()> poll = [&]() {
+    CColorConvertDlg* dlg = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
+    if (!dlg) {
+      wxTheApp->CallAfter(poll);
+      return;
+    }
+    steps(dlg);
+    if (CColorPopup* popup = CColorPopup::Current()) popup->Finish(CPM_CANCELLED);
+    if (dlg->IsModal()) dlg->PressSkip();
+  };
+  wxTheApp->CallAfter(poll);
+  std::atomic<int> result{-1};
+  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (result < 0 && std::chrono::steady_clock::now() < end) wxYield();
+  reader.join();
+  return result;
+}
+
 // The reading worker waits while the GUI thread asks the conversion question.
 TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
   SelectModel(3);
@@ -713,14 +738,7 @@ TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
   bool rightClickOpened = true, collapsedAgain = false, previewInColour = false;
   int collapsed = 0, expanded = 0;
   uint32_t chosen = 0;
-  std::function<void()> poll = [&]() {
-    CColorConvertDlg* dlg = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
-    if (!dlg) {
-      wxTheApp->CallAfter(poll);
-      return;
-    }
+  auto steps = [&](CColorConvertDlg* dlg) {
     collapsed = dlg->GetClientSize().y;
     dlg->Swatch(0)->RightClick(wxPoint(2, 2));
     rightClickOpened = CColorPopup::Current() != nullptr;
@@ -747,13 +765,8 @@ TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
     collapsedAgain = dlg->GetClientSize().y == collapsed;
     dlg->PressSkip();
   };
-  wxTheApp->CallAfter(poll);
   TestDocument doc;
-  std::atomic<int> result{-1};
-  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (result < 0 && std::chrono::steady_clock::now() < end) wxYield();
-  reader.join();
+  const int result = ReadGreyFileWithConversion(doc, steps);
   std::filesystem::current_path(oldCwd);
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(rightClickOpened) << "a right click does nothing";
@@ -1903,25 +1916,8 @@ TEST_F(SheetsGui, ColourConversionSwatchTakesThePointerAndKeys) {
     EXPECT_TRUE(dlg->IsModal());
     ran = true;
   };
-  std::function<void()> poll = [&]() {
-    CColorConvertDlg* dlg = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
-    if (!dlg) {
-      wxTheApp->CallAfter(poll);
-      return;
-    }
-    steps(dlg);
-    if (CColorPopup* popup = CColorPopup::Current()) popup->Finish(CPM_CANCELLED);
-    if (dlg->IsModal()) dlg->PressSkip();
-  };
-  wxTheApp->CallAfter(poll);
   TestDocument doc;
-  std::atomic<int> result{-1};
-  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
-  EXPECT_TRUE(PumpUntil([&]() { return result >= 0; }));
-  reader.join();
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadGreyFileWithConversion(doc, steps), 0);
   EXPECT_TRUE(ran);
 }
 
