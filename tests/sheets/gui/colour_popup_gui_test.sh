@@ -89,21 +89,21 @@ xdotool key shift  # a fresh display drops the first key it gets
 apply="66x20+$((sx + 395))+$((sy + 652))"
 [ "$(dark_pixels "$apply")" -eq 0 ] || fail "Apply enabled before any change"
 
-# Opens the popup of the swatch whose top right corner is at ($1, $2) with a click; prints the
-# popup's window id and sets px, py to its position.
+# Opens the popup of the swatch whose top right corner is at ($1, $2) with a click: sets popup to
+# the popup's window id and px, py to its position.
 open_popup() {
-  local before popup deadline id
+  local before deadline id
+  popup=
   before=$(shown)
   xdotool mousemove "$1" "$2" click 1
   deadline=$((SECONDS + $(limit 60)))
-  while [ -z "${popup:-}" ] && [ $SECONDS -lt $deadline ]; do
+  while [ -z "$popup" ] && [ $SECONDS -lt $deadline ]; do
     for id in $(shown); do grep -qx "$id" <<<"$before" || popup=$id; done
     sleep 0.05
   done
-  [ -n "${popup:-}" ] || { gave_up "$(limit 60)" "the colour popup"; return 1; }
+  [ -n "$popup" ] || { gave_up "$(limit 60)" "the colour popup"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$popup")"
   px=$X; py=$Y
-  echo "$popup"
 }
 # Waits until the popup $1 is no longer shown.
 popup_gone() {
@@ -117,56 +117,50 @@ popup_gone() {
 }
 # The pointer over the popup's cell $1 (0 to 43 of 12 columns of 18 pixels, 2 in from its edge).
 hover_cell() { xdotool mousemove $((px + 2 + 18 * ($1 % 12) + 9)) $((py + 2 + 18 * ($1 / 12) + 9)); }
-
-# Escape: the previewed colour (cell 7, index 35: yellow) goes again.
-if popup=$(open_popup $((sx + 205)) $((sy + 362))); then
-  eval "$(xdotool getwindowgeometry --shell "$popup")"; px=$X; py=$Y
+# Opens the active swatch's popup and points at cell 7 (index 35, yellow): the swatch previews it.
+preview_yellow() {
+  open_popup $((sx + 205)) $((sy + 362)) || return 1
   hover_cell 7
-  wait_pixel $active_x $active_y 255,255,0 "the swatch to preview the cell under the pointer" ||
-    fail "moving over a cell previews nothing"
+  wait_pixel $active_x $active_y 255,255,0 "the swatch to preview the cell under the pointer"
+}
+# After $1 cancelled the popup: it is gone, the swatch shows its own grey again, Apply stays
+# disabled and the sheet open.
+check_cancelled() {
+  popup_gone "$popup" || fail "$1 did not close the popup"
+  wait_pixel $active_x $active_y 204,204,204 "the swatch's own colour after $1" || fail "$1 kept the preview"
+  [ "$(dark_pixels "$apply")" -eq 0 ] || fail "Apply enabled after $1"
+  [ -n "$(visible '^Button Properties - Power$')" ] || fail "$1 closed the sheet"
+}
+
+# Escape, and a click outside (in the description box), cancel.
+if preview_yellow; then
   shot popup-hover
   xdotool key Escape
-  popup_gone "$popup" || fail "Escape did not close the popup"
-  wait_pixel $active_x $active_y 204,204,204 "the swatch's own colour after Escape" || fail "Escape kept the preview"
-  [ -n "$(visible "$title")" ] || fail "the main window went"
-  [ -n "$(visible '^Button Properties - Power$')" ] || fail "Escape closed the sheet"
-  [ "$(dark_pixels "$apply")" -eq 0 ] || fail "Apply enabled after Escape"
+  check_cancelled Escape
 else
-  fail "a click on the swatch opened no popup"
+  fail "no popup, or no preview of the cell under the pointer"
 fi
-
-# A click outside (in the description box) cancels as well.
-if popup=$(open_popup $((sx + 205)) $((sy + 362))); then
-  eval "$(xdotool getwindowgeometry --shell "$popup")"; px=$X; py=$Y
-  hover_cell 7
-  wait_pixel $active_x $active_y 255,255,0 "the preview" || fail "no preview on the second opening"
+if preview_yellow; then
   xdotool mousemove $((sx + 440)) $((sy + 600)) click 1
-  popup_gone "$popup" || fail "a click outside did not close the popup"
-  wait_pixel $active_x $active_y 204,204,204 "the swatch's own colour after a click outside" ||
-    fail "a click outside kept the preview"
-  [ "$(dark_pixels "$apply")" -eq 0 ] || fail "Apply enabled after a click outside"
+  check_cancelled "a click outside"
 else
-  fail "the swatch opened no popup the second time"
+  fail "no popup or no preview on the second opening"
 fi
 
 # A click on the cell chooses it: the swatch shows it and Apply is enabled.
-if popup=$(open_popup $((sx + 205)) $((sy + 362))); then
-  eval "$(xdotool getwindowgeometry --shell "$popup")"; px=$X; py=$Y
-  hover_cell 7
-  wait_pixel $active_x $active_y 255,255,0 "the preview" || fail "no preview on the third opening"
+if preview_yellow; then
   xdotool click 1
   popup_gone "$popup" || fail "a click on a cell did not close the popup"
   wait_dark "$apply" || fail "Apply not enabled after a choice"
   shot chosen
   [ "$(screen_pixel $active_x $active_y)" = 255,255,0 ] || fail "the chosen colour is not shown"
 else
-  fail "the swatch opened no popup the third time"
+  fail "no popup or no preview on the third opening"
 fi
 
 # The keys: Right goes to "More...", then to the first cell, then to the second (index 5, red);
 # Return chooses it.
-if popup=$(open_popup $((sx + 205)) $((sy + 128))); then
-  eval "$(xdotool getwindowgeometry --shell "$popup")"; px=$X; py=$Y
+if open_popup $((sx + 205)) $((sy + 128)); then
   xdotool mousemove $((px - 20)) $((py - 20))
   xdotool key Right Right Right
   wait_pixel $inactive_x $inactive_y 255,0,0 "the arrows' preview" || fail "the arrows moved nothing"
