@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "kestro/app/editor_core.h"
@@ -699,6 +700,31 @@ TEST_F(SheetsGui, ImageListBoxRowsAndImages) {
   EXPECT_EQ(box->GetImage(0), -1);
 }
 
+// Reads the grey golden file rich_60001.kvf into `doc` on a worker thread, as the editor does:
+// `steps` act on the conversion dialog once it runs modally on this thread; whatever they leave
+// open is closed after them ("Skip..." for the dialog). Returns the reader's result.
+int ReadGreyFileWithConversion(TestDocument& doc, const std::function<void(CColorConvertDlg*)>& steps) {
+  std::function<void()> poll = [&]() {
+    CColorConvertDlg* dlg = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
+    if (!dlg) {
+      wxTheApp->CallAfter(poll);
+      return;
+    }
+    steps(dlg);
+    if (CColorPopup* popup = CColorPopup::Current()) popup->Finish(CPM_CANCELLED);
+    if (dlg->IsModal()) dlg->PressSkip();
+  };
+  wxTheApp->CallAfter(poll);
+  std::atomic<int> result{-1};
+  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (result < 0 && std::chrono::steady_clock::now() < end) wxYield();
+  reader.join();
+  return result;
+}
+
 // The reading worker waits while the GUI thread asks the conversion question.
 TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
   SelectModel(3);
@@ -712,14 +738,7 @@ TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
   bool rightClickOpened = true, collapsedAgain = false, previewInColour = false;
   int collapsed = 0, expanded = 0;
   uint32_t chosen = 0;
-  std::function<void()> poll = [&]() {
-    CColorConvertDlg* dlg = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* d = dynamic_cast<CColorConvertDlg*>(w); d && d->IsModal()) dlg = d;
-    if (!dlg) {
-      wxTheApp->CallAfter(poll);
-      return;
-    }
+  auto steps = [&](CColorConvertDlg* dlg) {
     collapsed = dlg->GetClientSize().y;
     dlg->Swatch(0)->RightClick(wxPoint(2, 2));
     rightClickOpened = CColorPopup::Current() != nullptr;
@@ -746,13 +765,8 @@ TEST_F(SheetsGui, ColourConversionWhileAGreyFileIsRead) {
     collapsedAgain = dlg->GetClientSize().y == collapsed;
     dlg->PressSkip();
   };
-  wxTheApp->CallAfter(poll);
   TestDocument doc;
-  std::atomic<int> result{-1};
-  std::thread reader([&]() { result = doc.ReadConfiguration(test::Fixture("kvf/rich_60001.kvf"), nullptr); });
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (result < 0 && std::chrono::steady_clock::now() < end) wxYield();
-  reader.join();
+  const int result = ReadGreyFileWithConversion(doc, steps);
   std::filesystem::current_path(oldCwd);
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(rightClickOpened) << "a right click does nothing";
@@ -1615,9 +1629,29 @@ void RecordAssert(const wxString&, int, const wxString&, const wxString& cond, c
   g_wxAsserts.push_back(app::StdText(cond + ": " + msg));
 }
 
-// A right click on an icon slot opens its menu (Load, Delete, Save) without complaints from wx, and
-// its Delete empties the slot (the menu is worked with real X keys; the right button's press goes to
-// the slot as an event, since the display does not pass this test's first pointer click on).
+// The ids of the windows shown on this test's display (names or not), one a line.
+std::string ShownWindows() {
+  std::string out;
+  test::RunProgram({"xdotool", "search", "--onlyvisible", "--name", ""}, "", &out);
+  return out;
+}
+
+// Moves the pointer to screen point `at` inside `w` and waits until `w` has seen it come: a click
+// handled before that would reach a window that does not know the pointer is in it yet.
+bool PointerInto(wxWindow* w, wxPoint at) {
+  auto seen = std::make_shared<bool>(false);
+  auto mark = [seen](wxMouseEvent& e) {
+    *seen = true;
+    e.Skip();
+  };
+  w->Bind(wxEVT_ENTER_WINDOW, mark);
+  w->Bind(wxEVT_MOTION, mark);
+  if (!XInput({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)})) return false;
+  return PumpUntil([&]() { return *seen; });
+}
+
+// A right click on an icon slot (a real click of the right button) opens its menu (Load, Delete,
+// Save) without complaints from wx, and its Delete, chosen with the keys, empties the slot.
 TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   SelectModel(9);  // home icon and scroll arrows, usable height 219
   if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
@@ -1641,21 +1675,26 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
     EXPECT_TRUE(PumpUntil([&]() { return sheet.IsActive(); }));
     // A first key wakes the display's keyboard (a fresh display drops the first key it gets).
     ASSERT_TRUE(XInput({"key", "shift"}));
-    // The menu runs its own loop on this thread: the keys come from another once it shows.
-    keys = std::thread([&]() {
+    const wxRect r = page.SlotWindow(0)->GetScreenRect();
+    ASSERT_TRUE(PointerInto(page.SlotWindow(0), wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    // The menu runs its own loop on this thread: the keys come from another once its window shows
+    // (a window that was not shown before the click).
+    const std::string before = ShownWindows();
+    keys = std::thread([&, before]() {
       const auto end = std::chrono::steady_clock::now() + 60s;
-      while (!menuOpen && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      if (!menuOpen) return;
-      std::this_thread::sleep_for(300ms);  // the menu maps after it announces itself
+      auto menuShown = [&]() {
+        if (!menuOpen) return false;
+        std::istringstream now(ShownWindows());
+        for (std::string id; std::getline(now, id);)
+          if (!id.empty() && ("\n" + before).find("\n" + id + "\n") == std::string::npos) return true;
+        return false;
+      };
+      while (!menuShown() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      if (!menuShown()) return;
       XInput({"key", "Down", "Down", "Return"});
       keysSent = true;
     });
-    const wxRect r = page.SlotWindow(0)->GetScreenRect();
-    ASSERT_TRUE(XInput({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2)}));
-    wxMouseEvent right(wxEVT_RIGHT_DOWN);
-    right.SetPosition(wxPoint(r.width / 2, r.height / 2));
-    right.SetEventObject(page.SlotWindow(0));
-    page.SlotWindow(0)->ProcessWindowEvent(right);
+    ASSERT_TRUE(XInput({"click", "3"}));
     EXPECT_TRUE(PumpUntil([&]() { return page.m_pBitmap[0] == nullptr; })) << "Delete from the slot's menu";
     Screenshot(&sheet, "icon_slot_menu_deleted");
     sheet.PressCancel();
@@ -1666,6 +1705,220 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   EXPECT_TRUE(keysSent);
   EXPECT_EQ(g_wxAsserts, std::vector<std::string>{});
   icon->Release();
+}
+
+// The share of the pixels in the screen rectangle `r` whose colour is `rgb` (0xRRGGBB), as the X
+// server shows them; -1 when no picture could be taken.
+double ScreenShare(const wxRect& r, uint32_t rgb) {
+  std::string raw;
+  const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+                           "+" + std::to_string(r.y);
+  if (test::RunProgram({"import", "-window", "root", "-crop", crop, "-depth", "8", "rgb:-"}, "", &raw) != 0) return -1;
+  const size_t n = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
+  if (n == 0 || raw.size() != 3 * n) return -1;
+  size_t same = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data()) + 3 * i;
+    if (((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]) == rgb) ++same;
+  }
+  return static_cast<double>(same) / static_cast<double>(n);
+}
+
+// The client area of `w` on the screen.
+wxRect ClientOnScreen(wxWindow* w) { return wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize()); }
+
+// Waits until the swatch shows `rgb` as its background (most of its face: its text takes the rest).
+bool SwatchShows(wxWindow* swatch, uint32_t rgb) {
+  return PumpUntil([&]() { return ScreenShare(ClientOnScreen(swatch), rgb) > 0.6; });
+}
+
+std::string Num(int v) { return std::to_string(v); }
+
+// Moves the pointer to screen point `at` (and waits until it is there).
+bool PointerTo(wxPoint at) { return XInput({"mousemove", "--sync", Num(at.x), Num(at.y)}); }
+
+// A real left click on `swatch` opens its colour popup; returns it once it shows. The click is
+// near the swatch's top right corner: the popup opens right of it and leaves the swatch in sight.
+CColorPopup* OpenByClick(wxWindow* swatch) {
+  const wxRect r = swatch->GetScreenRect();
+  if (!PointerInto(swatch, wxPoint(r.GetRight() - 8, r.y + 4)) || !XInput({"click", "1"})) return nullptr;
+  CColorPopup* popup = nullptr;
+  PumpUntil([&]() {
+    popup = CColorPopup::Current();
+    return popup && popup->IsShownOnScreen();
+  });
+  return popup;
+}
+
+// The pointer over the popup's cell of palette index `index`: the popup highlights it (and so
+// shows it takes the pointer).
+bool HoverCell(CColorPopup* popup, int index) {
+  const PopupRect c = popup->Model().CellRect(index);
+  const wxPoint at = popup->ClientToScreen(wxPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2));
+  if (!PointerTo(at)) return false;
+  return PumpUntil([&]() { return CColorPopup::Current() == popup && popup->Model().Highlighted() == index; });
+}
+
+// Colours of the 6 x 6 x 6 palette cube (index = r + 6 g + 36 b, levels 0, 51, ..., 255), worked by
+// hand: index 172 (4, 4, 4) is 0xCCCCCC, 215 (5, 5, 5) white, 35 (5, 5, 0) yellow, 5 (5, 0, 0) red.
+constexpr uint32_t kGrey172 = 0xCCCCCC, kWhite215 = 0xFFFFFF, kYellow35 = 0xFFFF00, kRed5 = 0xFF0000;
+
+// The colour popup of a running button sheet works with the real pointer and keyboard: the cells
+// highlight under the pointer, a click on a cell chooses it (the swatch shows it, Apply is
+// enabled), the arrows and Return choose, Escape and a click outside cancel; afterwards the sheet
+// still takes its keys (Delete in the action list).
+TEST_F(SheetsGui, ColourPopupTakesThePointerAndKeysInsideASheet) {
+  TestDocument doc;
+  ASSERT_EQ(ReadRichAsZandor(doc, *core_), 0);
+  const RichHome home = FindRichHome(doc);
+  ASSERT_TRUE(home.panel && home.power);
+  CBTNProp::s_nLastPage = 3;  // Colors
+  bool ran = false;
+  int backActiveUnselected = -1, backInactiveUnselected = -1;
+  auto steps = [&](CBTNProp* sheet) {
+    CColorProp& colours = sheet->m_colorPage;
+    ASSERT_TRUE(PumpUntil([&]() { return colours.Swatch(1005) && colours.Swatch(1005)->IsShownOnScreen(); }));
+    ASSERT_TRUE(XInput({"search", "--name", "^Button Properties", "windowfocus", "--sync"}));
+    ASSERT_TRUE(PumpUntil([&]() { return sheet->IsActive(); }));
+    ASSERT_TRUE(XInput({"key", "shift"}));  // a fresh display drops the first key it gets
+    CColorStatic* active = colours.Swatch(1005);  // active, unselected: fill 172 in the file
+    ASSERT_TRUE(SwatchShows(active, kGrey172));
+    EXPECT_FALSE(sheet->IsApplyEnabled());
+
+    // Escape cancels: the previewed colour goes, nothing is chosen.
+    CColorPopup* popup = OpenByClick(active);
+    ASSERT_NE(popup, nullptr) << "a click on the swatch opens the popup";
+    EXPECT_EQ(popup->Model().Columns(), 12);
+    ASSERT_TRUE(HoverCell(popup, 35)) << "the cell under the pointer is highlighted";
+    EXPECT_TRUE(SwatchShows(active, kYellow35)) << "the swatch previews the highlighted colour";
+    Screenshot(popup, "swatch_popup_hover");
+    ASSERT_TRUE(XInput({"key", "Escape"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == nullptr; })) << "Escape closes the popup";
+    EXPECT_TRUE(sheet->IsModal()) << "Escape went to the popup, not to the sheet";
+    EXPECT_TRUE(SwatchShows(active, kGrey172));
+    EXPECT_EQ(active->GetBackIndex(), 172);
+    EXPECT_FALSE(sheet->IsApplyEnabled());
+
+    // A click outside the popup cancels it too (on the page, away from the swatches).
+    popup = OpenByClick(active);
+    ASSERT_NE(popup, nullptr) << "the swatch opens its popup again";
+    ASSERT_TRUE(HoverCell(popup, 35));
+    const wxRect pageRect = colours.GetWindow()->GetScreenRect();
+    ASSERT_TRUE(PointerTo(wxPoint(pageRect.GetRight() - 4, pageRect.GetBottom() - 4)));
+    ASSERT_TRUE(XInput({"click", "1"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == nullptr; })) << "a click outside closes it";
+    EXPECT_TRUE(SwatchShows(active, kGrey172));
+    EXPECT_EQ(active->GetBackIndex(), 172);
+    EXPECT_FALSE(sheet->IsApplyEnabled());
+
+    // A click on a cell chooses its colour.
+    popup = OpenByClick(active);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(HoverCell(popup, 35));
+    ASSERT_TRUE(XInput({"click", "1"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == nullptr; })) << "a click on a cell closes it";
+    EXPECT_TRUE(SwatchShows(active, kYellow35)) << "the swatch shows the chosen colour";
+    EXPECT_EQ(active->GetBackIndex(), 35);
+    EXPECT_TRUE(PumpUntil([&]() { return sheet->IsApplyEnabled(); })) << "a choice enables Apply";
+
+    // The keys: from no highlight Right goes to "More...", then to the first cell (index 0), then
+    // to the second (index 5); Return chooses it.
+    CColorStatic* inactive = colours.Swatch(1004);  // inactive, unselected: fill 215 in the file
+    ASSERT_TRUE(SwatchShows(inactive, kWhite215));
+    popup = OpenByClick(inactive);
+    ASSERT_NE(popup, nullptr);
+    // Away from the cells, so that the pointer highlights nothing.
+    const wxRect popupRect = popup->GetScreenRect();
+    ASSERT_TRUE(PointerTo(wxPoint(popupRect.x - 20, popupRect.y - 20)));
+    ASSERT_TRUE(XInput({"key", "Right", "Right", "Right"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == popup && popup->Model().Highlighted() == 5; }))
+        << "the arrows move the highlight";
+    ASSERT_TRUE(XInput({"key", "Return"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == nullptr; })) << "Return closes the popup";
+    EXPECT_TRUE(sheet->IsModal()) << "Return went to the popup, not to the sheet's OK";
+    EXPECT_TRUE(SwatchShows(inactive, kRed5));
+    EXPECT_EQ(inactive->GetBackIndex(), 5);
+
+    // The sheet still takes the pointer and its keys: Delay added by a click, Delete takes it away.
+    sheet->SetActivePage(0);
+    CActionProp& actions = sheet->m_actionPage;
+    CStateBitmapButton* delay = actions.m_buttons[1];
+    ASSERT_TRUE(delay != nullptr && delay->GetLabel() == "Delay");
+    ASSERT_TRUE(PumpUntil([&]() { return delay->IsShownOnScreen(); }));
+    const int before = actions.Model().Count();
+    const wxRect d = delay->GetScreenRect();
+    ASSERT_TRUE(PointerInto(delay, wxPoint(d.x + d.width / 2, d.y + d.height / 2)));
+    ASSERT_TRUE(XInput({"click", "1"}));
+    ASSERT_TRUE(PumpUntil([&]() { return actions.Model().Count() == before + 1; })) << "a click on Delay";
+    const int row = actions.Model().Count() - 1;
+    ASSERT_TRUE(PumpUntil([&]() { return actions.Model().Selection() == row; }));
+    ASSERT_TRUE(XInput({"key", "Delete"}));
+    EXPECT_TRUE(PumpUntil([&]() { return actions.Model().Count() == before; })) << "Delete in the action list";
+    Screenshot(sheet, "colour_popup_then_delete");
+    sheet->PressOk();
+    backActiveUnselected = sheet->m_colorPage.m_nBackIndex[1][0];
+    backInactiveUnselected = sheet->m_colorPage.m_nBackIndex[0][0];
+    ran = true;
+  };
+  wxTheApp->CallAfter([&]() {
+    auto* sheet = ModalSheet<CBTNProp>();
+    if (!sheet) return;
+    steps(sheet);
+    // A failed step leaves nothing open behind it.
+    if (CColorPopup* popup = CColorPopup::Current()) popup->Finish(CPM_CANCELLED);
+    if (sheet->IsModal()) sheet->PressCancel();
+  });
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, {}), wxID_OK);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(backActiveUnselected, 35);
+  EXPECT_EQ(backInactiveUnselected, 5);
+}
+
+// The conversion dialog's swatch, while a grey file is read, with the real pointer and keys: its
+// grey is no palette colour, so Down goes to "More...", Return there opens the full palette, and a
+// click on a cell of it chooses the colour for the grey level at once.
+TEST_F(SheetsGui, ColourConversionSwatchTakesThePointerAndKeys) {
+  SelectModel(3);
+  core_->model().setOfferConversion(true);
+  InstallColourConversionDialog(*core_);
+  bool ran = false;
+  auto steps = [&](CColorConvertDlg* dlg) {
+    dlg->PressModify();
+    CColorStatic* level2 = dlg->Swatch(2);
+    ASSERT_TRUE(PumpUntil([&]() { return level2->IsShownOnScreen(); }));
+    ASSERT_TRUE(XInput({"search", "--name", "^Select color for bitmap$", "windowfocus", "--sync"}));
+    ASSERT_TRUE(PumpUntil([&]() { return dlg->IsActive(); }));
+    ASSERT_TRUE(XInput({"key", "shift"}));  // a fresh display drops the first key it gets
+    ASSERT_TRUE(SwatchShows(level2, 0xAAAAAA)) << "grey level 2 as it is converted so far";
+    CColorPopup* popup = OpenByClick(level2);
+    ASSERT_NE(popup, nullptr) << "a click on the swatch opens the popup";
+    EXPECT_TRUE(popup->Model().HasMore());
+    const wxRect popupRect = popup->GetScreenRect();
+    ASSERT_TRUE(PointerTo(wxPoint(popupRect.x - 20, popupRect.y - 20)));
+    ASSERT_TRUE(XInput({"key", "Down"}));
+    ASSERT_TRUE(PumpUntil([&]() { return popup->Model().Highlighted() == kCellMore; })) << "Down to \"More...\"";
+    ASSERT_TRUE(XInput({"key", "Return"}));
+    CColorPopup* full = nullptr;
+    ASSERT_TRUE(PumpUntil([&]() {
+      full = CColorPopup::Current();
+      return full && full != popup && full->IsShownOnScreen();
+    })) << "\"More...\" opens the full palette";
+    EXPECT_EQ(full->Model().Columns(), 16);
+    EXPECT_EQ(full->Model().Rows(), 14);
+    // Palette index 7 is (1, 1, 0) in the cube: 0x333300.
+    ASSERT_TRUE(HoverCell(full, 7));
+    Screenshot(full, "conversion_popup_full");
+    ASSERT_TRUE(XInput({"click", "1"}));
+    EXPECT_TRUE(PumpUntil([&]() { return CColorPopup::Current() == nullptr; })) << "a click on a cell closes it";
+    EXPECT_TRUE(SwatchShows(level2, 0x333300)) << "the swatch shows the chosen colour";
+    EXPECT_EQ(dlg->m_nIndex[2], 7);
+    EXPECT_EQ(app::ToWx(core_->palette().greyColours[2]), wxColour(0x33, 0x33, 0x00));
+    EXPECT_TRUE(dlg->IsModal());
+    ran = true;
+  };
+  TestDocument doc;
+  EXPECT_EQ(ReadGreyFileWithConversion(doc, steps), 0);
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(SheetsGui, EntryPointsApplyAndRestoreTheActionAndKeyLists) {

@@ -85,8 +85,8 @@ void CActionListPage::InitListControls() {
   auto* combo = wxDynamicCast(Control(ids_.combo), wxChoice);
   // Models with jump actions add them with the Jump button; the others keep one trailing target.
   if (row.hasJumpActions) {
-    combo->Hide();
-    Control(ids_.comboLabel)->Hide();
+    if (combo) combo->Hide();
+    if (wxWindow* label = Control(ids_.comboLabel)) label->Hide();
   } else {
     ShowButton(m_buttons[kJumpIndex], false);
   }
@@ -113,7 +113,7 @@ void CActionListPage::InitListControls() {
     if (model_.Drop(from, to)) Changed();
     else m_list->Show(&model_);
   };
-  combo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnJumpTargetChange(); });
+  if (combo) combo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnJumpTargetChange(); });
   page->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (!HandleKey(e.GetKeyCode(), e.ControlDown())) e.Skip();
   });

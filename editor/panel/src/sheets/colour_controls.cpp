@@ -68,12 +68,10 @@ CColorPopup* CColorPopup::s_current = nullptr;
 
 CColorPopup::CColorPopup(wxPoint at, uint32_t initial, wxWindow* owner, IColourPopupOwner* report,
                          const std::string& autoText, const std::string& moreText, bool full)
-    : wxFrame(wxGetTopLevelParent(owner), wxID_ANY, wxEmptyString, at, wxSize(100, 100),
-              wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
+    : wxPopupTransientWindow(owner, wxBORDER_NONE),
       model_(PopupPalette(), ColourModel(), full && ColourModel(), autoText, moreText, initial),
       ownerWindow_(owner), report_(report), font_(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)) {
   s_current = this;
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
   int textW = 0, textH = 0;
   {
     wxClientDC dc(this);
@@ -90,25 +88,23 @@ CColorPopup::CColorPopup(wxPoint at, uint32_t initial, wxWindow* owner, IColourP
                 owner ? owner->GetSize().y : 0);
   const PopupRect& w = model_.WindowRect();
   SetSize(w.left, w.top, w.Width(), w.Height());
-  Bind(wxEVT_PAINT, &CColorPopup::OnPaint, this);
-  Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { MouseMove(e.GetPosition()); });
-  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { LeftUp(ClientToScreen(e.GetPosition())); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+  // The face fills the popup and takes the pointer and the keys: a popup window has no keyboard
+  // focus of its own, a child window in it does.
+  face_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(w.Width(), w.Height()), wxBORDER_NONE | wxWANTS_CHARS);
+  face_->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  face_->Bind(wxEVT_PAINT, &CColorPopup::OnPaint, this);
+  face_->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { MouseMove(e.GetPosition()); });
+  face_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { LeftUp(face_->ClientToScreen(e.GetPosition())); });
+  face_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     const int k = e.GetKeyCode();
     Key(k);
     if (k != WXK_RETURN && k != WXK_NUMPAD_ENTER && k != WXK_SPACE && k != WXK_ESCAPE) e.Skip();
   });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
   // Switching to another application cancels it.
   if (wxTheApp) wxTheApp->Bind(wxEVT_ACTIVATE_APP, &CColorPopup::OnActivateApp, this);
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    if (HasCapture()) ReleaseMouse();
-    e.Skip();
-  });
-  Show();
-  Raise();
-  SetFocus();
-  CaptureMouse();
+  // Shown as a transient popup: it holds the pointer and the keyboard until it closes, and the
+  // dialog under it (often modal) gets them back then.
+  Popup();
 }
 
 void CColorPopup::OnActivateApp(wxActivateEvent& event) {
@@ -116,10 +112,11 @@ void CColorPopup::OnActivateApp(wxActivateEvent& event) {
   if (!event.GetActive()) Finish(CPM_CANCELLED);
 }
 
+void CColorPopup::OnDismiss() { Finish(CPM_CANCELLED); }
+
 CColorPopup::~CColorPopup() {
   if (wxTheApp) wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &CColorPopup::OnActivateApp, this);
   if (s_current == this) s_current = nullptr;
-  if (HasCapture()) ReleaseMouse();
 }
 
 void CColorPopup::Deliver(const std::optional<ColourPopupModel::Message>& m) {
@@ -127,9 +124,9 @@ void CColorPopup::Deliver(const std::optional<ColourPopupModel::Message>& m) {
 }
 
 void CColorPopup::RefreshCell(int cell) {
-  if (cell == kCellMore) RefreshRect(ToRect(model_.MoreRect()));
-  else if (cell == kCellAuto) RefreshRect(ToRect(model_.AutoRect()));
-  else if (cell >= 0 && cell < model_.ColourCount()) RefreshRect(ToRect(model_.CellRect(cell)));
+  if (cell == kCellMore) face_->RefreshRect(ToRect(model_.MoreRect()));
+  else if (cell == kCellAuto) face_->RefreshRect(ToRect(model_.AutoRect()));
+  else if (cell >= 0 && cell < model_.ColourCount()) face_->RefreshRect(ToRect(model_.CellRect(cell)));
 }
 
 void CColorPopup::MouseMove(wxPoint client) {
@@ -139,7 +136,7 @@ void CColorPopup::MouseMove(wxPoint client) {
   std::vector<int> repaint;
   Deliver(model_.Highlight(cell, &repaint));
   for (int c : repaint) RefreshCell(c);
-  if (cell >= 0) SetToolTip(app::WxText(model_.Tooltip(cell)));
+  if (cell >= 0) face_->SetToolTip(app::WxText(model_.Tooltip(cell)));
 }
 
 void CColorPopup::LeftUp(wxPoint screen) {
@@ -169,10 +166,10 @@ void CColorPopup::Key(int keyCode) {
 void CColorPopup::Finish(int message) {
   if (finished_) return;
   finished_ = true;
-  if (HasCapture()) ReleaseMouse();
   const ColourPopupModel::Message m = message == CPM_CANCELLED ? model_.OnEscape() : model_.Finish(message);
   if (s_current == this) s_current = nullptr;
-  Hide();
+  // Gives the pointer and the keyboard back before the owner hears of it (it may open the next popup).
+  Dismiss();
   Destroy();
   Deliver(m);
 }
@@ -227,13 +224,13 @@ void CColorPopup::DrawBox(wxDC& dc, int cell) {
 }
 
 void CColorPopup::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
+  wxAutoBufferedPaintDC dc(face_);
   dc.SetBackground(wxBrush(Sys(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
   if (model_.HasAuto()) DrawBox(dc, kCellAuto);
   for (int index : model_.ShownIndices()) DrawCell(dc, index);
   if (model_.HasMore()) DrawBox(dc, kCellMore);
-  DrawRaised(dc, wxRect(GetClientSize()), false);
+  DrawRaised(dc, wxRect(face_->GetClientSize()), false);
 }
 
 // ---- CColorStatic ----

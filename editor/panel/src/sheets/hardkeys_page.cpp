@@ -180,9 +180,8 @@ void CHardkeysProp::ShowKey() {
   if (wxWindow* button = Control(1052)) {
     if (wxSizer* group = button->GetContainingSizer()) group->ShowItems(labelled);
     if (wxWindow* box = Control(1051)) box->Show(labelled);
-    if (labelled)
-      static_cast<wxButton*>(button)->SetLabel(
-          app::WxText(Cp1252ToUtf8(m_strKeyLabels[static_cast<size_t>(m_nCurrentKey)])));
+    if (auto* b = wxDynamicCast(button, wxButton); b && labelled)
+      b->SetLabel(app::WxText(Cp1252ToUtf8(m_strKeyLabels[static_cast<size_t>(m_nCurrentKey)])));
   }
   page->Layout();
 }

@@ -8,7 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/event.h>
-#include <wx/frame.h>
+#include <wx/popupwin.h>
 #include <wx/validate.h>
 #include <wx/window.h>
 
@@ -32,10 +32,12 @@ class IColourPopupOwner {
   virtual void OnPopupMessage(int message, uint32_t colour) = 0;
 };
 
-class CColorPopup : public wxFrame {
+// A transient popup window: it takes the pointer and the keyboard while it is open, also over a modal
+// dialog, and a click outside it cancels it.
+class CColorPopup : public wxPopupTransientWindow {
  public:
-  // Opens at screen point `at` with the mouse captured. `autoText` and `moreText` (empty: none)
-  // add the text boxes; `full` chooses the full palette layout (colour models only).
+  // Opens at screen point `at` and takes the input. `autoText` and `moreText` (empty: none) add
+  // the text boxes; `full` chooses the full palette layout (colour models only).
   CColorPopup(wxPoint at, uint32_t initial, wxWindow* owner, IColourPopupOwner* report,
               const std::string& autoText, const std::string& moreText, bool full);
   ~CColorPopup() override;
@@ -50,6 +52,10 @@ class CColorPopup : public wxFrame {
   // The popup that is open, or nullptr.
   static CColorPopup* Current() { return s_current; }
 
+ protected:
+  // A click outside or the focus gone elsewhere: cancelled.
+  void OnDismiss() override;
+
  private:
   void OnPaint(wxPaintEvent& event);
   void OnActivateApp(wxActivateEvent& event);
@@ -61,6 +67,7 @@ class CColorPopup : public wxFrame {
   ColourPopupModel model_;
   wxWindow* ownerWindow_;
   IColourPopupOwner* report_;
+  wxWindow* face_ = nullptr;  // the whole client area: draws, and takes the pointer and the keys
   bool finished_ = false;
   wxFont font_;
   static CColorPopup* s_current;
