@@ -56,9 +56,11 @@ class Lcd {
            Marked(0, 200, 240, 300) == 0;
   }
   // The centre icon at (100,28) with the tabs beside it, the home panel's button and frame in the
-  // panel area, and the grey bottom bar with the mode button.
+  // panel area (mostly white: a window not yet painted is marked all over), and the grey bottom bar
+  // with the mode button.
   bool ShowsFirstView() const {
-    return Marked(100, 28, 139, 77) > 100 && Marked(0, 37, 100, 65) > 100 && Marked(0, 77, 240, 296) > 20 &&
+    const int panel = Marked(0, 77, 240, 296);
+    return Marked(100, 28, 139, 77) > 100 && Marked(0, 37, 100, 65) > 100 && panel > 20 && panel < 240 * 219 / 2 &&
            At(5, 310) != kWhite && Marked(100, 302, 140, 320) > 100;
   }
   // Black pixels of the rectangle (right and bottom exclusive).
