@@ -41,5 +41,9 @@ if(KESTRO_BUILD_GUI)
     PUBLIC_LIBS kestro_sheets_core kestro_editor_ui ${wxWidgets_LIBRARIES}
     PRIVATE_LIBS kestro_platform_sound
   )
+  # The toolkit's own show state of the pages' attached controls (property_sheet.cpp).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  target_link_libraries(kestro_panel_sheets PRIVATE PkgConfig::GTK3)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/sheets.xrc)
 endif()

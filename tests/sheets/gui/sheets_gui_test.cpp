@@ -4,6 +4,7 @@
 // configuration pages. Each sheet leaves a screenshot in <build>/screenshots/sheets.
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -1621,6 +1622,94 @@ TEST_F(SheetsGui, ActionButtonsAnswerSpaceAndReturn) {
   EXPECT_EQ(afterSpace, 1) << "Space on the focused Delay button";
   EXPECT_EQ(afterReturn, afterSpace + 1) << "Return on the focused Delay button";
   EXPECT_TRUE(openAfterReturn) << "Return pressed the focused button, not OK";
+}
+
+// GTK's complaints (its "Gtk-CRITICAL" lines) while a test runs.
+std::vector<std::string> g_gtkCriticals;
+void RecordGtkCritical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  g_gtkCriticals.emplace_back(message ? message : "");
+}
+
+// The screen point of the middle of tab `index` of `book`, found by its hit test along the tab row.
+std::optional<wxPoint> TabPoint(wxNotebook* book, int index) {
+  const wxRect page = book->GetPage(0)->GetRect();
+  for (int y = 2; y < std::max(page.y, 4); y += 2)
+    for (int x = 0; x < book->GetClientSize().x; ++x)
+      if (book->HitTest(wxPoint(x, y)) == index) {
+        int right = x;
+        while (book->HitTest(wxPoint(right + 1, y)) == index) ++right;
+        return book->ClientToScreen(wxPoint((x + right) / 2, y));
+      }
+  return std::nullopt;
+}
+
+// True when the keyboard focus is on a control inside `page`.
+bool FocusInside(wxWindow* page) {
+  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+    if (w == page) return true;
+  return false;
+}
+
+// A button sheet reopened on the page it was left on (Properties, reached by a real click on its
+// tab and closed with Escape) takes its first key: the focus is on that page's first control (the
+// name button), Space presses it at once, and GTK does not complain of a control never shown.
+TEST_F(SheetsGui, ReopenedOnALaterPageTheFirstKeyActsOnThatPage) {
+  TestDocument doc;
+  ASSERT_EQ(ReadRichAsZandor(doc, *core_), 0);
+  RichHome home = FindRichHome(doc);
+  ASSERT_NE(home.power, nullptr);
+  newName_.reset();  // the name dialog is asked for and cancelled
+  g_gtkCriticals.clear();
+  const guint handler =
+      g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), RecordGtkCritical, nullptr);
+  CBTNProp::s_nLastPage = 0;
+
+  // First opening, on the Action page: a click on the Properties tab, then Escape.
+  int afterClick = -1;
+  bool closedByEscape = false;
+  wxTheApp->CallAfter([&]() {
+    auto* sheet = ModalSheet<CBTNProp>();
+    if (!sheet) return;
+    ASSERT_TRUE(XInput({"search", "--name", "^Button Properties", "windowfocus", "--sync"}));
+    EXPECT_TRUE(PumpUntil([&]() { return sheet->IsActive(); }));
+    ASSERT_TRUE(XInput({"key", "shift"}));  // the first key, on the Action page's first control
+    const std::optional<wxPoint> tab = TabPoint(sheet->Notebook(), 1);
+    ASSERT_TRUE(tab.has_value());
+    ASSERT_EQ(app::StdText(sheet->Notebook()->GetPageText(1)), "Properties");
+    ASSERT_TRUE(XInput({"mousemove", "--sync", std::to_string(tab->x), std::to_string(tab->y), "click", "1"}));
+    PumpUntil([&]() { return sheet->GetActiveIndex() == 1; });
+    afterClick = sheet->GetActiveIndex();
+    ASSERT_TRUE(XInput({"key", "Escape"}));
+    closedByEscape = PumpUntil([&]() { return !sheet->IsModal(); });
+    if (sheet->IsModal()) sheet->PressCancel();
+  });
+  EXPECT_EQ(OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, {}), wxID_CANCEL);
+  EXPECT_EQ(afterClick, 1) << "a click on the Properties tab";
+  EXPECT_TRUE(closedByEscape);
+  EXPECT_EQ(CBTNProp::s_nLastPage, 1);
+
+  // Second opening: on Properties at once, and Space on its first control asks for the name.
+  int start = -1;
+  bool focusOnPage = false, nameAsked = false;
+  wxTheApp->CallAfter([&]() {
+    auto* sheet = ModalSheet<CBTNProp>();
+    if (!sheet) return;
+    start = sheet->GetActiveIndex();
+    ASSERT_TRUE(XInput({"search", "--name", "^Button Properties", "windowfocus", "--sync"}));
+    EXPECT_TRUE(PumpUntil([&]() { return sheet->IsActive(); }));
+    wxWindow* page = sheet->Notebook()->GetPage(static_cast<size_t>(start));
+    focusOnPage = PumpUntil([&]() { return FocusInside(page); }, 10s);
+    ASSERT_TRUE(XInput({"key", "space"}));
+    nameAsked = PumpUntil([&]() { return !nameCaptions_.empty(); }, 20s);
+    Screenshot(sheet, "reopened_on_properties");
+    if (sheet->IsModal()) sheet->PressCancel();
+  });
+  OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, {});
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(start, 1) << "the sheet opens on the page it was left on";
+  EXPECT_TRUE(focusOnPage) << "the keyboard focus is on a control of the shown page";
+  EXPECT_TRUE(nameAsked) << "Space on the focused name button";
+  EXPECT_EQ(g_gtkCriticals, std::vector<std::string>{});
 }
 
 // wx's complaints (an invalid menu id, ...) while a test runs, instead of its assertion dialog.

@@ -8,6 +8,8 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <gtk/gtk.h>
+
 #include <cstring>
 
 #include "kestro/app/gui/wx_util.h"
@@ -81,12 +83,28 @@ bool CPropertyPage::SavePage() { return !initialised_ || OnKillActive(); }
 
 // ---- CPropertySheet ----
 
+namespace {
+
+// Controls attached in place of a layout's placeholders were moved into the placeholder's window,
+// and the toolkit then shows them only at the next idle time: until then one of them holding the
+// keyboard focus loses every key. Shows them at once (their wx state already says shown).
+void ShowAttachedControls(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    if (child->IsShown() && child->GetHandle()) gtk_widget_show(child->GetHandle());
+    ShowAttachedControls(child);
+  }
+}
+
+}  // namespace
+
 CPropertySheet::CPropertySheet(const wxString& caption, wxWindow* parent, int selectPage)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       start_(selectPage) {
   Bind(wxEVT_ACTIVATE, &CPropertySheet::OnActivate, this);
   Bind(wxEVT_CLOSE_WINDOW, &CPropertySheet::OnClose, this);
+  Bind(wxEVT_SHOW, &CPropertySheet::OnShow, this);
 }
 
 CPropertySheet::~CPropertySheet() = default;
@@ -118,6 +136,7 @@ void CPropertySheet::Build() {
     container->SetMinSize(size);
     container->SetSizer(sizer);
     notebook_->AddPage(container, title);
+    ShowAttachedControls(page->window_);
   }
   top->Add(notebook_, 1, wxEXPAND | wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -134,6 +153,7 @@ void CPropertySheet::Build() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressCancel(); }, wxID_CANCEL);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressApply(); }, kApplyNowId);
   notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CPropertySheet::OnPageChanging, this);
+  notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CPropertySheet::OnPageChanged, this);
   OnInitSheet();
   if (!pages_.empty()) {
     controller_.Start(start_);
@@ -152,6 +172,7 @@ bool CPropertySheet::SetActivePage(int index) {
   }
   if (!controller_.SetActive(index)) return false;
   notebook_->ChangeSelection(static_cast<size_t>(index));
+  FocusShownPage(false);
   return true;
 }
 
@@ -167,6 +188,51 @@ void CPropertySheet::OnPageChanging(wxBookCtrlEvent& event) {
   const int to = event.GetSelection();
   if (to == controller_.ActiveIndex()) return;
   if (!controller_.SetActive(to)) event.Veto();
+}
+
+void CPropertySheet::OnPageChanged(wxBookCtrlEvent& event) {
+  event.Skip();
+  if (event.GetEventObject() == notebook_) FocusShownPage(false);
+}
+
+void CPropertySheet::OnShow(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown() || !built_) return;
+  // The window's own choice of a first control runs while it is shown and may pick one on the
+  // first page, whichever page is shown: the shown page's own first control wins afterwards.
+  FocusShownPage(true);
+  CallAfter([this]() { FocusShownPage(true); });
+}
+
+namespace {
+
+// The first control inside `window` that takes the keyboard, in tab order; nullptr when none.
+wxWindow* FirstFocusable(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+    if (child->GetChildren().empty()) {
+      if (child->CanAcceptFocus()) return child;
+    } else if (wxWindow* inner = FirstFocusable(child)) {
+      return inner;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void CPropertySheet::FocusShownPage(bool opening) {
+  if (!notebook_ || notebook_->GetSelection() == wxNOT_FOUND) return;
+  wxWindow* shown = notebook_->GetPage(static_cast<size_t>(notebook_->GetSelection()));
+  wxWindow* focus = FindFocus();
+  // Keyboard focus on a page that is not shown loses every key: GTK has no window to give it to.
+  // A control of the shown page keeps it, and so does the tab row while the user walks the tabs;
+  // otherwise (the sheet opening, a page left) the shown page's first control takes it.
+  for (wxWindow* w = focus; w && w != this; w = w->GetParent())
+    if (w == shown) return;
+  if (!opening && focus == notebook_) return;
+  if (wxWindow* first = FirstFocusable(shown)) first->SetFocus();
+  else notebook_->SetFocus();
 }
 
 void CPropertySheet::PressOk() {

@@ -133,6 +133,11 @@ class CPropertySheet : public wxDialog {
  private:
   void Build();
   void OnPageChanging(wxBookCtrlEvent& event);
+  void OnPageChanged(wxBookCtrlEvent& event);
+  void OnShow(wxShowEvent& event);
+  // Gives the keyboard focus to the shown page's first control unless a control of that page has
+  // it (or, after a page change, the tab row has it). `opening`: the sheet is being shown.
+  void FocusShownPage(bool opening);
   void OnActivate(wxActivateEvent& event);
   void OnClose(wxCloseEvent& event);
 
