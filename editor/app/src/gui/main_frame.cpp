@@ -44,7 +44,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   CreateStatusBar(3);
   const int widths[] = {-1, 50, 50};
   GetStatusBar()->SetStatusWidths(3, widths);
-  SetStatusText("Ready", 0);
+  UpdateStatusText();
   developer_ = developer;
   BuildMenus(developer);
   UpdateObjectMenus();
@@ -510,7 +510,7 @@ void CMainFrame::UpdateStatusText() {
   CCaptionMDIChildWnd* active = area_ ? area_->GetActiveChild() : nullptr;
   const auto* source = active ? dynamic_cast<const IStatusTextSource*>(active->GetView()) : nullptr;
   wxString text = source ? WxText(source->GetStatusText()) : wxString();
-  if (text.empty()) text = "Ready";
+  if (text.empty()) text = "Ready";  // the idle text, also the first one shown
   if (bar->GetStatusText(0) != text) bar->SetStatusText(text, 0);
 }
 
