@@ -486,8 +486,9 @@ void CEditorApp::ImportGrids() {
   {
     wxBusyCursor wait;
     std::vector<uint8_t> bytes;
-    // A grid file is a few hundred bytes; anything far larger is not one.
-    if (platform::ReadWholeFile(StdText(dlg.GetPath()), &bytes) && bytes.size() <= 1024 * 1024) {
+    // A grid file is a few hundred bytes; anything far larger, or anything but a regular file (a
+    // FIFO would keep the editor waiting), is not one.
+    if (platform::ReadRegularFile(StdText(dlg.GetPath()), 1024 * 1024, &bytes)) {
       DefaultGrids grids;
       if (ParseGridFile(std::string(bytes.begin(), bytes.end()), Model().GetScreenHeight(), &grids)) {
         Settings().grids = grids;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Settings > Import Grids... and Export Grids... in the running editor, driven with xdotool through
+# the file dialogs:
+#   - a hand-written grid file is imported, and exporting gives the same twenty lines back;
+#   - a FIFO with no writer, a file of 2 MB (far larger than any grid file) and a text that is no
+#     grid file are refused with the import warning, at once, and leave the grids as they were (the
+#     next export still gives the imported lines).
+# Screenshots (ImageMagick) are kept in the output folder.
+#   grid_import_test.sh BUILD_DIR OUTPUT_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import mkfifo"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+
+cfg=$work/cfg
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+
+# Ten horizontal lists, then ten vertical ones, written by hand (two lower-case hex digits a
+# position); none of them is one of the built-in grids.
+grids=$work/grids.txt
+printf '%s\n' 0a14 1e 00 01 02 03 04 05 06 07 05 06 07 08 09 0a 0b 0c 0d 0e >"$grids"
+
+# Opens Settings > item $1 (g: import, e: export) and enters the path $2 in its file dialog
+# titled $3.
+file_command() {
+  local dialog
+  menu_command "$main" alt+s "$1" || { fail "the Settings menu did not open for $1"; return 1; }
+  dialog=$(wait_window "^$3\$" 60) || { fail "no dialog '$3'"; return 1; }
+  sleep 0.3
+  enter_file_name "$dialog" "$2" || { fail "the dialog '$3' kept $2"; return 1; }
+}
+# Waits for the editor's message box after an import or an export and closes it.
+answer_message() {
+  local message
+  if message=$(wait_window '^KestroEdit$' 60); then
+    sleep 0.3
+    shot "$1"
+    press "$message" Return
+    wait_unmapped "$message" 30 || fail "the message after $1 stayed"
+  else
+    shot "$1-none"
+    fail "no message after $1"
+    return 1
+  fi
+}
+# Exports the grids to $work/$1.txt and compares the file with the hand-written one.
+export_matches() {
+  file_command e "$work/$1.txt" 'Export Grid Definitions' || return 1
+  answer_message "export-$1"
+  wait_file "$work/$1.txt" 10 || { fail "nothing exported to $1.txt"; return 1; }
+  cmp -s "$grids" "$work/$1.txt" || fail "$1: exported grids differ from the imported file: $(head -c 200 "$work/$1.txt" | tr '\n' ' ')"
+}
+
+mkfifo "$work/fifo.txt"
+head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' '0' >"$work/large.txt"
+printf 'this is no grid file\n' >"$work/other.txt"
+
+XDG_CONFIG_HOME=$cfg "$editor" >"$work/editor.log" 2>&1 &
+pid=$!
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
+  file_command g "$grids" 'Import Grid Definitions' && answer_message import-good
+  export_matches after-import
+
+  for bad in fifo large other; do
+    file_command g "$work/$bad.txt" 'Import Grid Definitions' || continue
+    if ! answer_message "import-$bad"; then
+      # An editor blocked on the FIFO is let go by a writer that comes and goes.
+      [ "$bad" = fifo ] && { : >"$work/fifo.txt"; answer_message import-fifo-late; }
+    fi
+    export_matches "after-$bad"
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window"; cat "$work/editor.log"
+fi
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "$failures failed"
+exit 1
