@@ -1,7 +1,8 @@
 # Shared by the shell scripts that drive KestroEdit on an X display (sourced, not run).
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
-# $defaults, $key, $work (removed at exit), $pid (the running editor), and fail, shot,
+# $defaults, $key, $work (removed at exit), $cfg (the settings folder), $pid (the running editor),
+# and install_settings, fail, shot,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
 # advance_clock.
@@ -43,6 +44,13 @@ trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The editor's settings in $cfg as the install step leaves them, with the colour family (type 2)
+# chosen at start-up: run the editor with XDG_CONFIG_HOME=$cfg.
+cfg=$work/cfg
+install_settings() {
+  XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
+  XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+}
 wait_floor=60
 # The seconds a wait may last: what the script asks, at least $wait_floor.
 limit() { echo $(($1 > wait_floor ? $1 : wait_floor)); }

@@ -16,9 +16,7 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import mkfifo"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 
 # Ten horizontal lists, then ten vertical ones, written by hand (two lower-case hex digits a
 # position); none of them is one of the built-in grids.

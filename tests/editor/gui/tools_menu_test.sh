@@ -32,9 +32,7 @@ python3 "$make_update" "$app/Update/a_first" "First update" "$record" || fail "m
 python3 "$make_update" "$app/Update/b_second" "Second update" "$record" || fail "make b_second"
 python3 "$make_update" "$app/Update/c_broken" "Broken update" "$record" --bad-crc || fail "make c_broken"
 
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 
 start() {
   XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &

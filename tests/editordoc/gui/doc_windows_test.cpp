@@ -27,7 +27,8 @@
 #include "support/wx_test_environment.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/worker_dialog.h"
-#include "x_input.h"
+// Last: the X headers it brings define names (None, Status, ...) the headers above use.
+#include "support/x_input.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 

@@ -28,9 +28,7 @@ quit() {
   wait_exit 60 || fail "exit status $? after File > Exit"
 }
 
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 
 # ---- 1. A rich configuration on the command line ----
 mkdir -p "$work/files"

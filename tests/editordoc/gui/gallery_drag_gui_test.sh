@@ -57,9 +57,7 @@ prefix=$work/prefix
 mkdir -p "$prefix/bin" "$prefix/share/kestro"
 cp "$editor" "$prefix/bin/KestroEdit"
 cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 mkdir -p "$work/files" "$work/pictures"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
 # The file dialog opens in the working folder: a picture and a damaged one (cut after 40 bytes).

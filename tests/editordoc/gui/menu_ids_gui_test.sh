@@ -54,8 +54,7 @@ open_bar() { show_menu "bar-$2" xdotool windowfocus --sync "$1" key F10; }
 # Starts the editor with settings "developer" $1 on the fixture $2 (none: a new configuration).
 start_editor() {
   rm -rf "$work/cfg"
-  XDG_CONFIG_HOME=$work/cfg "$settings" install "$defaults" || fail "kestro-settings install"
-  XDG_CONFIG_HOME=$work/cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+  install_settings
   XDG_CONFIG_HOME=$work/cfg "$settings" set "$key" developer "dword:$1" || fail "kestro-settings set"
   # The grid shown, so that the panel view can enter grid-edit mode.
   XDG_CONFIG_HOME=$work/cfg "$settings" set "$key" GridDisplay dword:1 || fail "kestro-settings set"

@@ -23,7 +23,8 @@
 #include "support/test_support.h"
 #include "support/wx_screenshot.h"
 #include "support/wx_test_environment.h"
-#include "x_input.h"
+// Last: the X headers it brings define names (None, Status, ...) the headers above use.
+#include "support/x_input.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 

@@ -25,9 +25,7 @@ wait_title() {
   return 1
 }
 
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
 XDG_CONFIG_HOME=$cfg "$editor" "$work/files/rich_60301.kvf" >"$work/editor.log" 2>&1 &

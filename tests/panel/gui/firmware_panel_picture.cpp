@@ -8,37 +8,28 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
 #include <vector>
 
-#include "kestro/common/bytes.h"
-#include "kestro/common/crc16.h"
-#include "panel/gui/shipped_fonts.h"
-#include "screens/screens_support.h"
+#include "panel/gui/firmware_panel.h"
+#include "support/test_support.h"
 
 using namespace kestro;
 
 namespace {
 
-constexpr size_t kSystemFlags = 64;  // bit 2: home panels write-protected
-constexpr int kWidth = 240, kHeight = 219;
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: kestro-fw-panel-picture IN.kvf OUT.kvf OUT.rgb [OFFSET=FONT ...]\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = test::ReadFileBytes(argv[1]);
   if (bytes.size() < 68 || ReadBE32(&bytes[40]) + 2 > bytes.size()) {
     std::fprintf(stderr, "%s: not a configuration\n", argv[1]);
     return 1;
   }
-  WriteBE32(&bytes[kSystemFlags], ReadBE32(&bytes[kSystemFlags]) & ~4u);
+  WriteBE32(&bytes[test::kSystemFlags], ReadBE32(&bytes[test::kSystemFlags]) & ~4u);
   for (int i = 4; i < argc; ++i) {
     const std::string change = argv[i];
     const size_t equals = change.find('=');
@@ -46,34 +37,32 @@ int main(int argc, char** argv) {
     if (equals == std::string::npos || at >= bytes.size()) return 2;
     bytes[at] = static_cast<uint8_t>(std::atoi(change.c_str() + equals + 1));
   }
-  const uint32_t size = ReadBE32(&bytes[40]);
-  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
-  std::ofstream(argv[2], std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+  test::ResealConfiguration(&bytes);
+  test::WriteFileBytes(argv[2], bytes);
 
-  test::TestHost::Options options;
-  options.dpi = 96;
-  options.fonts = test::ShippedFonts("emulator.defaults", "ZandorEmulator");
-  test::ScreensRun s(64, options);
-  s.Start(bytes);
-  // The file starts in the device section: the home tab shows the home panel.
-  test::Tap(s, s.Nav().GetButton(firmware::CNavigationScreen::kTopBar, firmware::CNavigationScreen::kGroupHome));
-  s.run.host.Advance(1000);
-  const firmware::CWidget* panel = s.Features().GetPanelWidget();
-  if (s.Ui().GetSection() != 0 || !panel || panel->GetWidth() != kWidth || panel->GetHeight() != kHeight) {
-    std::fprintf(stderr, "the home panel is not shown\n");
+  std::string why;
+  const std::vector<uint32_t> pixels = test::FirmwareHomePanel(bytes, &why);
+  if (pixels.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
-  const firmware::EmuBitmap& lcd = *s.run.host.FrameBuffer();
-  std::vector<char> rgb;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const uint32_t p = lcd.Pixel(panel->GetLeft() + x, panel->GetTop() + y);
-      rgb.push_back(static_cast<char>((p >> 16) & 0xFF));
-      rgb.push_back(static_cast<char>((p >> 8) & 0xFF));
-      rgb.push_back(static_cast<char>(p & 0xFF));
-    }
-  std::ofstream out(argv[3], std::ios::binary);
-  out.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
-  return out ? 0 : 1;
+  std::vector<uint8_t> rgb;
+  for (uint32_t p : pixels) {
+    rgb.push_back(static_cast<uint8_t>((p >> 16) & 0xFF));
+    rgb.push_back(static_cast<uint8_t>((p >> 8) & 0xFF));
+    rgb.push_back(static_cast<uint8_t>(p & 0xFF));
+  }
+  test::WriteFileBytes(argv[3], rgb);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {  // a file that cannot be read or written
+    std::fprintf(stderr, "kestro-fw-panel-picture: %s\n", e.what());
+    return 1;
+  }
 }

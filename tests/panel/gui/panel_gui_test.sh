@@ -17,9 +17,7 @@ KESTRO_GUI_TOOLS="xdotool import convert"
 
 # The colour of a screen pixel as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:1 || fail "kestro-settings set"
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"

@@ -21,9 +21,7 @@ mkdir -p "$work/files"
 "$build/tests/panel/kestro-fw-panel-picture" "$fixtures/kvf/rich_60301.kvf" "$work/files/labels.kvf" \
   "$work/remote.rgb" 511=3 || { fail "the firmware drew no home panel"; exit 1; }
 
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:0 || fail "kestro-settings set"
 XDG_CONFIG_HOME=$cfg "$editor" "$work/files/labels.kvf" >"$work/editor.log" 2>&1 &
 pid=$!

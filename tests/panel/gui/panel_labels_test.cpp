@@ -11,10 +11,10 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestro/app/editor_core.h"
@@ -22,13 +22,11 @@
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/palette.h"
 #include "kestro/app/settings.h"
-#include "kestro/common/bytes.h"
-#include "kestro/common/crc16.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/panel/gui/panel_doc.h"
 #include "kestro/platform/settings_store.h"
+#include "panel/gui/firmware_panel.h"
 #include "panel/gui/shipped_fonts.h"
-#include "screens/screens_support.h"
 #include "support/test_support.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
@@ -41,11 +39,7 @@ namespace {
 // 0, 100, the button "Vol+" without a label inside) has its record at 745 and its font byte at 761.
 constexpr size_t kPowerRecord = 495, kPowerFont = 511;
 constexpr size_t kGrpRecord = 745, kGrpFont = 761;
-// The system record's flags: write-protected (2), home panels write-protected (4).
-constexpr size_t kSystemFlags = 64;
 constexpr uint32_t kHomePanelRecord = 777;
-constexpr int kPanelWidth = 240, kPanelHeight = 219;  // the colour model's panel
-constexpr int kDpi = 96;                              // both programs' default
 
 struct Box {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
@@ -65,16 +59,10 @@ struct Picture {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * kPanelWidth + x]; }
 };
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The fixture with the two label fonts changed, its home panels not write-protected, and the
-// checksum made again. (With write-protected home panels the remote binds the home panel's buttons
-// to the devices and shows their names: "Power" would read "TV".)
+// checksum made again.
 std::vector<uint8_t> WithLabelFonts(uint8_t powerFont, uint8_t grpFont) {
-  std::vector<uint8_t> bytes = ReadBytes(Fixture("kvf/rich_60301.kvf"));
+  std::vector<uint8_t> bytes = ReadFileBytes(Fixture("kvf/rich_60301.kvf"));
   EXPECT_EQ(ReadBE32(&bytes[kSystemFlags]), 6u);
   WriteBE32(&bytes[kSystemFlags], 2);
   EXPECT_EQ(ReadBE16(&bytes[kPowerRecord]), 40);
@@ -85,8 +73,7 @@ std::vector<uint8_t> WithLabelFonts(uint8_t powerFont, uint8_t grpFont) {
   EXPECT_EQ(bytes[kGrpFont], 2);
   bytes[kPowerFont] = powerFont;
   bytes[kGrpFont] = grpFont;
-  const uint32_t size = ReadBE32(&bytes[40]);
-  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  ResealConfiguration(&bytes);
   return bytes;
 }
 
@@ -142,8 +129,7 @@ class Editor {
   Picture Draw(const std::vector<uint8_t>& bytes) {
     TempDir dir;
     const std::string path = dir.File("panel.kvf");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(path, bytes);
     Document doc;
     EXPECT_EQ(doc.ReadConfiguration(path, nullptr), 0);
     EXPECT_TRUE(notifier_.messages.empty()) << notifier_.messages.front();
@@ -181,30 +167,17 @@ class Editor {
 
 // ---- The remote ----
 
-// Panel "home" as the firmware shows it, with the emulator's shipped fonts: the file starts in the
-// device section; a touch on the home tab shows the home panel.
 Picture FirmwareDraws(const std::vector<uint8_t>& bytes) {
-  TestHost::Options options;
-  options.dpi = kDpi;
-  options.fonts = ShippedFonts("emulator.defaults", "ZandorEmulator");
-  ScreensRun s(64, options);
-  s.Start(bytes);
-  Tap(s, s.Nav().GetButton(firmware::CNavigationScreen::kTopBar, firmware::CNavigationScreen::kGroupHome));
-  s.run.host.Advance(1000);
-  EXPECT_EQ(s.Ui().GetSection(), 0);
-  EXPECT_EQ(s.Features().GetShownPanel(), kHomePanelRecord);
+  std::string why;
+  uint32_t shown = 0;
   Picture out;
-  const firmware::CWidget* panel = s.Features().GetPanelWidget();
-  if (!panel) {
-    ADD_FAILURE() << "no panel shown";
+  std::vector<uint32_t> pixels = FirmwareHomePanel(bytes, &why, &shown);
+  EXPECT_EQ(shown, kHomePanelRecord);
+  if (pixels.empty()) {
+    ADD_FAILURE() << why;
     return out;
   }
-  EXPECT_EQ(panel->GetWidth(), kPanelWidth);
-  EXPECT_EQ(panel->GetHeight(), kPanelHeight);
-  const firmware::EmuBitmap& lcd = *s.run.host.FrameBuffer();
-  for (int y = 0; y < kPanelHeight; ++y)
-    for (int x = 0; x < kPanelWidth; ++x)
-      out.pixels[static_cast<size_t>(y) * kPanelWidth + x] = lcd.Pixel(panel->GetLeft() + x, panel->GetTop() + y) & 0xFFFFFF;
+  out.pixels = std::move(pixels);
   return out;
 }
 

@@ -67,9 +67,7 @@ covered() {
   done
 }
 
-cfg=$work/cfg
-XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
-XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:0 || fail "kestro-settings set"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridSnap dword:0 || fail "kestro-settings set"
 mkdir -p "$work/files"

@@ -55,6 +55,8 @@
 #include "support/test_support.h"
 #include "support/wx_screenshot.h"
 #include "support/wx_test_environment.h"
+// Last: the X headers it brings define names (None, Status, ...) the headers above use.
+#include "support/x_input.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
@@ -1559,23 +1561,10 @@ TEST_F(SheetsGui, HardKeysOfAMacroGroupHideKeysNotUsableThere) {
 namespace kestro::panel {
 namespace {
 
-// Real X input on this test's display: xdotool with `args`; true when it ran.
-bool XInput(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::string out;
-  return test::RunProgram(args, "", &out) == 0;
-}
+using test::PumpUntil;
 
-// Handles events until `done` holds; false when `limit` passed without it.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wxYield();
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+// Real X input on this test's display: xdotool with `args`; true when it ran.
+bool XInput(const std::vector<std::string>& args) { return test::Xdotool(args).has_value(); }
 
 // The keyboard presses a focused action button as it presses a push button: Space adds a delay,
 // and so does Return, which does not end the sheet with OK while an action button has the focus.

@@ -1,7 +1,8 @@
 #pragma once
-// Real X input and X queries for the dialog tests of this folder, on the test program's own
-// display: xdotool drives the pointer and the keyboard, the X server reports window sizes, and the
-// toolkit's own message dialogs are found and read where the user sees them.
+// Real X input and X queries for the tests of dialogs and sheets, on the test program's own display:
+// xdotool drives the pointer and the keyboard, the X server reports window sizes, and the toolkit's
+// own message dialogs are found and read where the user sees them. Its users link GTK 3 and include
+// it after their other headers: the X headers define names (None, Status, ...) those use.
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
