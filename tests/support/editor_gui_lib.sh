@@ -2,7 +2,7 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $cfg (the settings folder), $pid (the running editor),
-# and install_settings, fail, shot,
+# and install_settings, run_editor, fail, shot,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
 # advance_clock.
@@ -50,6 +50,12 @@ cfg=$work/cfg
 install_settings() {
   XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
   XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+}
+# Starts the editor with the settings in $cfg and the arguments given; its output goes to
+# $work/editor.log and its process id to $pid.
+run_editor() {
+  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
+  pid=$!
 }
 wait_floor=60
 # The seconds a wait may last: what the script asks, at least $wait_floor.

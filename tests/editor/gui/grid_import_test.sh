@@ -58,8 +58,7 @@ mkfifo "$work/fifo.txt"
 head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' '0' >"$work/large.txt"
 printf 'this is no grid file\n' >"$work/other.txt"
 
-XDG_CONFIG_HOME=$cfg "$editor" >"$work/editor.log" 2>&1 &
-pid=$!
+run_editor
 if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   file_command g "$grids" 'Import Grid Definitions' && answer_message import-good
   export_matches after-import

@@ -34,11 +34,7 @@ python3 "$make_update" "$app/Update/c_broken" "Broken update" "$record" --bad-cr
 
 install_settings
 
-start() {
-  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
-  pid=$!
-}
-start
+run_editor
 # Waits up to $2 seconds until the record holds $1 lines.
 wait_record() {
   local seconds deadline
@@ -96,7 +92,7 @@ rm -f "$app/Update/"* "$record"
 for i in $(seq -w 1 40); do
   python3 "$make_update" "$app/Update/p$i" "Program $i" "$record" || fail "make p$i"
 done
-start
+run_editor
 if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   choose_update 38 update-submenu-40
   wait_record 1 20 || fail "the 39th entry started nothing"
@@ -113,7 +109,7 @@ fi
 
 # ---- No "Update" folder: greyed ----
 rm -rf "$app/Update"
-start
+run_editor
 if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   xdotool windowfocus --sync "$main"; sleep 0.3
   xdotool key alt+t; sleep 0.5
@@ -130,7 +126,7 @@ if [ -x "$download" ]; then
   ln "$download" "$app/Download" 2>/dev/null || cp "$download" "$app/Download"
   mkdir -p "$work/files" "$work/dist"
   cp "$source_dir/tests/fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
-  start "$work/files/rich.kvf"
+  run_editor "$work/files/rich.kvf"
   if main=$(wait_main '^KestroEdit \[Zandor\] - rich.kvf$' 40); then
     menu_command "$main" alt+f g || fail "the File menu did not open"
     if dialog=$(wait_window '^Pack-and-Go\.\.\.$' 60); then

@@ -19,10 +19,6 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 large=$build/tests/editordoc/kvf_large
-start() {
-  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 &
-  pid=$!
-}
 quit() {
   menu_command "$1" alt+f x || fail "the File menu did not open"
   wait_exit 60 || fail "exit status $? after File > Exit"
@@ -33,7 +29,7 @@ install_settings
 # ---- 1. A rich configuration on the command line ----
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-start "$work/files/rich_60301.kvf"
+run_editor "$work/files/rich_60301.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30); then
   sleep 0.5
   # Expand every root from the keyboard: the tree has the focus once clicked; "*" expands all
@@ -97,7 +93,7 @@ if [ -n "$pid" ] && [ -n "${main:-}" ]; then quit "$main"; fi
 "$large" "$work/files/large.kvf" 2000 || fail "kvf_large"
 cp "$work/files/large.kvf" "$work/large.orig"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
-start "$work/files/large.kvf"
+run_editor "$work/files/large.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   sleep 0.5
   before=$(ls -A "$work/files")
@@ -150,7 +146,7 @@ fi
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/keep.kvf"
 head -c 400 "$fixtures/kvf/rich_60001.kvf" >"$work/files/damaged.kvf"
 format_and_size() { printf '%s %s' "$(od -An -tx1 -j36 -N4 "$1" | tr -d ' ')" "$(stat -c %s "$1")"; }
-start "$work/files/keep.kvf"
+run_editor "$work/files/keep.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - keep.kvf$' 60); then
   sleep 0.5
   # A first save gives the bytes the later one must keep.

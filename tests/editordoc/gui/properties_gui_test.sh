@@ -17,8 +17,7 @@ KESTRO_GUI_TOOLS="xdotool import"
 install_settings
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-XDG_CONFIG_HOME=$cfg "$editor" "$work/files/rich_60301.kvf" >"$work/editor.log" 2>&1 &
-pid=$!
+run_editor "$work/files/rich_60301.kvf"
 
 title='^KestroEdit \[Zandor\] - rich_60301.kvf$'
 main=$(wait_main "$title" 30) ||

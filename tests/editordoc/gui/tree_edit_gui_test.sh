@@ -28,8 +28,7 @@ wait_title() {
 install_settings
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-XDG_CONFIG_HOME=$cfg "$editor" "$work/files/rich_60301.kvf" >"$work/editor.log" 2>&1 &
-pid=$!
+run_editor "$work/files/rich_60301.kvf"
 
 # The family has no template files installed: its macro-template warning is answered when it shows
 # (the splash screen, 480 x 300, has the same title and is left alone).

@@ -21,8 +21,7 @@ install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:1 || fail "kestro-settings set"
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-XDG_CONFIG_HOME=$cfg "$editor" "$work/files/rich_60301.kvf" >"$work/editor.log" 2>&1 &
-pid=$!
+run_editor "$work/files/rich_60301.kvf"
 
 main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30) || { fail "no main frame"; shot nomain; cat "$work/editor.log"; exit 1; }
 sleep 1

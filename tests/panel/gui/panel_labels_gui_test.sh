@@ -23,8 +23,7 @@ mkdir -p "$work/files"
 
 install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:0 || fail "kestro-settings set"
-XDG_CONFIG_HOME=$cfg "$editor" "$work/files/labels.kvf" >"$work/editor.log" 2>&1 &
-pid=$!
+run_editor "$work/files/labels.kvf"
 
 main=$(wait_main '^KestroEdit \[Zandor\] - labels.kvf$' 30) || { fail "no main frame"; shot nomain; cat "$work/editor.log"; exit 1; }
 sleep 1

@@ -72,8 +72,7 @@ XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:0 || fail "kestro-
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridSnap dword:0 || fail "kestro-settings set"
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-XDG_CONFIG_HOME=$cfg "$editor" "$work/files/rich_60301.kvf" >"$work/editor.log" 2>&1 &
-pid=$!
+run_editor "$work/files/rich_60301.kvf"
 
 main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 60) || { fail "no main frame"; exit 1; }
 main_size=$(window_size "$main")
