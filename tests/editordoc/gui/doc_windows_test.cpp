@@ -362,8 +362,7 @@ TEST(ConnectErrorDialog, EveryLineAndTheHintFitTheWindow) {
                                           "/dev/ttyUSB0"};
   CConnectErrorDlg dlg(nullptr, states, paths);
   auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
-  wxWindow* hint = dlg.FindWindow(1128);
-  ASSERT_TRUE(list && hint);
+  ASSERT_TRUE(list);
   dlg.Show();
   std::string id;
   ASSERT_TRUE(PumpUntil([&]() { return !(id = XWindowId(&dlg)).empty() && XWindowSize(id).y > 0; }))
@@ -376,7 +375,7 @@ TEST(ConnectErrorDialog, EveryLineAndTheHintFitTheWindow) {
   // of a few pixels beside the text).
   EXPECT_LE(list->GetPosition().x + list->GetSize().x, window.x);
   const int room = list->GetClientSize().x;
-  ASSERT_EQ(list->GetCount(), 2u);
+  ASSERT_GE(list->GetCount(), 2u);
   for (unsigned i = 0; i < list->GetCount(); ++i) {
     const wxString line = list->GetString(i);
     EXPECT_LE(list->GetTextExtent(line).x + 8, room) << line << ": " << list->GetTextExtent(line).x
@@ -384,7 +383,11 @@ TEST(ConnectErrorDialog, EveryLineAndTheHintFitTheWindow) {
   }
   EXPECT_EQ(list->GetString(0), "COM1 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0): opened but "
                                 "no response from RC device");
-  // The hint: shown, wrapped into several lines, every one of them inside the window.
+  // The hint: not in the list but under it, shown, wrapped into several lines, every one of them
+  // inside the window.
+  EXPECT_EQ(list->GetCount(), 2u);
+  wxWindow* hint = dlg.FindWindow(1128);
+  ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->IsShown());
   EXPECT_NE(hint->GetLabel().Find("\n"), wxNOT_FOUND) << "not wrapped";
   for (const wxString& line : wxSplit(hint->GetLabel(), '\n', '\0'))
