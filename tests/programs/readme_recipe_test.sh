@@ -143,9 +143,17 @@ if [ -s "$received" ]; then
   [ "$(dd if="$received" bs=1 skip=8 count=4 2>/dev/null)" = MLZO ] || fail "the received file is not in the MLZO form"
   length=$((16#$(od -An -tx1 -j4 -N4 "$received" | tr -d ' \n')))
   [ "$length" -gt 40 ] || fail "the received configuration has $length bytes"
-  if ! python3 -c 'import lzo' 2>/dev/null; then
+  # The Python that has python3-lzo (the system's, when another comes first on PATH).
+  py=
+  for candidate in /usr/bin/python3 python3; do
+    "$candidate" -c 'import lzo' 2>/dev/null && { py=$candidate; break; }
+  done
+  if [ -z "$py" ]; then
     echo "python3-lzo is missing: the received configuration is not unpacked"
-  elif python3 "$source_dir/tests/mlzo/mlzo_check.py" "$received" "$work/unpacked.kvf" >"$work/mlzo.log"; then
+  # The MLZO file ends with its header again ("MLZO" last): the transfer's zero padding goes first.
+  elif "$py" -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d.rstrip(b"\0"))' \
+         "$received" "$work/received.mlzo" &&
+       "$py" "$source_dir/tests/mlzo/mlzo_check.py" "$work/received.mlzo" "$work/unpacked.kvf" >"$work/mlzo.log"; then
     [ "$(stat -c %s "$work/unpacked.kvf")" = "$length" ] || fail "the unpacked configuration's length is not $length"
     [ "$(od -An -tx1 -j32 -N8 "$work/unpacked.kvf" | tr -d ' \n')" = 4b56460000060301 ] ||
       fail "the received configuration is not of the colour format"
