@@ -133,10 +133,9 @@ class LinkLock {
       // removes it).
       struct stat now {};
       if (::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+        // The process id is for the user's information only: the lock holds without it.
         const std::string pid = std::to_string(::getpid());
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-          // The process id is for the user's information only; the lock holds without it.
-        }
+        if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
         fd_ = fd;
         path_ = path;
         return true;
