@@ -11,7 +11,7 @@ int CheckProgramOptions(int argc, char** argv, const char* usage, bool (*defined
   for (int i = 1; i < argc; ++i) {
     if (!argv[i]) continue;
     const std::string arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       std::printf("usage: %s %s\n", name, usage);
       return 0;
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -86,11 +87,17 @@ void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, Down
   int result = link.GetKVFInfo(&info);
   status.result = result;
 
-  const int device_type = GetDeviceConfigType(link);
-  const int file_type = GetFileConfigType(path);
+  uint32_t device_format = 0, file_format = 0;
+  const bool device_told = GetDeviceFormat(link, &device_format);
+  const bool file_read = GetFileFormat(path, &file_format);
+  const int device_type = device_told ? ConfigTypeFromFormat(device_format) : 7;
+  const int file_type = file_read ? ConfigTypeFromFormat(file_format) : 7;
   if (device_type != file_type) result = 4;
   if (device_type == 7 || result == 4) {
-    ui.ShowMessage(DownloaderMessage(kTextNoValidDevice), DownloadUi::Icon::kError);
+    // The refusal names both formats, so that the user can tell which program the remote needs.
+    ui.ShowMessage(DownloaderMessage(kTextNoValidDevice) + "\n" +
+                       FormatMismatchDetails(file_read ? &file_format : nullptr, device_told ? &device_format : nullptr),
+                   DownloadUi::Icon::kError);
     status.result = kResultTold;
     return;
   }
@@ -225,21 +232,47 @@ int ConfigTypeFromFormat(uint32_t format_id) {
   }
 }
 
-int GetDeviceConfigType(DeviceLink& link) {
+bool GetDeviceFormat(DeviceLink& link, uint32_t* format_id) {
   uint32_t cap1 = 0, cap2 = 0, capable = 0;
-  if (link.GetCapabilities("kvf", &cap1, &cap2) != 0) return 7;
-  if (link.GetCapCapabilities("kvf", &capable) != 0) return 7;
-  return ConfigTypeFromFormat(cap1);
+  if (link.GetCapabilities("kvf", &cap1, &cap2) != 0) return false;
+  if (link.GetCapCapabilities("kvf", &capable) != 0) return false;
+  *format_id = cap1;
+  return true;
 }
 
-int GetFileConfigType(const std::string& path) {
+bool GetFileFormat(const std::string& path, uint32_t* format_id) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return 7;
+  if (!in) return false;
   // The 32-byte header start, the "KVF" marker word (not examined), then the format id.
   uint8_t head[40];
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof head)) return 7;
-  return ConfigTypeFromFormat(ReadBE32(head + 36));
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head)) return false;
+  *format_id = ReadBE32(head + 36);
+  return true;
+}
+
+int GetDeviceConfigType(DeviceLink& link) {
+  uint32_t format_id = 0;
+  return GetDeviceFormat(link, &format_id) ? ConfigTypeFromFormat(format_id) : 7;
+}
+
+int GetFileConfigType(const std::string& path) {
+  uint32_t format_id = 0;
+  return GetFileFormat(path, &format_id) ? ConfigTypeFromFormat(format_id) : 7;
+}
+
+std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* device_format) {
+  const auto hex = [](uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(v));
+    return std::string(buf);
+  };
+  std::string text = file_format ? "The configuration file is of format " + hex(*file_format)
+                                 : std::string("The configuration file's format cannot be read");
+  if (!device_format) return text + "; the device did not tell which format it takes.";
+  text += "; the device takes format " + hex(*device_format);
+  if (ConfigTypeFromFormat(*device_format) == 7) text += ", which this program does not know";
+  return text + ".";
 }
 
 std::string NotConnectedDetails(const std::vector<std::string>& paths) {

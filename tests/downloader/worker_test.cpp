@@ -200,12 +200,22 @@ TEST(DownloadWorker, WrongOrMissingRemote) {
     uint32_t file_format;
     int info_result, cap_result, capcap_result;
     uint32_t cap1;
+    const char* reason;  // the line under "No valid device detected."
   } cases[] = {
-      {"no remote", 0x60301, 1, 1, 1, 0x60301},
-      {"other kind of remote", 0x60301, 0, 0, 0, 0x60001},
-      {"capability query fails", 0x60301, 0, 2, 0, 0x60301},
-      {"second capability query fails", 0x60301, 0, 0, 2, 0x60301},
-      {"unknown remote, unknown file", 0x12345, 0, 0, 0, 0x12346},
+      {"no remote", 0x60301, 1, 1, 1, 0x60301,
+       "The configuration file is of format 0x60301; the device did not tell which format it takes."},
+      {"other kind of remote", 0x60301, 0, 0, 0, 0x60001,
+       "The configuration file is of format 0x60301; the device takes format 0x60001."},
+      {"capability query fails", 0x60301, 0, 2, 0, 0x60301,
+       "The configuration file is of format 0x60301; the device did not tell which format it takes."},
+      {"second capability query fails", 0x60301, 0, 0, 2, 0x60301,
+       "The configuration file is of format 0x60301; the device did not tell which format it takes."},
+      {"unknown remote, unknown file", 0x12345, 0, 0, 0, 0x12346,
+       "The configuration file is of format 0x12345; the device takes format 0x12346, which this program does "
+       "not know."},
+      {"unknown remote of the file's format", 0x12345, 0, 0, 0, 0x12345,
+       "The configuration file is of format 0x12345; the device takes format 0x12345, which this program does "
+       "not know."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,7 +225,7 @@ TEST(DownloadWorker, WrongOrMissingRemote) {
     run.link.capcap_result = c.capcap_result;
     run.link.cap1 = c.cap1;
     const DownloadOutcome out = run.Go();
-    EXPECT_EQ(run.ui.events.back(), "error No valid device detected.");
+    EXPECT_EQ(run.ui.events.back(), std::string("error No valid device detected.\n") + c.reason);
     EXPECT_EQ(run.status.result, kResultTold);
     EXPECT_FALSE(out.success);
     EXPECT_EQ(out.message, 0u);

@@ -163,15 +163,20 @@ TEST_F(DownloadProgram, Refusals) {
   // No remote on the port: page 2 says so and stays.
   ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", dir_.File("no-such-port")), 0);
   EXPECT_TRUE(Contains(log_, "message \"Device is not connected to the PC!\\n\\nPorts searched: " + dir_.File("no-such-port") +
-                                 "\\nSerial ports are set by the setting \"Ports\" or the environment variable "
-                                 "KESTRO_PORTS (comma-separated device paths).\" \"KVF Downloader\""))
+                                 "\\nSerial ports are set by the setting \"Ports\" of the key 'Software\\Valdane "
+                                 "Electronics N.V.\\Kestro\\Settings', for example with the command kestro-settings "
+                                 "set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
+                                 "sz:/dev/ttyUSB0, or by the environment variable KESTRO_PORTS, which comes first "
+                                 "(comma-separated device paths).\" \"KVF Downloader\""))
       << log_;
   EXPECT_EQ(log_.find("page 3"), std::string::npos);
 
   // A remote of another kind: the download dialog refuses; page 3 stays and keeps its copy.
   remote_.SetCapabilities(0x60001, 0x60001);
   ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close"), 0);
-  EXPECT_TRUE(Contains(log_, "message \"No valid device detected.\" \"KVF Downloader\""));
+  EXPECT_TRUE(Contains(log_, "message \"No valid device detected.\\nThe configuration file is of format 0x60301; the "
+                             "device takes format 0x60001.\" \"KVF Downloader\""))
+      << log_;
   EXPECT_TRUE(remote_.Transfers().empty());
   EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
 }

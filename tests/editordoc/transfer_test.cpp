@@ -293,12 +293,14 @@ TEST_F(TransferTest, UploadKeepsAPlainFileAndDecompressesAnMlzoOne) {
 
 TEST_F(TransferTest, UploadSizesOutsideTheRangeAreNotFetched) {
   status.upload = true;
+  // A size of 0: the remote holds no configuration, and the message says so.
   for (unsigned long size : {0ul, kMaxUploadBytes, kMaxUploadBytes + 1}) {
     link.info.size = size;
     link.calls.clear();
     RunUpload(status, link, host);
     EXPECT_EQ(link.Count("ul kvf"), 0);
-    EXPECT_EQ(DescribeTransfer(status).text, "Corrupt or invalid configuration file!");
+    EXPECT_EQ(DescribeTransfer(status).text,
+              size == 0 ? "The RC device holds no configuration to upload" : "Corrupt or invalid configuration file!");
   }
   link.info.size = kMaxUploadBytes - 1;
   link.remote = {1, 2, 3};
@@ -351,7 +353,7 @@ TEST(TransferReport, EachEndingHasItsMessage) {
       {false, false, -9, 0, 0, Kind::None, "", false},
       {false, false, 0, 2, 10, Kind::Success, "Downloaded configuration into RC device", true},
       {true, false, 0, 2, 10, Kind::Success, "Uploaded configuration from RC device", true},
-      {true, false, 0, 1, 0, Kind::Warning, "Corrupt or invalid configuration file!", false},
+      {true, false, 0, 1, 0, Kind::Warning, "The RC device holds no configuration to upload", false},
       {true, false, 0, 1, 6291456, Kind::Warning, "Corrupt or invalid configuration file!", false},
       {true, false, 1, 1, 0, Kind::PortList, "", false},
       {false, false, 3, 2, 10, Kind::Warning, "Error opening temporary file", false},
@@ -381,6 +383,7 @@ TEST(TransferReport, EachEndingHasItsMessage) {
 }
 
 TEST(TransferText, PortLinesNamesAndDates) {
+  // One line per port; where the ports are set is not among them (the dialog shows it under the list).
   EXPECT_EQ(ConnectErrorLines({0, 1, 2, 0, 0, 0, 0, 0, 0, 1}, {"/dev/ttyUSB0", "", "/dev/ttyS0"}),
             (std::vector<std::string>{
                 "COM1 (/dev/ttyUSB0): opened but no response from RC device",
@@ -389,20 +392,15 @@ TEST(TransferText, PortLinesNamesAndDates) {
                 "COM4: opened but no response from RC device", "COM5: opened but no response from RC device",
                 "COM6: opened but no response from RC device", "COM7: opened but no response from RC device",
                 "COM8: opened but no response from RC device", "COM9: opened but no response from RC device",
-                "COM10: access denied (in use by other application?)",
-                "Serial ports are set by the setting \"Ports\" or the environment variable KESTRO_PORTS "
-                "(comma-separated device paths)"}));
+                "COM10: access denied (in use by other application?)"}));
   // Named ports that do not exist: the search stops counting at the first, the rest are not tried.
-  const std::string hint =
-      "Serial ports are set by the setting \"Ports\" or the environment variable KESTRO_PORTS (comma-separated "
-      "device paths)";
   EXPECT_EQ(ConnectErrorLines({}, {"/dev/ttyNOPE0", "/dev/ttyNOPE1"}),
             (std::vector<std::string>{"COM1 (/dev/ttyNOPE0): no such device",
-                                      "COM2 (/dev/ttyNOPE1): not tried (a port before it does not exist)", hint}));
+                                      "COM2 (/dev/ttyNOPE1): not tried (a port before it does not exist)"}));
   EXPECT_EQ(ConnectErrorLines({0}, {"/dev/pts/7", "/dev/ttyNOPE1"}),
             (std::vector<std::string>{"COM1 (/dev/pts/7): opened but no response from RC device",
-                                      "COM2 (/dev/ttyNOPE1): no such device", hint}));
-  EXPECT_EQ(ConnectErrorLines({}, {}), (std::vector<std::string>{"No serial port was found", hint}));
+                                      "COM2 (/dev/ttyNOPE1): no such device"}));
+  EXPECT_EQ(ConnectErrorLines({}, {}), (std::vector<std::string>{"No serial port was found"}));
   EXPECT_EQ(SiblingPath("/tmp/DOVabc", ".comp"), "/tmp/DOVabc.comp");
   EXPECT_EQ(SiblingPath("/tmp/DOVabc.tmp", ".unc"), "/tmp/DOVabc.unc");
   EXPECT_EQ(SiblingPath("/tmp/a.b/DOVabc", ".unc"), "/tmp/a.b/DOVabc.unc");

@@ -160,6 +160,28 @@ class EmuConfigFile : public ::testing::Test {
   bool stay_ = false;  // the save question ends in Cancel
 };
 
+// The output says which file the emulator looked for when the remote's screen will say only "Can't
+// open configuration file"; a file that opens is not mentioned.
+TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
+  const struct {
+    std::string path;
+    std::string trace;
+  } cases[] = {
+      {"", "no configuration file was named (the remote shows \"Can't open configuration file\"): name one on "
+           "the command line, for example KestroEmulator my.kvf\n"},
+      {user_.File("missing.kvf"),
+       "cannot open the configuration file " + user_.File("missing.kvf") + ": No such file or directory\n"},
+      {userFile_, ""},
+  };
+  for (const auto& c : cases) {
+    std::string traced;
+    ConfigFile config;
+    config.Start(c.path, false, [&](const std::string& t) { traced += t; });
+    EXPECT_EQ(traced, c.trace) << c.path;
+    EXPECT_EQ(config.path(), c.path);
+  }
+}
+
 TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {
   ConfigFile config;
   config.Start(userFile_, false);

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Each program's command line before anything starts: an option it does not define prints the
 # one-line usage to standard error and ends with status 2 (nothing opened, no window, no display
-# needed); "--help" prints it to standard output and ends with status 0. Then the simulated remote's
+# needed); "--help" and "-h" print it to standard output and end with status 0. Then the simulated remote's
 # --link: an existing file that is not a link it made stays untouched, a link an earlier run left to a
-# pseudo-terminal is replaced and removed at the end; and its --help explains every option.
-#   options_test.sh SIMREMOTE PROGRAM...
+# pseudo-terminal is replaced and removed at the end, the link of a live run is refused and kept, and a
+# run ends at SIGTERM, SIGINT or SIGHUP; and its --help explains every option.
+#   options_test.sh SIMREMOTE SETTINGS PROGRAM...
 set -uo pipefail
 
 sim=$1
-shift
+settings=$2
+shift 2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
@@ -20,11 +22,11 @@ export XDG_CONFIG_HOME=$work/config
 
 for program in "$@"; do
   name=$(basename "$program")
-  for option in --help -x --nonsense -D -; do
+  for option in --help -h -x --nonsense -D -; do
     out=$work/out err=$work/err
     timeout 20 "$program" "$option" >"$out" 2>"$err" </dev/null
     rc=$?
-    if [ "$option" = --help ]; then
+    if [ "$option" = --help ] || [ "$option" = -h ]; then
       [ $rc -eq 0 ] || fail "$name $option: exit status $rc, expected 0"
       [ "$(wc -l <"$out")" -eq 1 ] && grep -q "^usage: $name " "$out" || fail "$name $option: no usage line on stdout: $(cat "$out")"
       [ -s "$err" ] && fail "$name $option: stderr not empty: $(cat "$err")"
@@ -67,9 +69,71 @@ path=$(head -1 "$work/out")
 exec {hold}>&-
 wait $pid || fail "simremote: exit status $? at the end of its input"
 [ -e "$work/remote" ] || [ -L "$work/remote" ] && fail "simremote left its link behind"
+[ -e "$work/remote.lock" ] && fail "simremote left its lock file behind"
 
-# --help explains every option on stdout.
+# Starts the simulated remote in the background with the arguments given, its input /dev/null (which
+# it does not read); leaves its process id in sim_pid and its device path in sim_path.
+start_sim() {
+  : >"$work/sim.out"
+  "$sim" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  local deadline=$((SECONDS + 20))
+  while [ $SECONDS -lt $deadline ] && [ ! -s "$work/sim.out" ] && kill -0 $sim_pid 2>/dev/null; do sleep 0.05; done
+  sim_path=$(head -1 "$work/sim.out")
+}
+
+# A run ends at SIGTERM, SIGINT or SIGHUP (not at the end of an input that is no pipe) and removes
+# its link and lock file.
+for signal in TERM INT HUP; do
+  start_sim --link "$work/remote"
+  [ -n "$sim_path" ] && [ "$(readlink "$work/remote")" = "$sim_path" ] || fail "SIG$signal: no link: $(cat "$work/sim.err")"
+  sleep 0.3
+  kill -0 $sim_pid 2>/dev/null || fail "SIG$signal: the remote ended by itself with /dev/null as its input"
+  kill -$signal $sim_pid
+  wait $sim_pid || fail "SIG$signal: exit status $?"
+  [ -e "$work/remote" ] || [ -L "$work/remote" ] && fail "SIG$signal: the link stayed"
+  [ -e "$work/remote.lock" ] && fail "SIG$signal: the lock file stayed"
+done
+
+# The link of a live run is refused and kept; the first run (its input a pipe held open) still has
+# it and removes it at its end.
+mkfifo "$work/in-live"
+"$sim" --link "$work/remote" <"$work/in-live" >"$work/sim.out" 2>"$work/sim.err" &
+first_pid=$!
+exec {hold}>"$work/in-live"
+deadline=$((SECONDS + 20))
+while [ $SECONDS -lt $deadline ] && [ ! -s "$work/sim.out" ]; do sleep 0.05; done
+first_path=$(head -1 "$work/sim.out")
+[ -n "$first_path" ] || fail "live link: the first run did not start: $(cat "$work/sim.err")"
+timeout 20 "$sim" --link "$work/remote" </dev/null >"$work/out" 2>"$work/err"
+rc=$?
+[ $rc -eq 1 ] || fail "live link: the second run's exit status $rc, expected 1"
+grep -q "running kestro-simremote (process $first_pid)" "$work/err" || fail "live link: no reason given: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "live link: the second run printed a device: $(cat "$work/out")"
+[ "$(readlink "$work/remote")" = "$first_path" ] || fail "live link: replaced by the second run"
+kill -0 $first_pid 2>/dev/null || fail "live link: the first run ended"
+exec {hold}>&-
+wait $first_pid
+[ -L "$work/remote" ] && fail "live link: the first run did not remove its link"
+
+# A run that was killed leaves its link and lock file; the next run replaces both.
+start_sim --link "$work/remote"
+kill -KILL $sim_pid; wait $sim_pid 2>/dev/null
+[ -L "$work/remote" ] && [ -f "$work/remote.lock" ] || fail "killed run: no link or lock file left to replace"
+start_sim --link "$work/remote"
+[ -n "$sim_path" ] && [ "$(readlink "$work/remote")" = "$sim_path" ] || fail "killed run: its link was not replaced: $(cat "$work/sim.err")"
+grep -qx "$sim_pid" "$work/remote.lock" || fail "killed run: the lock file does not name the new run"
+kill $sim_pid; wait $sim_pid
+
+# --help explains every option on stdout; -h is the same.
 "$sim" --help >"$work/out" 2>"$work/err" || fail "simremote --help: exit status $?"
+"$sim" -h >"$work/out-h" 2>>"$work/err" || fail "simremote -h: exit status $?"
+cmp -s "$work/out" "$work/out-h" || fail "simremote -h: not the help of --help"
+# kestro-settings takes both as well.
+"$settings" --help >"$work/settings-out" 2>"$work/err" || fail "kestro-settings --help: exit status $?"
+"$settings" -h >"$work/settings-out-h" 2>>"$work/err" || fail "kestro-settings -h: exit status $?"
+grep -q "^usage: kestro-settings " "$work/settings-out" && cmp -s "$work/settings-out" "$work/settings-out-h" ||
+  fail "kestro-settings -h: not the help of --help"
 for option in --link --config --save --caps --capable --compress --learn --silent --modified --time-scale KESTRO_PORTS; do
   grep -q -- "$option" "$work/out" || fail "simremote --help does not explain $option"
 done

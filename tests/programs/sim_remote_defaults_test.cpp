@@ -1,5 +1,5 @@
 // kestro-simremote started without options is a remote that a self-downloading program written by the
-// editor (its default family, the colour Zandor, format 0x60301) accepts, and that the editor takes
+// editor for the colour Zandor family (format 0x60301) accepts, and that the editor takes
 // for that model.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -71,7 +71,7 @@ TEST(SimRemoteProgram, DefaultsSuitTheEditorsSelfDownloaders) {
   ASSERT_TRUE(link->FindDevice());
   uint32_t first = 0, second = 0;
   ASSERT_EQ(link->GetCapabilities("kvf", &first, &second), 0);
-  // The format the editor writes for its default family, in both words.
+  // The format the editor writes for the Zandor family, in both words.
   EXPECT_EQ(first, 0x60301u);
   EXPECT_EQ(second, 0x60301u);
   // The self-downloader compares the remote's kind with its file's: colour (2) on both sides.

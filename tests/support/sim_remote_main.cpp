@@ -2,8 +2,15 @@
 // that run whole programs. `kestro-simremote --help` explains every option with a working example.
 //
 // Prints the device path of the remote's serial port on the first line of standard output, then runs
-// until its standard input closes. Numbers may be decimal or 0x-hexadecimal.
+// until SIGINT, SIGTERM or SIGHUP, or until its standard input closes when that is a pipe (a terminal
+// is never read: a background job reading it would be stopped). Numbers may be decimal or
+// 0x-hexadecimal.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,17 +32,23 @@ constexpr char kHelp[] =
     "                        [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]\n"
     "\n"
     "A simulated remote control on a pseudo-terminal. It prints the device path of its serial port on the\n"
-    "first line and runs until its standard input closes (Ctrl+D). Programs find it through KESTRO_PORTS.\n"
+    "first line and runs until it gets SIGINT (Ctrl+C), SIGTERM (kill) or SIGHUP (its terminal closes),\n"
+    "or until its standard input ends when that is a pipe. It never reads a terminal, so it runs as a\n"
+    "background job (&) of an interactive shell. Programs find it through KESTRO_PORTS.\n"
     "\n"
-    "  --link PATH          also make PATH a symbolic link to the device, for a fixed KESTRO_PORTS entry;\n"
-    "                       PATH must not exist, except as a link an earlier run left to a pseudo-terminal;\n"
-    "                       the link is removed at the end\n"
-    "  --config FILE        the configuration the remote holds (what an upload gets); none by default\n"
+    "  --link PATH          also make PATH a symbolic link to the device, for a fixed KESTRO_PORTS entry\n"
+    "                       (for example $XDG_RUNTIME_DIR/kestro-remote); PATH must not exist, except as\n"
+    "                       a link an earlier run left to a pseudo-terminal: the link of a run that is\n"
+    "                       still going is never replaced. PATH.lock beside it marks the run (it holds\n"
+    "                       the run's process id); both are removed at the end\n"
+    "  --config FILE        the configuration the remote holds (what an upload gets); none by default:\n"
+    "                       an upload then says that the RC device holds no configuration\n"
     "  --save FILE          write each configuration downloaded to the remote to FILE\n"
     "  --caps C1,C2         the remote's two capability words: C1 is the configuration format the remote\n"
     "                       takes (the self-downloading program checks its file against it), C2 the format\n"
     "                       the editor writes for it. Default 0x60301,0x60301: a colour remote, as the\n"
-    "                       editor's default family (Zandor) writes it. A grey remote (Velmar): 0x60001,0x60001\n"
+    "                       editor writes it for the Zandor family (tests/fixtures/kvf/rich_60301.kvf is one).\n"
+    "                       A grey remote (Velmar): 0x60001,0x60001\n"
     "  --capable C          the answer to \"possible kvf\" (a capability bit mask); default 0x20000\n"
     "  --compress           the remote takes compressed configurations (answers \"yes\" to \"comp seg\")\n"
     "  --learn FILE         the IR code record that learning returns; without it learning fails\n"
@@ -45,8 +58,11 @@ constexpr char kHelp[] =
     "  --time-scale PERCENT the remote's own waits, in percent of the real ones (1 to 100, default 100)\n"
     "\n"
     "Example (both the editor and a self-downloading program accept it):\n"
-    "  kestro-simremote --link /tmp/kestro-remote --save /tmp/got.kvf\n"
-    "  KESTRO_PORTS=/tmp/kestro-remote KestroEdit      (then Download or Upload in the editor)\n";
+    "  kestro-simremote --link \"$XDG_RUNTIME_DIR/kestro-remote\" --save \"$XDG_RUNTIME_DIR/got.kvf\" \\\n"
+    "                   --config tests/fixtures/kvf/rich_60301.kvf &\n"
+    "  KESTRO_PORTS=\"$XDG_RUNTIME_DIR/kestro-remote\" KestroEdit tests/fixtures/kvf/rich_60301.kvf\n"
+    "  (then Tools > Download to RC device writes got.kvf, Upload from RC device gets the --config file;\n"
+    "  kill %1 ends the remote)\n";
 
 int Usage(bool asked) {
   if (asked) {
@@ -78,6 +94,123 @@ bool IsLinkTo(const std::string& path, const std::string& target) {
          static_cast<size_t>(n) == target.size();
 }
 
+// The lock file beside a link (PATH.lock), held for the whole run: a link whose lock another run
+// holds belongs to a live remote and is never replaced; the lock of a run that was killed is free
+// again (the system lets go of it with the process). The file holds the run's process id, for the
+// message of a refused run.
+class LinkLock {
+ public:
+  LinkLock() = default;
+  LinkLock(const LinkLock&) = delete;
+  LinkLock& operator=(const LinkLock&) = delete;
+  ~LinkLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Takes the lock at `path`; false with the reason when another run holds it or it cannot be made.
+  bool Take(const std::string& path, std::string* why) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        *why = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+      }
+      struct stat held {};
+      if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        *why = path + " is not a lock file of kestro-simremote";
+        return false;
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char pid[32] = {};
+        const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        ::close(fd);
+        *why = "the link is in use by a running kestro-simremote";
+        if (n > 0) *why += std::string(" (process ") + std::string(pid, static_cast<size_t>(n)) + ")";
+        return false;
+      }
+      // The lock counts only while the file is still the one at `path` (a run ending meanwhile
+      // removes it).
+      struct stat now {};
+      if (::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+        // The process id is for the user's information only: the lock holds without it.
+        const std::string pid = std::to_string(::getpid());
+        if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+        fd_ = fd;
+        path_ = path;
+        return true;
+      }
+      ::close(fd);
+    }
+    *why = "cannot take " + path;
+    return false;
+  }
+
+  // Removes the lock file and lets go of the lock.
+  void Release() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Makes `link` a symbolic link to `device`, under the lock beside it. Only a link that an earlier
+// run left to a pseudo-terminal is replaced, and only when no running remote holds its lock; any
+// other file at the path stays. False with the reason printed.
+bool MakeLink(const std::string& link, const std::string& device, LinkLock* lock) {
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0 && !IsPtyLink(link)) {
+    std::cerr << "kestro-simremote: " << link << " exists and is not a link to a pseudo-terminal; not replaced\n";
+    return false;
+  }
+  std::string why;
+  if (!lock->Take(link + ".lock", &why)) {
+    std::cerr << "kestro-simremote: " << link << ": " << why << "; not replaced\n";
+    return false;
+  }
+  if (::lstat(link.c_str(), &st) == 0) {
+    // Left by a run that ended without removing it (killed).
+    if (!IsPtyLink(link)) {
+      std::cerr << "kestro-simremote: " << link << " exists and is not a link to a pseudo-terminal; not replaced\n";
+      lock->Release();
+      return false;
+    }
+    ::unlink(link.c_str());
+  }
+  if (::symlink(device.c_str(), link.c_str()) != 0) {
+    std::cerr << "kestro-simremote: cannot create " << link << ": " << std::strerror(errno) << "\n";
+    lock->Release();
+    return false;
+  }
+  return true;
+}
+
+// Waits until SIGINT, SIGTERM or SIGHUP comes (they are blocked, `signals` reads them) or, when
+// standard input is a pipe or a socket, until it ends. A terminal is never read: a background job
+// reading it would be stopped by the terminal.
+void WaitForTheEnd(int signals) {
+  struct stat in {};
+  const bool watch_input = ::fstat(0, &in) == 0 && (S_ISFIFO(in.st_mode) || S_ISSOCK(in.st_mode));
+  for (;;) {
+    pollfd fds[2] = {{signals, POLLIN, 0}, {0, POLLIN, 0}};
+    if (::poll(fds, watch_input ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents != 0) return;
+    if (watch_input && fds[1].revents != 0) {
+      char buf[256];
+      const ssize_t n = ::read(0, buf, sizeof buf);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+    }
+  }
+}
+
 bool Number(const std::string& text, uint32_t* out) {
   char* end = nullptr;
   const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
@@ -97,7 +230,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 
 int main(int argc, char** argv) {
   std::string link, config, save, learn;
-  // The default capability words are those of the editor's default family, a colour remote, which
+  // The default capability words are those of the Zandor family, a colour remote, which
   // both the editor and a self-downloading program written by it accept.
   uint32_t cap1 = 0x60301, cap2 = 0x60301, capable = 0, scale = 100;
   bool have_capable = false, compress = false, silent = false, modified = false;
@@ -128,11 +261,23 @@ int main(int argc, char** argv) {
       silent = true;
     } else if (a == "--modified") {
       modified = true;
-    } else if (a == "--help") {
+    } else if (a == "--help" || a == "-h") {
       return Usage(true);
     } else {
       return Usage(false);
     }
+  }
+
+  // The end signals are taken by WaitForTheEnd, from every thread (the remote's thread inherits the
+  // blocked set).
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  const int signals = ::signalfd(-1, &ending, SFD_CLOEXEC);
+  if (signals < 0) {
+    std::cerr << "kestro-simremote: " << std::strerror(errno) << "\n";
+    return 1;
   }
 
   kestro::test::SimRemote remote(scale);
@@ -161,27 +306,14 @@ int main(int argc, char** argv) {
         std::cerr << "kestro-simremote: " << error << "\n";
     });
   }
-  if (!link.empty()) {
-    // Only a link an earlier run left behind is replaced; any other file at PATH stays.
-    struct stat st {};
-    if (::lstat(link.c_str(), &st) == 0) {
-      if (!IsPtyLink(link)) {
-        std::cerr << "kestro-simremote: " << link << " exists and is not a link to a pseudo-terminal; not replaced\n";
-        return 1;
-      }
-      ::unlink(link.c_str());
-    }
-    if (::symlink(remote.path().c_str(), link.c_str()) != 0) {
-      std::cerr << "kestro-simremote: cannot create " << link << ": " << std::strerror(errno) << "\n";
-      return 1;
-    }
-  }
+  LinkLock lock;
+  if (!link.empty() && !MakeLink(link, remote.path(), &lock)) return 1;
 
   std::cout << remote.path() << std::endl;
-  char c;
-  while (::read(0, &c, 1) > 0) {
-  }
+  WaitForTheEnd(signals);
   // The link goes unless another run has taken the path meanwhile.
   if (!link.empty() && IsLinkTo(link, remote.path())) ::unlink(link.c_str());
+  lock.Release();
+  ::close(signals);
   return 0;
 }

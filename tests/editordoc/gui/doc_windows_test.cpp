@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/init.h>
@@ -283,11 +284,19 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
   auto* details = static_cast<wxButton*>(dlg.FindWindow(1126));
   ASSERT_TRUE(list && details);
-  ASSERT_EQ(list->GetCount(), 11u);
+  ASSERT_EQ(list->GetCount(), 10u);
   EXPECT_EQ(list->GetString(0), "COM1 (/dev/pts/3): opened but no response from RC device");
   EXPECT_EQ(list->GetString(9), "COM10: does not support 115200 baud");
-  // Last, where the ports are set.
-  EXPECT_NE(list->GetString(10).Find("KESTRO_PORTS"), wxNOT_FOUND);
+  // Under the list, where the ports are set: the settings key, the command that sets it, the variable.
+  auto* hint = dlg.FindWindow(1128);
+  ASSERT_TRUE(hint);
+  const wxString key = "'Software\\Valdane Electronics N.V.\\Kestro\\Settings'";
+  wxString text = hint->GetLabel();
+  text.Replace("\n", " ");
+  EXPECT_NE(text.Find("setting \"Ports\" of the key " + key), wxNOT_FOUND) << text;
+  EXPECT_NE(text.Find("kestro-settings set " + key + " Ports sz:/dev/ttyUSB0"), wxNOT_FOUND) << text;
+  EXPECT_NE(text.Find("KESTRO_PORTS"), wxNOT_FOUND) << text;
+  EXPECT_GT(hint->GetPosition().y, list->GetPosition().y + list->GetSize().y - 1);
   // Collapsed at first; the button toggles.
   EXPECT_FALSE(dlg.DetailsShown());
   EXPECT_EQ(details->GetLabel(), "Details >>");
@@ -341,6 +350,49 @@ TEST(ConnectErrorDialog, CollapsedWindowEndsWhereTheListBeginsAndTheButtonToggle
   EXPECT_TRUE(PumpUntil([&]() { return XWindowSize(id).y == listTop; })) << "collapsed again: " << XWindowSize(id).y
                                                                           << " high, the list begins at " << listTop;
   EXPECT_EQ(XWindowSize(id).x, width);
+}
+
+// With the details shown on the screen, every line of the port list fits the list's width (a long
+// device path included), the list lies inside the window, and the hint under it is wrapped within
+// the window.
+TEST(ConnectErrorDialog, EveryLineAndTheHintFitTheWindow) {
+  NEED_DISPLAY();
+  const std::vector<int> states = {0, 1};
+  const std::vector<std::string> paths = {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                                          "/dev/ttyUSB0"};
+  CConnectErrorDlg dlg(nullptr, states, paths);
+  auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
+  ASSERT_TRUE(list);
+  dlg.Show();
+  std::string id;
+  ASSERT_TRUE(PumpUntil([&]() { return !(id = XWindowId(&dlg)).empty() && XWindowSize(id).y > 0; }))
+      << "the dialog's window is not on the screen";
+  dlg.ShowDetails(true);
+  const int listBottom = list->GetPosition().y + list->GetSize().y;
+  ASSERT_TRUE(PumpUntil([&]() { return XWindowSize(id).y >= listBottom; })) << "the details do not show";
+  const wxSize window = XWindowSize(id);
+  // The list inside the window, each of its lines within the list's client area (a row's own padding
+  // of a few pixels beside the text).
+  EXPECT_LE(list->GetPosition().x + list->GetSize().x, window.x);
+  const int room = list->GetClientSize().x;
+  ASSERT_GE(list->GetCount(), 2u);
+  for (unsigned i = 0; i < list->GetCount(); ++i) {
+    const wxString line = list->GetString(i);
+    EXPECT_LE(list->GetTextExtent(line).x + 8, room) << line << ": " << list->GetTextExtent(line).x
+                                                     << " pixels in a list of " << room;
+  }
+  EXPECT_EQ(list->GetString(0), "COM1 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0): opened but "
+                                "no response from RC device");
+  // The hint: not in the list but under it, shown, wrapped into several lines, every one of them
+  // inside the window.
+  EXPECT_EQ(list->GetCount(), 2u);
+  wxWindow* hint = dlg.FindWindow(1128);
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->IsShown());
+  EXPECT_NE(hint->GetLabel().Find("\n"), wxNOT_FOUND) << "not wrapped";
+  for (const wxString& line : wxSplit(hint->GetLabel(), '\n', '\0'))
+    EXPECT_LE(hint->GetPosition().x + hint->GetTextExtent(line).x, window.x) << line;
+  EXPECT_LE(hint->GetPosition().y + hint->GetSize().y, window.y);
 }
 
 TEST(BitmapFileDialog, BitmapsAreListedWhateverTheCaseOfTheirExtension) {

@@ -1,6 +1,6 @@
 #pragma once
-// The first look at a program's arguments, before its window system starts: "--help" prints the
-// program's one-line usage to standard output and ends with status 0; any other argument that
+// The first look at a program's arguments, before its window system starts: "--help" (or "-h", as
+// kestro-settings and kestro-simremote take it too) prints the program's one-line usage to standard output and ends with status 0; any other argument that
 // begins with "-" and that the program does not define prints the usage to standard error and ends
 // with status 2, so that an unknown option is never taken for a file name.
 

@@ -95,6 +95,12 @@ DownloadOutcome ChooseDownloadOutcome(bool cancel_requested, int result, int pha
 int ConfigTypeFromFormat(uint32_t format_id);
 int GetDeviceConfigType(DeviceLink& link);
 int GetFileConfigType(const std::string& path);
+// The configuration format the remote takes (its first capability word; false when either capability
+// query fails) and the format id in a configuration file's header (false when it is too short).
+bool GetDeviceFormat(DeviceLink& link, uint32_t* format_id);
+bool GetFileFormat(const std::string& path, uint32_t* format_id);
+// The line under "No valid device detected.": the file's format and the remote's (null: not known).
+std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* device_format);
 
 // What follows "Device is not connected to the PC!": the ports searched (`paths`, the configured
 // device paths) and where the ports are set.

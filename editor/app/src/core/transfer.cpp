@@ -274,7 +274,9 @@ TransferReport DescribeTransfer(const TransferStatus& status) {
                           : "Downloading into RC device aborted (configuration in RC device may be corrupted)");
   if (result == kTransferCannotOpen) return TransferReport{};
   if (result == kTransferOk) {
-    if (upload && (total < 1 || total >= kMaxUploadBytes)) return warning("Corrupt or invalid configuration file!");
+    // A remote that holds no configuration reports a size of 0: nothing was fetched.
+    if (upload && total < 1) return warning(kTextNoConfigurationOnRemote);
+    if (upload && total >= kMaxUploadBytes) return warning("Corrupt or invalid configuration file!");
     TransferReport ok{Kind::None, "", true};
     if (status.announceSuccess.load()) {
       ok.kind = Kind::Success;
@@ -310,7 +312,6 @@ std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const
   for (size_t slot = states.size(); slot < paths.size(); ++slot)
     lines.push_back(slotName(slot) + (slot == states.size() ? ": no such device" : ": not tried (a port before it does not exist)"));
   if (states.empty() && paths.empty()) lines.push_back("No serial port was found");
-  lines.push_back(platform::kPortsSettingHint);
   return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -25,6 +26,9 @@ namespace {
 constexpr int kProgressBarId = 1050;
 constexpr int kPortListId = 1127;
 constexpr int kDetailsId = 1126;
+constexpr int kPortsHintId = 1128;
+// What a list line needs beside its text: the row's own padding and the vertical scroll bar.
+constexpr int kListTextMargin = 48;
 constexpr unsigned kStrCannotOpen = 107;
 
 // The link library takes a plain function as its progress callback: the running transfer's
@@ -257,8 +261,19 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   sizer->Add(top, 0, wxEXPAND | wxALL, 12);
   wxArrayString lines;
   for (const std::string& line : ConnectErrorLines(states, paths)) lines.Add(WxText(line));
-  list_ = new wxListBox(this, kPortListId, wxDefaultPosition, wxSize(420, 150), lines);
-  sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  // The list is as wide as its widest line (a device path may be long), within the screen; a line
+  // wider than that can still be read with the horizontal scroll bar.
+  list_ = new wxListBox(this, kPortListId, wxDefaultPosition, wxDefaultSize, lines, wxLB_SINGLE | wxLB_HSCROLL);
+  int widest = 0;
+  for (const wxString& line : lines) widest = std::max(widest, list_->GetTextExtent(line).x);
+  const int screen = wxGetDisplaySize().x;
+  const int width = std::min(std::max(420, widest + kListTextMargin), std::max(420, screen * 4 / 5));
+  list_->SetMinSize(wxSize(width, 150));
+  sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 12);
+  // Where the ports are set, wrapped to the list's width under it.
+  hint_ = new wxStaticText(this, kPortsHintId, WxText(platform::kPortsSettingHint));
+  hint_->Wrap(width);
+  sizer->Add(hint_, 0, wxALL, 12);
   SetSizerAndFit(sizer);
   SetEscapeId(wxID_OK);
   // Sizes of the client area (the frame around it is the window manager's and is not known here
@@ -278,6 +293,7 @@ void CConnectErrorDlg::ShowDetails(bool show) {
   details_->SetLabel(show ? "No Details" : "Details >>");
   // The dialog keeps its place and width; hidden, it ends where the list begins.
   GetSizer()->Show(list_, show);
+  GetSizer()->Show(hint_, show);
   // The limits of the fitted size go first, or they would hold the window at its full height.
   SetMinSize(wxDefaultSize);
   SetMaxSize(wxDefaultSize);

@@ -75,10 +75,13 @@ std::unique_ptr<ISerialPort> OpenSerialDevice(const std::string& path, unsigned 
                                               SerialOpenResult* result);
 SerialOpenResult ProbeSerialDevice(const std::string& path);
 
-// Where the ports are set, for messages about a remote that was not found.
+// Where the ports are set, for messages about a remote that was not found: the value in its settings
+// key (kSerialSettingsKey), the command that sets it, and the environment variable.
 constexpr char kPortsSettingHint[] =
-    "Serial ports are set by the setting \"Ports\" or the environment variable KESTRO_PORTS "
-    "(comma-separated device paths)";
+    "Serial ports are set by the setting \"Ports\" of the key "
+    "'Software\\Valdane Electronics N.V.\\Kestro\\Settings', for example with the command "
+    "kestro-settings set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports sz:/dev/ttyUSB0, "
+    "or by the environment variable KESTRO_PORTS, which comes first (comma-separated device paths)";
 
 // The real ports. The configuration is read on first use and again by Refresh.
 class SystemSerialPorts : public ISerialPorts {

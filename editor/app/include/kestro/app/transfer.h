@@ -134,8 +134,11 @@ struct TransferReport {
 };
 TransferReport DescribeTransfer(const TransferStatus& status);
 
-// The port list of the connection-error dialog: "COM<slot + 1> (<device path>): <state>".
+// The port list of the connection-error dialog: "COM<slot + 1> (<device path>): <state>". Where the
+// ports are set (platform::kPortsSettingHint) stands under the list, not in it.
 std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const std::vector<std::string>& paths);
 extern const char* const kTextNotConnected;  // "RC device not connected or not responding"
+// An upload from a remote that reported a configuration of 0 bytes.
+constexpr char kTextNoConfigurationOnRemote[] = "The RC device holds no configuration to upload";
 
 }  // namespace kestro::app

@@ -1,5 +1,6 @@
 #include "kestro/emushell/session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -102,6 +103,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, bool develope
 
 void ConfigFile::Start(const std::string& path, bool temporary, const std::function<void(const std::string&)>& trace) {
   path_ = path;
+  // The remote's own screen says only "Can't open configuration file": the output names the file.
+  if (path.empty()) {
+    Trace(trace, "no configuration file was named (the remote shows \"Can't open configuration file\"): name one "
+                 "on the command line, for example KestroEmulator my.kvf\n");
+  } else if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    Trace(trace, "cannot open the configuration file " + path + ": " + std::strerror(errno) + "\n");
+  }
   temporary_ = temporary && platform::IsHandoverFile(path);
   if (temporary && !temporary_) {
     Trace(trace, "the configuration " + path + " is not a hand-over file; it is kept as the user's own\n");

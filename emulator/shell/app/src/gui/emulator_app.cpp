@@ -135,7 +135,8 @@ int EmulatorApp::OnExit() { return wxApp::OnExit(); }
 
 int RunEmulator(int argc, char** argv) {
   // The command line is a configuration file and a number: no option begins with "-".
-  const int optionStatus = CheckProgramOptions(argc, argv, "[CONFIGURATION.kvf [ZOOM]]", nullptr);
+  // Without a file the remote shows "Can't open configuration file" (the output says why).
+  const int optionStatus = CheckProgramOptions(argc, argv, "CONFIGURATION.kvf [ZOOM]", nullptr);
   if (optionStatus >= 0) return optionStatus;
   // Shaped windows need X11: under a Wayland session run through XWayland when it is there.
   if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);

@@ -15,6 +15,7 @@
 class wxGauge;
 class wxButton;
 class wxListBox;
+class wxStaticText;
 class wxThreadEvent;
 
 namespace kestro::app {
@@ -62,7 +63,8 @@ class CTransferDlg : public wxDialog {
   bool busy_ = false;
 };
 
-// Dialog 248: "RC device not connected or not responding", with the port list behind "Details >>".
+// Dialog 248: "RC device not connected or not responding", with the port list behind "Details >>" and
+// under it where the ports are set (the settings key, the command that sets it, KESTRO_PORTS).
 class CConnectErrorDlg : public wxDialog {
  public:
   // `states`: the state of each port slot (ConnectError), `paths`: each slot's device path.
@@ -72,6 +74,7 @@ class CConnectErrorDlg : public wxDialog {
 
  private:
   wxListBox* list_ = nullptr;
+  wxStaticText* hint_ = nullptr;  // where the ports are set, under the list
   wxButton* details_ = nullptr;
   wxSize full_;        // the client area with the details shown
   int collapsed_ = 0;  // the client area's height without them

@@ -52,7 +52,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, bool develope
 // folder count as temporary; any other path is the user's own and is never deleted.
 class ConfigFile {
  public:
-  // The file named on the command line.
+  // The file named on the command line. Says through `trace` when none was named or it cannot be
+  // opened, naming the file.
   void Start(const std::string& path, bool temporary, const std::function<void(const std::string&)>& trace = {});
   const std::string& path() const { return path_; }
   bool temporary() const { return temporary_; }

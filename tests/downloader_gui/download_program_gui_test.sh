@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The Download program itself (not the driven build), as a user meets it: a self-downloading program
+# made of Download, a configuration and the trailer (written here byte by byte from its layout),
+# walked through its wizard with X input (xdotool) against the simulated remote:
+#   - a grey remote: page 3's Next shows the refusal in a "KVF Downloader" box; after OK the wizard
+#     stays on page 3, the remote received nothing, the extracted copy stays for the next try;
+#   - a colour remote: the wizard reaches its last page, the remote received the configuration byte
+#     for byte (XMODEM's padding after it), Finish ends the program with status 0.
+# The pages are told apart by the window's title, which is the page's caption.
+#   download_program_gui_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display, or when Download is not built.
+set -uo pipefail
+
+build=$1
+out=$2
+source_dir=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import python3"
+. "$(dirname "$0")/../support/editor_gui_lib.sh"
+
+download=$build/downloader/Download
+simremote=$build/tests/kestro-simremote
+sample=$source_dir/tests/fixtures/downloader/sample_60301.kvf
+[ -x "$download" ] || { echo "no Download program built"; exit 77; }
+
+# ---- The self-downloading program ----
+# Download, then the configuration, then the trailer: the configuration's offset and length, the
+# stored file name, the distributor and the comments, each text followed by its length (32-bit
+# little-endian words), and the closing mark "!DW_EXE!".
+mkdir -p "$work/dist" "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+program=$work/dist/living-room
+python3 - "$download" "$sample" "$program" <<'EOF' || fail "cannot write the self-downloading program"
+import os, struct, sys
+download, sample, program = sys.argv[1:4]
+head = open(download, "rb").read()
+config = open(sample, "rb").read()
+trailer = struct.pack("<II", len(head), len(config))
+for text in (b"C:\\Configs\\living room.kvf", b"Kestro Remotes", b"Living room"):
+    trailer += text + struct.pack("<I", len(text))
+with open(program, "wb") as f:
+    f.write(head + config + trailer + b"!DW_EXE!")
+os.chmod(program, 0o700)
+EOF
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KESTRO_TIME_SCALE=20
+
+# ---- The simulated remote ----
+sim_pid=
+start_sim() {
+  stop_sim
+  rm -f "$work/got.kvf"
+  "$simremote" --time-scale 20 --save "$work/got.kvf" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  local deadline=$((SECONDS + $(limit 20)))
+  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  export KESTRO_PORTS=$(head -1 "$work/sim.out")
+}
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null
+  wait "$sim_pid" 2>/dev/null
+  sim_pid=
+}
+trap 'stop_sim; cleanup' EXIT
+
+# Starts the program from its folder (its process id in $pid).
+start_program() {
+  (cd "$work/dist" && exec "$program") >"$work/download.log" 2>&1 &
+  pid=$!
+}
+# Walks the program's wizard to page 3 ("Device detected"); prints the wizard's window id.
+to_page_3() {
+  local wizard
+  wizard=$(wait_window '^Welcome to the KVF Downloader$' 60) || return 1
+  press "$wizard" alt+n
+  wait_title "$wizard" '^KVF Downloader - Step 2$' 60 || return 1
+  press "$wizard" alt+n
+  # The search runs its bar to the end first (about four seconds).
+  wait_title "$wizard" '^KVF Downloader - Device detected$' 120 || return 1
+  echo "$wizard"
+}
+
+# ---- A remote of another model: refused ----
+start_sim --caps 0x60001,0x60001
+start_program
+if wizard=$(to_page_3); then
+  press "$wizard" alt+n
+  if box=$(wait_window '^KVF Downloader$' 60); then
+    shot refusal
+    press "$box" Return
+    wait_unmapped "$box" 60 || fail "refusal: the box stayed after Return"
+    window_title "$wizard" | grep -qx 'KVF Downloader - Device detected' ||
+      fail "refusal: the wizard left page 3: $(window_title "$wizard")"
+  else
+    fail "refusal: no message box"
+  fi
+  [ -e "$work/got.kvf" ] && fail "refusal: the remote received a configuration"
+  [ -f "$work/dist/!temp!.kvf" ] || fail "refusal: the extracted copy is gone: $(ls "$work/dist")"
+else
+  shot refusal-no-page-3; fail "refusal: page 3 was not reached: $(cat "$work/download.log")"
+fi
+[ -n "$pid" ] && { kill "$pid"; wait "$pid" 2>/dev/null; pid=; }
+rm -f "$work/dist/!temp!.kvf"
+
+# ---- A remote of the configuration's model: downloaded ----
+start_sim
+start_program
+if wizard=$(to_page_3); then
+  press "$wizard" alt+n
+  if wait_title "$wizard" '^KVF Downloader - Success$' 120; then
+    shot success
+    press "$wizard" alt+f
+    wait_exit 60 || fail "download: exit status $? after Finish"
+  else
+    shot download-not-done; fail "download: the last page did not come"
+    kill "$pid"; wait "$pid" 2>/dev/null; pid=
+  fi
+  wait_file "$work/got.kvf" 60 || fail "download: the remote saved nothing"
+  size=$(stat -c %s "$sample")
+  cmp -s -n "$size" "$work/got.kvf" "$sample" || fail "download: the remote got other bytes"
+  [ -z "$(tail -c +$((size + 1)) "$work/got.kvf" | tr -d '\0')" ] || fail "download: more than padding after the configuration"
+  [ "$(ls "$work/dist")" = living-room ] || fail "download: files left beside the program: $(ls "$work/dist")"
+else
+  shot download-no-page-3; fail "download: page 3 was not reached: $(cat "$work/download.log")"
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+fi
+
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "$failures failed"
+exit 1

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The README's "Trying transfers without a remote", typed into an interactive bash on a terminal
+# (script(1) gives it a pseudo-terminal, so the shell has job control and the simulated remote runs
+# as a background job of it), on a clone's layout (build/, install/bin/, tests/):
+#   - the simulated remote's line: the job keeps running (it never reads the terminal) and its link
+#     appears;
+#   - the export of KESTRO_PORTS;
+#   - "KestroEdit -d FILE; echo $?": the model question and the closing message are answered with
+#     Return (X input); the status printed is 0 and the remote received the configuration;
+#   - "kill %1": the remote ends and removes its link and lock file.
+# The lines are read from README.md itself, so the README and this test cannot drift apart.
+#   readme_recipe_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick, script or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+source_dir=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import script python3"
+. "$(dirname "$0")/../support/editor_gui_lib.sh"
+
+# ---- The recipe, from the README ----
+# The indented lines of the section, each with its comment and blanks at the ends taken off.
+recipe=$(awk '/^## Trying transfers without a remote/ { inside = 1; next }
+              /^## / { inside = 0 }
+              inside && /^    [^ #]/ { sub(/^    /, ""); sub(/[ ]+#.*$/, ""); print }' "$source_dir/README.md")
+line_of() {
+  local line
+  line=$(grep -E -- "$1" <<<"$recipe" | head -1)
+  [ -n "$line" ] || fail "README.md: no line matching '$1' in its transfer recipe"
+  printf '%s' "$line"
+}
+sim_line=$(line_of '^build/tests/kestro-simremote .*&$')
+export_line=$(line_of '^export KESTRO_PORTS=')
+download_line=$(line_of '^\./install/bin/KestroEdit -d .*; echo \$\?$')
+kill_line=$(line_of '^kill %1$')
+[ $failures -eq 0 ] || { echo "0 passed, 1 failed"; exit 1; }
+
+# ---- A clone's layout and a fresh user's settings ----
+clone=$work/clone
+mkdir -p "$clone/install/bin" "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+ln -s "$build" "$clone/build"
+ln -s "$source_dir/tests" "$clone/tests"
+ln -s "$editor" "$clone/install/bin/KestroEdit"
+# The settings scripts/run installs (no family chosen yet: the model question comes).
+XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" "$source_dir/resources/settings/link.defaults" ||
+  fail "kestro-settings install"
+export XDG_CONFIG_HOME=$cfg XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+link=$XDG_RUNTIME_DIR/kestro-remote
+received=$XDG_RUNTIME_DIR/got.kvf
+grep -qF '$XDG_RUNTIME_DIR/kestro-remote' <<<"$sim_line" || fail "README: the remote's link is not \$XDG_RUNTIME_DIR/kestro-remote"
+grep -qF '$XDG_RUNTIME_DIR/got.kvf' <<<"$sim_line" || fail "README: the remote does not save to \$XDG_RUNTIME_DIR/got.kvf"
+
+# ---- The terminal ----
+# The shell reads what is "typed" into the FIFO; everything the terminal shows goes to the typescript.
+mkfifo "$work/keys"
+typescript=$work/typescript
+(cd "$clone" && exec env -u KESTRO_PORTS PS1='$ ' script -qfec "bash --norc --noprofile -i" "$typescript" \
+  <"$work/keys" >/dev/null 2>&1) &
+terminal=$!
+exec {keys}>"$work/keys"
+type_line() { printf '%s\n' "$1" >&"$keys"; }
+# What the terminal showed, one line a line, without carriage returns and the shell's control
+# sequences (bracketed paste, cursor moves).
+screen() { tr -d '\r' <"$typescript" 2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'; }
+# Types a command that prints "mark-N" (N worked out by the shell, so that the typed text itself does
+# not match) and waits up to $2 seconds for the output; $1 is N.
+mark() {
+  type_line "echo mark-\$(( $1 - 1 + 1 ))"
+  local deadline=$((SECONDS + $(limit "$2")))
+  while [ $SECONDS -lt $deadline ]; do
+    screen | grep -qx "mark-$1" && return 0
+    sleep 0.1
+  done
+  gave_up "$2" "the shell to print mark-$1"
+  return 1
+}
+# What the terminal showed between the marks $1 and $2.
+between() { screen | sed -n "/^mark-$1\$/,/^mark-$2\$/p"; }
+# Ends the shell (a second "exit" past the warning about stopped jobs), and with it anything it still
+# runs: the terminal's end hangs them up. The typescript stays in the output folder.
+finish() {
+  [ -n "$terminal" ] || return 0
+  type_line exit 2>/dev/null
+  type_line exit 2>/dev/null
+  exec {keys}>&-
+  local deadline=$((SECONDS + 30))
+  while [ $SECONDS -lt $deadline ] && kill -0 $terminal 2>/dev/null; do sleep 0.1; done
+  kill $terminal 2>/dev/null
+  wait $terminal 2>/dev/null
+  terminal=
+  # A remote left running names itself in its lock file.
+  [ -f "$link.lock" ] && kill "$(cat "$link.lock")" 2>/dev/null
+  cp "$typescript" "$out/readme-recipe.typescript" 2>/dev/null
+}
+trap 'finish; cleanup' EXIT
+
+mark 1 60 || fail "the interactive shell did not start"
+type_line "$sim_line"
+deadline=$((SECONDS + $(limit 60)))
+while [ $SECONDS -lt $deadline ] && [ ! -L "$link" ]; do sleep 0.05; done
+[ -L "$link" ] || fail "the simulated remote made no link $link: $(screen)"
+type_line "$export_line"
+# The job is still running a moment later (a job that reads the terminal is stopped by it).
+sleep 1
+type_line "jobs"
+mark 2 60 || fail "no answer to jobs"
+between 1 2 | grep -q 'Running.*kestro-simremote' || fail "the simulated remote is not running: $(between 1 2)"
+between 1 2 | grep -q 'Stopped' && fail "the simulated remote was stopped"
+
+# ---- The download without the main window ----
+type_line "$download_line"
+type_line "echo mark-\$(( 3 - 1 + 1 ))"
+answered=0
+deadline=$((SECONDS + $(limit 180)))
+while [ $SECONDS -lt $deadline ] && ! screen | grep -qx "mark-3"; do
+  # The model question and the closing message: OK is their default button.
+  for id in $(visible '^Select Configuration$') $(visible '^KestroEdit$'); do
+    size=$(window_size "$id")
+    [ "$size" = "480x300" ] || [ -z "$size" ] && continue
+    [ -z "$(visible '^KestroEdit \[')" ] || fail "-d showed the main window"
+    answered=$((answered + 1))
+    shot "recipe-message-$answered"
+    press "$id" Return
+    wait_unmapped "$id" 60
+  done
+  sleep 0.2
+done
+screen | grep -qx "mark-3" || fail "KestroEdit -d did not end"
+[ $answered -ge 2 ] || fail "-d: $answered windows answered, expected the model question and the closing message"
+status=$(between 2 3 | grep -xE '[0-9]+' | tail -1)
+[ "$status" = 0 ] || fail "KestroEdit -d: echo \$? printed '$status', expected 0: $(between 2 3)"
+# The remote keeps what it received (XMODEM padding after it): the configuration in the MLZO form
+# (the editor compresses for a Zandor; header: block size and the content's length as big-endian
+# words, then "MLZO"). The editor writes the configuration anew (its own layout, its length is not
+# the fixture's); unpacked by the tests' own MLZO reader it is a configuration of the colour format,
+# "KVF" and 0x00060301 at bytes 32 to 39.
+wait_file "$received" 60 || fail "the remote saved nothing to $received"
+if [ -s "$received" ]; then
+  cp "$received" "$out/received.kvf"
+  [ "$(dd if="$received" bs=1 skip=8 count=4 2>/dev/null)" = MLZO ] || fail "the received file is not in the MLZO form"
+  length=$((16#$(od -An -tx1 -j4 -N4 "$received" | tr -d ' \n')))
+  [ "$length" -gt 40 ] || fail "the received configuration has $length bytes"
+  # The Python that has python3-lzo (the system's, when another comes first on PATH).
+  py=
+  for candidate in /usr/bin/python3 python3; do
+    "$candidate" -c 'import lzo' 2>/dev/null && { py=$candidate; break; }
+  done
+  if [ -z "$py" ]; then
+    echo "python3-lzo is missing: the received configuration is not unpacked"
+  # The MLZO file ends with its header again ("MLZO" last): the transfer's zero padding goes first.
+  elif "$py" -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d.rstrip(b"\0"))' \
+         "$received" "$work/received.mlzo" &&
+       "$py" "$source_dir/tests/mlzo/mlzo_check.py" "$work/received.mlzo" "$work/unpacked.kvf" >"$work/mlzo.log"; then
+    [ "$(stat -c %s "$work/unpacked.kvf")" = "$length" ] || fail "the unpacked configuration's length is not $length"
+    [ "$(od -An -tx1 -j32 -N8 "$work/unpacked.kvf" | tr -d ' \n')" = 4b56460000060301 ] ||
+      fail "the received configuration is not of the colour format"
+  else
+    fail "the received file is no MLZO configuration: $(cat "$work/mlzo.log")"
+  fi
+fi
+
+# ---- The end of the remote ----
+type_line "$kill_line"
+mark 4 60 || fail "no prompt after kill %1"
+deadline=$((SECONDS + $(limit 60)))
+while [ $SECONDS -lt $deadline ] && { [ -L "$link" ] || [ -e "$link.lock" ]; }; do sleep 0.1; done
+[ -L "$link" ] && fail "the remote's link stayed after kill %1"
+[ -e "$link.lock" ] && fail "the remote's lock file stayed after kill %1"
+
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
