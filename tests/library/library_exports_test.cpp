@@ -134,6 +134,25 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       "GenerateKVF(char const*, char const*, char const*)",
       "SetHostStringTable(int (*)(unsigned int, char*, int))",
       "SetHostMessageBox(void (*)(char const*))",
+      // What the template classes use, declared by the model headers kestro/template/kvf_template.h
+      // brings in.
+      "kestro::TakeAction(kestro::CDovAction*)",
+      "kestro::GiveUpAction(kestro::CDovAction*)",
+      "kestro::operator==(kestro::Image const&, kestro::Image const&)",
+  };
+  // The classes whose members leave the library: the four template classes and the model classes
+  // they derive from and use, as the header declares them.
+  const std::vector<std::string> classes = {
+      "kestro::CKVFDevice::", "kestro::CKVFButton::", "kestro::CKVFPanel::", "kestro::CKVFPage::",
+      "kestro::CRefCounted::", "kestro::CDovItem::", "kestro::CDovFrame::", "kestro::CDovPanel::",
+      "kestro::CDovButton::", "kestro::CDovDevice::", "kestro::JumpTarget::", "kestro::CDovAction::",
+      "kestro::CDovIRCode::", "kestro::CDovAlias::", "kestro::CDovDelay::", "kestro::CDovBeep::",
+      "kestro::CDovJump::", "kestro::CDovTimerAction::", "kestro::CDovActionList::", "kestro::CDovBitmap::",
+      "kestro::Image::"};
+  auto member = [&classes](const std::string& name) {
+    for (const std::string& c : classes)
+      if (name.rfind(c, 0) == 0) return true;
+    return false;
   };
   std::set<std::string> found, maps;
   std::istringstream lines(out);
@@ -146,14 +165,8 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       continue;
     }
     // The classes' inline members are weak where the compiler kept them out of line.
-    ASSERT_TRUE(type == 'T' || (type == 'W' && name.rfind("kestro::CKVF", 0) == 0)) << line;
-    if (name.rfind("kestro::CKVF", 0) == 0) {
-      EXPECT_TRUE(name.rfind("kestro::CKVFDevice::", 0) == 0 || name.rfind("kestro::CKVFButton::", 0) == 0 ||
-                  name.rfind("kestro::CKVFPanel::", 0) == 0 || name.rfind("kestro::CKVFPage::", 0) == 0)
-          << line;
-    } else {
-      found.insert(name);
-    }
+    ASSERT_TRUE(type == 'T' || (type == 'W' && member(name))) << line;
+    if (!member(name)) found.insert(name);
   }
   EXPECT_EQ(found, functions);
   EXPECT_EQ(maps, (std::set<std::string>{"kestro::CKVFDevice::buttonMap", "kestro::CKVFDevice::pageMap",
