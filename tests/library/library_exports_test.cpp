@@ -154,6 +154,11 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       if (name.rfind(c, 0) == 0) return true;
     return false;
   };
+  // The run-time types of the polymorphic ones among them.
+  std::set<std::string> typeinfos;
+  for (const std::string& c : classes)
+    if (c != "kestro::JumpTarget::" && c != "kestro::Image::") typeinfos.insert("typeinfo for " + c.substr(0, c.size() - 2));
+  std::set<std::string> typesFound;
   std::set<std::string> found, maps;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -164,11 +169,16 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       maps.insert(name.substr(0, name.find('[')));
       continue;
     }
+    if (type == 'V' && name.rfind("typeinfo for ", 0) == 0) {
+      typesFound.insert(name);
+      continue;
+    }
     // The classes' inline members are weak where the compiler kept them out of line.
     ASSERT_TRUE(type == 'T' || (type == 'W' && member(name))) << line;
     if (!member(name)) found.insert(name);
   }
   EXPECT_EQ(found, functions);
+  EXPECT_EQ(typesFound, typeinfos);
   EXPECT_EQ(maps, (std::set<std::string>{"kestro::CKVFDevice::buttonMap", "kestro::CKVFDevice::pageMap",
                                          "kestro::CKVFDevice::bitmapMap", "kestro::CKVFDevice::aliasMap",
                                          "kestro::CKVFDevice::pageJumpMap"}));
