@@ -114,7 +114,7 @@ bool HaveProgram(const std::string& name) {
   return RunProgram({"sh", "-c", "command -v \"$0\" >/dev/null", name}, "", &out) == 0;
 }
 
-int ChildOf(int parent) {
+int ChildOf(int parent, const std::string& command) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
@@ -123,8 +123,9 @@ int ChildOf(int parent) {
     std::string stat;
     std::getline(in, stat);
     // pid (command) state ppid ...: the command may hold spaces and parentheses.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    if (!command.empty() && stat.substr(open + 1, close - open - 1) != command.substr(0, 15)) continue;
     std::istringstream rest(stat.substr(close + 1));
     std::string state;
     int ppid = 0;
