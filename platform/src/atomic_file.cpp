@@ -185,13 +185,11 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
   return ok;
 }
 
-bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* out, std::string* error,
-                     ReadRefusal* why) {
-  out->clear();
+int OpenRegularFile(const std::string& path, uint64_t* size, std::string* error, ReadRefusal* why) {
   ReadRefusal refusal = ReadRefusal::kNone;
   std::string reason;
   // O_NONBLOCK: opening a FIFO without a writer would wait for good.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat st {};
   if (fd < 0) {
     refusal = ReadRefusal::kCannotOpen;
@@ -202,13 +200,44 @@ bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_
   } else if (!S_ISREG(st.st_mode)) {
     refusal = ReadRefusal::kNotRegular;
     reason = path + ": not a regular file";
-  } else if (static_cast<uint64_t>(st.st_size) > limit) {
-    refusal = ReadRefusal::kTooLarge;
   } else {
     // Reads of a regular file block whatever the flag; it is cleared all the same.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    out->reserve(static_cast<size_t>(st.st_size));
+    *size = static_cast<uint64_t>(st.st_size);
+  }
+  if (why) *why = refusal;
+  if (refusal == ReadRefusal::kNone) return fd;
+  if (fd >= 0) ::close(fd);
+  if (error) *error = reason;
+  return -1;
+}
+
+bool ReadFileAt(int fd, uint64_t offset, void* data, size_t length) {
+  auto* p = static_cast<uint8_t*>(data);
+  while (length > 0) {
+    const ssize_t n = ::pread(fd, p, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* out, std::string* error,
+                     ReadRefusal* why) {
+  out->clear();
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, &size, error, why);
+  if (fd < 0) return false;
+  ReadRefusal refusal = ReadRefusal::kNone;
+  std::string reason;
+  if (size > limit) {
+    refusal = ReadRefusal::kTooLarge;
+  } else {
+    out->reserve(static_cast<size_t>(size));
     uint8_t buf[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -227,7 +256,7 @@ bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_
     }
   }
   if (refusal == ReadRefusal::kTooLarge) reason = path + ": larger than " + std::to_string(limit) + " bytes";
-  if (fd >= 0) ::close(fd);
+  ::close(fd);
   if (why) *why = refusal;
   if (refusal == ReadRefusal::kNone) return true;
   out->clear();

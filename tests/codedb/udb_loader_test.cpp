@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "codedb_fixture.h"
 #include "kestro/codedb/udb_engine.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::codedb {
@@ -279,14 +283,74 @@ TEST(UdbCheckDatabase, GreyAnswersCannotOpenWithoutAnImage) {
   EXPECT_EQ(grey.UdbGetCodeSet(1, 1, data, size), kUdbCannotOpen);
 }
 
-// The database is read only from a regular file: a FIFO (whose open would block for good) and a
-// device without end (/dev/zero) are refused at once.
-TEST(UdbLoad, OnlyARegularFileIsRead) {
+// The database is read only from a regular file no longer than what its header and tables lead
+// to: a FIFO (whose open would block for good), a folder and a device without end (/dev/zero) are
+// refused at once, and so is a file one byte past the bound. The hand-written file's tables end
+// with its brand entry, 8 bytes at 103: 111 bytes, then kUdbTrailingBytes of room.
+TEST(UdbLoad, OnlyARegularFileWithinItsTablesIsRead) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.File("fifo.hex").c_str(), 0600), 0);
-  for (const std::string& path : {dir.File("fifo.hex"), std::string("/dev/zero")}) {
+  const std::vector<uint8_t> hand = Hex(kHandStored);
+  ASSERT_EQ(hand.size(), 111u);
+  const uint64_t bound = 111 + kUdbTrailingBytes;
+  kestro::test::RefusedInputs refused(dir, "udb-", hand, bound);
+  ASSERT_TRUE(refused.ok());
+  for (const auto& input : refused.Inputs()) {
     UdbEngine engine;
-    EXPECT_EQ(engine.UdbLoad(path), kUdbCannotOpen) << path;
+    EXPECT_EQ(engine.UdbLoad(input.path), kUdbCannotOpen) << input.what;
+    EXPECT_FALSE(engine.IsLoaded()) << input.what;
+  }
+  EXPECT_TRUE(refused.Untouched());
+
+  // At the bound the file loads and answers from its tables.
+  ASSERT_EQ(::truncate(refused.large().c_str(), static_cast<off_t>(bound)), 0);
+  UdbEngine engine;
+  ASSERT_EQ(engine.UdbLoad(refused.large()), kUdbOk);
+  uint8_t count = 0;
+  uint16_t size = 0;
+  ASSERT_EQ(engine.UdbGetDeviceTypeInfo(count, size), kUdbOk);
+  EXPECT_EQ(count, 1);
+}
+
+// The bound is settled before the file is read: a sparse file of 1 GiB behind the hand-written
+// tables is refused without the memory for it being taken (the load runs in a child process,
+// whose peak resident size is compared before and after).
+TEST(UdbLoad, ALongFileIsRefusedWithoutReadingIt) {
+  TempDir dir;
+  const std::string path = dir.File("long.hex");
+  WriteFileBytes(path, Hex(kHandStored));
+  ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rusage before {}, after {};
+    ::getrusage(RUSAGE_SELF, &before);
+    UdbEngine engine;
+    const uint8_t result = engine.UdbLoad(path);
+    ::getrusage(RUSAGE_SELF, &after);
+    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+    ::_exit(result != kUdbCannotOpen ? 1 : grownKiB > 32 * 1024 ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 1) << "the file was not refused";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the refusal took more than 32 MiB";
+}
+
+// A file that is no database loads and answers as one: of a long one only the first bytes are
+// read, which is all its answers come from.
+TEST(UdbLoad, ALongFileThatIsNoDatabaseLoadsItsHeaderOnly) {
+  TempDir dir;
+  const std::string path = dir.File("other.hex");
+  std::vector<uint8_t> bytes = Hex(kHandStored);
+  bytes[0] = 1;
+  WriteFileBytes(path, bytes);
+  ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
+  for (UdbVariant v : {UdbVariant::Colour(), UdbVariant::Grey()}) {
+    UdbEngine engine(v);
+    ASSERT_EQ(engine.UdbLoad(path), kUdbOk);
+    EXPECT_EQ(engine.LayoutVersion(), 1);
+    EXPECT_EQ(engine.UdbCheckDatabase(), kUdbNotDatabase);
   }
 }
 

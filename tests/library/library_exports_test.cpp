@@ -134,7 +134,31 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       "GenerateKVF(char const*, char const*, char const*)",
       "SetHostStringTable(int (*)(unsigned int, char*, int))",
       "SetHostMessageBox(void (*)(char const*))",
+      // What the template classes use, declared by the model headers kestro/template/kvf_template.h
+      // brings in.
+      "kestro::TakeAction(kestro::CDovAction*)",
+      "kestro::GiveUpAction(kestro::CDovAction*)",
+      "kestro::operator==(kestro::Image const&, kestro::Image const&)",
   };
+  // The classes whose members leave the library: the four template classes and the model classes
+  // they derive from and use, as the header declares them.
+  const std::vector<std::string> classes = {
+      "kestro::CKVFDevice::", "kestro::CKVFButton::", "kestro::CKVFPanel::", "kestro::CKVFPage::",
+      "kestro::CRefCounted::", "kestro::CDovItem::", "kestro::CDovFrame::", "kestro::CDovPanel::",
+      "kestro::CDovButton::", "kestro::CDovDevice::", "kestro::JumpTarget::", "kestro::CDovAction::",
+      "kestro::CDovIRCode::", "kestro::CDovAlias::", "kestro::CDovDelay::", "kestro::CDovBeep::",
+      "kestro::CDovJump::", "kestro::CDovTimerAction::", "kestro::CDovActionList::", "kestro::CDovBitmap::",
+      "kestro::Image::"};
+  auto member = [&classes](const std::string& name) {
+    for (const std::string& c : classes)
+      if (name.rfind(c, 0) == 0) return true;
+    return false;
+  };
+  // The run-time types of the polymorphic ones among them.
+  std::set<std::string> typeinfos;
+  for (const std::string& c : classes)
+    if (c != "kestro::JumpTarget::" && c != "kestro::Image::") typeinfos.insert("typeinfo for " + c.substr(0, c.size() - 2));
+  std::set<std::string> typesFound;
   std::set<std::string> found, maps;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -145,17 +169,16 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       maps.insert(name.substr(0, name.find('[')));
       continue;
     }
-    // The classes' inline members are weak where the compiler kept them out of line.
-    ASSERT_TRUE(type == 'T' || (type == 'W' && name.rfind("kestro::CKVF", 0) == 0)) << line;
-    if (name.rfind("kestro::CKVF", 0) == 0) {
-      EXPECT_TRUE(name.rfind("kestro::CKVFDevice::", 0) == 0 || name.rfind("kestro::CKVFButton::", 0) == 0 ||
-                  name.rfind("kestro::CKVFPanel::", 0) == 0 || name.rfind("kestro::CKVFPage::", 0) == 0)
-          << line;
-    } else {
-      found.insert(name);
+    if (type == 'V' && name.rfind("typeinfo for ", 0) == 0) {
+      typesFound.insert(name);
+      continue;
     }
+    // The classes' inline members are weak where the compiler kept them out of line.
+    ASSERT_TRUE(type == 'T' || (type == 'W' && member(name))) << line;
+    if (!member(name)) found.insert(name);
   }
   EXPECT_EQ(found, functions);
+  EXPECT_EQ(typesFound, typeinfos);
   EXPECT_EQ(maps, (std::set<std::string>{"kestro::CKVFDevice::buttonMap", "kestro::CKVFDevice::pageMap",
                                          "kestro::CKVFDevice::bitmapMap", "kestro::CKVFDevice::aliasMap",
                                          "kestro::CKVFDevice::pageJumpMap"}));

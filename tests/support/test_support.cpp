@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef KESTRO_FIXTURES
@@ -111,6 +112,26 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& input, s
 bool HaveProgram(const std::string& name) {
   std::string out;
   return RunProgram({"sh", "-c", "command -v \"$0\" >/dev/null", name}, "", &out) == 0;
+}
+
+int ChildOf(int parent, const std::string& command) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // pid (command) state ppid ...: the command may hold spaces and parentheses.
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    if (!command.empty() && stat.substr(open + 1, close - open - 1) != command.substr(0, 15)) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) return std::stoi(name);
+  }
+  return 0;
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t bytes) {

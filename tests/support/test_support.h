@@ -46,6 +46,9 @@ std::string Fixture(const std::string& relative);
 // collects its standard output. Returns -1 when it cannot be started.
 int RunProgram(const std::vector<std::string>& argv, const std::string& input, std::string* output);
 bool HaveProgram(const std::string& name);
+// A child process of `parent` (read from /proc), with the command name `command` when one is given
+// (as the kernel keeps it: at most 15 characters); 0 when there is none.
+int ChildOf(int parent, const std::string& command = std::string());
 
 // A full disk, as this process sees it: while it lives, writes to regular files past `bytes` fail
 // (EFBIG, with SIGXFSZ ignored). Pipes and terminals are not affected.

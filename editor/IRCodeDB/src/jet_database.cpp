@@ -56,6 +56,11 @@ int CompareText(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string JetOpeningMessage(const std::string& path, const std::string& detail) {
+  return "The IR code database " + path + " cannot be read: it is damaged or is not a database of IR codes" +
+         (detail.empty() ? std::string() : "\n\n" + detail);
+}
+
 bool DecodeCodeRow(const std::optional<std::string>& details, const std::optional<std::string>& carrier,
                    const std::optional<std::string>& once, const std::optional<std::string>& repeat,
                    const std::optional<std::string>& irCode, uint16_t* words, std::string& error) {
@@ -110,16 +115,17 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
   m_nState = kJetOpen;
   std::string error;
   auto fail = [&](int code) {
-    notifier_.Warning(error);
+    notifier_.Warning(JetOpeningMessage(path, error));
     m_nLastError = code;
     m_nState = kFailed;
     tables_ = std::make_unique<Tables>();
   };
+  if (source_) source_->SetWaiting([this] { notifier_.Waiting(); });
   if (source_)
     source_->Expect({{"Devices", kDeviceColumns}, {"Device Types", kTypeColumns},
                      {"Manufacturers", kMakerColumns}, {"IR Codes", kCodeColumns}});
   if (!source_ || !source_->Open(path, error)) {
-    if (error.empty()) error = "Cannot open the IR code database " + path;
+    if (error.empty()) error = "it cannot be opened";
     fail(source_ && source_->Damaged() ? kJetErrorDamaged : kJetErrorNoFile);
     return;
   }

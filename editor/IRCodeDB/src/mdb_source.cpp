@@ -1,12 +1,17 @@
 // The Jet table source over mdbtools' libmdb.
 //
 // libmdb follows the page numbers, row offsets and usage maps of the file without checking them, so
-// a damaged file can crash it. It therefore never runs in the editor's process: each opening is
-// read by a child process, with the tables the database announced (Expect), which sends the rows
-// back through a pipe; a table asked for later gets a child of its own. A child that
-// dies, runs past its deadline or sends less than a whole answer is a failed read, and so is
-// anything libmdb writes to its standard output or error (its own complaints about pages it
-// refuses) and a table whose rows disagree with the row count of its definition.
+// a damaged file can crash it or keep it going round a chain for good. The file is therefore
+// checked before libmdb sees it, and libmdb never runs in the editor's process:
+// - the editor opens the file without blocking and takes only a regular file whose length is a
+//   whole number of pages (2,048 bytes for Jet 3, 4,096 for Jet 4);
+// - each opening is read by a child process, which checks the row-offset tables of the data pages
+//   of the catalog and of the tables it reads, reads them through libmdb and sends the rows back
+//   through a pipe; a table asked for later gets a child of its own;
+// - the child dies with the editor and ends itself at its deadline, which grows with the file.
+// A child that dies, runs past its deadline or sends less than a whole answer is a failed read,
+// and so is anything libmdb writes to its standard output or error (its own complaints about pages
+// it refuses) and a table whose rows disagree with the row count of its definition.
 
 #include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>
@@ -14,26 +19,53 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "kestro/common/bytes.h"
 #include "kestro/common/cp1252.h"
 #include "kestro/ircodedb/jet_database.h"
+#include "kestro/platform/atomic_file.h"
 
 namespace kestro::ircodedb {
 
 namespace {
 
-// How long a child may take over one table before it counts as hung.
-constexpr std::chrono::seconds kChildDeadline{60};
+// How long a child may take over a file: a few seconds, and one more per MiB (up to an hour).
+constexpr unsigned kBaseDeadlineSeconds = 5;
+constexpr uint64_t kBytesPerSecond = 1 << 20;
+constexpr uint64_t kMostSeconds = 3600;
+// How often the editor's windows are served while a child reads.
+constexpr std::chrono::milliseconds kWaitStep{100};
+
+// Jet pages: the header page's version byte (0 Jet 3, else Jet 4) and, on a data page (type 1),
+// the free-space count at 2, the owning table's definition page at 4 and the row count at 8 (Jet 3)
+// or 12 (Jet 4), followed by one 16-bit offset per row, the rows running down from the page's end.
+constexpr size_t kVersionAt = 0x14;
+constexpr uint8_t kDataPage = 0x01;
+constexpr uint32_t kCatalogDefinitionPage = 2;
+constexpr uint16_t kRowOffsetMask = 0x1FFF;
+
+// A database file the editor has opened and accepted.
+struct JetFile {
+  int fd = -1;
+  uint64_t size = 0;
+  size_t page = 0;
+  unsigned DeadlineSeconds() const {
+    return kBaseDeadlineSeconds + static_cast<unsigned>(std::min(size / kBytesPerSecond, kMostSeconds));
+  }
+};
 
 // The answer of a child: the rows, then a trailer with the outcome.
 enum class Outcome : char { kOk = 'O', kNoFile = 'F', kNoTable = 'T', kNoColumn = 'C', kDamaged = 'D' };
@@ -89,7 +121,7 @@ Outcome ReadTableInChild(MdbHandle* mdb, const JetTableRequest& request, std::st
   name.push_back('\0');
   MdbTableDef* def = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
   if (!def) {
-    error = "The IR code database has no table [" + table + "]";
+    error = "it has no table [" + table + "]";
     return Outcome::kNoTable;
   }
   Outcome outcome = Outcome::kOk;
@@ -145,16 +177,87 @@ Outcome ReadTableInChild(MdbHandle* mdb, const JetTableRequest& request, std::st
   return outcome;
 }
 
-// The child's work: opens the file and reads each requested table. Appends to `out` the outcome of
-// the opening, then (when it opened) each table's rows and outcome.
-void ReadInChild(const std::string& path, const std::vector<JetTableRequest>& requests, int complaintsFd,
+// Opens the database file for a reader, as outside input: never waiting on the open (a FIFO or a
+// device is refused), a regular file only, its length a whole number of pages of its Jet version.
+// The outcome, with a description in `error`.
+Outcome OpenJetFile(const std::string& path, JetFile& file, std::string& error) {
+  platform::ReadRefusal why = platform::ReadRefusal::kNone;
+  file.fd = platform::OpenRegularFile(path, &file.size, &error, &why);
+  if (file.fd < 0) return Outcome::kNoFile;
+  uint8_t version = 0;
+  if (file.size <= kVersionAt || !platform::ReadFileAt(file.fd, kVersionAt, &version, 1)) {
+    error = "it holds " + std::to_string(file.size) + " bytes, too few for a Jet database header";
+    return Outcome::kDamaged;
+  }
+  file.page = version == 0 ? 2048 : 4096;
+  if (file.size % file.page != 0) {
+    error = "its length, " + std::to_string(file.size) + " bytes, is not a whole number of " +
+            std::to_string(file.page) + "-byte pages";
+    return Outcome::kDamaged;
+  }
+  return Outcome::kOk;
+}
+
+// Checks the row-offset tables of the data pages that belong to the tables defined on `owners`:
+// every row's start (its flag bits taken off) lies past the offset table and the page's free space,
+// inside the page and below the start of the row before it. False with a description in `error`.
+bool CheckRowOffsets(const JetFile& file, const std::set<uint32_t>& owners, std::string& error) {
+  const size_t rowCountAt = file.page == 2048 ? 8 : 12;
+  std::vector<uint8_t> page(file.page);
+  for (uint64_t number = 1; number < file.size / file.page; ++number) {
+    if (!platform::ReadFileAt(file.fd, number * file.page, page.data(), page.size())) {
+      error = "page " + std::to_string(number) + " cannot be read";
+      return false;
+    }
+    if (page[0] != kDataPage || owners.count(ReadLE32(&page[4])) == 0) continue;
+    const size_t rows = ReadLE16(&page[rowCountAt]);
+    const size_t tableEnd = rowCountAt + 2 + 2 * rows;
+    const size_t freeEnd = tableEnd + ReadLE16(&page[2]);
+    if (freeEnd > file.page) {
+      error = "data page " + std::to_string(number) + " claims " + std::to_string(rows) + " rows and " +
+              std::to_string(ReadLE16(&page[2])) + " bytes of free space, more than the page holds";
+      return false;
+    }
+    size_t previous = file.page;
+    for (size_t row = 0; row < rows; ++row) {
+      const size_t start = ReadLE16(&page[rowCountAt + 2 + 2 * row]) & kRowOffsetMask;
+      if (start < freeEnd || start >= previous) {
+        error = "row " + std::to_string(row) + " of data page " + std::to_string(number) + " starts at byte " +
+                std::to_string(start) + ", outside the bytes " + std::to_string(freeEnd) + " to " +
+                std::to_string(previous) + " left for it";
+        return false;
+      }
+      previous = start;
+    }
+  }
+  return true;
+}
+
+// The definition pages of the requested tables, as the catalog names them (no page for a table
+// the catalog lacks: its reading fails later).
+std::set<uint32_t> DefinitionPages(MdbHandle* mdb, const std::vector<JetTableRequest>& requests) {
+  std::set<uint32_t> pages;
+  for (unsigned i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
+    const auto* entry = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry->object_type != MDB_TABLE) continue;
+    for (const JetTableRequest& request : requests)
+      if (g_ascii_strcasecmp(entry->object_name, request.table.c_str()) == 0)
+        pages.insert(static_cast<uint32_t>(entry->table_pg));
+  }
+  return pages;
+}
+
+// The child's work: checks the file's pages, opens it and reads each requested table. Appends to
+// `out` the outcome of the opening, then (when it opened) each table's rows and outcome.
+void ReadInChild(const JetFile& file, const std::vector<JetTableRequest>& requests, int complaintsFd,
                  std::string& out) {
+  std::string error;
+  if (!CheckRowOffsets(file, {kCatalogDefinitionPage}, error)) return PutOutcome(out, Outcome::kDamaged, error);
   off_t seen = 0;
-  MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  // libmdb opens by name: the descriptor's, so that it reads the file that was checked.
+  const std::string name = "/proc/self/fd/" + std::to_string(file.fd);
+  MdbHandle* mdb = mdb_open(name.c_str(), MDB_NOFLAGS);
   if (!mdb) {
-    // A file that is there but does not open is no readable Jet database.
-    if (access(path.c_str(), F_OK) != 0)
-      return PutOutcome(out, Outcome::kNoFile, "Cannot open the IR code database " + path);
     const std::string complaint = Complaints(complaintsFd, seen);
     return PutOutcome(out, Outcome::kDamaged, complaint.empty() ? "it is no Jet database" : complaint);
   }
@@ -164,9 +267,12 @@ void ReadInChild(const std::string& path, const std::vector<JetTableRequest>& re
     mdb_close(mdb);
     return PutOutcome(out, Outcome::kDamaged, complaint.empty() ? "its table list cannot be read" : complaint);
   }
+  if (!CheckRowOffsets(file, DefinitionPages(mdb, requests), error)) {
+    mdb_close(mdb);
+    return PutOutcome(out, Outcome::kDamaged, error);
+  }
   PutOutcome(out, Outcome::kOk, std::string());
   for (const JetTableRequest& request : requests) {
-    std::string error;
     Outcome outcome = ReadTableInChild(mdb, request, out, error);
     // A table or column that seems missing after libmdb refused a page is damage too.
     complaint = Complaints(complaintsFd, seen);
@@ -190,52 +296,66 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// The child's setting up: it dies with the process that started it (also when that one died
+// before the request took hold) and ends itself at its deadline; a crash ends it plainly (no
+// handler of the parent's runs).
+void BecomeReader(pid_t parent, unsigned deadlineSeconds) {
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(3);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGALRM}) signal(sig, SIG_DFL);
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_UNBLOCK, &all, nullptr);
+  alarm(deadlineSeconds);
+}
+
 // Runs ReadInChild in a child process; the child's answer, or false when it did not give a whole
-// one (`error` then says why).
-bool RunChild(const std::string& path, const std::vector<JetTableRequest>& requests, std::string& answer,
-              std::string& error) {
+// one (`error` then says why). `waiting` is called every step of the wait.
+bool RunChild(const JetFile& file, const std::vector<JetTableRequest>& requests, const std::function<void()>& waiting,
+              std::string& answer, std::string& error) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    error = "Cannot start the reader of the IR code database";
+    error = "its reader cannot be started";
     return false;
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  const pid_t parent = getpid();
+  const unsigned deadlineSeconds = file.DeadlineSeconds();
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    error = "Cannot start the reader of the IR code database";
+    error = "its reader cannot be started";
     return false;
   }
   if (pid == 0) {
-    // The child: a crash ends it plainly (no handler of the parent's runs), and what libmdb prints
-    // goes to an anonymous file that is read back as its complaints.
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE}) signal(sig, SIG_DFL);
+    // What libmdb prints goes to an anonymous file that is read back as its complaints.
+    BecomeReader(parent, deadlineSeconds);
     close(fds[0]);
     std::FILE* complaints = std::tmpfile();
     if (!complaints) _exit(2);
     const int cfd = fileno(complaints);
     if (dup2(cfd, STDOUT_FILENO) < 0 || dup2(cfd, STDERR_FILENO) < 0) _exit(2);
     std::string out;
-    ReadInChild(path, requests, cfd, out);
+    ReadInChild(file, requests, cfd, out);
     _exit(WriteAll(fds[1], out) ? 0 : 2);
   }
   close(fds[1]);
   answer.clear();
-  const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
+  // The child ends itself at its deadline; a little later it is ended from here.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds + 2);
   bool timedOut = false;
   char buffer[65536];
   for (;;) {
+    if (waiting) waiting();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;  // the deadline is checked above
+    const int ready = poll(&p, 1, static_cast<int>(std::min(left, kWaitStep).count()));
+    if (ready <= 0) continue;  // an interruption, or the next step of the wait
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -246,9 +366,13 @@ bool RunChild(const std::string& path, const std::vector<JetTableRequest>& reque
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "The IR code database " + path + " is damaged: its reader " +
-            (timedOut ? std::string("did not finish") : std::string("failed"));
+  if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)) {
+    error = "its reader did not finish within " + std::to_string(deadlineSeconds) + " seconds";
+    return false;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = WIFSIGNALED(status) ? "its reader ended with signal " + std::to_string(WTERMSIG(status))
+                                : "its reader failed";
     return false;
   }
   return true;
@@ -282,6 +406,7 @@ class MdbSource : public IJetSource {
   }
 
   bool Damaged() const override { return damaged_; }
+  void SetWaiting(std::function<void()> waiting) override { waiting_ = std::move(waiting); }
 
  private:
   struct Table {
@@ -300,9 +425,13 @@ class MdbSource : public IJetSource {
   // the file did not open (or the answer is unusable).
   bool Read(const std::vector<JetTableRequest>& requests, std::string& error) {
     damaged_ = false;
+    JetFile file;
+    const Outcome opened = OpenJetFile(path_, file, error);
     std::string answer;
-    if (!RunChild(path_, requests, answer, error)) {
-      damaged_ = true;
+    const bool answered = opened == Outcome::kOk && RunChild(file, requests, waiting_, answer, error);
+    if (file.fd >= 0) close(file.fd);
+    if (!answered) {
+      damaged_ = opened != Outcome::kNoFile;
       return false;
     }
     size_t at = 0;
@@ -346,20 +475,19 @@ class MdbSource : public IJetSource {
     if (!GetText(answer, at, message)) return false;
     t.ok = outcome == Outcome::kOk;
     t.damaged = outcome == Outcome::kDamaged;
-    t.error = t.damaged && message.find(path_) == std::string::npos
-                  ? "The IR code database " + path_ + " is damaged: " + message
-                  : message;
+    t.error = message;
     if (!t.ok) t.rows.clear();
     return true;
   }
 
   bool Broken(std::string& error) {
     damaged_ = true;
-    error = "The IR code database " + path_ + " is damaged: its reader gave an incomplete answer";
+    error = "its reader gave an incomplete answer";
     return false;
   }
 
   std::string path_;
+  std::function<void()> waiting_;
   std::vector<JetTableRequest> expected_;
   bool damaged_ = false;
   // Tables read, by name and requested columns.

@@ -3,6 +3,7 @@
 #include "kestro/codedb/udb_engine.h"
 
 #include <lzo/lzo1x.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 
 #include "kestro/common/bytes.h"
@@ -37,6 +39,7 @@ UdbVariant UdbVariant::Editor() { return Colour(); }
 
 // Header fields, widened to 64 bits so that sums of offsets cannot wrap.
 struct UdbEngine::Header {
+  uint64_t size = 0;  // of the header itself
   uint64_t typeTable = 0;
   uint8_t typeCount = 0;
   uint16_t typeTableSize = 0;
@@ -91,16 +94,83 @@ UdbEngine::UdbEngine(UdbVariant variant) : variant_(variant) {
 
 uint8_t UdbEngine::UdbLoad(const std::string& path) {
   if (loaded_) return kUdbOk;
-  // A regular file no larger than a database can be (a FIFO or a device is refused, not waited on).
+  // A regular file (a FIFO or a device is refused, not waited on), no longer than what its header
+  // and tables describe: the bound is settled from the header and the tables before the file is
+  // read whole.
+  uint64_t size = 0;
+  const int fd = platform::OpenRegularFile(path, &size);
+  if (fd < 0) return kUdbCannotOpen;
   std::vector<uint8_t> bytes;
+  uint8_t result = kUdbOk;
   try {
-    if (!platform::ReadRegularFile(path, kUdbMaxFileBytes, &bytes)) return kUdbCannotOpen;
+    const std::optional<uint64_t> bound = FileBound(fd, size);
+    if (!bound) {
+      // No database: every query answers from the first bytes alone, so only they are read.
+      bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, kLongHeaderSize)));
+    } else if (size > *bound) {
+      result = kUdbCannotOpen;
+    } else {
+      bytes.resize(static_cast<size_t>(size));
+    }
+    if (result == kUdbOk && !platform::ReadFileAt(fd, 0, bytes.data(), bytes.size())) result = kUdbCannotOpen;
   } catch (const std::bad_alloc&) {
-    return kUdbNoMemory;
+    result = kUdbNoMemory;
   } catch (const std::length_error&) {
-    return kUdbNoMemory;
+    result = kUdbNoMemory;
   }
+  ::close(fd);
+  if (result != kUdbOk) return result;
   return UdbLoadImage(std::move(bytes));
+}
+
+std::optional<uint64_t> UdbEngine::FileBound(int fd, uint64_t size) const {
+  uint8_t head[kLongHeaderSize] = {};
+  const size_t got = static_cast<size_t>(std::min<uint64_t>(size, sizeof head));
+  if (!platform::ReadFileAt(fd, 0, head, got)) return std::nullopt;
+  const uint8_t version = (got > 4 && head[2] == 1 && head[4] == 1) ? 1 : (got > 6 ? head[6] : 0);
+  Header h;
+  // What UdbCheckDatabase refuses whatever follows the header.
+  if (got == 0 || head[0] != 0 || (variant_.fixedShortLayout && (got <= 4 || head[4] != 1)) ||
+      !ParseHeader(head, got, !variant_.fixedShortLayout && version >= 2, h))
+    return std::nullopt;
+  // The furthest byte that a table, list or code set the header leads to can reach. Parts that lie
+  // outside the file are refused by the queries and reach nothing.
+  uint64_t end = h.size;
+  auto reach = [&end](uint64_t offset, uint64_t length) { end = std::max(end, offset + length); };
+  reach(h.typeTable, h.typeTableSize);
+  reach(h.brandNames, 0);  // the name tables end at the next table's offset
+  reach(h.keyNames, 0);
+  reach(h.dataBase, 0);
+  reach(h.recordTable, uint64_t{h.typeCount} * kTypeRecordSize);
+  std::vector<uint8_t> entries;
+  auto readEntries = [&](uint64_t offset, size_t count, size_t entrySize) {
+    entries.resize(count * entrySize);
+    return offset <= size && entries.size() <= size - offset &&
+           platform::ReadFileAt(fd, offset, entries.data(), entries.size());
+  };
+  for (unsigned type = 1; type <= h.typeCount; ++type) {
+    uint8_t p[kTypeRecordSize];
+    const uint64_t at = h.recordTable + (type - 1) * kTypeRecordSize;
+    if (at > size || kTypeRecordSize > size - at || !platform::ReadFileAt(fd, at, p, sizeof p)) continue;
+    const uint64_t keyListOffset = ReadLE16(p), brandOffset = ReadLE16(p + 6), indexOffset = ReadLE16(p + 14);
+    const uint16_t keyCount = p[2], brandCount = ReadLE16(p + 8), setCount = ReadLE16(p + 12);
+    reach(h.keyListBase + keyListOffset, uint64_t{keyCount} * kKeyEntrySize);
+    reach(h.brandEntryBase + brandOffset, uint64_t{brandCount} * kBrandEntrySize);
+    reach(h.indexBase + indexOffset, uint64_t{setCount} * kIndexEntrySize);
+    if (readEntries(h.brandEntryBase + brandOffset, brandCount, kBrandEntrySize)) {
+      for (size_t i = 0; i < brandCount; ++i) {
+        const uint8_t* e = entries.data() + i * kBrandEntrySize;
+        reach(h.brandSetListBase + ReadLE32(e + 4), uint64_t{ReadLE16(e + 2)} * 2);
+      }
+    }
+    if (readEntries(h.indexBase + indexOffset, setCount, kIndexEntrySize)) {
+      for (size_t i = 0; i < setCount; ++i) {
+        const uint8_t* e = entries.data() + i * kIndexEntrySize;
+        reach(h.dataBase + ReadLE32(e + 2), ReadLE16(e + 6));
+      }
+    }
+  }
+  return end + kUdbTrailingBytes;
 }
 
 uint8_t UdbEngine::UdbLoadImage(std::vector<uint8_t> image) {
@@ -133,9 +203,12 @@ uint8_t UdbEngine::UdbCheckDatabase() const {
 
 bool UdbEngine::ReadHeader(Header& h) const {
   const bool longLayout = !variant_.fixedShortLayout && version_ >= 2;
-  const size_t need = longLayout ? kLongHeaderSize : kShortHeaderSize;
-  if (image_.size() < need) return false;
-  const uint8_t* p = image_.data();
+  return ParseHeader(image_.data(), image_.size(), longLayout, h);
+}
+
+bool UdbEngine::ParseHeader(const uint8_t* p, size_t size, bool longLayout, Header& h) {
+  h.size = longLayout ? kLongHeaderSize : kShortHeaderSize;
+  if (size < h.size) return false;
   h.compressed = p[1] == 0;
   if (longLayout) {
     h.typeTable = ReadLE32(p + 14);

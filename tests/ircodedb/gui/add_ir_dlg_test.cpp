@@ -3,8 +3,12 @@
 // over a fake link. Each window leaves a screenshot in <build>/screenshots/ircodedb.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -26,6 +30,7 @@
 #include "kestro/ircodedb/jet_database.h"
 #include "kestro/panel/sheets/image_list_box.h"
 #include "kestro/platform/settings_store.h"
+#include "rcir_fixture.h"
 #include "sample_db.h"
 #include "support/wx_test_environment.h"
 #include "support/test_support.h"
@@ -261,6 +266,75 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(dlg.Model().CodeText(), "5000 0000 0000 0001 0005 000c");
   });
+}
+
+// A Jet database whose reader goes round for good fails the dialog's opening with the one message
+// and disabled lists, and the editor's windows answer while the reader runs: a new size that the X
+// server gives the dialog's owner reaches it before the opening ends. (The file is made 16 MiB long
+// with empty pages, so that the reader's own deadline gives the X request time enough.)
+TEST_F(AddIRGui, AStalledJetDatabaseKeepsTheWindowsAnswering) {
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
+  const std::string path = dir_.File("loop.mdb");
+  const auto loop = test::jet::RcirMemoLoop();
+  ASSERT_FALSE(loop.empty());
+  test::WriteFileBytes(path, loop);
+  ASSERT_EQ(::truncate(path.c_str(), off_t{16} << 20), 0);
+  host_.row = 1;  // "IR Location"
+  host_.store.SetString("k", "IR Location", path);
+
+  const std::string title = "Owner of the IR code dialog";
+  auto* owner = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(300, 200));
+  owner->Show();
+  // Its X window, once the X server shows it.
+  std::string id;
+  const auto shown = std::chrono::steady_clock::now() + 60s;
+  while (id.empty() && std::chrono::steady_clock::now() < shown) {
+    wxTheApp->Yield(true);
+    if (owner->IsShownOnScreen() &&
+        test::RunProgram({"timeout", "20", "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, "",
+                         &id) != 0)
+      id.clear();
+    std::this_thread::sleep_for(10ms);
+  }
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty()) << "the owner was not shown";
+  bool opening = true, sizedWhileOpening = false;
+  owner->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
+    if (opening && event.GetSize().x == 420) sizedWhileOpening = true;
+    event.Skip();
+  });
+  // Once the reader runs (a child process of this one, by this program's name), the owner is sized.
+  std::string self;
+  std::getline(std::ifstream("/proc/self/comm"), self);
+  const int me = static_cast<int>(::getpid());
+  std::thread resizer([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (test::ChildOf(me, self) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    std::string out;
+    test::RunProgram({"timeout", "20", "xdotool", "windowsize", id, "420", "240"}, "", &out);
+  });
+  // The dialog opens from an event handler of the running program, as a command opens it.
+  wxGUIEventLoop running;
+  bool listsEnabled = true;
+  owner->CallAfter([&] {
+    {
+      CAddIRDlg dlg(owner);
+      opening = false;
+      listsEnabled = Find<wxChoice>(dlg, CAddIRDlg::kDeviceTypes)->IsEnabled();
+    }
+    running.Exit();
+  });
+  running.Run();
+  resizer.join();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("The IR code database " + path +
+                                   " cannot be read: it is damaged or is not a database of IR codes\n\n", 0),
+            0u)
+      << messages_[0];
+  EXPECT_FALSE(listsEnabled);
+  EXPECT_TRUE(sizedWhileOpening);
+  owner->Destroy();
 }
 
 TEST_F(AddIRGui, AdvancedSheetMakesAPreset) {

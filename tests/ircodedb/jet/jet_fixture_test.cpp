@@ -1,8 +1,18 @@
 // The test Jet writer against mdbtools' own tools, and the Jet IR-code database over libmdb.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "kestro/common/bytes.h"
 #include "kestro/common/cp1252.h"
 #include "kestro/ircodedb/jet_database.h"
 #include "rcir_fixture.h"
@@ -56,16 +66,22 @@ std::string Json(const std::vector<test::jet::Table>& tables) {
 class Notes : public IIRCodeNotifier {
  public:
   void Warning(const std::string& text) override { warnings.push_back(text); }
+  void Waiting() override { ++waits; }
   std::vector<std::string> warnings;
+  int waits = 0;
 };
+
+// The message of a failed opening: the one sentence, then the reader's line.
+::testing::AssertionResult IsOpeningMessage(const std::string& text, const std::string& path) {
+  const std::string sentence =
+      "The IR code database " + path + " cannot be read: it is damaged or is not a database of IR codes\n\n";
+  if (text.rfind(sentence, 0) == 0 && text.size() > sentence.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "message: " << text;
+}
 
 class JetFixtureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto bytes = test::jet::WriteJet4(RcirFixture());
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void SetUp() override { test::WriteFileBytes(path_, test::jet::WriteJet4(RcirFixture())); }
   test::TempDir dir_;
   std::string path_ = dir_.File("rcir.mdb");
 };
@@ -130,12 +146,19 @@ TEST_F(JetFixtureTest, TheDatabaseReadsTheFileThroughLibmdb) {
 
 // The fixture's pages: 0 header, 1 usage maps (two 64-byte rows per table, their offsets from byte
 // 14), then per table its definition page and its data page: the catalog at 2 and 3, Device Types
-// 4 and 5, Manufacturers 6 and 7, Devices 8 and 9, IR Codes 10 and 11.
+// 4 and 5, Manufacturers 6 and 7, Devices 8 and 9, IR Codes 10 and 11. 12 pages, 49,152 bytes.
 constexpr size_t kPage = 4096;
+// A Jet 4 data page holds its row count at 12 and one 16-bit row offset per row from 14, the first
+// row at the page's end. The last row's entry of the data pages of Manufacturers (2 rows), Devices
+// (3) and IR Codes (4).
+constexpr size_t kLastMakerEntry = 7 * kPage + 14 + 2 * 1;   // 28,688
+constexpr size_t kLastDeviceEntry = 9 * kPage + 14 + 2 * 2;  // 36,882
+constexpr size_t kLastCodeEntry = 11 * kPage + 14 + 2 * 3;   // 45,076
 
 // Damaged copies of the fixture fail the opening with one message, whatever libmdb makes of them:
 // usage-map references that point off their page, a usage-map page whose row offsets point
-// elsewhere (both crash libmdb), a file cut short, a data page that is no data page.
+// elsewhere (both crash libmdb), a file cut short, a data page that is no data page, and row
+// offsets that lead into the offset table or the free space (libmdb reads such a row as all NULL).
 TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   struct Damage {
     std::string what;
@@ -151,30 +174,129 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
     cases.push_back({"usage-map row offset " + std::to_string(row) + " low byte 0x80", {{kPage + 14 + 2 * row, 0x80}}});
   cases.push_back({"cut after the IR Codes definition page", {}, 11 * kPage});
   cases.push_back({"cut inside the Devices data page", {}, 9 * kPage + 100});
+  for (size_t shortBy : {1, 10, 100, 4000})
+    cases.push_back({"cut " + std::to_string(shortBy) + " bytes short", {}, 12 * kPage - shortBy});
+  cases.push_back({"cut at 13,000 bytes", {}, 13000});
+  for (const auto& [table, entry] : {std::pair<const char*, size_t>{"Manufacturers", kLastMakerEntry},
+                                     {"Devices", kLastDeviceEntry}, {"IR Codes", kLastCodeEntry}}) {
+    cases.push_back({std::string("last row offset of ") + table + " zeroed", {{entry, 0}, {entry + 1, 0}}});
+    cases.push_back({std::string("high byte of the last row offset of ") + table + " zeroed", {{entry + 1, 0}}});
+  }
   cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
   cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
   cases.push_back({"unknown Jet version", {{0x14, 0x09}}});
   cases.push_back({"cut inside the header", {}, 100});
 
   const auto fixture = test::jet::WriteJet4(RcirFixture());
+  ASSERT_EQ(fixture.size(), 12 * kPage);
+  // The entries as the writer left them: the rows lie at the page's end, below 4,096.
+  EXPECT_EQ(ReadLE16(&fixture[kLastMakerEntry]), 0x0FD6);
+  EXPECT_EQ(ReadLE16(&fixture[kLastDeviceEntry]), 0x0FAD);
+  EXPECT_EQ(ReadLE16(&fixture[kLastCodeEntry]), 0x0ACC);
   for (const auto& c : cases) {
     auto bytes = fixture;
     for (const auto& [at, v] : c.bytes) bytes[at] = v;
     if (c.cutTo) bytes.resize(c.cutTo);
-    std::ofstream(path_, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test::WriteFileBytes(path_, bytes);
     Notes notes;
     CDaoIRCodeDatabase db(path_, notes);
     EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.what;
     EXPECT_EQ(db.m_nLastError, kJetErrorDamaged) << c.what;
     EXPECT_EQ(notes.warnings.size(), 1u) << c.what;
-    if (!notes.warnings.empty()) {
-      EXPECT_EQ(notes.warnings[0].rfind("The IR code database " + path_ + " is damaged: ", 0), 0u)
-          << c.what << ": " << notes.warnings[0];
-    }
+    EXPECT_TRUE(notes.warnings.empty() || IsOpeningMessage(notes.warnings[0], path_)) << c.what;
     CIRCodeList list;
     EXPECT_EQ(db.GetDeviceTypes(list), 0) << c.what;
   }
+}
+
+// What cannot be opened is named so (3024), and so is no database (3343), each with one message.
+TEST_F(JetFixtureTest, FailedOpeningsAreNamedByKind) {
+  const std::string fifo = dir_.File("fifo.mdb"), folder = dir_.File("folder.mdb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  test::WriteFileBytes(dir_.File("empty.mdb"), {});
+  test::WriteFileBytes(dir_.File("text.mdb"), std::vector<uint8_t>(kPage, 'x'));
+  struct Case {
+    std::string path;
+    int code;
+  };
+  for (const Case& c : {Case{dir_.File("missing.mdb"), kJetErrorNoFile}, Case{folder, kJetErrorNoFile},
+                        Case{fifo, kJetErrorNoFile}, Case{dir_.File("empty.mdb"), kJetErrorDamaged},
+                        Case{dir_.File("text.mdb"), kJetErrorDamaged}}) {
+    Notes notes;
+    CDaoIRCodeDatabase db(c.path, notes);
+    EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.path;
+    EXPECT_EQ(db.m_nLastError, c.code) << c.path;
+    ASSERT_EQ(notes.warnings.size(), 1u) << c.path;
+    EXPECT_TRUE(IsOpeningMessage(notes.warnings[0], c.path));
+  }
+}
+
+// A database that keeps its reader going, or a FIFO, fails the opening within a few seconds (the
+// reader's deadline for a small file), while the editor is told to keep its windows drawn.
+TEST_F(JetFixtureTest, AStalledReadFailsWithinSeconds) {
+  const auto loop = test::jet::RcirMemoLoop();
+  ASSERT_FALSE(loop.empty());
+  test::WriteFileBytes(path_, loop);
+  const std::string fifo = dir_.File("fifo.mdb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [path, code] : {std::pair<std::string, int>{path_, kJetErrorDamaged}, {fifo, kJetErrorNoFile}}) {
+    Notes notes;
+    const auto start = std::chrono::steady_clock::now();
+    CDaoIRCodeDatabase db(path, notes);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(20)) << path;
+    EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << path;
+    EXPECT_EQ(db.m_nLastError, code) << path;
+    ASSERT_EQ(notes.warnings.size(), 1u) << path;
+    EXPECT_TRUE(IsOpeningMessage(notes.warnings[0], path));
+    if (path == path_) {
+      EXPECT_GT(notes.waits, 10);  // told every tenth of a second
+    }
+  }
+}
+
+// A process ended while its reader is stuck takes the reader with it. This process becomes the
+// reaper of orphans, starts a process that opens the looping database (made 64 MiB long with empty
+// pages, so that the reader's own deadline lies past a minute), finds its reader, ends the opener
+// and waits for the reader to end.
+TEST_F(JetFixtureTest, TheReaderEndsWithTheProcessThatStartedIt) {
+  const auto loop = test::jet::RcirMemoLoop();
+  ASSERT_FALSE(loop.empty());
+  test::WriteFileBytes(path_, loop);
+  ASSERT_EQ(::truncate(path_.c_str(), off_t{64} << 20), 0);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t opener = ::fork();
+  ASSERT_GE(opener, 0);
+  if (opener == 0) {
+    Notes notes;
+    CDaoIRCodeDatabase db(path_, notes);
+    ::_exit(0);
+  }
+  // Asks `done` until it holds (once) or the time is up.
+  const auto until = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  pid_t reader = 0;
+  const bool found = until([&] { return (reader = test::ChildOf(opener)) > 0; }, std::chrono::seconds(60));
+  ::kill(opener, SIGKILL);
+  ::waitpid(opener, nullptr, 0);
+  bool ended = false;
+  if (found) {
+    ended = until([&] { return ::waitpid(reader, nullptr, WNOHANG) == reader; }, std::chrono::seconds(20));
+    if (!ended) {
+      ::kill(reader, SIGKILL);
+      ::waitpid(reader, nullptr, 0);
+    }
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(found) << "the opener started no reader";
+  EXPECT_TRUE(ended) << "the reader " << reader << " outlived the process that started it";
 }
 
 }  // namespace

@@ -8,4 +8,9 @@ namespace kestro::test::jet {
 
 std::vector<Table> RcirFixture();
 
+// The fixture as written by WriteJet4 with its last memo made a long value whose chain leads to
+// itself, which keeps a reader that follows it going round for good (rcir_fixture.cpp gives the
+// bytes); empty when the written fixture is not laid out as expected.
+std::vector<uint8_t> RcirMemoLoop();
+
 }  // namespace kestro::test::jet

@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -56,6 +57,11 @@ class BoxNotifier : public IIRCodeNotifier {
  public:
   explicit BoxNotifier(wxWindow* parent) : parent_(parent) {}
   void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
+  // While a database is read, the windows are drawn and sized as usual; input waits until the
+  // dialog is up.
+  void Waiting() override {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+  }
 
  private:
   wxWindow* parent_;

@@ -75,5 +75,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::stri
 enum class ReadRefusal { kNone, kCannotOpen, kNotRegular, kTooLarge, kReadFailed };
 bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* out,
                      std::string* error = nullptr, ReadRefusal* why = nullptr);
+// Opens outside input as ReadRegularFile does (never blocking, regular files only) and reads
+// nothing: the descriptor (close-on-exec, reads block again) and the file's size in *size, or -1
+// with *error and *why. The caller closes the descriptor.
+int OpenRegularFile(const std::string& path, uint64_t* size, std::string* error = nullptr,
+                    ReadRefusal* why = nullptr);
+
+// Reads `length` bytes at `offset` of an open file; false when fewer are there or a read fails.
+bool ReadFileAt(int fd, uint64_t offset, void* data, size_t length);
 
 }  // namespace kestro::platform

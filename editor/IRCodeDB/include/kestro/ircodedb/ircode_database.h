@@ -42,6 +42,9 @@ class IIRCodeNotifier {
  public:
   virtual ~IIRCodeNotifier() = default;
   virtual void Warning(const std::string& text) = 0;
+  // Called every tenth of a second or so while a database is read by a reader that may take a
+  // while: the editor keeps its windows drawn meanwhile.
+  virtual void Waiting() {}
 };
 
 class CIRCodeDatabase {

@@ -46,19 +46,27 @@ class IJetSource {
   virtual bool ReadTable(const std::string& table, const std::vector<std::string>& columns,
                          const std::function<bool(const JetRow&)>& row, std::string& error) = 0;
   // The last failure was a damaged file (its reader refused or did not survive it) rather than a
-  // missing file, table or column.
+  // file that cannot be opened or a missing table or column.
   virtual bool Damaged() const { return false; }
+  // Called on the caller's thread every step of a wait for a reader.
+  virtual void SetWaiting(std::function<void()> waiting) { (void)waiting; }
 };
 
-// The source over mdbtools' libmdb, which reads the file in child processes: a damaged file that
-// crashes or upsets libmdb fails the read instead of the editor (mdb_source.cpp).
+// The source over mdbtools' libmdb (mdb_source.cpp). It opens only a regular file, without waiting
+// on the open, whose length is a whole number of pages; a child process checks the row offsets of
+// the data pages it reads and reads them through libmdb, so that a damaged file that crashes,
+// upsets or stalls libmdb fails the read instead of the editor. The child dies with the editor
+// and ends itself at a deadline that grows with the file.
 std::unique_ptr<IJetSource> MakeMdbSource();
 
 // Error codes of a failed opening (m_nLastError), as the Jet engine numbers them.
-inline constexpr int kJetErrorNoFile = 3024;
+inline constexpr int kJetErrorNoFile = 3024;     // the file cannot be opened (missing, a folder, a FIFO)
 inline constexpr int kJetErrorNoTable = 3078;
 inline constexpr int kJetErrorNoColumn = 3265;
 inline constexpr int kJetErrorDamaged = 3343;  // not a readable database
+
+// The message of a failed opening: one sentence, then the reader's own line as its detail.
+std::string JetOpeningMessage(const std::string& path, const std::string& detail);
 
 // Decodes the code columns of one [IR Codes] row into `words` (kCodeWords): the [Details] text
 // stripped at both ends, without its first two characters, read as hexadecimal (format word);
@@ -72,7 +80,8 @@ bool DecodeCodeRow(const std::optional<std::string>& details, const std::optiona
 class CDaoIRCodeDatabase : public CIRCodeDatabase {
  public:
   // Opens the file read-only: m_nState 0, or m_nLastError not 0 and m_nState 2 after the
-  // failure was shown through `notifier`.
+  // failure was shown through `notifier` (JetOpeningMessage). `notifier` is told to wait while
+  // the source reads.
   CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier& notifier,
                      std::unique_ptr<IJetSource> source = MakeMdbSource());
   ~CDaoIRCodeDatabase() override;

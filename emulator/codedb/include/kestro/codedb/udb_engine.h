@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,9 @@ enum UdbResult : uint8_t {
 
 // Words of the largest IR code record an expansion writes: 4 head words and 629 timing words.
 inline constexpr size_t kUdbRecordWords = 4 + 629;
-// The largest file the format can describe: every table and the data area are reached through
-// 32-bit offsets, and a code set behind the last offset is at most 64 KiB long (16-bit size).
-inline constexpr uint64_t kUdbMaxFileBytes = 0xFFFFFFFFull + 0x10000;
+// How far a database file may run on past the furthest byte its header and tables lead to (room for
+// padding a writer leaves); a longer file is refused before it is read.
+inline constexpr uint64_t kUdbTrailingBytes = 0x10000;
 inline constexpr int kUdbCacheSlots = 5;
 
 // Where the engines of the three programs differ.
@@ -92,7 +93,11 @@ class UdbEngine {
   // --- Loading -------------------------------------------------------------------------------
   // Loads the file whole as the image. 1 when loaded, and also when an image is loaded already
   // (the path is then not looked at); 2 when the memory cannot be had; 0xFA when the file cannot
-  // be opened or read. The contents are not checked here.
+  // be opened or read, is no regular file, or is longer than its header and tables describe
+  // (kUdbTrailingBytes past the furthest byte they reach), which is settled from the header and
+  // the tables before the file is read. The contents are not checked otherwise; of a file that is
+  // no database (byte 0 not 0, no room for its header, the grey layout byte not 1), which answers
+  // every query from its first bytes, only those are read.
   uint8_t UdbLoad(const std::string& path);
   // The same from bytes in memory (the last step of UdbLoad). 1, also when an image is loaded.
   uint8_t UdbLoadImage(std::vector<uint8_t> image);
@@ -168,6 +173,10 @@ class UdbEngine {
   struct Header;
   struct TypeRecord;
   bool ReadHeader(Header& h) const;
+  static bool ParseHeader(const uint8_t* bytes, size_t size, bool longLayout, Header& h);
+  // The longest an open database file of `size` bytes may be, from its header and tables; nothing
+  // when it is no database.
+  std::optional<uint64_t> FileBound(int fd, uint64_t size) const;
   uint8_t LoadedHeader(Header& h) const;
   uint8_t ReadTypeRecord(const Header& h, uint8_t type, TypeRecord& r) const;
   const uint8_t* At(uint64_t offset, uint64_t length) const;

@@ -53,7 +53,11 @@ int GenerateKVF(const char* output, const char* deviceList, const char* template
 
 // The template classes kestro::CKVFDevice (with its static maps buttonMap, pageMap, bitmapMap,
 // aliasMap and pageJumpMap), kestro::CKVFButton, kestro::CKVFPanel and kestro::CKVFPage:
-// kestro/template/kvf_template.h. Their own members and the maps are exported.
+// kestro/template/kvf_template.h. Their own members and the maps are exported, and so is what that
+// header declares of the model classes they derive from and use (kestro::CDovDevice,
+// kestro::CDovButton, the frames and panels, actions and action lists, bitmaps and images, with
+// kestro::TakeAction, kestro::GiveUpAction and the images' comparison): a caller may call every
+// member it sees there.
 
 // ---- Host services ----
 

@@ -2,7 +2,8 @@
 // The template classes of the generator (generator.h): a section of the device list
 // (CKVFDevice, with the five static maps that join names across sections and templates) and the
 // elements of a template file ([Button] CKVFButton, [Panel] CKVFPanel, [Page] CKVFPage). The 44-
-// export library exports these classes' members and the maps (KestroUtil44.h).
+// export library exports these classes' members and the maps, and the members of the model classes
+// declared by the headers below (KestroUtil44.h).
 //
 // Library-wide state: the token array, the current device, the maps and the references the
 // generator holds on what it made. One caller at a time; a caller that uses the classes itself
