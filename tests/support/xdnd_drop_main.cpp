@@ -5,8 +5,8 @@
 // the target says it has finished with the drop.
 //   kestro-xdnd-drop WINDOW X Y FILE
 // WINDOW is the X id of the top-level window (as xdotool prints it), X and Y a point inside it.
-// Exits 0 once the target finished the drop, 1 when it refused it or gave no answer within a
-// minute after each step, 2 on a usage error or when no X display opens.
+// Exits 0 once the target finished the drop, 1 when it refused it or gave no answer within
+// two minutes after each step, 2 on a usage error or when no X display opens.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,7 +24,7 @@
 namespace {
 
 constexpr long kProtocolVersion = 5;
-constexpr int kStepSeconds = 60;
+constexpr int kStepSeconds = 120;
 
 struct Atoms {
   Atom aware, selection, enter, position, status, drop, finished, leave, actionCopy, uriList, targets;

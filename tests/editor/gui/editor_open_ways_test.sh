@@ -98,7 +98,9 @@ run_way() {
       run_editor
       main=$(wait_main "^KestroEdit \\[$model\\] - Untitled\$" 60) || { fail "$name: no main window"; return; }
       # On the empty right-hand part of the window's client area.
-      local size=$(window_size "$main")
+      local size
+      size=$(window_size "$main")
+      [ -n "$size" ] || { fail "$name: the main window has no size"; return; }
       "$drop" "$main" $((${size%x*} * 3 / 4)) $((${size#*x} / 2)) "$path" 2>"$work/$name-drop.err" &
       drop_pid=$!
       main=$(wait_main "$title" 60) || fail "$name: the dropped file did not open"
