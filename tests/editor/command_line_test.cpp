@@ -35,6 +35,39 @@ TEST(CommandLine, FlagsAndFile) {
   }
 }
 
+// "-d" downloads the configuration named with it: without one the command line is a usage error,
+// found before the program opens anything; with one, or without "-d", the program goes on.
+TEST(CommandLine, DownloadModeNeedsAConfiguration) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-d"}, 2},
+      {{"-download"}, 2},
+      {{"-d", ""}, 2},  // an empty name names no file
+      {{"-d", "-u"}, 2},
+      {{"-d", "/data/x.kvf"}, -1},
+      {{"/data/x.kvf", "-d"}, -1},
+      {{"/data/x.kvf"}, -1},
+      {{}, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words{"/opt/kestro/bin/KestroEdit"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CheckEditorArguments(static_cast<int>(words.size()), argv.data()), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              c.status == 2 ? "usage: KestroEdit [CONFIGURATION.kvf] | -d CONFIGURATION.kvf\n" : "");
+  }
+}
+
 TEST(CommandLine, UnsupportedText) {
   EXPECT_STREQ(kUnsupportedOptionText, "This option is no longer supported!\nPlease use a newer Update!");
 }

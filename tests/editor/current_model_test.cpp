@@ -181,6 +181,20 @@ TEST_F(CurrentModelTest, SwitchingFamiliesLoadsTemplatesAndGallery) {
   EXPECT_EQ(templates.reads[0], "/tpl/Quorin/home.kvf");
 }
 
+// A failed read at start-up gives row 0 back: it has no family, so no templates are loaded and none
+// is missed; the previous family's templates go.
+TEST_F(CurrentModelTest, BackToRowZeroLoadsNoTemplatesAndSaysNothing) {
+  templates.present = {"/tpl/Zandor/home.kvf", "/tpl/Zandor/device.kvf", "/tpl/Zandor/macro.kvf"};
+  Start(kZandorRow);
+  ASSERT_NE(model.templatePanel(2), nullptr);
+  ASSERT_TRUE(model.SelectModel(0));
+  EXPECT_EQ(model.modelRow(), 0);
+  EXPECT_TRUE(g_bModelChanged);
+  EXPECT_TRUE(templates.reads.empty());
+  EXPECT_TRUE(host.messages.empty());
+  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(model.templatePanel(slot), nullptr) << slot;
+}
+
 TEST_F(CurrentModelTest, SameModelIdReloadsNothing) {
   Start(kFarvelRow);
   EXPECT_TRUE(model.SelectModel(4));

@@ -44,8 +44,7 @@ void FakeDocumentHost::SelectModelRow(int row) {
 
 void FakeDocumentHost::ApplyCurrentFormat() {
   const DeviceModelInfo& model = context_.CurrentModel();
-  for (KVFDocument* doc : {KVFDocument::GetCurrentDocument(), KVFDocument::Reading()})
-    if (doc) doc->SetFormat(model.formatId, model.capabilities);
+  if (KVFDocument* doc = KVFDocument::GetCurrentDocument()) doc->SetFormat(model.formatId, model.capabilities);
 }
 
 std::vector<std::string> FakeDocumentHost::MessageTexts() const {

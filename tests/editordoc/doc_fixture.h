@@ -100,8 +100,8 @@ class FakeDocumentHost : public IDocumentHost {
   int ExportModelRow(int entry) override { return entry >= 1 && entry <= static_cast<int>(exportRows.size()) ? exportRows[entry - 1] : 0; }
   void SetConversionTarget(int row) override;
   void SelectModelRow(int row) override;
-  // Every open configuration (and the one being read) takes the format of the current model, as
-  // the editor's model change gives it.
+  // The open configuration takes the format of the current model, as the editor's model change
+  // gives it (a document whose file is being read is not open yet).
   void ApplyCurrentFormat();
   void UpdateDefaultType() override { ++defaultTypeUpdates; }
   bool OffersConversion() override { return offer; }

@@ -124,6 +124,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, DocumentGolden,
                            return name;
                          });
 
+// At start-up no configuration is open and row 0 (no format id, no capability word) is current: the
+// document made for a file named on the command line is made for that row. Its read settles the
+// file's model, and the document must then be written for that model (64-byte header, word 60 the
+// last timer), as the same file opened into a running editor is.
+TEST(Document, AFileReadWithoutAModelIsWrittenForTheModelItsReadSettledOn) {
+  for (const Golden& g : {Golden{kRowQuorin, "rich_20001.kvf", 0, true}, Golden{kRowVelmar, "rich_60001.kvf", 0, true},
+                          Golden{kRowZandor, "rich_60301.kvf", 0, true}}) {
+    SCOPED_TRACE(g.file);
+    DocWorld world(g.row);
+    TestDocument::aliasesAsWritten = true;
+    world.model.context.SetModelRow(0);
+    world.model.context.switchToFileModel = true;
+    TestDocument* doc = world.Open(CopyFixture(world, g.file));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(world.model.context.CurrentModelRow(), g.row);
+    const std::string saved = world.dir.File("saved.kvf");
+    world.host.fileAnswers.push_back({saved, 1});
+    ASSERT_TRUE(doc->FileSaveAs());
+    EXPECT_EQ(HexDump(ReadFileBytes(saved)), HexDump(ReadFileBytes(Fixture(std::string("kvf/") + g.file))));
+  }
+}
+
 // The rich files hold a button alias into the first home group while the home panels are
 // write-protected and the first one is named "home": a configuration that takes its home panels
 // for automatic device aliases. The document's own rule then leaves that alias out of the file.

@@ -3,7 +3,8 @@
 # against the simulated remote on a pseudo-terminal (kestro-simremote) and the real emulator:
 #   - download plain (the remote says "no" to compression) and compressed ("yes"), bytes compared;
 #   - "KestroEdit -d file" downloads without showing the main window and ends with status 0, or with a
-#     failure status when the overwrite question is declined;
+#     failure status when the overwrite question is declined; "-d" without a file is a usage error
+#     (status 2) that sends the remote nothing;
 #   - a declined overwrite question sends nothing; a cancel during the transfer;
 #   - no remote answering: the connection-error dialog with its port list;
 #   - upload plain and MLZO: the configuration opens as "Untitled", modified, bytes compared after a
@@ -58,8 +59,9 @@ stop_sim() {
 trap 'stop_sim; cleanup' EXIT
 
 start() {
-  # The editor must not hold the remote's input open (fd 7): the remote ends when it closes.
-  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.log" 2>&1 7>&- &
+  # The editor must not hold the remote's input open (fd 7): the remote ends when it closes. Its
+  # standard output goes to editor.out, its standard error to editor.log.
+  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.out" 2>"$work/editor.log" 7>&- &
   pid=$!
 }
 # The first message box (a "KestroEdit" window that is not the splash screen) within $1 seconds
@@ -166,11 +168,11 @@ for mode in plain compressed; do
 done
 
 # ---- 2. "-d": the download without the main window ----
-# Runs "KestroEdit -d" on the fixture, answers every message with the key $1 until the program
-# ends, and leaves the number of messages in `answered` and the exit status in `rc` (124: it had
-# to be stopped). The main window must never show.
+# Runs "KestroEdit -d" with the files that follow the key $1, answers every message with that key
+# until the program ends, and leaves the number of messages in `answered` and the exit status in
+# `rc` (124: it had to be stopped). The main window must never show.
 run_download_mode() {
-  start -d "$fixture"
+  start -d "${@:2}"
   answered=0
   local deadline=$((SECONDS + 90)) message
   while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
@@ -187,7 +189,7 @@ run_download_mode() {
 rm -f "$work/got.kvf"
 start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
 # The family's template warning may come first; the last message is the download's.
-run_download_mode Return
+run_download_mode Return "$fixture"
 [ $rc -ne 124 ] || fail "-d did not end"
 [ $answered -ge 1 ] || fail "-d: no message"
 [ $rc -eq 0 ] || fail "-d: exit status $rc after a successful download, expected 0"
@@ -198,11 +200,24 @@ same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other 
 # so that a script can tell it from a download.
 rm -f "$work/got.kvf"
 start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
-run_download_mode Escape
+run_download_mode Escape "$fixture"
 [ $rc -ne 124 ] || fail "-d declined: the program did not end"
 [ $rc -ne 0 ] || fail "-d declined: exit status 0"
 [ $answered -ge 1 ] || fail "-d declined: no question"
 [ ! -f "$work/got.kvf" ] || fail "-d declined: the configuration was sent"
+
+# "-d" without a file names nothing to download: the usage line on standard error and status 2,
+# before any window shows or the port opens; the remote's configuration stays.
+rm -f "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+run_download_mode Return
+[ $rc -eq 2 ] || fail "-d without a file: exit status $rc, expected 2"
+[ $answered -eq 0 ] || fail "-d without a file: $answered messages shown"
+[ "$(cat "$work/editor.log")" = "usage: KestroEdit [CONFIGURATION.kvf] | -d CONFIGURATION.kvf" ] ||
+  fail "-d without a file: '$(cat "$work/editor.log")' on standard error, not the usage line"
+[ ! -s "$work/editor.out" ] || fail "-d without a file: '$(cat "$work/editor.out")' on standard output"
+stop_sim
+[ ! -e "$work/got.kvf" ] || fail "-d without a file: the remote was sent a configuration"
 
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"

@@ -13,4 +13,8 @@ namespace kestro {
 // status the program ends with, or -1 when it goes on.
 int CheckProgramOptions(int argc, char** argv, const char* usage, bool (*defined)(const std::string& arg));
 
+// Prints the usage line to standard error, as an undefined option does, for arguments a program
+// finds wrong on a closer look; returns 2, the status the program ends with.
+int ProgramUsageError(int argc, char** argv, const char* usage);
+
 }  // namespace kestro

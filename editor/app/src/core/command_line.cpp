@@ -1,10 +1,12 @@
 #include "kestro/app/command_line.h"
 
+#include "kestro/common/program_options.h"
+
 namespace kestro::app {
 
 const char* const kUnsupportedOptionText = "This option is no longer supported!\nPlease use a newer Update!";
 
-const char* const kEditorUsage = "[-d] [CONFIGURATION.kvf]   (-d: download the configuration to the remote and end)";
+const char* const kEditorUsage = "[CONFIGURATION.kvf] | -d CONFIGURATION.kvf";
 
 bool IsEditorFlag(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'd' || arg[1] == 'u'); }
 
@@ -27,6 +29,18 @@ void CEditorCommandLineInfo::ParseParam(const std::string& param, bool isFlag) {
     return;
   }
   if (fileName.empty()) fileName = param;
+}
+
+int CheckEditorArguments(int argc, char** argv) {
+  const int status = CheckProgramOptions(argc, argv, kEditorUsage, IsEditorFlag);
+  if (status >= 0) return status;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i] ? argv[i] : "");
+  CEditorCommandLineInfo info;
+  info.Parse(args);
+  // Download mode sends the configuration named with it; without one there is nothing to send.
+  if (info.downloadMode && info.fileName.empty()) return ProgramUsageError(argc, argv, kEditorUsage);
+  return -1;
 }
 
 }  // namespace kestro::app

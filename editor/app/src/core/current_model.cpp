@@ -13,9 +13,6 @@ std::atomic<bool> g_bModelChanged{false};
 
 const char* const kTemplateFileNames[4] = {"home.kvf", "device.kvf", "macro.kvf", "gallery.kvf"};
 
-namespace {
-}  // namespace
-
 CurrentModel::CurrentModel(Services services) : s_(std::move(services)) {}
 
 const DeviceModelInfo& CurrentModel::Row(int row) const {
@@ -47,8 +44,12 @@ bool CurrentModel::SelectModel(int32_t modelId) {
     const int savedLoad = loadModel_;
     ReleaseTemplates();
     offerConversion_ = false;
-    LoadTemplates();
-    if (!templates_[2] && s_.host) s_.host->ShowMessage(32801, StringText(32801), IModelHost::Icon::Warning);
+    // Row 0 ("unknown", given back after a failed read at start-up) has no family: it has no
+    // templates to load or to miss.
+    if (Row(model_).modelId != 0) {
+      LoadTemplates();
+      if (!templates_[2] && s_.host) s_.host->ShowMessage(32801, StringText(32801), IModelHost::Icon::Warning);
+    }
     LoadGalleryOfFamily();
     if (s_.host && s_.host->IsConfigurationOpen())
       s_.host->SetConfigurationFormat(Row(model_).formatId, Row(model_).capabilities);

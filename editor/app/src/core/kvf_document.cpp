@@ -48,7 +48,6 @@ bool OpenableFile(const std::string& path, uint64_t* size) {
 
 KVFDocument* KVFDocument::s_pCurrent = nullptr;
 KVFDocument* KVFDocument::s_pRestore = nullptr;
-KVFDocument* KVFDocument::s_pReading = nullptr;
 
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st {};
@@ -78,7 +77,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 void KVFDocument::SetHost(IDocumentHost* host) { g_host = host; }
 IDocumentHost* KVFDocument::Host() { return g_host; }
 KVFDocument* KVFDocument::GetCurrentDocument() { return s_pCurrent; }
-KVFDocument* KVFDocument::Reading() { return s_pReading; }
 void KVFDocument::SetWriteClock(KVFClock clock) { g_clock = std::move(clock); }
 
 void KVFDocument::MakeCurrent(KVFDocument* document) {
@@ -106,7 +104,6 @@ KVFDocument::~KVFDocument() {
     if (s_pCurrent != restore) MakeCurrent(restore);
   }
   if (s_pCurrent == this) MakeCurrent(nullptr);
-  if (s_pReading == this) s_pReading = nullptr;
 }
 
 // ---- Lists ----
@@ -338,14 +335,14 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     if (g_host) g_host->ShowMessage(0, "Cannot open the file " + path, IDocumentHost::Icon::Warning);
     return FailOpen(current);
   }
-  if (size > 0) {
-    // A model change while the file is read gives this document the new model's format too.
-    s_pReading = this;
-    Serialize(false, path);
-    s_pReading = nullptr;
-  }
+  if (size > 0) Serialize(false, path);
 
   if (m_bReadOk) {
+    // The configuration is written for the model its read settled on (the file's own, or the one
+    // the user chose to convert to), whichever way the file came in. This document was made for
+    // the model current before the read, which at start-up is row 0 with no capability word.
+    const DeviceModelInfo& settled = ModelContext().TargetOrCurrentModel();
+    SetFormat(settled.formatId, settled.capabilities);
     m_strPathName = path;
     SetTitleText(FileNamePart(path));
     SetModifiedFlag(false);

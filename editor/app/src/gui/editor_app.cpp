@@ -537,14 +537,13 @@ void CEditorApp::NewConfiguration() {
 }
 
 void CEditorApp::SetConfigurationFormat(uint32_t formatId, uint32_t capabilities) {
-  // Every configuration document takes it, also one whose file is being read while the model
-  // changes: it is written for the model it ends up with.
+  // Every open configuration document takes it. A document whose file is being read takes the
+  // model its read settles on once the read is through (KVFDocument::OnOpenDocument).
   if (CKVFDoc* doc = GetConfiguration()) doc->SetFormat(formatId, capabilities);
   if (docManager_) {
     for (wxDocument* d : docManager_->GetDocumentsVector())
       if (auto* kvf = dynamic_cast<CKVFDoc*>(d)) kvf->SetFormat(formatId, capabilities);
   }
-  if (KVFDocument* reading = KVFDocument::Reading()) reading->SetFormat(formatId, capabilities);
 }
 
 bool CEditorApp::LoadGallery(const std::string& path) {

@@ -83,7 +83,7 @@ void ExtendSheetHost(kestro::panel::SheetHost& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int optionStatus = kestro::CheckProgramOptions(argc, argv, kestro::app::kEditorUsage, kestro::app::IsEditorFlag);
+  const int optionStatus = kestro::app::CheckEditorArguments(argc, argv);
   if (optionStatus >= 0) return optionStatus;
   // A grey configuration read into a colour model offers the colour conversion.
   kestro::app::CEditorApp::SetCoreInstaller(

@@ -25,6 +25,10 @@ class CEditorCommandLineInfo {
 
 // The one-line usage, after "usage: KestroEdit ".
 extern const char* const kEditorUsage;
+// The editor's first look at its arguments, before any window or port opens: the check every
+// program makes (kestro/common/program_options.h), then "-d" without a configuration to download,
+// which is a usage error too. The exit status the program ends with, or -1 when it goes on.
+int CheckEditorArguments(int argc, char** argv);
 // Whether an argument that begins with "-" is one of the editor's flags ("-d...", "-u...").
 bool IsEditorFlag(const std::string& arg);
 

@@ -109,8 +109,6 @@ class KVFDocument : public IConfigurationScope {
   static void SetHost(IDocumentHost* host);
   static IDocumentHost* Host();
   static KVFDocument* GetCurrentDocument();
-  // The document whose file is being read by an open (not yet current), or nullptr.
-  static KVFDocument* Reading();
   // Where the writer takes the header's date and time from (the local time when unset).
   static void SetWriteClock(KVFClock clock);
 
@@ -165,7 +163,8 @@ class KVFDocument : public IConfigurationScope {
   void DeleteContents();
   // Opens a file into this newly created document (open command, dropped file, upload), with the
   // merge, replace and revert questions when a configuration with content is current. True when
-  // this document now holds the file and is current.
+  // this document now holds the file and is current; it then carries the format id and capability
+  // word of the model the read settled on.
   bool OnOpenDocument(const std::string& path);
   // Writes the configuration to `path`; with `exporting`, in the conversion target's format, and
   // the document's path, title and modified flag stay as they were.
@@ -228,7 +227,6 @@ class KVFDocument : public IConfigurationScope {
 
   static KVFDocument* s_pCurrent;
   static KVFDocument* s_pRestore;
-  static KVFDocument* s_pReading;
 };
 
 // The file-name part of a path.
