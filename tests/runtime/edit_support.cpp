@@ -3,6 +3,8 @@
 #include "runtime/edit_support.h"
 
 #include "fakes/fake_model_context.h"
+#include "kestro/common/bytes.h"
+#include "kestro/runtime/store_layout.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/model/kvf_data.h"
@@ -12,6 +14,18 @@
 namespace kestro::test {
 
 using namespace kestro::firmware;
+
+std::vector<uint32_t> ChainOf(const CKVFStore& store) {
+  std::vector<uint32_t> chain;
+  uint32_t timer = ReadBE32(store.GetImage() + kStoreLayout.timerChainAt);
+  while (timer != 0 && chain.size() < 100) {
+    chain.push_back(timer);
+    // A link out of the memory (a broken chain) ends the walk after noting it.
+    if (static_cast<uint64_t>(timer) + 4 > store.GetMemorySize()) break;
+    timer = ReadBE32(store.GetImage() + timer);
+  }
+  return chain;
+}
 
 uint32_t EditFixture::AddHome(ImageBuilder::Device d) { return home = AddDevice(0, "Home", d); }
 

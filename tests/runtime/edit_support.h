@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kestro/firmware/hardware.h"
 #include "runtime/runtime_support.h"
@@ -21,6 +22,10 @@ inline ImageBuilder::Device Dev(uint32_t firstPanel = 0, uint8_t flags = 0, uint
   d.name = name;
   return d;
 }
+
+// The timer chain as it stands: the records from header offset 60 on (a loop ends the walk, and so
+// does a link beyond the memory, which is the last one listed).
+std::vector<uint32_t> ChainOf(const firmware::CKVFStore& store);
 
 // A configuration with a system record and one home group "Home"; tests add records and devices
 // (AddTv puts one named "TV" into the device section) before Load.

@@ -225,15 +225,52 @@ TEST_F(CleanUp, MoreThan4096ReferencesInOneWindow) {
   EXPECT_EQ(DumpStore(S()), before);
 }
 
-// The timer chain as it stands: the records from header offset 60 on (a loop ends the walk).
-std::vector<uint32_t> ChainOf(const CKVFStore& store) {
-  std::vector<uint32_t> chain;
-  uint32_t timer = ReadBE32(store.GetImage() + kStoreLayout.timerChainAt);
-  while (timer != 0 && chain.size() < 100) {
-    chain.push_back(timer);
-    timer = ReadBE32(store.GetImage() + timer);
-  }
-  return chain;
+// The clean-up writes the timer chain anew from the kept timers: a timer that no list holds drops
+// out, and the kept ones are chained at their new offsets, with a deleted group's records and the
+// dropped timer gone from between them.
+TEST_F(CleanUp, RebuildsTheTimerChainFromTheKeptTimers) {
+  const StoreLayout& l = kStoreLayout;
+  // In this order behind the system record: TV's panel name (it also covers the bytes the store
+  // counts to a system record longer than the file's), the timer `kept` (TV's key 0), the deleted
+  // macro group "Gone" (its name text of 5 bytes, then its device record), the timer `orphan`
+  // (held by no list), TV's key 0 label "between" (8 bytes), the timer `kept2` (TV's key 1).
+  // Chain: header word 60 -> kept -> orphan -> kept2.
+  const uint32_t panelName = b.Text("panel");
+  const uint32_t kept = b.Timer(0x01000000 | 480, 0, {4, 0, 100}, {0, 0, 0});  // Monday 08:00
+  const uint32_t goneStart = b.Size();
+  AddDevice(2, "Gone", Dev(0, 0x80));
+  const uint32_t orphan = b.Timer(0x01000000 | 420, 0, {4, 0, 100}, {0, 0, 0});  // Monday 07:00
+  ASSERT_EQ(orphan - goneStart, 5 + l.deviceRecordBytes);
+  const uint32_t between = b.Text("between");
+  const uint32_t kept2 = b.Timer(0x02000000 | 600, 0, {4, 0, 100}, {0, 0, 0});  // Tuesday 10:00
+  ASSERT_EQ(kept2, orphan + l.timerRecordBytes + 8);
+  b.Put32(kept, orphan);
+  b.Put32(orphan, kept2);
+  b.Put32(l.timerChainAt, kept);
+  ImageBuilder::Device tvRecord = Dev(b.Panel(panelName, false, {}));
+  tvRecord.keys[0] = b.List({{7, 0, kept}});
+  tvRecord.keys[1] = b.List({{7, 0, kept2}});
+  tvRecord.labels[0] = between;
+  AddTv(tvRecord);
+  ASSERT_EQ(Load(), 0);
+  ASSERT_EQ(ChainOf(S()), (std::vector<uint32_t>{kept, orphan, kept2}));
+
+  Run();
+  ASSERT_FALSE(S().IsEditOpen());
+  // Gone's name and record and the orphan go: 5 + device record + 30 bytes before kept2.
+  const uint32_t kept2Now = kept2 - (5 + l.deviceRecordBytes + l.timerRecordBytes);
+  const std::vector<uint32_t> chain{kept, kept2Now};
+  EXPECT_EQ(ChainOf(S()), chain);
+  const uint8_t* image = S().GetImage();
+  EXPECT_EQ(ReadBE32(image + kept2Now + 4), 0x02000000u | 600) << "kept2 moved there";
+  CItemList* devices = S().GetDeviceList(1);
+  auto* tvNow = static_cast<CRtDevice*>(devices->GetAt(devices->GetHeadPosition()));
+  const uint32_t key1 = ReadBE32(image + tvNow->GetRecordOffset() + l.keyListsAt + 4);
+  EXPECT_EQ(ReadBE32(image + key1 + 2 + 5), kept2Now) << "TV's key 1 holds the timer the chain leads to";
+  EXPECT_EQ(S().ScheduleTimers(0, 0), std::vector<uint32_t>{kept}) << "Monday 00:00: kept, not the orphan";
+  ExpectSavedFileReadsEverywhere();
+  EXPECT_EQ(ChainOf(S()), chain) << "the saved file";
+  EXPECT_EQ(S().ScheduleTimers(0, 600), std::vector<uint32_t>{kept2Now}) << "Monday 10:00: kept2 next";
 }
 
 // A timer whose START entry aliases a button of a deleted group and whose STOP entry aliases the

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <ostream>
 #include <random>
+#include <vector>
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
@@ -12,7 +15,9 @@
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/store_layout.h"
 #include "runtime/edit_support.h"
+#include "support/test_support.h"
 
 namespace kestro::test {
 namespace {
@@ -302,6 +307,108 @@ TEST_F(Edits, TimersJoinTheChainAndLeaveItWithTheirButton) {
   S().EndEdit(true, false);
   ExpectValidAndReloads();
 }
+
+// The save of an edited button list as the macro screens do it: the list written in one edit and,
+// when it moved, bound to its button through a temporary button carrying the record and the new
+// offset.
+bool SaveAsTheScreensDo(CKVFStore& store, CActionList* list, uint32_t button) {
+  store.BeginEdit(true);
+  const uint32_t before = list->GetRecordOffset();
+  bool ok = store.WriteActionList(list);
+  const uint32_t after = list->GetRecordOffset();
+  if (ok && after != before) {
+    CStateButton carrier(nullptr, 0, 0, 1, 1, false);
+    carrier.SetId(button);
+    carrier.SetTag(after);
+    ok = store.SetButtonActions(&carrier);
+  }
+  store.EndEdit(false, true);
+  return ok;
+}
+
+// A button list that starts with a timer gets one more action and is saved: its timers stay in
+// the chain whether the list grows in place or moves to a new record.
+struct GrownTimerList {
+  const char* name;
+  bool richFile;  // TV's "Timer" button of the build's rich file, else a hand-laid macro button
+  uint8_t spare;  // spare slots of the hand-laid list
+  bool moves;     // the list outgrows its record
+};
+
+void PrintTo(const GrownTimerList& c, std::ostream* os) { *os << c.name; }
+
+class EditsOfATimerList : public EditFixture, public ::testing::WithParamInterface<GrownTimerList> {};
+
+TEST_P(EditsOfATimerList, KeepTheirTimersInTheChainWhenSaved) {
+  const GrownTimerList& c = GetParam();
+  const StoreLayout& l = kStoreLayout;
+  const bool grey = BuildTraits::kGrey;
+  uint32_t button = 0, list = 0, first = 0;
+  std::vector<uint32_t> chain;
+  std::vector<Entry> entries;
+  if (c.richFile) {
+    // Offsets worked out in rich_60301.kvfasm (grey: rich_60001.kvfasm): TV's "Timer" button, its
+    // list [t1, t2] of capacity 2, t1 Monday 07:30 and t2 Saturday and Sunday 09:00; header word
+    // 60 -> t2 -> t1.
+    button = grey ? 572 : 645;
+    list = grey ? 427 : 464;
+    const uint32_t t1 = grey ? 189 : 226, t2 = grey ? 219 : 256;
+    fw.WriteConfig(ReadFileBytes(Fixture(grey ? "kvf/rich_60001.kvf" : "kvf/rich_60301.kvf")));
+    RequestConfigurationFileLoad();
+    ASSERT_EQ(fw.Load(), 0);
+    chain = {t2, t1};
+    first = t1;
+    entries = {{7, 0, t1}, {7, 0, t2}, {4, 0, 500}};
+  } else {
+    // A macro button T: [timer (every day 10:00), delay 200 ms]; two more timers (Wednesday
+    // 08:00, Friday 09:00) on buttons of their own; the chain T -> Friday -> Wednesday, T's first
+    // as the editor writes it.
+    const uint32_t wednesday = b.Timer(0x04000000 | 480, 0, {4, 0, 100}, {0, 0, 0});
+    const uint32_t friday = b.Timer(0x10000000 | 540, 0, {4, 0, 100}, {0, 0, 0}, wednesday);
+    const uint32_t t = b.Timer(0x7F000000 | 600, 0, {4, 0, 100}, {0, 0, 0}, friday);
+    b.Put32(l.timerChainAt, t);
+    list = b.List({{7, 0, t}, {4, 0, 200}}, c.spare);
+    button = b.Button(60, 30, list, b.Text("T"));
+    AddTv(Dev(b.Panel(b.Text("p"), false,
+                      {{0, 0, button, 1},
+                       {0, 40, b.Button(10, 10, b.List({{7, 0, wednesday}}), 0), 1},
+                       {0, 60, b.Button(10, 10, b.List({{7, 0, friday}}), 0), 1}})));
+    ASSERT_EQ(Load(), 0);
+    chain = {t, friday, wednesday};
+    first = t;
+    entries = {{7, 0, t}, {4, 0, 200}, {4, 0, 500}};
+  }
+  ASSERT_EQ(ChainOf(S()), chain);
+  ASSERT_EQ(S().ScheduleTimers(0, 0), std::vector<uint32_t>{first}) << "Monday 00:00";
+
+  // The list read for the editor, a delay of 500 ms added (the editor's "Delay"), the save.
+  std::unique_ptr<CActionList> edited(S().ReadButtonActions(button));
+  ASSERT_NE(edited, nullptr);
+  ASSERT_TRUE(edited->AddAction(new CDelayAction(500), true));
+  ASSERT_TRUE(SaveAsTheScreensDo(S(), edited.get(), button));
+  const uint32_t saved = ReadBE32(S().GetImage() + button + l.buttonListAt);
+  EXPECT_EQ(saved != list, c.moves);
+  const uint8_t* record = S().GetImage() + saved;
+  EXPECT_EQ(record[0], c.moves ? 3 + 8 : 2 + c.spare) << "capacity";
+  ASSERT_EQ(record[1], 3) << "count";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const uint8_t* entry = record + 2 + 9 * i;
+    EXPECT_EQ(entry[0], entries[i].kind) << i;
+    EXPECT_EQ(ReadBE32(entry + 5), entries[i].p2) << i;
+  }
+  EXPECT_EQ(ChainOf(S()), chain) << "every timer stays in the chain";
+  EXPECT_EQ(S().ScheduleTimers(0, 0), std::vector<uint32_t>{first}) << "the timer still fires next";
+
+  ExpectSavedFileReadsEverywhere();
+  EXPECT_EQ(ChainOf(S()), chain) << "the saved file chains them";
+  EXPECT_EQ(S().ScheduleTimers(0, 0), std::vector<uint32_t>{first});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditsOfATimerList,
+                         ::testing::Values(GrownTimerList{"TimerAndDelayPastItsCapacity", false, 0, true},
+                                           GrownTimerList{"TimerAndDelayWithRoomToSpare", false, 8, false},
+                                           GrownTimerList{"TwoTimersOfTheRichFile", true, 0, true}),
+                         [](const ::testing::TestParamInfo<GrownTimerList>& param) { return param.param.name; });
 
 TEST_F(Edits, CyclicTimerChainEndsEveryWalk) {
   uint32_t t1 = b.Timer(0x01000000 | 600, 0, {4, 0, 100}, {0, 0, 0});

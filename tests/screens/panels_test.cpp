@@ -385,37 +385,56 @@ TEST(Presses, AListHeldPastItsEndEndsOnTheReleaseWithItsJump) {
   }
 }
 
-// The transmit animation over the mode tab ends on its first frame: the tab looks as before the play.
+// The transmit animation over the mode tab ends on its first frame: the tab looks as before the play,
+// and outside USE the indicator shows the mode again.
 TEST(Presses, APlayedListLeavesTheModeTabAsItWas) {
   struct Case {
     const char* name;
-    bool writable;  // the writable golden file starts in the device section, the golden one at home
+    const char* fixture;  // empty: the golden file with the home panels writable (the device section)
+    int mode;
+    int key;              // the key whose list plays
   };
-  const Case cases[] = {{"home", false}, {"device", true}};
+  const Case cases[] = {
+      {"home", "rich_60301.kvf", BuildTraits::kModeUse, 0},  // starts at home: the home group's key 0, a delay
+      {"device", "", BuildTraits::kModeUse, 0},              // TV's key 0, a delay
+      {"label", "edits_60301.kvf", BuildTraits::kModeLabel, 2},  // TV's key 2, a code
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreensRun s;
-    StartGolden(s, c.writable);
+    if (*c.fixture) {
+      s.Start(c.fixture);
+    } else {
+      s.Start(Writable(s));
+    }
+    if (c.mode != BuildTraits::kModeUse) {
+      Tap(s, s.Nav().GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode));
+      Tap(s, s.ModeMenu().GetModeButton(c.mode));
+      ASSERT_EQ(s.Ui().GetMode(), c.mode);
+    }
     // The top bar as a section change leaves it: its background image under the tabs.
     ReturnToSection(s);
     const EmuBitmap& lcd = *s.run.host.FrameBuffer();
+    // The tab (48 x 48 at (96, 6)) with the mode indicator over it (60 x 25 at (89, 28)).
     auto tab = [&] {
       std::vector<uint32_t> pixels;
       for (int y = 6; y < 6 + 48; ++y) {
-        for (int x = 96; x < 96 + 48; ++x) pixels.push_back(lcd.Pixel(x, y));
+        for (int x = 89; x < 89 + 60; ++x) pixels.push_back(lcd.Pixel(x, y));
       }
       return pixels;
     };
     const std::vector<uint32_t> before = tab();
-    // Key 0's list: a delay of 500 ms.
-    s.run.KeyTap(0);
+    // Held for 100 ms (a single code plays only while its key is held).
+    s.run.Press(c.key);
     ASSERT_TRUE(s.Ui().IsPlaying());
     s.run.host.Advance(100);
     EXPECT_NE(tab(), before) << "the animation runs over the tab";
+    s.run.Release(c.key);
     for (int i = 0; i < 30 && s.Ui().IsPlaying(); ++i) s.run.host.Advance(100);
     ASSERT_FALSE(s.Ui().IsPlaying());
     s.run.host.Advance(1000);
     EXPECT_TRUE(tab() == before);
+    EXPECT_EQ(s.Ui().GetMode(), c.mode);
     s.Save(std::string("mode_tab_after_play_") + c.name);
   }
 }

@@ -19,6 +19,8 @@
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 #include "kestro/screens/menu_screen.h"
+#include "kestro/screens/mode_menu.h"
+#include "kestro/screens/navigation_screen.h"
 #include "kestro/screens/setup_wizard.h"
 #include "codedb_gen.h"
 #include "runtime/runtime_support.h"
@@ -91,6 +93,21 @@ class Wizard : public ::testing::Test, public WizardSteps<Wizard> {
   CRtDevice* Device(uint32_t record) { return Ui().GetStore()->FindDevice(record); }
 
   void Send(CFirmwareEvent* event) { CFirmwareEvent::Send(event, &Ui()); }
+  // The TV panel's button (the only configuration button with a list), or null when not shown.
+  CStateButton* TvButton() {
+    CStateButton* button = nullptr;
+    std::function<void(CWidget*)> find = [&](CWidget* widget) {
+      for (CWidget* child = widget->GetFirstChild(); child && !button; child = child->GetNextSibling()) {
+        if (child->IsButton() && static_cast<CStateButton*>(child)->GetTag() == c.list) {
+          button = static_cast<CStateButton*>(child);
+        }
+        find(child);
+        if (child->GetNextSibling() == widget->GetFirstChild()) break;
+      }
+    };
+    find(Ui().GetRoot());
+    return button;
+  }
   void EnterBrand() { Send(new CModeEvent(BuildTraits::kModeBrand)); }
   void Choose(uint32_t device) { Send(new CMenuEvent(device)); }
 
@@ -342,18 +359,7 @@ TEST_F(Wizard, TryPageSendsTheWizardsSet) {
   Press(50);
   Press(53);
   ASSERT_TRUE(W().IsTryPageShown());
-  // The TV panel's button (the only configuration button with a list).
-  CStateButton* button = nullptr;
-  std::function<void(CWidget*)> find = [&](CWidget* widget) {
-    for (CWidget* child = widget->GetFirstChild(); child && !button; child = child->GetNextSibling()) {
-      if (child->IsButton() && static_cast<CStateButton*>(child)->GetTag() == c.list) {
-        button = static_cast<CStateButton*>(child);
-      }
-      find(child);
-      if (child->GetNextSibling() == widget->GetFirstChild()) break;
-    }
-  };
-  find(Ui().GetRoot());
+  CStateButton* button = TvButton();
   ASSERT_NE(button, nullptr);
   const size_t sends = run.host.IrSends().size();
   button->SetSelected(true, true);
@@ -365,6 +371,42 @@ TEST_F(Wizard, TryPageSendsTheWizardsSet) {
   // The player hands the reference over in host order: 0x8000, 0, 2, 0, type 1, set 0x0102, key 1.
   EXPECT_EQ(HexOf(sent.code.data(), 16), "00 80 00 00 02 00 00 00 01 00 02 01 01 00 00 00")
       << "key 1 with the wizard's type and set";
+}
+
+// The mode indicator (60 x 25 at (89, 28)) as the LCD shows it.
+std::vector<uint32_t> IndicatorPixels(FirmwareRun& run) {
+  const EmuBitmap& lcd = *run.host.FrameBuffer();
+  std::vector<uint32_t> pixels;
+  for (int y = 28; y < 28 + 25; ++y) {
+    for (int x = 89; x < 89 + 60; ++x) pixels.push_back(lcd.Pixel(x, y));
+  }
+  return pixels;
+}
+
+// A list played in TRY ends its transmit animation with the first intro frame over the indicator:
+// "TRY" is written on it again.
+TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
+  ToBrandPage();
+  Brand("Corvex");
+  Press(28);
+  ReleaseRow(2);
+  Press(50);
+  Press(53);
+  ASSERT_TRUE(W().IsTryPageShown());
+  CStateButton* button = TvButton();
+  ASSERT_NE(button, nullptr);
+  const std::vector<uint32_t> before = IndicatorPixels(run);
+  button->SetSelected(true, true);
+  ASSERT_TRUE(Ui().IsPlaying());
+  run.host.Advance(100);
+  EXPECT_TRUE(IndicatorPixels(run) != before) << "the animation runs over the indicator";
+  button->SetSelected(false, true);
+  for (int i = 0; i < 100 && Ui().IsPlaying(); ++i) run.host.Advance(100);
+  ASSERT_FALSE(Ui().IsPlaying());
+  run.host.Advance(1000);
+  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
+  EXPECT_TRUE(IndicatorPixels(run) == before) << "\"TRY\" as before the play";
+  SaveScreen(run.host, "wizard_try_after_play");
 }
 
 TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
@@ -400,6 +442,44 @@ TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {
   EXPECT_GT(run.host.Tones().size(), tones);
   EXPECT_GE(run.host.IrStops(), 6);
   (void)start;
+}
+
+// The automatic search animates the transmit icon over the mode tab at each code it sends; the
+// repeat timer's end between two codes leaves the animation's frame, with no "BRAND" drawn over it.
+TEST_F(Wizard, TheSearchsAnimationStaysOverTheIndicator) {
+  // BRAND chosen on the mode menu, as a user does: the indicator shows "BRAND".
+  auto tap = [&](CWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    int16_t x = 0, y = 0;
+    ControllerRun::Centre(widget, &x, &y);
+    run.host.Tap(x, y);
+  };
+  auto* navigation = dynamic_cast<CNavigationScreen*>(Ui().GetNavigationScreen());
+  ASSERT_NE(navigation, nullptr);
+  tap(navigation->GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupMode));
+  auto* modeMenu = dynamic_cast<CModeMenu*>(Ui().GetModeMenu());
+  ASSERT_NE(modeMenu, nullptr);
+  tap(modeMenu->GetModeButton(BuildTraits::kModeBrand));
+  ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeBrand);
+  Choose(c.tv);
+  ASSERT_EQ(W().GetOpenStep(), 1);
+  Press(21);
+  ASSERT_TRUE(W().IsBrandPageShown());
+  Brand("ARVONATEK");  // three sets
+  Press(28);
+  Press(50);
+  ASSERT_EQ(W().GetOpenStep(), 4);
+  const std::vector<uint32_t> brand = IndicatorPixels(run);
+  Press(20);
+  ASSERT_TRUE(W().IsSearchRunning());
+  const std::vector<uint32_t> frame = IndicatorPixels(run);
+  EXPECT_TRUE(frame != brand) << "the first intro frame lies over \"BRAND\"";
+  // Every 100 ms through the first set's five periods: the animation's frames, never "BRAND".
+  for (int tick = 1; tick <= 50 && W().IsSearchRunning(); ++tick) {
+    run.host.Advance(100);
+    ASSERT_TRUE(IndicatorPixels(run) != brand) << "\"BRAND\" drawn over the animation at " << tick * 100 << " ms";
+  }
+  SaveScreen(run.host, "wizard_search_animation");
 }
 
 TEST_F(Wizard, SearchStopsOnOkAndResumesAtTheSamePosition) {

@@ -203,11 +203,13 @@ bool CKVFStore::SetButtonActions(CStateButton* button) {
   uint32_t old = 0;
   if (!PeekWord(record + L.buttonListAt, &old)) return false;
   if (old != 0 && old != list) {
-    // A timer button that gets another list lets its old timer go.
+    // A timer button that gets another list lets its old timer go, unless the new list still
+    // holds that timer record (a list that grew into a new record keeps its timers' records).
     uint8_t entry[9];
     uint8_t head[2];
     if (Peek(old, head, 2) && head[1] > 0 && Peek(old + 2, entry, 9) && entry[0] == kEntryTimer) {
-      LinkTimer(ReadBE32(entry + 5), true);
+      const uint32_t timer = ReadBE32(entry + 5);
+      if (!ListHoldsTimer(list, timer)) LinkTimer(timer, true);
     }
   }
   return SetButtonActions(record, list);
@@ -549,6 +551,17 @@ bool CKVFStore::LinkListTimers(uint32_t list, bool unlink) {
     if (entry[0] == kEntryTimer) any = LinkTimer(ReadBE32(entry + 5), unlink) || any;
   }
   return any;
+}
+
+bool CKVFStore::ListHoldsTimer(uint32_t list, uint32_t timer) const {
+  uint8_t head[2];
+  if (list == 0 || timer == 0 || !Peek(list, head, 2)) return false;
+  for (uint32_t i = 0; i < head[1]; ++i) {
+    uint8_t entry[9];
+    if (!Peek(list + 2 + 9 * i, entry, 9)) break;
+    if (entry[0] == kEntryTimer && ReadBE32(entry + 5) == timer) return true;
+  }
+  return false;
 }
 
 bool CKVFStore::LinkButtonTimers(uint32_t button, bool unlink) {

@@ -39,9 +39,7 @@ void PlayAttention() {
   if (CSystem* system = CSystem::Get()) system->PlayAttentionBeep();
 }
 
-void ShowIndicator(CUserInterface& ui, const CTextString* text) {
-  if (IModeMenu* menu = ui.GetModeMenu()) menu->DrawIndicator(text);
-}
+void ShowIndicator(CUserInterface& ui, const CTextString* text) { ui.ShowIndicatorText(text); }
 }  // namespace
 
 // --- LEARN ---

@@ -456,6 +456,15 @@ void CUserInterface::AnimateIRIcon(int start) {
   }
   g_introDone = 0;
   m_animationStep = 0;
+  // Intro frame 1 lies over the mode indicator: outside USE the mode shown goes back on it (the
+  // wizard's modes through the wizard, which writes "TRY" or "BRAND").
+  if (m_mode != BuildTraits::kModeUse && m_modeMenu && !m_modeMenu->IsOpen()) {
+    if (IsWizardMode()) {
+      if (m_features) m_features->RedrawWizardModeBar();
+    } else {
+      RedrawModeIndicator();
+    }
+  }
 }
 
 void CUserInterface::AnimateNoIR(bool forward) {

@@ -313,7 +313,7 @@ bool CUserInterface::OnTimer(uint32_t id) {
       m_indicatorTimer->Start(kEditBlinkPeriod);
       if (!menuOpen && m_modeMenu) {
         m_editBlinkPhase = m_editBlinkPhase ? 0 : 1;
-        m_modeMenu->DrawIndicator(m_editBlinkPhase ? m_editText : m_resultTexts[3]);
+        ShowIndicatorText(m_editBlinkPhase ? m_editText : m_resultTexts[3]);
       }
     } else {
       m_indicatorTimer->Start(0);
@@ -364,7 +364,16 @@ bool CUserInterface::OnRepeatTimer() {
     return true;
   }
   m_repeatTimer->Start(0);
-  if (m_modeMenu && m_modeMenu->GetMode() >= 0 && !m_features->HasWizardList()) RedrawModeIndicator();
+  if (m_modeMenu && m_modeMenu->GetMode() >= 0 && !m_features->HasWizardList()) {
+    // Only a passing text ("OK", "FAIL", ...) makes way for the mode's name by force: the timer
+    // also ends other waits (the wizard's search animates with it), and the name drawn by force
+    // then would cover the animation at every tick.
+    if (m_indicatorTextShown) {
+      RedrawModeIndicator();
+    } else {
+      m_modeMenu->DrawIndicator(nullptr);
+    }
+  }
   return true;
 }
 

@@ -162,7 +162,7 @@ bool CUserInterface::IsDeviceLocked() {
   if (!device || !device->IsLocked()) return false;
   PlayError();
   m_indicatorTimer->Start(kLockedPeriod);
-  if (m_modeMenu) m_modeMenu->DrawIndicator(m_lockedText);
+  ShowIndicatorText(m_lockedText);
   m_lockedShown = 1;
   return true;
 }
@@ -201,7 +201,14 @@ void CUserInterface::RefuseForLowMemory() {
 }
 
 void CUserInterface::RedrawModeIndicator() {
+  m_indicatorTextShown = 0;
   if (m_modeMenu) m_modeMenu->RedrawIndicator();
+}
+
+void CUserInterface::ShowIndicatorText(const CTextString* text) {
+  if (!m_modeMenu) return;
+  m_modeMenu->DrawIndicator(text);
+  m_indicatorTextShown = 1;
 }
 
 void CUserInterface::SetSoftKeysForMenu() {

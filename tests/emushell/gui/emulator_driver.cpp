@@ -252,7 +252,7 @@ bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool
   return false;
 }
 
-bool Emulator::AnswerBox(std::chrono::milliseconds timeout) {
+bool Emulator::AnswerBoxWith(const std::string& keys, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     std::vector<std::string> ids = Windows();
@@ -260,17 +260,17 @@ bool Emulator::AnswerBox(std::chrono::milliseconds timeout) {
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
       const std::string id = *it;
       if (id == main_ || (main_.empty() && ids.size() > 1 && it + 1 == ids.rend())) continue;
-      // A box shown but not yet taking keys lets the first Return pass: Return again while that
-      // same box stays, after giving it a while to close.
+      // A box shown but not yet taking keys lets the first key pass: the key again while that same
+      // box stays, after giving it a while to close.
       for (;;) {
-        Tool({"xdotool", "windowfocus", "--sync", id, "key", "Return"});
+        Tool({"xdotool", "windowfocus", "--sync", id, "key", keys});
         for (const auto again = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < again;) {
           const std::vector<std::string> now = Windows();
           if (std::find(now.begin(), now.end(), id) == now.end()) return true;
           std::this_thread::sleep_for(50ms);
         }
         if (std::chrono::steady_clock::now() >= end) {
-          GaveUp("the message box " + id + " to close after Return", timeout);
+          GaveUp("the message box " + id + " to close after " + keys, timeout);
           return false;
         }
       }

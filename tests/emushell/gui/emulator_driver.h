@@ -105,7 +105,9 @@ class Emulator {
   // the last one of kDeadline.
   bool PopupMenuCommand(const std::string& key, const std::function<bool()>& done);
   // Answers the open message box with Return (its default button: Yes or OK).
-  bool AnswerBox(std::chrono::milliseconds timeout = kDeadline);
+  bool AnswerBox(std::chrono::milliseconds timeout = kDeadline) { return AnswerBoxWith("Return", timeout); }
+  // Answers the open message box with these keys (xdotool's names: "Escape" for Cancel, "alt+n" for No).
+  bool AnswerBoxWith(const std::string& keys, std::chrono::milliseconds timeout = kDeadline);
   pid_t pid() const { return pid_; }
   // Waits for the program to end; its exit status, or -1.
   int Wait(std::chrono::milliseconds timeout = kDeadline);

@@ -1,7 +1,8 @@
 // KestroEmulator itself under X, with the firmware's System object: the start with a golden
 // configuration through the splash animation to the first view, the error screen of a damaged
 // file, the first start's touch calibration, reloads from the editor, the save question for the
-// user's changed file (at a reload and at the end of the run), and too few fonts. The LCD is looked
+// user's changed file (at a reload and at the end of the run, and a save there that fails), too few
+// fonts, and edits made on the remote with the mouse and keys. The LCD is looked
 // at in screenshots (kept in the build folder). The user-interface side is the real controller with
 // its screens: the first view is the home section's navigation frame over the home group's panel,
 // and touches on its tabs drop the device menu and open the mode menu.
@@ -235,8 +236,47 @@ class EmulatorWithSystem : public EmulatorFixture {
     return path;
   }
 
+  // Screenshots until two looks in a row agree (a view may still be drawing on a busy machine, at most
+  // 20 s); the last one.
+  Screen Settled(const std::string& name) {
+    Screen s = TakeScreenshot(name);
+    std::string rows = Lcd(s, window_).Rows(0, 320);
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(300ms);
+      s = TakeScreenshot(name);
+      const std::string again = Lcd(s, window_).Rows(0, 320);
+      if (again == rows) break;
+      rows = again;
+    }
+    return s;
+  }
+
+  // Screenshots until the LCD shows what `shown` looks for, at most kDeadline; whether it did.
+  bool Shows(Emulator& e, const std::string& name, const std::function<bool(const Lcd&)>& shown) {
+    window_ = Emulator::GeometryOf(e.MainWindow());
+    return shown(Lcd(WaitForScreen(name, [&](const Screen& screen) { return shown(Lcd(screen, window_)); }), window_));
+  }
+
   Geometry window_;
 };
+
+// The edits file's device section with the TV's panel: its grey "Power" button at (10, 97), nothing
+// coloured below the bar.
+bool ShowsEditsDevicePanel(const Lcd& l) {
+  return l.Coloured(0, 0, 240, 77) > 1000 && l.Marked(10, 97, 50, 117) > 100 && l.Coloured(0, 80, 240, 290) == 0;
+}
+
+// The mode tab (48 x 48 at (96, 6)) with the mode indicator over it (60 x 25 at (89, 28)).
+std::vector<Rgb> ModeTabPixels(const Lcd& l) {
+  std::vector<Rgb> pixels;
+  for (int y = 6; y < 6 + 48; ++y) {
+    for (int x = 89; x < 89 + 60; ++x) pixels.push_back(l.At(x, y));
+  }
+  return pixels;
+}
+
+// The mode menu's entry of a slot (60 x 25 at (89, 28 + slot x 268 / 8)): where a tap chooses it.
+int ModeSlotY(int slot) { return 28 + slot * 268 / 8 + 12; }
 
 TEST_F(EmulatorWithSystem, TheGoldenFilePlaysTheSplashAndReachesTheFirstView) {
   StoreSetup();
@@ -672,23 +712,13 @@ TEST_F(EmulatorWithSystem, AddCopiesADeviceOnTheRemoteAndTheSavedFileHoldsIt) {
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   auto shows = [&](const std::string& name, const std::function<bool(const Lcd&)>& shown) {
-    window_ = Emulator::GeometryOf(e->MainWindow());
-    return shown(Lcd(WaitForScreen(name, [&](const Screen& screen) { return shown(Lcd(screen, window_)); }), window_));
+    return Shows(*e, name, shown);
   };
-  // The device section (where the file starts) with the TV's panel: its grey "Power" button at
-  // (10, 97), nothing coloured below the bar.
-  auto devicePanel = [](const Lcd& l) {
-    return l.Coloured(0, 0, 240, 77) > 1000 && l.Marked(10, 97, 50, 117) > 100 && l.Coloured(0, 80, 240, 290) == 0;
-  };
+  // The device section (where the file starts) with the TV's panel.
+  auto devicePanel = ShowsEditsDevicePanel;
   ASSERT_TRUE(shows("edits_first_view", devicePanel)) << e->Log();
   // The start may still be drawing on a busy machine: go on once two looks in a row agree.
-  std::string rows = Lcd(TakeScreenshot("edits_first_view_settled"), window_).Rows(0, 320);
-  for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(300ms);
-    const std::string again = Lcd(TakeScreenshot("edits_first_view_settled"), window_).Rows(0, 320);
-    if (again == rows) break;
-    rows = again;
-  }
+  Settled("edits_first_view_settled");
   e->Click(kLcdX + 112, kLcdY + 20);
   ASSERT_TRUE(shows("edits_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
   // ADD is the fourth entry (60 x 25 at (89, 128)).
@@ -736,6 +766,207 @@ TEST_F(EmulatorWithSystem, AddCopiesADeviceOnTheRemoteAndTheSavedFileHoldsIt) {
   }
   EXPECT_EQ(devices, "TV/2 VCR/1 Amp/0 TV2/2");
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// edits_60301.kvf (offsets from its .kvfasm) with the "Macros" group's button (record 579, its
+// list reference at +4) given the list [timer, delay 200 ms] of capacity 2, as the editor writes
+// it, appended at the end of the image (1786; the button's old list stays, unreferenced). The
+// timer is t_group (175), the one header word 60 names first; the chain goes on to t_tv (145).
+// Both size words (16 and 40) grow by the list's 20 bytes; the CRC-16 follows.
+constexpr uint32_t kEditsImageSize = 1786;
+constexpr uint32_t kMacroButton = 579;
+constexpr uint32_t kGroupTimer = 175;
+constexpr uint32_t kTvTimer = 145;
+
+std::vector<uint8_t> EditsWithATimerMacro() {
+  std::vector<uint8_t> bytes = test::ReadFileBytes(test::Fixture("kvf/edits_60301.kvf"));
+  EXPECT_EQ(ReadBE32(&bytes[40]), kEditsImageSize);
+  EXPECT_EQ(ReadBE32(&bytes[60]), kGroupTimer);
+  EXPECT_EQ(ReadBE32(&bytes[kGroupTimer]), kTvTimer);
+  bytes.resize(kEditsImageSize);
+  const uint8_t list[20] = {2, 2, 7, 0, 0, 0, 0, 0, 0, 0, kGroupTimer, 4, 0, 0, 0, 0, 0, 0, 0, 200};
+  bytes.insert(bytes.end(), list, list + sizeof list);
+  WriteBE32(&bytes[kMacroButton + 4], kEditsImageSize);
+  WriteBE32(&bytes[16], kEditsImageSize + 20);
+  WriteBE32(&bytes[40], kEditsImageSize + 20);
+  bytes.resize(kEditsImageSize + 22);
+  WriteBE16(&bytes[kEditsImageSize + 20], Crc16(bytes.data(), kEditsImageSize + 20));
+  return bytes;
+}
+
+// EDIT on the remote with the mouse: the macro whose list starts with a timer gets a delay from the
+// list editor's "Delay" and is saved through the save question; the saved file keeps its timer in
+// the chain (a list that grew into a new record keeps its timer records).
+TEST_F(EmulatorWithSystem, AMacroStartingWithATimerKeepsItInTheChainWhenItGrows) {
+  StoreSetup();
+  const std::string file = home_.File("timer macro.kvf");
+  test::WriteFileBytes(file, EditsWithATimerMacro());
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Shows(*e, "timer_macro_first_view", ShowsEditsDevicePanel)) << e->Log();
+  Settled("timer_macro_first_view_settled");
+  // The macro tab of the device section ("MInD", 83 x 24 at (0, 7)): the macro group's panel with
+  // its button T (40 x 20 at (10, 97)) under the macro tab ("MInM" at (142, 27)).
+  auto macroPanel = [](const Lcd& l) {
+    return l.Coloured(142, 27, 239, 60) > 1000 && l.Marked(10, 97, 50, 117) > 100 && !l.ShowsModeMenu();
+  };
+  e->Click(kLcdX + 40, kLcdY + 19);
+  ASSERT_TRUE(Shows(*e, "timer_macro_section", macroPanel)) << e->Log();
+  Settled("timer_macro_section_settled");
+  // MODE > EDIT (the macro section's second entry).
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(Shows(*e, "timer_macro_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  e->Click(kLcdX + 119, kLcdY + ModeSlotY(1));
+  ASSERT_TRUE(Shows(*e, "timer_macro_edit", macroPanel)) << e->Log();
+  Settled("timer_macro_edit_settled");
+  // T opens its list in the editor; "Delay" (76 x 38 at (4, 252)) adds a delay of 500 ms.
+  e->Click(kLcdX + 30, kLcdY + 107);
+  ASSERT_TRUE(Shows(*e, "timer_macro_editor", [](const Lcd& l) { return l.ShowsListEditor(); })) << e->Log();
+  const std::string rows = Lcd(Settled("timer_macro_editor_settled"), window_).Rows(77, 250);
+  e->Click(kLcdX + 42, kLcdY + 271);
+  // The new row, selected, covers the editor's bars: the title stays.
+  ASSERT_TRUE(Shows(*e, "timer_macro_delay", [&](const Lcd& l) { return l.Marked(6, 85, 234, 123) > 1000 && l.Rows(77, 250) != rows; }))
+      << e->Log();
+  Settled("timer_macro_delay_settled");
+  // MODE > USE asks whether to save: "Save Timer or Macro..." (228 x 38 at (6, 197)) above Cancel
+  // (at (68, 247)).
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(Shows(*e, "timer_macro_mode_menu_again", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  e->Click(kLcdX + 119, kLcdY + ModeSlotY(0));
+  auto saveBox = [](const Lcd& l) { return l.Coloured(10, 202, 230, 230) > 1000 && l.Coloured(72, 252, 170, 280) > 1000; };
+  ASSERT_TRUE(Shows(*e, "timer_macro_save_question", saveBox)) << e->Log();
+  Settled("timer_macro_save_question_settled");
+  e->Click(kLcdX + 120, kLcdY + 216);
+  ASSERT_TRUE(Shows(*e, "timer_macro_saved", [&](const Lcd& l) { return !saveBox(l) && macroPanel(l); })) << e->Log();
+
+  // Closed as the editor does; "Save changes to ...?": yes.
+  ASSERT_TRUE(Listening());
+  EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+  ASSERT_TRUE(e->AnswerBox());
+  EXPECT_EQ(e->Wait(), 0) << e->Log();
+  const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+  ASSERT_TRUE(IsWrittenImage(saved));
+  // T's list outgrew its record: a new one at the end of the image (1806), capacity 3 + 8, count 3:
+  // the timer, the delay of 200 ms and the new one of 500 ms.
+  const uint32_t list = kEditsImageSize + 20;
+  ASSERT_EQ(ReadBE32(&saved[kMacroButton + 4]), list);
+  ASSERT_GE(saved.size(), list + 2 + 27u);
+  const std::vector<uint8_t> entries{11, 3, 7, 0, 0, 0, 0, 0, 0, 0, 0xAF, 4, 0, 0, 0, 0, 0, 0, 0, 0xC8,
+                                     4, 0, 0, 0, 0, 0, 0, 0x01, 0xF4};
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + list, saved.begin() + list + entries.size()), entries);
+  // The chain: header word 60 -> t_group -> t_tv -> end, as before.
+  EXPECT_EQ(ReadBE32(&saved[60]), kGroupTimer) << "the macro's timer heads the chain";
+  EXPECT_EQ(ReadBE32(&saved[kGroupTimer]), kTvTimer);
+  EXPECT_EQ(ReadBE32(&saved[kTvTimer]), 0u);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// LABEL on the remote: vol- (the Delete key) plays TV's key 2 (a code), whose transmit animation
+// ends with the tab's first intro frame; "LABEL" is shown on the indicator again, as before the play.
+TEST_F(EmulatorWithSystem, AfterAPlayInLabelTheIndicatorShowsTheModeAgain) {
+  StoreSetup();
+  const std::string file = home_.File("edits.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/edits_60301.kvf")));
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Shows(*e, "label_play_first_view", ShowsEditsDevicePanel)) << e->Log();
+  Settled("label_play_first_view_settled");
+  // MODE > LABEL (the device section's third entry).
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(Shows(*e, "label_play_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  e->Click(kLcdX + 119, kLcdY + ModeSlotY(2));
+  ASSERT_TRUE(Shows(*e, "label_play_label", [](const Lcd& l) { return !l.ShowsModeMenu() && ShowsEditsDevicePanel(l); }))
+      << e->Log();
+  const std::vector<Rgb> before = ModeTabPixels(Lcd(Settled("label_play_label_settled"), window_));
+  e->Keys({"Delete"});
+  ASSERT_TRUE(e->WaitForLog("[On]\n")) << e->Log();
+  const Screen after =
+      WaitForScreen("label_play_after", [&](const Screen& screen) { return ModeTabPixels(Lcd(screen, window_)) == before; });
+  EXPECT_TRUE(ModeTabPixels(Lcd(after, window_)) == before) << "the tab and \"LABEL\" as before the play";
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// A save that fails at the end of a run, through the program: the configuration's folder has turned
+// into a regular file (a path under a regular file fails for root too). Closing through the pop-up
+// menu asks "Save changes to ...?"; Yes fails, and the box that follows names the file and the
+// reason (the program writes it to its log as well). Cancel keeps the window and the next close
+// asks again; No ends the program (exit 0) with the old bytes; Yes once the folder is back writes
+// the whole file.
+TEST_F(EmulatorWithSystem, AFailedSaveAtTheEndIsToldAndAskedAgain) {
+  StoreSetup();
+  const std::string folder = home_.File("configs");
+  const std::string away = home_.File("configs.away");
+  const std::string file = folder + "/living room.kvf";
+  const std::vector<uint8_t> changed = MarkedChanged(GoldenFile());
+  const std::string told = "The changes could not be saved to " + file + ".\n";
+  auto block = [&] {
+    std::filesystem::rename(folder, away);
+    test::WriteFileBytes(folder, {'x'});
+  };
+  auto unblock = [&] {
+    std::filesystem::remove(folder);
+    std::filesystem::rename(away, folder);
+  };
+  // The pop-up menu's Close, until a box of the program shows.
+  auto closeByMenu = [](Emulator& e) { return e.PopupMenuCommand("c", [] { return Emulator::Windows().size() > 1; }); };
+  // Waits until the log tells the failed save `times` times, each with the reason on the next line
+  // and the question again.
+  const std::string asked = "Save changes to " + file + "?\n";
+  auto toldTimes = [&](Emulator& e, size_t times) {
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(50ms)) {
+      const std::string log = e.Log();
+      size_t n = 0;
+      for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1)) {
+        const size_t reasonEnd = log.find('\n', at + told.size());
+        if (reasonEnd == std::string::npos) break;
+        const std::string reason = log.substr(at + told.size(), reasonEnd - at - told.size());
+        if (reason.find("Not a directory") == std::string::npos) return false;
+        if (log.compare(reasonEnd + 1, asked.size() + 1, "\n" + asked) != 0) break;
+        ++n;
+      }
+      if (n >= times) return n == times;
+    }
+    return false;
+  };
+
+  for (bool yesAgain : {false, true}) {
+    SCOPED_TRACE(yesAgain ? "Yes once the folder is back" : "Cancel, then No");
+    std::filesystem::create_directories(folder);
+    test::WriteFileBytes(file, changed);
+    auto e = Start({file});
+    ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+    ASSERT_TRUE(Lcd(WaitForLcd(*e, "failed_save_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+        << e->Log();
+    block();
+    ASSERT_TRUE(closeByMenu(*e)) << e->Log();
+    ASSERT_TRUE(e->AnswerBox()) << e->Log();  // "Save changes to ...?": Yes
+    ASSERT_TRUE(toldTimes(*e, 1)) << e->Log();
+    if (!yesAgain) {
+      ASSERT_TRUE(e->AnswerBoxWith("Escape")) << e->Log();  // Cancel
+      EXPECT_EQ(Emulator::Windows(), std::vector<std::string>{e->MainWindow()}) << "the window stays";
+      // The next close asks again; the save fails again, and No lets the changes go.
+      ASSERT_TRUE(closeByMenu(*e)) << e->Log();
+      ASSERT_TRUE(e->AnswerBox()) << e->Log();
+      ASSERT_TRUE(toldTimes(*e, 2)) << e->Log();
+      ASSERT_TRUE(e->AnswerBoxWith("alt+n")) << e->Log();
+      EXPECT_EQ(e->Wait(), 0) << e->Log();
+      unblock();
+      EXPECT_EQ(test::ReadFileBytes(file), changed) << "the old bytes";
+    } else {
+      // The folder back, holding a stand-in of three bytes: Yes writes the image whole over it.
+      unblock();
+      test::WriteFileBytes(file, {1, 2, 3});
+      ASSERT_TRUE(e->AnswerBox()) << e->Log();
+      EXPECT_EQ(e->Wait(), 0) << e->Log();
+      const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+      EXPECT_TRUE(IsWrittenImage(saved));
+      EXPECT_EQ(saved.size(), changed.size());
+    }
+    EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -329,6 +329,8 @@ class CKVFStore {
   uint32_t EditAppend(const void* source, uint32_t n);
   // A new IR code record (with its name text) for a code that has none; 0 on failure.
   uint32_t AppendIRCode(CIRCodeAction* code);
+  // Whether the action list record holds a timer entry of this timer record.
+  bool ListHoldsTimer(uint32_t list, uint32_t timer) const;
   bool LinkChildrenTimers(uint32_t record, uint32_t countAt, uint32_t headBytes, bool unlink, int depth);
   bool LinkFrameTimersAt(uint32_t frame, bool unlink, int depth);
   // Counts one record visited by the outermost edit walk; false beyond kMaxReadWork.

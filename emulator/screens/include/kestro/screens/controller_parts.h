@@ -212,6 +212,8 @@ class IControllerFeatures {
   // Step 9's box or the component box is shown (touches do nothing).
   virtual bool IsWizardPageShown() = 0;
   virtual bool HasWizardList() = 0;
+  // The wizard writes its mode's text ("TRY", "BRAND") in the indicator again (nothing without a wizard).
+  virtual void RedrawWizardModeBar() {}
 };
 
 // The factory of the controller's screens and its features.

@@ -318,6 +318,7 @@ class CWizardFeatures : public CScreenFeatures {
   bool IsWizardStepOpen() override { return m_wizard.IsWizardStepOpen(); }
   bool IsWizardPageShown() override { return m_wizard.IsWizardPageShown(); }
   bool HasWizardList() override { return m_wizard.HasWizardList(); }
+  void RedrawWizardModeBar() override { m_wizard.UpdateModeBar(); }
 
  private:
   CColourWizardHost m_host;

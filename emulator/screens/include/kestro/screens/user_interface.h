@@ -71,6 +71,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CEventHandler* GetNavigationScreen() override;
   void ShowSoftKeyPressed(int key, bool pressed) override;
   void RedrawModeIndicator() override;
+  // Shows a passing text in the mode indicator; the next RedrawModeIndicator puts the mode's name back.
+  void ShowIndicatorText(const CTextString* text);
 
   // --- IRuntimeController ---
   uint32_t GetCurrentDeviceRecord() override;
@@ -328,6 +330,9 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CTimer* m_indicatorTimer = nullptr;
   CTextString* m_lockedText = nullptr;
   uint8_t m_lockedShown = 0;
+  // A passing text ("locked", "OK", "FAIL", "EDIT", a learned key's name) is in the indicator in
+  // place of the mode's name.
+  uint8_t m_indicatorTextShown = 0;
   uint8_t m_wizardActive = 0;
   CBitmap* m_transmitFrames[4] = {};
   CFrameWidget* m_transmitIcon = nullptr;

@@ -590,6 +590,8 @@ bool EmulatorFrame::AskYesNo(const std::string& question) {
 }
 
 firmware::IHostPlatform::Answer EmulatorFrame::AskYesNoCancel(const std::string& question) {
+  // The question tells why the changes were not saved: it goes to the log as well.
+  TraceOutput(question);
   switch (ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxCANCEL | wxICON_WARNING)) {
     case wxID_YES:
       return Answer::kYes;
