@@ -530,5 +530,54 @@ TEST(GreyWizardByTaps, TheModeButtonStaysHiddenByLockOrSettingAfterEveryWizardEn
   }
 }
 
+// The centre icon comes back whole where a mode bar or an empty indicator stood: after step 1's
+// Cancel (the TV without its mark: no offer), after the setup page was closed, and after an offer
+// declined that followed the setup page.
+TEST(GreyWizardByTaps, TheCentreIconComesBackAfterTheWizardAndTheSetupPage) {
+  ProgramWalk walk(0);
+  auto centre = [&] {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 28; y < 77; ++y) {
+      for (int x = 90; x < 150; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = centre();
+  auto setupPage = [&] {
+    walk.run.host.Touch(120, 50, true);  // the centre icon held two seconds: the setup page
+    walk.run.host.Advance(2500);
+    walk.run.host.Touch(120, 50, false);
+    walk.run.host.Advance(500);
+    ASSERT_TRUE(walk.ui->IsSetupOpen());
+    walk.Tap(120, 50);  // the centre icon again closes it
+    ASSERT_FALSE(walk.ui->IsSetupOpen());
+  };
+  {
+    SCOPED_TRACE("setup page closed");
+    setupPage();
+    EXPECT_TRUE(centre() == before);
+  }
+  {
+    SCOPED_TRACE("offer declined after the setup page");
+    walk.Tap(215, 50);
+    walk.Tap(195, 90);
+    ASSERT_TRUE(walk.OfferShown());
+    walk.Tap(163, 249);  // "No"
+    EXPECT_TRUE(centre() == before);
+  }
+  {
+    SCOPED_TRACE("step 1 Cancel");
+    ASSERT_FALSE(walk.Tv()->NeedsProgramming());
+    walk.BrandByModeMenu();
+    walk.Tap(kPromptTv.x, kPromptTv.y);
+    ASSERT_EQ(walk.Wizard()->GetOpenStep(), 1);
+    walk.Tap(kStepCancel.x, kStepCancel.y);
+    ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+    EXPECT_FALSE(walk.ui->IsBoxOpen());
+    EXPECT_TRUE(centre() == before);
+  }
+}
+
 }  // namespace
 }  // namespace kestro::test

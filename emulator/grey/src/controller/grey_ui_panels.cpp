@@ -603,7 +603,13 @@ bool CGreyUserInterface::CloseSetupScreen() {
   if (m_menus[m_section]) m_menus[m_section]->Open();
   RefreshPageCounter(m_showHidden != 0);
   UpdatePageButtons(true);
+  // The empty indicator stands where the centre icon was.
+  RedrawCentreIcon();
   return true;
+}
+
+void CGreyUserInterface::RedrawCentreIcon() {
+  if (m_mode == BuildTraits::kModeUse && !m_boxOpen && !m_setupOpen && !IsModeMenuOpen()) m_tabs.RedrawAll(TabView());
 }
 
 void CGreyUserInterface::OpenSetupScreen() {
@@ -694,6 +700,13 @@ void CGreyUserInterface::LeaveBrandMode() {
     if (m_modeMenu) m_modeMenu->SetMode(BuildTraits::kModeUse);
     SetMode(BuildTraits::kModeUse);
   }
+  // The wizard's mode bar, or the indicator area its leaving puts back, stands where the centre
+  // icon was: the icon is drawn again once the wizard has done (unless an offer came meanwhile).
+  const std::weak_ptr<bool> alive = m_alive;
+  AfterCurrentEvent([this, alive] {
+    const std::shared_ptr<bool> living = alive.lock();
+    if (living && *living) RedrawCentreIcon();
+  });
 }
 
 void CGreyUserInterface::CloseTryPage() {
