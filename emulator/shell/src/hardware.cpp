@@ -530,7 +530,11 @@ bool ApplyCalibration(int16_t, int16_t, int16_t, int16_t) {
 int SetInterruptsEnabled(int) { return 1; }
 
 int SleepMs(uint32_t milliseconds) {
+  // The firmware sleeping is still at work: callbacks that come meanwhile leave the waiting work
+  // for the end of the callback (or the next one) that the sleep is part of.
+  ++g.callbackDepth;
   if (Host()) Host()->SleepMs(milliseconds);
+  --g.callbackDepth;
   return 0;
 }
 
