@@ -609,7 +609,11 @@ bool CGreyUserInterface::CloseSetupScreen() {
 }
 
 void CGreyUserInterface::RedrawCentreIcon() {
-  if (m_mode == BuildTraits::kModeUse && !m_boxOpen && !m_setupOpen && !IsModeMenuOpen()) m_tabs.RedrawAll(TabView());
+  if (m_mode != BuildTraits::kModeUse || m_boxOpen || m_setupOpen || IsModeMenuOpen()) return;
+  IMenuScreen* menu = GetMenuScreen(m_section);
+  if (menu && menu->IsDropped()) return;
+  // The tabs, and the section's menu again for the device's name on the open tab.
+  RedrawAll();
 }
 
 void CGreyUserInterface::OpenSetupScreen() {

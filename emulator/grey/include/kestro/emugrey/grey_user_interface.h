@@ -379,8 +379,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   // Whether the mode button may show: the configuration does not lock the mode menu and the
   // user's "Mode Menu" setting is on.
   bool ModeButtonAllowed() const;
-  // In USE mode with nothing over the top area: the tabs drawn again with the whole centre icon
-  // (where a mode bar or an empty indicator stood).
+  // In USE mode with nothing over the top area and the section's list up: the top area drawn
+  // again with the whole centre icon (where a mode bar or an empty indicator stood).
   void RedrawCentreIcon();
   void SetSoftKeyLabelsFor(CRtDevice* device);
   void SlidePanels(int transition);
