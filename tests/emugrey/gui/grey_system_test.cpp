@@ -439,12 +439,14 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
 // Leaving BRAND from step 1 (Cancel) for the TV, which still carries its modified mark: the
 // left wizard runs on until its own call returns (the sanitizer build reported a use after free
 // here, the release build could crash), USE mode brings the TV's offer once, and declined, the
-// first view comes back with its centre icon and tabs as they were; so it does when step 1 is
-// left again, without an offer.
+// first view comes back with its centre icon as it was; so it does after the setup page and when
+// step 1 is left again, without an offer.
 TEST_F(GreyScreensWalk, LeavingBrandFromStepOneOffersTheTvOnceAndEndsInTheFirstView) {
   if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
+  // The long press that opens the setup page is measured on the program's clock.
+  HoldClock();
   Screen s;
   auto e = StartSetUp(file, "grey_leave", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
@@ -470,6 +472,14 @@ TEST_F(GreyScreensWalk, LeavingBrandFromStepOneOffersTheTvOnceAndEndsInTheFirstV
   s = Tap(*e, 163, 249, "grey_leave_declined", s, &Lcd::ShowsFirstView);  // No
   EXPECT_TRUE(Lcd(s, window_).ShowsFirstView());
   EXPECT_TRUE(centre(s) == icon) << "the centre icon as at the start";
+  // The setup page (the centre icon held two seconds on the program's clock) and closed by a tap
+  // on the centre icon: the icon comes back whole where the empty indicator stood.
+  e->Press(kLcdX + 120, kLcdY + 50);
+  EXPECT_TRUE(e->Advance(2500ms));
+  e->Release();
+  s = Settled("grey_leave_setup_page", s, [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; });
+  s = Tap(*e, 120, 50, "grey_leave_setup_closed", s, &Lcd::ShowsFirstView);
+  EXPECT_TRUE(centre(s) == icon) << "the centre icon after the setup page";
   // Again, the TV's mark gone with the offer: step 1's Cancel leads straight to the first view, the
   // centre icon whole where the wizard's mode bar stood.
   s = Tap(*e, 120, 310, "grey_leave_mode_menu2", s, ShowsModeMenu);
