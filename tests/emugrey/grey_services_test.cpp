@@ -283,5 +283,45 @@ TEST_F(GreyServicesTest, TheDayPicturesAreDistinctAndNotBlank) {
   }
 }
 
+// The day pictures name their days in the timer's order, Monday first (mask bit 0) and the weekly
+// repeat last: the three 5 x 7 letter cells of the centred name (x 3, 9 and 15, rows 8 to 14) of
+// two pictures of a kind are alike exactly where the names in this table share a letter. With the
+// day set, the name keeps a column of background between itself and the frames on either side.
+TEST_F(GreyServicesTest, TheDayPicturesNameTheDaysMondayFirstClearOfTheirFrames) {
+  const char* const kNames[8] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN", "WKL"};
+  for (int set = 0; set < 2; ++set) {
+    for (int look = 2; look <= 3; ++look) {
+      std::vector<std::unique_ptr<EmuBitmap>> images;
+      for (int day = 0; day < 8; ++day) {
+        const std::string name = "Day" + std::to_string(day) + "_" + std::to_string(set) + "_" + std::to_string(look);
+        images.emplace_back(services_->LoadImage((name + ".cib").c_str()));
+        ASSERT_NE(images.back(), nullptr) << name;
+        const EmuBitmap& image = *images.back();
+        const uint32_t mark = image.Pixel(0, 0);
+        for (int y = 4; y < 20; ++y) {
+          EXPECT_NE(image.Pixel(2, y), mark) << name << ": the name or frame at column 2, row " << y;
+          EXPECT_NE(image.Pixel(21, y), mark) << name << ": the name or frame at column 21, row " << y;
+        }
+      }
+      auto cell = [&](int day, int letter) {
+        std::vector<uint32_t> pixels;
+        for (int y = 8; y < 15; ++y) {
+          for (int x = 3 + 6 * letter; x < 8 + 6 * letter; ++x) pixels.push_back(images[static_cast<size_t>(day)]->Pixel(x, y));
+        }
+        return pixels;
+      };
+      for (int a = 0; a < 8; ++a) {
+        for (int b = a + 1; b < 8; ++b) {
+          for (int letter = 0; letter < 3; ++letter) {
+            EXPECT_EQ(cell(a, letter) == cell(b, letter), kNames[a][letter] == kNames[b][letter])
+                << "set " << set << " look " << look << ": " << kNames[a] << " and " << kNames[b] << ", letter "
+                << letter;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestro::firmware

@@ -108,9 +108,9 @@ std::string ToneText(const ToneRecord& record) {
 
 GreyEditRun::GreyEditRun(TestHost::Options options) : run(std::move(options)) { SetFirmwareScreens(&screens); }
 
-void GreyEditRun::Start(const std::vector<uint8_t>& bytes) {
+void GreyEditRun::Start(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& settings) {
   run.WriteConfig(bytes);
-  run.StoreSettings(SettingsBlock(240, 240));
+  run.StoreSettings(settings.empty() ? SettingsBlock(240, 240) : settings);
   run.Start();
   run.FinishSplash();
   LearnTones();

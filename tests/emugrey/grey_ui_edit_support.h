@@ -53,7 +53,8 @@ class GreyEditingParts : public GreyRecordingParts {
 class GreyEditRun {
  public:
   explicit GreyEditRun(TestHost::Options options = TestHost::Options());
-  void Start(const std::vector<uint8_t>& bytes);
+  // `settings`: the stored settings block (SettingsBlock(240, 240) when empty).
+  void Start(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& settings = {});
   firmware::CGreyUserInterface& Ui();
   firmware::CKVFStore& Store();
   bool Logged(const std::string& line) const;

@@ -10,6 +10,7 @@
 
 #include "emugrey/grey_ui_edit_support.h"
 #include "kestro/common/bytes.h"
+#include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/grey_settings.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/edit_field.h"
@@ -496,6 +497,48 @@ TEST(GreyUiEdits, TheSaveQuestionComesOnlyAfterAChangeAndSaveWritesTheList) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].keys[3], 1);
     EXPECT_EQ(groups[0].firstKeyAction[3], "5") << "a key alias";
+  }
+}
+
+// A saved macro ends the save question: the mode button stays hidden while the configuration locks
+// the mode menu (the rich file's system flags 2) or the user turned the "Mode Menu" setting off.
+TEST(GreyUiEdits, ASavedMacroLeavesTheModeButtonHiddenByLockOrSetting) {
+  for (const bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "locked" : "setting off");
+    GreyEditRun run;
+    RichGrey rich = MakeRichGrey(run.run, 0x00);
+    if (!locked) {
+      WriteBE32(&rich.bytes[64], 0);
+      Reseal(rich.bytes);
+    }
+    run.Start(rich.bytes, locked ? SettingsBlock(240, 240) : GreySettingsWithModeMenuOff());
+    UI& ui = run.Ui();
+    CStateButton* modeButton = ui.GetStatusArea().GetModeButton();
+    ASSERT_NE(modeButton, nullptr);
+    ui.SetSection(kGreySectionMacro);
+    ui.SetMode(T::kModeEdit);
+    run.Press(3);
+    run.Release(3);
+    ASSERT_TRUE(ui.IsMacroEditing());
+    // Recording in the device section: key 4 of TV becomes a key alias.
+    ui.SetSection(kGreySectionDevice);
+    run.Press(4);
+    run.Release(4);
+    ui.SetSection(kGreySectionMacro);
+    run.Press(0);  // CLOSE
+    run.Release(0);
+    ASSERT_TRUE(ui.HasBoxMark(UI::kBoxSave));
+    run.run.host.Tap(120, 77 + 120 + 19);  // "Save Timer or Macro..."
+    run.Advance(1000);
+    EXPECT_FALSE(ui.HasBoxMark(UI::kBoxSave));
+    EXPECT_FALSE(ui.IsMacroEditing());
+    EXPECT_FALSE(modeButton->IsShown());
+    const EmuBitmap& lcd = *run.run.host.FrameBuffer();
+    int dark = 0;
+    for (int y = 300; y < 302; ++y) {
+      for (int x = 100; x < 140; ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
+    }
+    EXPECT_EQ(dark, 0) << "the button's top rows above the bottom bar stay white";
   }
 }
 

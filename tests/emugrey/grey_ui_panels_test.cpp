@@ -323,10 +323,13 @@ TEST(GreyUiModes, BrandNeedsAWizardAndLeavesTheHomeSection) {
   EXPECT_NE(std::find(log.begin(), log.end(), "CreateWizard"), log.end());
   EXPECT_EQ(log.back(), "Wizard ShowBrandDeviceMenu");
   // Back in USE the wizard is left; the TV still carries its mark, so a wizard is made again to
-  // offer it.
+  // offer it: at the next turn of the event loop (here the clock's tick), once the wizard being
+  // left is done.
   const size_t leave = c.Mark();
   ui.SetMode(BuildTraits::kModeUse);
   EXPECT_EQ(c.LogFrom(leave).front(), "Wizard LeaveBrandMode");
+  EXPECT_FALSE(c.Logged("Wizard Step 8"));
+  c.run.host.Advance(1000);
   EXPECT_TRUE(c.Logged("Wizard Step 8"));
   EXPECT_EQ(ui.GetMode(), BuildTraits::kModeUse);
 }

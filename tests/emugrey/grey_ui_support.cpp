@@ -103,6 +103,13 @@ std::vector<uint8_t> GreyRichWithSystemFlags(const FirmwareRun& run, uint32_t fl
   return bytes;
 }
 
+std::vector<uint8_t> GreySettingsWithModeMenuOff() {
+  std::vector<uint8_t> block = SettingsBlock(240, 240);
+  block.at(37) = 0;
+  WriteLE32(&block[0], ReadLE32(&block[0]) - 1);
+  return block;
+}
+
 std::string TextOf(const CTextString* text) {
   if (!text || !text->GetNarrowText()) return std::string();
   return std::string(text->GetNarrowText(), static_cast<size_t>(text->GetLength()));

@@ -141,6 +141,9 @@ class GreyUiRun {
 
 // The rich grey configuration with other system flags (bit 2: starts in home), checksum made again.
 std::vector<uint8_t> GreyRichWithSystemFlags(const FirmwareRun& run, uint32_t flags);
+// The settings block of a remote whose user turned the "Mode Menu" off (byte 37), the rest as
+// SettingsBlock(240, 240).
+std::vector<uint8_t> GreySettingsWithModeMenuOff();
 std::string TextOf(const firmware::CTextString* text);
 
 }  // namespace kestro::test

@@ -14,7 +14,10 @@
 #include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/timer.h"
+#include "kestro/firmware/widgets/edit_field.h"
 #include "kestro/firmware/widgets/frame_widget.h"
+#include "kestro/firmware/widgets/keyboard.h"
+#include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 #include "sample_db.h"
 
@@ -148,14 +151,18 @@ CGreyUserInterface& StartForTaps(FirmwareRun& run, GreyUiScreens& screens, uint3
   return *dynamic_cast<CGreyUserInterface*>(run.System().GetController());
 }
 
-TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
-  TempDir dir;
+// A code database with the rich configuration's TV type (6, "AMP": brand "Arvona" with one set).
+std::vector<uint8_t> DatabaseWithTvType() {
   codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
-  // The rich configuration's TV refers to database type 6.
   codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
   for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({set, decl.types[0].sets[0].record});
   decl.types.push_back(amp);
-  WriteFileBytes(dir.File("wqx_int.hex"), codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes);
+  return codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes;
+}
+
+TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
+  TempDir dir;
+  WriteFileBytes(dir.File("wqx_int.hex"), DatabaseWithTvType());
   ProgramParts parts(dir.path());
   GreyUiScreens screens(parts);
   FirmwareRun run;
@@ -284,6 +291,291 @@ TEST(GreyWizardByTaps, DecliningTheOfferLeavesNoModeBar) {
       EXPECT_EQ(dark, 0) << "the button's top rows above the bottom bar stay white";
     }
     EXPECT_EQ(ui.GetWizard(), nullptr);
+  }
+}
+
+
+// ---- Leaving BRAND by taps, over the grey program's screens and wizard ----
+
+// The rich configuration (TV carries its modified mark) with `systemFlags`, the grey program's
+// screens and wizard over a database that knows the TV; taps as a person makes them.
+class ProgramWalk {
+ public:
+  explicit ProgramWalk(uint32_t systemFlags, bool modeMenuSetting = true) {
+    WriteFileBytes(dir.File("wqx_int.hex"), DatabaseWithTvType());
+    SetFirmwareScreens(&screens);
+    run.WriteConfig(GreyRichWithSystemFlags(run, systemFlags));
+    run.StoreSettings(modeMenuSetting ? SettingsBlock(240, 240) : GreySettingsWithModeMenuOff());
+    run.Start();
+    run.FinishSplash();
+    ui = dynamic_cast<CGreyUserInterface*>(run.System().GetController());
+  }
+  void Tap(int16_t x, int16_t y) {
+    run.host.Tap(x, y);
+    run.host.Advance(2000);
+  }
+  CSetupWizard* Wizard() const {
+    auto* wizard = dynamic_cast<CGreySetupWizard*>(ui->GetWizard());
+    return wizard ? &wizard->Wizard() : nullptr;
+  }
+  bool OfferShown() const { return Wizard() && Wizard()->GetOpenStep() == 8 && ui->IsBoxOpen(); }
+  CRtDevice* Tv() const { return ui->GetCurrentDevice(kGreySectionDevice); }
+  // The mode button's top rows, which stand above the bottom bar: white when it is hidden.
+  int ModeButtonPixels() const {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    int dark = 0;
+    for (int y = 300; y < 302; ++y) {
+      for (int x = 100; x < 140; ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
+    }
+    return dark;
+  }
+
+  // The mode menu's BRAND (unlocked configurations), or else the offer's Yes for the TV (chosen in
+  // the dropped device list): the wizard's device prompt, or its step 1 for the TV.
+  void BrandByModeMenu() {
+    Tap(120, 310);  // the mode button
+    Tap(120, 267);  // BRAND, the seventh place of the device section
+  }
+  void BrandByOffer() {
+    Tap(215, 50);   // the open device tab drops the list
+    Tap(195, 90);   // the TV: the offer
+    Tap(75, 249);   // "Yes"
+  }
+
+  TempDir dir;
+  ProgramParts parts{dir.path()};
+  GreyUiScreens screens{parts};
+  FirmwareRun run;
+  CGreyUserInterface* ui = nullptr;
+};
+
+// Taps of the wizard's pages (LCD coordinates).
+struct Step {
+  const char* what;
+  int16_t x, y;
+};
+const Step kPromptTv{"the TV in the device prompt's list", 195, 90};
+const Step kPromptCancel{"the device prompt's Cancel", 60, 276};
+const Step kStepCancel{"step 1 Cancel", 40, 269};
+const Step kStepBack{"step 1 Back", 120, 269};
+const Step kStepNext{"step 1 or 9 Next", 200, 269};
+const Step kBrandCancel{"the brand page's Cancel", 40, 146};
+const Step kBrand{"the brand Arvona", 120, 45};
+const Step kBrandNext{"the brand page's Next", 200, 145};
+const Step kTryBack{"TRY Back", 45, 19};
+const Step kTryInstall{"TRY Install", 200, 19};
+
+// Leaving BRAND from step 1, the brand page and TRY (Back, then the brand page's Cancel; Install)
+// for the TV that carries its modified mark: the wizard that is left is not deleted while it still
+// runs (the sanitizer build reports a use after free otherwise), the mode is USE, and the offer
+// for the TV comes at most once (not after Install, which clears the mark); declined, nothing more
+// comes.
+TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer) {
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    bool offer;
+  };
+  const Row rows[] = {
+      {"step 1 Cancel", {kPromptTv, kStepCancel}, true},
+      {"brand page Cancel", {kPromptTv, kStepNext, kBrandCancel}, true},
+      {"TRY Back, brand page Cancel",
+       {kPromptTv, kStepNext, kBrand, kBrandNext, kStepNext, kTryBack, kBrandCancel},
+       true},
+      {"TRY Install", {kPromptTv, kStepNext, kBrand, kBrandNext, kStepNext, kTryInstall}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(0);
+    ASSERT_TRUE(walk.Tv() && walk.Tv()->NeedsProgramming()) << "the TV's modified mark";
+    walk.BrandByModeMenu();
+    ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeBrand);
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(step.what);
+      ASSERT_TRUE(walk.ui->IsWizardMode());
+      walk.Tap(step.x, step.y);
+    }
+    EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+    EXPECT_EQ(walk.OfferShown(), row.offer);
+    if (walk.OfferShown()) {
+      EXPECT_FALSE(walk.Tv()->NeedsProgramming()) << "the offer clears the mark";
+      walk.Tap(163, 249);  // "No"
+    }
+    EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+    EXPECT_FALSE(walk.ui->IsBoxOpen()) << "no second offer";
+    EXPECT_EQ(walk.ui->GetWizard(), nullptr);
+    walk.run.host.Advance(5000);
+    EXPECT_FALSE(walk.ui->IsBoxOpen());
+  }
+}
+
+// The device prompt's Cancel leaves BRAND with one tap, also while the prompt's device list is
+// dropped beside it; with a locked mode menu (no mode button) the prompt comes from the offer's
+// Yes and step 1's Back.
+TEST(GreyWizardByTaps, OneTapOnTheDevicePromptsCancelLeavesBrand) {
+  for (const uint32_t flags : {0u, 2u}) {
+    SCOPED_TRACE(flags);
+    ProgramWalk walk(flags);
+    if (flags == 0) {
+      walk.BrandByModeMenu();
+    } else {
+      walk.BrandByOffer();
+      ASSERT_NE(walk.Wizard(), nullptr);
+      ASSERT_EQ(walk.Wizard()->GetOpenStep(), 1);
+      walk.Tap(kStepBack.x, kStepBack.y);
+    }
+    ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeBrand);
+    ASSERT_NE(walk.Wizard(), nullptr);
+    ASSERT_TRUE(walk.Wizard()->IsDeviceMenuShown());
+    ASSERT_TRUE(walk.ui->GetMenuScreen(kGreySectionDevice)->IsDropped()) << "the prompt's list";
+    walk.Tap(kPromptCancel.x, kPromptCancel.y);
+    EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+    EXPECT_FALSE(walk.ui->GetMenuScreen(kGreySectionDevice)->IsDropped());
+    // Unlocked, the TV still carries its mark: its offer follows (once).
+    EXPECT_EQ(walk.OfferShown(), flags == 0);
+    if (walk.OfferShown()) walk.Tap(163, 249);
+    EXPECT_FALSE(walk.ui->IsBoxOpen());
+    EXPECT_EQ(walk.ui->GetWizard(), nullptr);
+  }
+}
+
+// On the brand page the hard keys reach its search keyboard: SHIFT (key 0) changes the keys'
+// texts, DEL (key 1) removes a typed letter; its Cancel leaves BRAND.
+TEST(GreyWizardByTaps, TheBrandPagesKeysShiftAndDeleteAndItsCancelLeaves) {
+  ProgramWalk walk(0);
+  walk.BrandByModeMenu();
+  walk.Tap(kPromptTv.x, kPromptTv.y);
+  walk.Tap(kStepNext.x, kStepNext.y);
+  ASSERT_NE(walk.Wizard(), nullptr);
+  ASSERT_TRUE(walk.Wizard()->IsBrandPageShown());
+  CKeyboard* keyboard = walk.Wizard()->GetSearchKeyboard();
+  ASSERT_NE(keyboard, nullptr);
+  auto keys = [&] {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = keyboard->GetTop(); y < keyboard->GetTop() + keyboard->GetHeight(); ++y) {
+      for (int x = keyboard->GetLeft(); x < keyboard->GetLeft() + keyboard->GetWidth(); ++x) {
+        pixels.push_back(lcd.Pixel(x, y));
+      }
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = keys();
+  const int16_t layout = keyboard->GetLayout();
+  walk.run.KeyTap(0);  // SHIFT
+  walk.run.host.Advance(500);
+  EXPECT_NE(keyboard->GetLayout(), layout);
+  EXPECT_TRUE(keys() != before) << "the keys show the next layout's texts";
+
+  auto typed = [&] {
+    const CTextString* text = keyboard->GetEditField()->GetFieldText();
+    return TextOf(text);
+  };
+  walk.run.host.PcKey('a');
+  walk.run.host.PcKey('r');
+  ASSERT_EQ(typed(), "ar");
+  walk.run.KeyTap(1);  // DEL
+  walk.run.host.Advance(500);
+  EXPECT_EQ(typed(), "a");
+
+  walk.Tap(kBrandCancel.x, kBrandCancel.y);
+  EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+  EXPECT_FALSE(walk.Wizard() && walk.Wizard()->IsBrandPageShown());
+}
+
+// The mode button stays hidden while the configuration locks the mode menu (system flags bit 1)
+// or the user turned the "Mode Menu" setting off, whatever ends: a declined offer, Install, the
+// brand page's Cancel. (The saved macro's row is in the controller's edit tests.)
+TEST(GreyWizardByTaps, TheModeButtonStaysHiddenByLockOrSettingAfterEveryWizardEnd) {
+  struct Cause {
+    const char* name;
+    uint32_t flags;
+    bool setting;
+  };
+  struct End {
+    const char* name;
+    std::vector<Step> steps;  // after the offer's Yes
+  };
+  const Cause causes[] = {{"locked", 2u, true}, {"setting off", 0u, false}};
+  const End ends[] = {
+      {"offer declined", {}},
+      {"Install", {kStepNext, kBrand, kBrandNext, kStepNext, kTryInstall}},
+      {"brand page Cancel", {kStepNext, kBrandCancel}},
+  };
+  for (const Cause& cause : causes) {
+    for (const End& end : ends) {
+      SCOPED_TRACE(std::string(cause.name) + ", " + end.name);
+      ProgramWalk walk(cause.flags, cause.setting);
+      CStateButton* modeButton = walk.ui->GetStatusArea().GetModeButton();
+      ASSERT_NE(modeButton, nullptr);
+      EXPECT_FALSE(modeButton->IsShown()) << "at start";
+      if (end.steps.empty()) {
+        walk.Tap(215, 50);
+        walk.Tap(195, 90);
+        ASSERT_TRUE(walk.OfferShown());
+        walk.Tap(163, 249);  // "No"
+      } else {
+        walk.BrandByOffer();
+        for (const Step& step : end.steps) {
+          SCOPED_TRACE(step.what);
+          ASSERT_TRUE(walk.ui->IsWizardMode());
+          walk.Tap(step.x, step.y);
+        }
+      }
+      EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+      EXPECT_FALSE(walk.ui->IsBoxOpen());
+      EXPECT_FALSE(modeButton->IsShown());
+      EXPECT_EQ(walk.ModeButtonPixels(), 0) << "the button's top rows above the bottom bar stay white";
+    }
+  }
+}
+
+// The centre icon comes back whole where a mode bar or an empty indicator stood: after step 1's
+// Cancel (the TV without its mark: no offer), after the setup page was closed, and after an offer
+// declined that followed the setup page.
+TEST(GreyWizardByTaps, TheCentreIconComesBackAfterTheWizardAndTheSetupPage) {
+  ProgramWalk walk(0);
+  auto centre = [&] {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 28; y < 77; ++y) {
+      for (int x = 90; x < 150; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = centre();
+  auto setupPage = [&] {
+    walk.run.host.Touch(120, 50, true);  // the centre icon held two seconds: the setup page
+    walk.run.host.Advance(2500);
+    walk.run.host.Touch(120, 50, false);
+    walk.run.host.Advance(500);
+    ASSERT_TRUE(walk.ui->IsSetupOpen());
+    walk.Tap(120, 50);  // the centre icon again closes it
+    ASSERT_FALSE(walk.ui->IsSetupOpen());
+  };
+  {
+    SCOPED_TRACE("setup page closed");
+    setupPage();
+    EXPECT_TRUE(centre() == before);
+  }
+  {
+    SCOPED_TRACE("offer declined after the setup page");
+    walk.Tap(215, 50);
+    walk.Tap(195, 90);
+    ASSERT_TRUE(walk.OfferShown());
+    walk.Tap(163, 249);  // "No"
+    EXPECT_TRUE(centre() == before);
+  }
+  {
+    SCOPED_TRACE("step 1 Cancel");
+    ASSERT_FALSE(walk.Tv()->NeedsProgramming());
+    walk.BrandByModeMenu();
+    walk.Tap(kPromptTv.x, kPromptTv.y);
+    ASSERT_EQ(walk.Wizard()->GetOpenStep(), 1);
+    walk.Tap(kStepCancel.x, kStepCancel.y);
+    ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+    EXPECT_FALSE(walk.ui->IsBoxOpen());
+    EXPECT_TRUE(centre() == before);
   }
 }
 

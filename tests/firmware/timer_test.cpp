@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "firmware/support/recording_handler.h"
 #include "firmware/support/test_host.h"
@@ -256,6 +258,33 @@ TEST_F(FirmwareTimers, SleepMovesTheClockWithoutFiringTimers) {
   EXPECT_TRUE(times.empty());
   host_.Advance(0);  // the overdue timer fires now
   EXPECT_EQ(times, (std::vector<uint64_t>{250}));
+}
+
+// Work asked for while an expiry is handled (AfterCurrentEvent) runs once the handler has
+// returned, in the order asked, and may delete the timer whose handler asked for it.
+TEST_F(FirmwareTimers, WorkAskedForByAHandlerRunsWhenTheExpiryIsHandled) {
+  RecordingHandler h;
+  std::vector<std::string> order;
+  std::unique_ptr<CTimer> timer;
+  h.hook = [&](CFirmwareEvent*) {
+    order.push_back("handler");
+    AfterCurrentEvent([&] {
+      order.push_back("first");
+      AfterCurrentEvent([&] { order.push_back("asked by the first"); });
+    });
+    AfterCurrentEvent([&] {
+      order.push_back("second");
+      timer.reset();
+    });
+    order.push_back("handler returns");
+  };
+  timer = std::make_unique<CTimer>(&h, 100, 7);
+  host_.Advance(100);
+  EXPECT_EQ(order, (std::vector<std::string>{"handler", "handler returns", "first", "second", "asked by the first"}));
+  EXPECT_EQ(timer, nullptr);
+  host_.Advance(500);
+  EXPECT_EQ(order.size(), 5u);
+  EXPECT_EQ(Armed(), 0u);
 }
 
 }  // namespace

@@ -442,18 +442,18 @@ void CSetupWizard::ShowInstallPage() {
   SetupWizardButtons(2);
   // "Install" leads on: the highlighted look until pressed.
   ApplyLook(m_buttons[1], true);
-  DrawTryPicture();
   m_ui.DeleteStatusFrame();
   m_ui.SetMode(BuildTraits::kModeTry);
   if (IModeMenu* menu = m_ui.GetModeMenu()) menu->SetMode(BuildTraits::kModeTry);
-  if constexpr (BuildTraits::kGrey) UpdateModeBar();
   if (CRtDevice* device = m_ui.GetWizardDevice()) {
     m_ui.RebuildDevicePanels(device);
     m_ui.ShowPanel(device, 0, true);
   }
-  // The colour panel's device menu writes its name on the device tab, which redraws the mode
-  // indicator with the mode's name (TRY has none): "TRY" goes on after the panel.
-  if constexpr (!BuildTraits::kGrey) UpdateModeBar();
+  // The panel's device menu writes the device's name on the device tab (and the colour one redraws
+  // the mode indicator with the mode's name, TRY having none): the grey picture of the top area and
+  // "TRY" go on after the panel.
+  DrawTryPicture();
+  UpdateModeBar();
 }
 
 // The grey top area's picture while TRY is shown: the centre icon between two black bars with

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestro/firmware/bitmap.h"
@@ -57,6 +59,10 @@ struct LayerState {
   uint32_t nextHostId = 1;
   ExpiryFrame* expiring = nullptr;
   void (*exitRoutine)() = nullptr;
+  // Host callbacks being handled (they nest when a handler sleeps), and the work that waits for the
+  // outermost one to end.
+  int callbackDepth = 0;
+  std::vector<std::function<void()>> afterEvent;
 };
 
 // The stored image checksum and the revert copy outlive the layer (they last the program run).
@@ -131,6 +137,27 @@ void Expire(HalTimer* t) {
 
 void SendToSystem(CFirmwareEvent* event) { CFirmwareEvent::Send(event, GetSystem()); }
 
+// One host callback being handled: when the outermost ends, the work asked for meanwhile runs, each
+// piece as a turn of its own (what it asks for runs after it).
+class CallbackTurn {
+ public:
+  CallbackTurn() { ++g.callbackDepth; }
+  ~CallbackTurn() {
+    if (g.callbackDepth > 1) {
+      --g.callbackDepth;
+      return;
+    }
+    while (!g.afterEvent.empty()) {
+      std::vector<std::function<void()>> due;
+      due.swap(g.afterEvent);
+      for (std::function<void()>& work : due) work();
+    }
+    --g.callbackDepth;
+  }
+  CallbackTurn(const CallbackTurn&) = delete;
+  CallbackTurn& operator=(const CallbackTurn&) = delete;
+};
+
 void Trace(const char* what, bool on) { EmuTrace("%s(%s)\n", what, on ? "ON" : "OFF"); }
 
 }  // namespace
@@ -177,6 +204,7 @@ void InitHardware() {
 }
 
 void ShutdownHardware() {
+  g.afterEvent.clear();
   delete g.alarm;
   g.alarm = nullptr;
   for (EmuFont* f : g.fonts) {
@@ -203,6 +231,7 @@ void ShutdownHardware() {
 // --- Callbacks ---
 
 void OnTouch(int16_t x, int16_t y, bool down) {
+  const CallbackTurn turn;
   if (g.penCapture) {
     CFirmwareEvent::Send(new CPenEvent(x, y, down ? 1 : 0), g.penCapture);
     g.lastPenDown = down;
@@ -230,20 +259,30 @@ void ReleasePenTarget(CWidget* widget) {
 CWidget* GetPenTarget() { return g.penTarget; }
 
 void OnHardKey(int index, bool down) {
+  const CallbackTurn turn;
   SendToSystem(new CKeyEvent(static_cast<uint8_t>(index), down ? 1 : 0));
 }
 
 void OnPcKey(uint8_t code) {
+  const CallbackTurn turn;
   if (g.keyReceiver) CFirmwareEvent::Send(new CKeyEvent(code, 1), g.keyReceiver);
 }
 
 void OnTimerExpired(uint32_t hostTimerId) {
+  const CallbackTurn turn;
   auto it = g.timers.find(hostTimerId);
   if (it == g.timers.end()) return;  // a timer freed meanwhile
   Expire(it->second);
 }
 
-void OnLearnResult(bool success) { SendToSystem(new CLearnResultEvent(success ? 1 : 0)); }
+void OnLearnResult(bool success) {
+  const CallbackTurn turn;
+  SendToSystem(new CLearnResultEvent(success ? 1 : 0));
+}
+
+void AfterCurrentEvent(std::function<void()> work) {
+  if (work) g.afterEvent.push_back(std::move(work));
+}
 
 void OnExit() {
   if (g.exitRoutine) {
@@ -491,7 +530,11 @@ bool ApplyCalibration(int16_t, int16_t, int16_t, int16_t) {
 int SetInterruptsEnabled(int) { return 1; }
 
 int SleepMs(uint32_t milliseconds) {
+  // The firmware sleeping is still at work: callbacks that come meanwhile leave the waiting work
+  // for the end of the callback (or the next one) that the sleep is part of.
+  ++g.callbackDepth;
   if (Host()) Host()->SleepMs(milliseconds);
+  --g.callbackDepth;
   return 0;
 }
 

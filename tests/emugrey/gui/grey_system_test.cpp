@@ -222,6 +222,22 @@ class GreyScreensWalk : public GreyWithSystem {
   Screen FirstViewSettled(const std::string& name) {
     return Settled(name, Screen{}, Wait{&Lcd::ShowsFirstView, false});
   }
+  // The editor's "UDB_Location" names a generated code database that lists the rich
+  // configuration's TV (database type 6, "AMP": the brand "Arvona" with one set); false when the
+  // location would be too long for the grey program (up to 49 characters).
+  bool UseTvDatabase() {
+    codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
+    codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
+    for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({set, decl.types[0].sets[0].record});
+    decl.types.push_back(amp);
+    const std::string database = home_.File("c.udb");
+    if (database.size() >= 50) return false;
+    test::WriteFileBytes(database, codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes);
+    const std::string editorKey = "Software\\Valdane Electronics N.V.\\KestroEdit\\Settings";
+    EXPECT_TRUE(store_.CreateKey(editorKey));
+    EXPECT_TRUE(store_.SetString(editorKey, "UDB_Location", database));
+    return true;
+  }
 };
 
 // The rich configuration with other system flags (the fixture's 6 locks the mode menu away).
@@ -232,6 +248,30 @@ std::vector<uint8_t> RichWithSystemFlags(uint32_t flags) {
   WriteBE16(&bytes[size], Crc16(bytes.data(), size));
   return bytes;
 }
+
+// What the wizard's screens show, and the keys beside the LCD.
+// The mode menu of the device section (BRAND its seventh place).
+bool ShowsModeMenu(const Lcd& lcd) { return lcd.At(82, 150) != kWhite && lcd.Marked(92, 256, 148, 278) > 80; }
+// The wizard's device prompt beside the dropped device list.
+bool ShowsDevicePrompt(const Lcd& lcd) { return lcd.Marked(10, 95, 120, 180) > 150 && lcd.Marked(150, 77, 236, 110) > 1500; }
+// A step of the wizard with its dark Next at the bottom right (steps 1 and 9).
+bool ShowsDarkNext(const Lcd& lcd) { return lcd.Marked(165, 255, 235, 283) > 1200; }
+// The offer for a changed device: its three lines and the Yes and No buttons.
+bool ShowsOffer(const Lcd& lcd) {
+  return lcd.Marked(20, 120, 220, 190) > 300 && lcd.Marked(40, 235, 110, 263) > 100 &&
+         lcd.Marked(130, 235, 200, 263) > 100 && lcd.Marked(0, 272, 240, 296) == 0;
+}
+// The brand page: its list at the top, the keyboard below.
+bool ShowsBrandPage(const Lcd& lcd) { return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000; }
+// USE mode's first view without the mode button: the centre icon and tabs, the bottom bar, and
+// white above it where the button's top rows would stand.
+bool ShowsViewWithoutModeButton(const Lcd& lcd) {
+  const int panel = lcd.Marked(0, 77, 240, 296);
+  return lcd.Marked(100, 28, 139, 77) > 100 && lcd.Marked(0, 37, 100, 65) > 100 && panel > 20 &&
+         panel < 240 * 219 / 2 && lcd.At(5, 310) != kWhite && lcd.Marked(100, 300, 140, 302) == 0;
+}
+// The grey device's hard keys "left" (SHIFT on a keyboard) and "right" (DEL), in the window.
+constexpr int kLeftKeyX = 155, kRightKeyX = 223, kSoftKeysY = 469;
 
 // Taps walk the controller's screens: a section change by its tab, the device list dropped by a
 // second tap on the open tab, the mode menu from the mode button, DEL chosen there (its indicator
@@ -350,18 +390,7 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
 // device in the dropped list, step 1's Next, the brand page, a brand with one code set, step 9's
 // Next, and the TRY page with its own top area.
 TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
-  // The rich configuration's TV refers to database type 6: a generated database that lists it.
-  codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
-  codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
-  for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({set, decl.types[0].sets[0].record});
-  decl.types.push_back(amp);
-  const std::string database = home_.File("c.udb");
-  // The grey program takes a location of up to 49 characters.
-  if (database.size() >= 50) GTEST_SKIP() << "the temporary folder's path is too long: " << database;
-  test::WriteFileBytes(database, codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes);
-  const std::string editorKey = "Software\\Valdane Electronics N.V.\\KestroEdit\\Settings";
-  ASSERT_TRUE(store_.CreateKey(editorKey));
-  ASSERT_TRUE(store_.SetString(editorKey, "UDB_Location", database));
+  if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
   Screen s;
@@ -371,25 +400,18 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
 
   // The mode menu of the device section (seven modes, BRAND the last), then BRAND: the prompt to
   // select a device beside the dropped device list.
-  s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s,
-          [](const Lcd& lcd) { return lcd.At(82, 150) != kWhite && lcd.Marked(92, 256, 148, 278) > 80; });
-  const Shown deviceMenu = [](const Lcd& lcd) {
-    return lcd.Marked(10, 95, 120, 180) > 150 && lcd.Marked(150, 77, 236, 110) > 1500;
-  };
-  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s, deviceMenu);
-  ASSERT_TRUE(deviceMenu(Lcd(s, window_))) << e->Log();
+  s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s, ShowsDevicePrompt);
+  ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
   // The TV: step 1 with its dark Next at the bottom right.
-  const Shown darkNext = [](const Lcd& lcd) { return lcd.Marked(165, 255, 235, 283) > 1200; };
+  const Shown darkNext = ShowsDarkNext;
   s = Tap(*e, 195, 90, "grey_wizard_step1", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
   // Next: the brand page, its list at the top and the keyboard below (the search field's cursor
   // blinks: only the rows above it count).
-  const Shown brandPage = [](const Lcd& lcd) {
-    return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000;
-  };
   e->Click(kLcdX + 200, kLcdY + 269);
-  s = Settled("grey_wizard_brand_page", s, Wait{brandPage, true, 0, 95});
-  ASSERT_TRUE(brandPage(Lcd(s, window_)));
+  s = Settled("grey_wizard_brand_page", s, Wait{ShowsBrandPage, true, 0, 95});
+  ASSERT_TRUE(ShowsBrandPage(Lcd(s, window_)));
   // "Arvona": its row inverted, the third button becomes Next.
   const Shown chosen = [](const Lcd& lcd) { return lcd.Black(10, 35, 230, 55) > 2500; };
   e->Click(kLcdX + 120, kLcdY + 45);
@@ -398,16 +420,144 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   // That Next: the brand has one code set, so step 9 follows, with its dark Next.
   s = Tap(*e, 200, 145, "grey_wizard_step9", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
-  // Next: the TRY page. Its top area: Back, the dark Install, the centre icon, the left black bar
-  // whole (no tab drawn over it).
+  // Next: the TRY page. Its top area: Back, the dark Install, the centre icon, the two black bars
+  // whole (neither a tab nor the device's name drawn over them).
   const Shown tryPage = [](const Lcd& lcd) {
     return lcd.Marked(168, 3, 240, 35) > 1500 && lcd.Black(10, 40, 60, 67) == 50 * 27 &&
-           lcd.Marked(100, 30, 138, 77) > 300;
+           lcd.Black(190, 40, 231, 67) == 41 * 27 && lcd.Marked(100, 30, 138, 77) > 300;
   };
   s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);
   EXPECT_TRUE(tryPage(Lcd(s, window_)));
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+
+// ---- Leaving BRAND, its dead ends and the mode button (the TV carries its modified mark) ----
+
+
+// Leaving BRAND from step 1 (Cancel) for the TV, which still carries its modified mark: the
+// left wizard runs on until its own call returns (the sanitizer build reported a use after free
+// here, the release build could crash), USE mode brings the TV's offer once, and declined, the
+// first view comes back with its centre icon as it was; so it does after the setup page and when
+// step 1 is left again, without an offer.
+TEST_F(GreyScreensWalk, LeavingBrandFromStepOneOffersTheTvOnceAndEndsInTheFirstView) {
+  if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  // The long press that opens the setup page is measured on the program's clock.
+  HoldClock();
+  Screen s;
+  auto e = StartSetUp(file, "grey_leave", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+  // The centre icon with the indicator's place over it.
+  auto centre = [&](const Screen& screen) {
+    const Lcd lcd(screen, window_);
+    std::vector<Rgb> pixels;
+    for (int y = 28; y < 77; ++y) {
+      for (int x = 90; x < 150; ++x) pixels.push_back(lcd.At(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<Rgb> icon = centre(s);
+
+  s = Tap(*e, 120, 310, "grey_leave_mode_menu", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_leave_device_prompt", s, ShowsDevicePrompt);
+  ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
+  s = Tap(*e, 195, 90, "grey_leave_step1", s, ShowsDarkNext);
+  ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_)));
+  s = Tap(*e, 40, 269, "grey_leave_offer", s, ShowsOffer);  // Cancel
+  ASSERT_TRUE(ShowsOffer(Lcd(s, window_))) << e->Log();
+  s = Tap(*e, 163, 249, "grey_leave_declined", s, &Lcd::ShowsFirstView);  // No
+  EXPECT_TRUE(Lcd(s, window_).ShowsFirstView());
+  EXPECT_TRUE(centre(s) == icon) << "the centre icon as at the start";
+  // The setup page (the centre icon held two seconds on the program's clock) and closed by a tap
+  // on the centre icon: the icon comes back whole where the empty indicator stood.
+  e->Press(kLcdX + 120, kLcdY + 50);
+  EXPECT_TRUE(e->Advance(2500ms));
+  e->Release();
+  s = Settled("grey_leave_setup_page", s, [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; });
+  s = Tap(*e, 120, 50, "grey_leave_setup_closed", s, &Lcd::ShowsFirstView);
+  EXPECT_TRUE(centre(s) == icon) << "the centre icon after the setup page";
+  // Again, the TV's mark gone with the offer: step 1's Cancel leads straight to the first view, the
+  // centre icon whole where the wizard's mode bar stood.
+  s = Tap(*e, 120, 310, "grey_leave_mode_menu2", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_leave_device_prompt2", s, ShowsDevicePrompt);
+  s = Tap(*e, 195, 90, "grey_leave_step1_again", s, ShowsDarkNext);
+  ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_)));
+  s = Tap(*e, 40, 269, "grey_leave_cancelled", s, &Lcd::ShowsFirstView);
+  EXPECT_TRUE(Lcd(s, window_).ShowsFirstView());
+  EXPECT_TRUE(centre(s) == icon) << "the centre icon as at the start";
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("AddressSanitizer"), std::string::npos) << e->Log();
+}
+
+// BRAND's dead ends: one tap on the device prompt's Cancel leaves BRAND (the TV's offer follows,
+// declined); on the brand page a typed letter shows in the search field, SHIFT changes the keys'
+// texts, DEL removes the letter, and Cancel leaves.
+TEST_F(GreyScreensWalk, ThePromptsCancelTheBrandPagesShiftDeleteAndCancel) {
+  if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
+  // The search field's cursor blinks on the program's clock: held, it stands still.
+  HoldClock();
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  Screen s;
+  auto e = StartSetUp(file, "grey_dead_ends", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+
+  s = Tap(*e, 120, 310, "grey_dead_ends_mode_menu", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_dead_ends_device_prompt", s, ShowsDevicePrompt);
+  ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
+  s = Tap(*e, 60, 276, "grey_dead_ends_prompt_cancelled", s, ShowsOffer);  // the prompt's Cancel
+  ASSERT_TRUE(ShowsOffer(Lcd(s, window_))) << "USE mode and the TV's offer";
+  s = Tap(*e, 163, 249, "grey_dead_ends_declined", s, &Lcd::ShowsFirstView);
+
+  s = Tap(*e, 120, 310, "grey_dead_ends_mode_menu2", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_dead_ends_device_prompt2", s, ShowsDevicePrompt);
+  s = Tap(*e, 195, 90, "grey_dead_ends_step1", s, ShowsDarkNext);
+  ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_)));
+  s = Tap(*e, 200, 269, "grey_dead_ends_brand_page", s, ShowsBrandPage);
+  ASSERT_TRUE(ShowsBrandPage(Lcd(s, window_)));
+  // The search field (rows 172 to 195), the keys (rows 205 to 280).
+  const std::string field = LcdPixels(s, window_, 172, 196);
+  const std::string keys = LcdPixels(s, window_, 205, 281);
+  e->Keys({"a"});
+  s = Settled("grey_dead_ends_typed", s, Wait{nullptr, true, 172, 196});
+  EXPECT_TRUE(LcdPixels(s, window_, 172, 196) != field) << "the letter in the field";
+  e->Click(kLeftKeyX, kSoftKeysY);  // SHIFT
+  s = Settled("grey_dead_ends_shifted", s, Wait{nullptr, true, 205, 281});
+  EXPECT_TRUE(LcdPixels(s, window_, 205, 281) != keys) << "the keys' texts";
+  e->Click(kRightKeyX, kSoftKeysY);  // DEL
+  s = Settled("grey_dead_ends_deleted", s, Wait{nullptr, true, 172, 196});
+  EXPECT_TRUE(LcdPixels(s, window_, 172, 196) == field) << "the letter removed";
+  s = Tap(*e, 40, 146, "grey_dead_ends_brand_cancelled", s, &Lcd::ShowsFirstView);
+  EXPECT_TRUE(Lcd(s, window_).ShowsFirstView());
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("AddressSanitizer"), std::string::npos) << e->Log();
+}
+
+// The user's "Mode Menu" setting off (the stored block's byte 37, checksum one less) keeps the mode
+// button hidden also after the TV's offer was declined.
+TEST_F(GreyScreensWalk, TheModeMenuSettingOffKeepsTheButtonHiddenAfterADeclinedOffer) {
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  std::vector<uint8_t> block = test::Hex(kGreySetupHex);
+  block.at(37) = 0;
+  WriteLE32(&block[0], ReadLE32(&block[0]) - 1);
+  ASSERT_TRUE(platform::WriteFileAtomically(home_.File("config/kestro/kestro.css"), block));
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  Screen s = Settled("grey_mode_setting_first_view", Screen{}, Wait{ShowsViewWithoutModeButton, false});
+  ASSERT_TRUE(ShowsViewWithoutModeButton(Lcd(s, window_))) << e->Log();
+  const Shown listDropped = [](const Lcd& lcd) { return lcd.Marked(150, 77, 236, 110) > 1500; };
+  s = Tap(*e, 215, 50, "grey_mode_setting_list", s, listDropped);
+  s = Tap(*e, 195, 90, "grey_mode_setting_offer", s, ShowsOffer);
+  ASSERT_TRUE(ShowsOffer(Lcd(s, window_)));
+  s = Tap(*e, 163, 249, "grey_mode_setting_declined", s, ShowsViewWithoutModeButton);
+  EXPECT_TRUE(ShowsViewWithoutModeButton(Lcd(s, window_))) << "no mode button after the declined offer";
+  EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
 }  // namespace

@@ -140,9 +140,15 @@ void CGreyUserInterface::OnKeyEvent(CKeyEvent* event) {
     }
     return;
   }
-  if (m_textEditorOpen && key < 2 && m_keyboard) {
-    CFirmwareEvent::Forward(event, m_keyboard);
-    return;
+  if (key < 2) {
+    // SHIFT and DEL of the open keyboard: the text editor's, or the brand page's search keyboard
+    // (the wizard's page, no box of the controller's).
+    CKeyboard* keyboard = m_textEditorOpen ? m_keyboard : nullptr;
+    if (!keyboard && IsBrandSearchOpen()) keyboard = m_wizard->GetSearchKeyboard();
+    if (keyboard) {
+      CFirmwareEvent::Forward(event, keyboard);
+      return;
+    }
   }
   HandleInput(nullptr, key, pressed, nullptr);
 }
@@ -172,7 +178,10 @@ void CGreyUserInterface::OnButtonEvent(CButtonEvent* event) {
   }
   if (m_learnTarget || m_playing) return;
   IMenuScreen* menu = GetMenuScreen(m_section);
-  if ((IsModeMenuOpen() || (menu && menu->IsDropped())) && id != kIdModeButton) return;
+  // A dropped list takes no other button, but for those of the box beside it (the wizard's device
+  // prompt shows the device list dropped next to its Cancel).
+  const bool boxButton = m_boxOpen && id >= kIdCancel && id <= kIdCancel + 3;
+  if ((IsModeMenuOpen() || (menu && menu->IsDropped() && !boxButton)) && id != kIdModeButton) return;
   PlayTouch();
   if (id == kIdPageUp || id == kIdPageDown) {
     PageUpDown(id == kIdPageUp, true);
@@ -182,6 +191,9 @@ void CGreyUserInterface::OnButtonEvent(CButtonEvent* event) {
     } else if (!m_busy && !RefuseOnLowBattery()) {
       OpenModeMenu();
     }
+  } else if (id == kIdCancel && !m_boxOpen && IsBrandSearchOpen()) {
+    // The brand page's own Cancel (the page is the wizard's, no box of the controller's).
+    m_wizard->OnWizardButton(id);
   } else if (IsAnswerId(id)) {
     CloseMessageBox(static_cast<uint8_t>(id - 4));
   } else if (id == kIdSearchStop) {

@@ -4,6 +4,9 @@
 
 #include "kestro/emugrey/grey_user_interface.h"
 
+#include <memory>
+#include <vector>
+
 #include "kestro/firmware/bitmap.h"
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
@@ -362,10 +365,14 @@ void CGreyUserInterface::SetMacroEditing(bool on) {
 // --- Modes ---
 
 bool CGreyUserInterface::EnsureWizard() {
-  delete m_retiredWizard;
-  m_retiredWizard = nullptr;
   if (!m_wizard) m_wizard = m_parts.CreateWizard(*this, m_root);
   return m_wizard != nullptr;
+}
+
+void CGreyUserInterface::DeleteRetiredWizards() {
+  std::vector<IGreyWizard*> retired;
+  retired.swap(m_retiredWizards);
+  for (IGreyWizard* wizard : retired) delete wizard;
 }
 
 void CGreyUserInterface::OpenAddChoiceBox() {
@@ -497,8 +504,24 @@ void CGreyUserInterface::SetMode(int mode) {
   UpdatePageButtons(true);
   CRtDevice* current = GetCurrentDevice(m_section);
   if (mode == BuildTraits::kModeUse && current && current->NeedsProgramming()) {
-    OfferBrandSetup(current);
-    if (!*m_alive) return;
+    if (leavingWizard || m_leavingWizard) {
+      // The wizard that is being left is still at work on the stack (it shows its device and
+      // reopens the menu once this returns): the offer, a wizard of its own, comes at the next
+      // turn of the event loop, once.
+      if (!m_offerPending) {
+        m_offerPending = 1;
+        const std::weak_ptr<bool> alive = m_alive;
+        AfterCurrentEvent([this, alive] {
+          const std::shared_ptr<bool> living = alive.lock();
+          if (!living || !*living) return;
+          m_offerPending = 0;
+          OfferAfterLeaving();
+        });
+      }
+    } else {
+      OfferBrandSetup(current);
+      if (!*m_alive) return;
+    }
   }
   if (m_section != kMacro) return;
   if (!IsMode(mode, BuildTraits::kModeUse, BuildTraits::kModeEdit)) ShowActionEditor(false);
@@ -580,7 +603,17 @@ bool CGreyUserInterface::CloseSetupScreen() {
   if (m_menus[m_section]) m_menus[m_section]->Open();
   RefreshPageCounter(m_showHidden != 0);
   UpdatePageButtons(true);
+  // The empty indicator stands where the centre icon was.
+  RedrawCentreIcon();
   return true;
+}
+
+void CGreyUserInterface::RedrawCentreIcon() {
+  if (m_mode != BuildTraits::kModeUse || m_boxOpen || m_setupOpen || IsModeMenuOpen()) return;
+  IMenuScreen* menu = GetMenuScreen(m_section);
+  if (menu && menu->IsDropped()) return;
+  // The tabs, and the section's menu again for the device's name on the open tab.
+  RedrawAll();
 }
 
 void CGreyUserInterface::OpenSetupScreen() {
@@ -614,6 +647,15 @@ void CGreyUserInterface::OfferBrandSetup(CRtDevice* device) {
   if (device->GetSection() != kHome && m_mode != BuildTraits::kModeTry && EnsureWizard()) m_wizard->RunWizardStep(8);
 }
 
+void CGreyUserInterface::OfferAfterLeaving() {
+  CRtDevice* current = GetCurrentDevice(m_section);
+  if (m_mode != BuildTraits::kModeUse || m_boxOpen || m_setupOpen || m_wizard || IsModeMenuOpen() || !current ||
+      !current->NeedsProgramming()) {
+    return;
+  }
+  OfferBrandSetup(current);
+}
+
 void CGreyUserInterface::RebuildDevicePanels(CRtDevice* device) { RereadPanelVisibility(m_store, device); }
 
 void CGreyUserInterface::AddSectionDevicesToMenu(IMenuScreen* menu, int section, bool skipped, bool listed,
@@ -639,12 +681,20 @@ void CGreyUserInterface::ShowBrandDeviceMenu() {
 void CGreyUserInterface::LeaveBrandMode() {
   IGreyWizard* wizard = m_wizard;
   if (!wizard) return;
-  // The wizard may be the caller: it is deleted at the next safe point.
+  // The wizard may be the caller: it is deleted at the next turn of the event loop.
   m_wizard = nullptr;
-  delete m_retiredWizard;
-  m_retiredWizard = wizard;
+  m_retiredWizards.push_back(wizard);
+  if (m_retiredWizards.size() == 1) {
+    const std::weak_ptr<bool> alive = m_alive;
+    AfterCurrentEvent([this, alive] {
+      const std::shared_ptr<bool> living = alive.lock();
+      if (living && *living) DeleteRetiredWizards();
+    });
+  }
+  m_leavingWizard = 1;
   wizard->LeaveBrandMode();
   if (!*m_alive) return;
+  m_leavingWizard = 0;
   DrawModeTabs(kDevice, true, false);
   DrawModeTabs(kDevice, false, false);
   DrawModeTabs(kMacro, false, false);
@@ -654,6 +704,13 @@ void CGreyUserInterface::LeaveBrandMode() {
     if (m_modeMenu) m_modeMenu->SetMode(BuildTraits::kModeUse);
     SetMode(BuildTraits::kModeUse);
   }
+  // The wizard's mode bar, or the indicator area its leaving puts back, stands where the centre
+  // icon was: the icon is drawn again once the wizard has done (unless an offer came meanwhile).
+  const std::weak_ptr<bool> alive = m_alive;
+  AfterCurrentEvent([this, alive] {
+    const std::shared_ptr<bool> living = alive.lock();
+    if (living && *living) RedrawCentreIcon();
+  });
 }
 
 void CGreyUserInterface::CloseTryPage() {

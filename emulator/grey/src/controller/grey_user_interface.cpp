@@ -15,6 +15,7 @@
 #include "kestro/runtime/device_walks.h"
 #include "kestro/runtime/kvf_store.h"
 #include "kestro/runtime/rt_device.h"
+#include "kestro/runtime/settings_block.h"
 #include "kestro/runtime/system.h"
 
 namespace kestro::firmware {
@@ -109,7 +110,8 @@ CGreyUserInterface::~CGreyUserInterface() {
   delete m_indicatorTimer;
   delete m_searchTimer;
   delete m_wizard;
-  delete m_retiredWizard;
+  m_wizard = nullptr;
+  DeleteRetiredWizards();
   delete m_modeMenu;
   delete m_picker;
   for (IMenuScreen*& menu : m_menus) {
@@ -334,12 +336,18 @@ void CGreyUserInterface::UpdatePageButtons(bool show) {
   if (!down) m_pageKeyHeld[1] = 0;
 }
 
-// A configuration that locks the mode menu (system flags bit 1) keeps the button hidden, whoever
-// asks to show it (the setup screen, a left or declined wizard, a closed box).
-void CGreyUserInterface::ShowModeButton(bool show) {
+bool CGreyUserInterface::ModeButtonAllowed() const {
   const bool locked = m_store && (m_store->GetSystemFlags() & kGreyModeMenuLocked) != 0;
-  m_status.ShowModeButton(show && !locked);
+  // The block not loaded yet holds no choice of the user's: the default, on.
+  const CSettingsBlock& settings = FirmwareSettings();
+  const bool setting = !settings.IsLoaded() || settings.Get(Setting::kModeMenu) != 0;
+  return !locked && setting;
 }
+
+// The one place that decides whether the mode button shows: a configuration that locks the mode
+// menu (system flags bit 1) or the user's "Mode Menu" setting off keeps it hidden, whoever asks to
+// show it (the setup screen, a left or declined wizard, a closed box, a saved macro).
+void CGreyUserInterface::ShowModeButton(bool show) { m_status.ShowModeButton(show && ModeButtonAllowed()); }
 
 void CGreyUserInterface::ShowStripes(bool show) {
   if (!m_stripedPanel) return;

@@ -18,6 +18,7 @@
 namespace kestro::firmware {
 
 class CGreyUserInterface;
+class CKeyboard;
 class CWidget;
 
 // Sections and tab codes of the grey top area.
@@ -60,6 +61,8 @@ class IGreyWizard {
   // The brand page with its search keyboard is open; the keyboard's text; the brand page taken
   // down when its box closes.
   virtual bool IsBrandSearchOpen() { return false; }
+  // The brand page's search keyboard, which takes the SHIFT and DEL keys (null without the page).
+  virtual CKeyboard* GetSearchKeyboard() { return nullptr; }
   virtual void OnKeyboardText(const CTextString&) {}
   virtual void CloseBrandSearch(uint8_t) {}
   // A wizard page that takes the touches (step 9, the component menu); the wizard's list exists.

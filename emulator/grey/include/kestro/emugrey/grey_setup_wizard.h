@@ -50,6 +50,7 @@ class CGreySetupWizard : public IGreyWizard {
   bool IsWizardBoxOpen() override { return m_wizard.IsWizardBoxOpen(); }
   bool IsWizardStepOpen() override { return m_wizard.IsWizardStepOpen(); }
   bool IsBrandSearchOpen() override { return m_brandSearchOpen; }
+  CKeyboard* GetSearchKeyboard() override { return m_wizard.GetSearchKeyboard(); }
   void OnKeyboardText(const CTextString& text) override { m_wizard.OnKeyboardText(text); }
   void CloseBrandSearch(uint8_t answer) override { m_wizard.CloseBrandSearch(answer); }
   bool IsWizardPageShown() override { return m_wizard.IsWizardPageShown(); }

@@ -371,6 +371,17 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void RefreshPageCounter(bool all);
   bool IsTimerEntry() const;
   bool EnsureWizard();
+  // Deletes the wizards that were left (none of them runs any more).
+  void DeleteRetiredWizards();
+  // After a wizard was left in this event: offers the wizard for the section's current device when
+  // it carries the modified mark and nothing else has taken the screen meanwhile.
+  void OfferAfterLeaving();
+  // Whether the mode button may show: the configuration does not lock the mode menu and the
+  // user's "Mode Menu" setting is on.
+  bool ModeButtonAllowed() const;
+  // In USE mode with nothing over the top area and the section's list up: the top area drawn
+  // again with the whole centre icon (where a mode bar or an empty indicator stood).
+  void RedrawCentreIcon();
   void SetSoftKeyLabelsFor(CRtDevice* device);
   void SlidePanels(int transition);
   void MakeBoxButton(int index, int16_t x, int16_t y, bool wide, CTextString* text);
@@ -389,8 +400,12 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   ISetupScreen* m_setupScreen = nullptr;
   IMenuScreen* m_picker = nullptr;
   IGreyWizard* m_wizard = nullptr;
-  // A wizard that was left: deleted at the next safe point (it may still be on the call stack).
-  IGreyWizard* m_retiredWizard = nullptr;
+  // Wizards that were left: deleted at the next turn of the event loop (a left wizard may still
+  // be on the call stack; AfterCurrentEvent), or with the controller.
+  std::vector<IGreyWizard*> m_retiredWizards;
+  // A wizard is being left (its LeaveBrandMode runs), and the offer that waits for it to end.
+  uint8_t m_leavingWizard = 0;
+  uint8_t m_offerPending = 0;
   CTimer* m_shortTimer = nullptr;
   CTimer* m_clockTimer = nullptr;
   CTimer* m_blinkTimer = nullptr;

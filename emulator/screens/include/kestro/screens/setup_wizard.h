@@ -155,6 +155,8 @@ class CSetupWizard : public CEventHandler {
   codedb::CBrandList* GetBrandList() const { return m_brandList.get(); }
   codedb::CBrandListRows* GetRows() const { return m_rows.get(); }
   IMenuScreen* GetComponentMenu() const { return m_componentMenu; }
+  // The brand page's search keyboard (null without the page).
+  CKeyboard* GetSearchKeyboard() const { return m_brandPage ? m_keyboard : nullptr; }
   // The grey build's page frame of the brand or code-set page (null otherwise).
   CFrameWidget* GetPageFrame() const { return m_pageFrame; }
   CProgressBar* GetProgressBar() const { return m_progress; }

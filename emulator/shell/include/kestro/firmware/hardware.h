@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace kestro::firmware {
 
@@ -47,6 +48,13 @@ void OnLearnResult(bool success);
 void OnExit();
 // The routine OnExit runs (the System's exit routine); by default the System object is deleted.
 void SetExitRoutine(void (*routine)());
+
+// Runs `work` once the firmware has finished with the host callback it is in (a touch, a key, a
+// timer's expiry, a learn result), at the next turn of the host's event loop: an object whose own
+// call may still be on the stack (a wizard, a box, a screen) is deleted or replaced there. Work
+// asked for outside a callback waits for the end of the next one; work asked for by such work runs
+// after it. The layer's shutdown drops what has not run.
+void AfterCurrentEvent(std::function<void()> work);
 
 // Forgets the pressed widget when it is this one (called by the widget destructor).
 void ReleasePenTarget(CWidget* widget);
