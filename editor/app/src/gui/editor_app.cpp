@@ -438,6 +438,7 @@ void CEditorApp::OnRecentFile(int entry) {
 
 void CEditorApp::OnMakeExe() {
   CMakeExeDlg dlg(mainFrame_, Model().GetOpenFilter(), downloader::DefaultDownloadProgramPath());
+  if (const CKVFDoc* doc = GetConfiguration()) dlg.SetDocumentPath(doc->GetPathName());
   dlg.ShowModal();
 }
 
