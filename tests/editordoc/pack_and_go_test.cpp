@@ -1,6 +1,8 @@
 // Pack-and-Go and Make .EXE without windows: the names the dialog accepts, the filter, the program
 // written from an open golden configuration (its trailer checked by hand-worked bytes and by a
-// python3 struct script), the temporary configuration, a failed save and an unwritable output.
+// python3 struct script), the temporary configuration, a failed save and an unwritable output, the
+// program paths both refuse (the packed configuration, the open document's file, through links and
+// ".." paths) and the existing files Pack-and-Go asks about.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -511,11 +511,11 @@ TEST_F(LocalIpcHandshake, StoppedWindowDoesNotHoldUpTheOneThatAnswered) {
   constexpr int kTimeoutMs = 60000;
   const auto start = std::chrono::steady_clock::now();
   std::vector<IpcBroadcastAnswer> answers = BroadcastInitiate("ZandorEmulator", "RELOAD", kTimeoutMs);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   stop = true;
   window.join();
   ::close(fd);
-  EXPECT_LT(took, std::chrono::milliseconds(kTimeoutMs / 2));
+  EXPECT_LT(took.count(), kTimeoutMs / 2) << "ms the broadcast took";
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].connection->SocketPath(), receiver_->SocketPath());
 }

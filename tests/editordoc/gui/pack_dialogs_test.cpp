@@ -1,7 +1,7 @@
 // The Pack-and-Go and Make .EXE dialogs on a display of their own (a private Xvfb): the checks of
 // the configuration name that keep the dialog open, the path and model they hand on, the disabled
-// "Make .EXE" button, and a self-downloading program made from a golden configuration, its trailer
-// worked out by hand. Screenshots go to <build>/screenshots/pack.
+// "Make .EXE" button, a self-downloading program made from a golden configuration, its trailer
+// worked out by hand, and the refusals and replace questions of both dialogs. Screenshots go to <build>/screenshots/pack.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -312,16 +312,23 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
   }
 }
 
-TEST(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
-  NEED_DISPLAY();
+// A Download program of five bytes and a golden configuration in a folder of their own.
+class MakeExeDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NEED_DISPLAY();
+    test::WriteFileBytes(download, std::vector<uint8_t>(5, 0xAA));
+    std::filesystem::copy_file(test::Fixture("kvf/rich_60301.kvf"), config);
+    golden = test::ReadFileBytes(config);
+  }
+
   Hooks hooks;
   test::TempDir dir;
-  const std::string download = dir.File("Download");
-  test::WriteFileBytes(download, std::vector<uint8_t>(5, 0xAA));
-  const std::string config = dir.File("rich_60301.kvf");
-  std::filesystem::copy_file(test::Fixture("kvf/rich_60301.kvf"), config);
-  const std::vector<uint8_t> golden = test::ReadFileBytes(config);
+  const std::string download = dir.File("Download"), config = dir.File("rich_60301.kvf");
+  std::vector<uint8_t> golden;
+};
 
+TEST_F(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
   CMakeExeDlg dlg(nullptr, "Zandor Files (*.kvf)|*.kvf||", download);
   EXPECT_EQ(dlg.GetTitle(), "Make .EXE file");
   auto* make = Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE);
@@ -386,15 +393,9 @@ TEST(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
 // Make .EXE never writes the program over the configuration it packs or the open document's file
 // (the file dialog's own "Replace?" was answered), and asks again when the ".exe" it adds names an
 // existing file. The dialog stays in every case.
-TEST(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedName) {
-  NEED_DISPLAY();
-  Hooks hooks;
-  test::TempDir dir;
-  const std::string download = dir.File("Download");
-  test::WriteFileBytes(download, std::vector<uint8_t>(5, 0xAA));
-  const std::string config = dir.File("conf.kvf"), document = dir.File("open.kvf"), program = dir.File("prog.exe");
-  std::filesystem::copy_file(test::Fixture("kvf/rich_60301.kvf"), config);
-  const std::vector<uint8_t> golden = test::ReadFileBytes(config), mine = {1, 2, 3}, old = {'M', 'Z'};
+TEST_F(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedName) {
+  const std::string document = dir.File("open.kvf"), program = dir.File("prog.exe");
+  const std::vector<uint8_t> mine = {1, 2, 3}, old = {'M', 'Z'};
   test::WriteFileBytes(document, mine);
   test::WriteFileBytes(program, old);
   std::filesystem::create_directory(dir.File("sub"));
@@ -404,7 +405,7 @@ TEST(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedName)
   Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->SetValue(config);
   auto* make = Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE);
   dlg.Show();
-  for (const std::string& chosen : {config, dir.File("sub/../conf.kvf"), document}) {
+  for (const std::string& chosen : {config, dir.File("sub/../rich_60301.kvf"), document}) {
     hooks.messages.clear();
     hooks.answer = chosen;
     Press(make);
