@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# File > Make .EXE file and File > Pack-and-Go in the running editor, driven with xdotool, never
+# File > Make .EXE file, File > Pack-and-Go and File > Save Configuration As in the running editor, driven with xdotool, never
 # replace a file the user keeps without asking; every file is compared byte for byte:
 #   - Make .EXE with the open configuration as the program (the file dialog's own "Replace?"
 #     answered): refused with a message, the dialog stays, the configuration keeps every byte;
@@ -8,6 +8,9 @@
 #   - Pack-and-Go onto an existing program with "Save KVF-file" beside an unrelated configuration of
 #     the same name: a question for each; any No keeps both files and the dialog, two Yes replace
 #     both.
+#   - File > Save Configuration As with "other" typed beside an unrelated other.kvf (the file dialog
+#     saw only "other" and asked nothing): the replace question; No keeps other.kvf and goes back to
+#     the file dialog, Yes saves the configuration there.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   pack_replace_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
@@ -200,6 +203,59 @@ else
   fail "no Pack-and-Go dialog"
 fi
 kill "$pid"; wait "$pid" 2>/dev/null; pid=
+
+# ---- Save Configuration As "other" beside an unrelated other.kvf, in a folder of its own ----
+saves=$work/saves
+mkdir -p "$saves"
+cp "$golden" "$saves/mine.kvf"
+cp "$source_dir/tests/fixtures/kvf/rich_60001.kvf" "$saves/other.kvf"
+cp "$saves/other.kvf" "$work/other.before"
+# A second name beginning "other" keeps the file dialog from completing the typed name itself.
+: >"$saves/otherwise.kvf"
+# Opens File > Save Configuration As and enters $1 there (the field cleared first).
+save_as() {
+  local chooser
+  menu_command "$main" alt+f a || return 1
+  chooser=$(wait_window '^Save as$' 60) || return 1
+  save_name "$chooser" "$1"
+}
+# The 32-bit big-endian word at offset $2 of file $1, in decimal.
+word_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
+run_editor "$saves/mine.kvf"
+if main=$(wait_main '^KestroEdit \[Zandor\] - mine.kvf$' 60); then
+  # No: other.kvf keeps every byte and the file dialog comes back.
+  if save_as other && box=$(wait_box); then
+    sleep 0.3; shot save-as-replace-question
+    answer "$box" alt+n
+    if chooser=$(wait_window '^Save as$' 60); then
+      press "$chooser" Escape
+      wait_unmapped "$chooser" 60 || fail "the Save As dialog stayed after Escape"
+    else
+      fail "the Save As dialog did not come back after No"
+    fi
+  else
+    fail "Save As onto other.kvf: no question"
+  fi
+  cmp -s "$work/other.before" "$saves/other.kvf" || fail "Save As replaced other.kvf without a Yes"
+  [ ! -e "$saves/other" ] || fail "a file 'other' was written"
+  [ "$(window_title "$main")" = "KestroEdit [Zandor] - mine.kvf" ] || fail "after No the title reads $(window_title "$main")"
+  # Yes: other.kvf is now this colour configuration (the header by hand: "KVF" and 0 at offset 32,
+  # format id 0x60301 at 36, the size S at 40 followed by the two CRC bytes).
+  if save_as other && box=$(wait_box); then
+    answer "$box" alt+y
+    wait_title "$main" '^KestroEdit \[Zandor\] - other\.kvf$' 60 || fail "the title did not name other.kvf"
+    [ "$(od -An -tx1 -j 32 -N8 "$saves/other.kvf" | tr -d ' ')" = 4b56460000060301 ] ||
+      fail "other.kvf has no colour KVF header: $(od -An -tx1 -j 32 -N8 "$saves/other.kvf")"
+    [ $(($(word_at "$saves/other.kvf" 40) + 2)) = "$(stat -c %s "$saves/other.kvf")" ] ||
+      fail "other.kvf: size word $(word_at "$saves/other.kvf" 40), file $(stat -c %s "$saves/other.kvf") bytes"
+  else
+    fail "Save As onto other.kvf: no question the second time"
+  fi
+  cmp -s "$golden" "$saves/mine.kvf" || fail "mine.kvf changed"
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window for mine.kvf"
+fi
 
 echo "screenshots in $out"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

@@ -1,6 +1,5 @@
 #include "kestro/app/pack_and_go.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kestro/app/kvf_document.h"
@@ -39,13 +38,6 @@ std::string CheckPackProgramPath(const std::string& programPath, const std::stri
                                  const std::string& documentPath) {
   return CheckProgramPath(programPath, PackConfigurationPath(programPath, name, saveKvf), documentPath);
 }
-
-bool WouldReplaceFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::string ReplaceQuestion(const std::string& path) { return path + " already exists.\nDo you want to replace it?"; }
 
 std::vector<std::string> PackFilesToConfirm(const std::string& programPath, const std::string& name, bool saveKvf,
                                             const std::string& documentPath) {

@@ -11,9 +11,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "kestro/app/gui/document_host.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
+#include "kestro/app/replace_file.h"
 #include "kestro/app/text_format.h"
 #include "kestro/downloader/program_writer.h"
 
@@ -259,7 +259,7 @@ void CMakeExeDlg::OnMakeExe() {
     return;
   }
   // The file dialog asked about the name it returned; the completed name is asked about here.
-  if (request.output != StdText(chosen) && WouldReplaceFile(request.output) &&
+  if (CompletedNameReplacesFile(StdText(chosen), request.output) &&
       !PackHooks().ask(this, WxText(ReplaceQuestion(request.output))))
     return;
   bool written = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/app/replace_file.h"
 #include "kestro/downloader/program_writer.h"
 
 namespace kestro::app {
@@ -58,11 +59,6 @@ std::string CheckProgramPath(const std::string& programPath, const std::string& 
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath);
 
-// Whether writing `path` would replace a file the user has: it names an existing file (through a
-// link too); a folder does not count (writing there fails by itself).
-bool WouldReplaceFile(const std::string& path);
-// The question asked before such a file is replaced (Yes replaces, No keeps it).
-std::string ReplaceQuestion(const std::string& path);
 // The files Pack-and-Go would replace that it asks about first, in the order asked: the program,
 // then the configuration it saves beside it unless that is the open document's own file (the
 // temporary "!Temp!.kvf" is removed after packing, so it is asked about even then).
