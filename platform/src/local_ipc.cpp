@@ -651,7 +651,7 @@ std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application
     if (connection && connection->SendInitiate(application, topic)) asked.push_back(std::move(connection));
   }
   std::vector<std::optional<LocalIpcConnection::Answer>> got(asked.size());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   size_t waiting = asked.size();
   while (waiting > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -672,6 +672,9 @@ std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application
       LocalIpcConnection::Answer answer;
       const Reply reply = ReadReply(asked[i]->fd(), &answer);
       if (reply == Reply::kAnswer) {
+        // The window that was asked for: the others get a short grace, not the whole time-out.
+        if (Upper(answer.windowClass) == Upper(application))
+          deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kBroadcastGraceMs));
         got[i] = std::move(answer);
       } else if (reply != Reply::kNothingYet || (fds[k].revents & (POLLHUP | POLLERR))) {
         asked[i].reset();  // declined, or gone

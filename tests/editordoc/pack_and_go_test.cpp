@@ -1,6 +1,8 @@
 // Pack-and-Go and Make .EXE without windows: the names the dialog accepts, the filter, the program
 // written from an open golden configuration (its trailer checked by hand-worked bytes and by a
-// python3 struct script), the temporary configuration, a failed save and an unwritable output.
+// python3 struct script), the temporary configuration, a failed save and an unwritable output, the
+// program paths both refuse (the packed configuration, the open document's file, through links and
+// ".." paths) and the existing files Pack-and-Go asks about.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,43 +189,70 @@ TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
 
 TEST_F(PackWorld, ProgramNeverReplacesTheConfigurationOrTheDocumentsFile) {
   doc_->MarkModified(true);
-  // The configuration as it was opened from the output folder, and a link to the document's file.
+  // The configuration as it was opened from the output folder, links to it and to the document's
+  // file, and a second name (hard link) of the configuration.
   const std::string conf = out_ + "/conf.kvf";
   WriteFileBytes(conf, golden_);
   std::filesystem::create_directory(out_ + "/sub");
   std::filesystem::create_symlink(path_, out_ + "/link.exe");
+  std::filesystem::create_symlink(conf, out_ + "/conf-link.exe");
+  std::filesystem::create_hard_link(conf, out_ + "/conf-hard.exe");
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(out_ + "/sub");
+  // Pack-and-Go rows name the configuration it saves; Make .EXE rows the file it packs.
+  enum Command { kPack, kMakeExe };
   struct Row {
+    Command command;
     std::string program;
-    const char* name;
+    std::string name;  // Pack-and-Go: the configuration name; Make .EXE: the configuration's path
     bool keep;
   };
   const Row rows[] = {
-      {conf, "conf", true},                  // the configuration it saves, named without extension
-      {conf, "conf.kvf", true},              // ... and with it
-      {out_ + "/sub/../conf.kvf", "conf.kvf", true},
-      {path_, "other.kvf", false},           // the document's own file
-      {path_, "rich_60301.kvf", true},
-      {out_ + "/link.exe", "a.kvf", false},  // a link to the document's file
-      {out_ + "/!Temp!.kvf", "a.kvf", false},  // the temporary configuration
-      {out_ + "/new.kvf", "new", true},      // a configuration that does not exist yet
+      {kPack, conf, "conf", true},                  // the configuration it saves, named without extension
+      {kPack, conf, "conf.kvf", true},              // ... and with it
+      {kPack, out_ + "/sub/../conf.kvf", "conf.kvf", true},
+      {kPack, path_, "other.kvf", false},           // the document's own file
+      {kPack, path_, "rich_60301.kvf", true},
+      {kPack, out_ + "/link.exe", "a.kvf", false},  // a link to the document's file
+      {kPack, out_ + "/!Temp!.kvf", "a.kvf", false},  // the temporary configuration
+      {kPack, out_ + "/new.kvf", "new", true},      // a configuration that does not exist yet
+      {kMakeExe, conf, conf, false},                // the configuration it packs
+      {kMakeExe, out_ + "/sub/../conf.kvf", conf, false},
+      {kMakeExe, "../conf.kvf", conf, false},       // relative to the working folder
+      {kMakeExe, conf, "../conf.kvf", false},
+      {kMakeExe, out_ + "/conf-link.exe", conf, false},  // a link to it
+      {kMakeExe, out_ + "/conf-hard.exe", conf, false},  // the same file under another name
+      {kMakeExe, path_, conf, false},               // the open document's file, packing another
+      {kMakeExe, out_ + "/link.exe", conf, false},  // a link to the document's file
   };
   for (const Row& row : rows) {
-    PackRequest request = Request(row.name, row.keep);
-    request.programPath = row.program;
     std::string message;
-    EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kNotSaved) << row.program;
+    if (row.command == kPack) {
+      PackRequest request = Request(row.name, row.keep);
+      request.programPath = row.program;
+      EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kNotSaved) << row.program;
+      EXPECT_EQ(app::CheckPackProgramPath(row.program, row.name, row.keep, path_), app::kPackOverConfiguration)
+          << row.program;
+    } else {
+      bool written = true;
+      message = app::MakeExe({row.name, row.program, path_, "Shop", "x"}, download_, &written);
+      EXPECT_FALSE(written) << row.program;
+      EXPECT_EQ(app::CheckProgramPath(row.program, row.name, path_), app::kPackOverConfiguration) << row.program;
+    }
     EXPECT_EQ(message, app::kPackOverConfiguration) << row.program;
-    EXPECT_EQ(app::CheckPackProgramPath(row.program, row.name, row.keep, path_), app::kPackOverConfiguration)
-        << row.program;
     EXPECT_EQ(ReadFileBytes(conf), golden_) << row.program;
     EXPECT_EQ(ReadFileBytes(path_), golden_) << row.program;
+    EXPECT_TRUE(std::filesystem::is_symlink(out_ + "/conf-link.exe")) << row.program;
+    EXPECT_EQ(std::filesystem::hard_link_count(conf), 2u) << row.program;
     EXPECT_FALSE(std::filesystem::exists(out_ + "/new.kvf")) << row.program;
     EXPECT_FALSE(std::filesystem::exists(out_ + "/!Temp!.kvf")) << row.program;
     EXPECT_EQ(doc_->GetPathName(), path_);
     EXPECT_TRUE(doc_->modified) << row.program;
   }
+  std::filesystem::current_path(here);
   // Beside them, a program of another name is written and the kept configuration is saved.
   EXPECT_EQ(app::CheckPackProgramPath(out_ + "/conf.exe", "conf", true, path_), "");
+  EXPECT_EQ(app::CheckProgramPath(out_ + "/conf.exe", conf, path_), "");
   PackRequest request = Request("conf", true);
   request.programPath = out_ + "/conf.exe";
   std::string message;
@@ -231,17 +260,63 @@ TEST_F(PackWorld, ProgramNeverReplacesTheConfigurationOrTheDocumentsFile) {
   EXPECT_EQ(doc_->GetPathName(), conf);
 }
 
+// Which existing files Pack-and-Go asks about before replacing them: the program, and the
+// configuration it saves unless that is the open document's own file.
+TEST_F(PackWorld, ExistingProgramsAndOtherConfigurationsAreAskedAbout) {
+  const std::string program = out_ + "/keep.exe";
+  const std::string conf = out_ + "/conf.kvf";
+  const std::string temp = out_ + "/!Temp!.kvf";
+  struct Row {
+    std::vector<std::string> present;  // files made before the question
+    const char* name;
+    bool keep;
+    std::string document;
+    std::vector<std::string> asked;
+  };
+  const Row rows[] = {
+      {{}, "conf", true, path_, {}},
+      {{program}, "conf", false, path_, {program}},
+      {{program}, "conf", true, path_, {program}},
+      {{conf}, "conf", true, path_, {conf}},  // another configuration of that name
+      {{program, conf}, "conf.kvf", true, path_, {program, conf}},
+      {{conf}, "conf", true, conf, {}},       // the open document's own file: saved over as ever
+      {{program, conf}, "conf", true, conf, {program}},
+      {{conf}, "conf", false, path_, {}},     // not saved: the file of that name is not touched
+      {{temp}, "conf", false, path_, {temp}},  // the temporary file would be written and removed
+      {{temp}, "!Temp!", false, temp, {temp}},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    for (const std::string& file : row.present) WriteFileBytes(file, {1, 2, 3});
+    EXPECT_EQ(app::PackFilesToConfirm(program, row.name, row.keep, row.document), row.asked)
+        << row.name << " keep " << row.keep << " present " << row.present.size();
+  }
+  // A folder is not replaced (writing there fails by itself); through a link the file it names
+  // counts; a link to nothing names no file yet.
+  std::filesystem::remove_all(out_);
+  std::filesystem::create_directory(out_);
+  EXPECT_FALSE(app::WouldReplaceFile(out_));
+  std::filesystem::create_symlink(path_, program);
+  EXPECT_TRUE(app::WouldReplaceFile(program));
+  std::filesystem::remove(program);
+  std::filesystem::create_symlink(out_ + "/nothing", program);
+  EXPECT_FALSE(app::WouldReplaceFile(program));
+  EXPECT_EQ(app::ReplaceQuestion("/d/keep.exe"), "/d/keep.exe already exists.\nDo you want to replace it?");
+}
+
 TEST_F(PackWorld, MakeExePacksAFileFromDisk) {
   bool written = false;
   const std::string output = out_ + "/made.exe";
-  EXPECT_EQ(app::MakeExe(path_, output, "Shop", "two\nlines", download_, &written), app::kMakeExeDone);
+  EXPECT_EQ(app::MakeExe({path_, output, path_, "Shop", "two\nlines"}, download_, &written), app::kMakeExeDone);
   EXPECT_TRUE(written);
   downloader::CPayloadInfo info;
   ASSERT_EQ(info.ReadTrailer(output), downloader::kTrailerRead);
   EXPECT_EQ(info.file_name, "rich_60301.kvf");
   EXPECT_EQ(info.distributor, "Shop");
   EXPECT_EQ(info.comments, "two\nlines");
-  EXPECT_EQ(app::MakeExe(out_ + "/none.kvf", out_ + "/none.exe", "", "", download_, &written), app::kPackFailed);
+  EXPECT_EQ(app::MakeExe({out_ + "/none.kvf", out_ + "/none.exe", path_, "", ""}, download_, &written),
+            app::kPackFailed);
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(out_ + "/none.exe"));
 }

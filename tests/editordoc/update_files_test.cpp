@@ -104,6 +104,20 @@ TEST_F(UpdateFolder, DamagedTrailersAreLeftOut) {
   EXPECT_FALSE(CUpdateFileFinder::ReadUpdateName(name, folder_ + "/offset"));
 }
 
+// A valid program longer than any update program (16 MiB) is passed over without its CRC being
+// worked out over the whole file at every start; one of exactly 16 MiB is still offered. Both are
+// sparse: a hole between the name and the trailer.
+TEST_F(UpdateFolder, FilesLongerThanAnyUpdateAreLeftOutUnread) {
+  Make("a_at_bound", "At the bound", {"--size", "16777216"});
+  Make("b_over", "Over the bound", {"--size", "16777217"});
+  EXPECT_EQ(std::filesystem::file_size(folder_ + "/b_over"), 16777217u);
+  const CUpdateFileFinder finder(dir_.path());
+  EXPECT_EQ(Names(finder), (std::vector<std::string>{"At the bound"}));
+  EXPECT_FALSE(CUpdateFileFinder::IsUpdateFile(folder_ + "/b_over"));
+  std::string name;
+  EXPECT_FALSE(CUpdateFileFinder::ReadUpdateName(name, folder_ + "/b_over"));
+}
+
 TEST(UpdateFinder, NoFolderNoUpdates) {
   TempDir dir;
   const CUpdateFileFinder finder(dir.path());

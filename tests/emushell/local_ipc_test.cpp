@@ -490,6 +490,36 @@ TEST_F(LocalIpcHandshake, BroadcastFindsTheEmulatorAmongOtherWindows) {
   EXPECT_EQ(Reloads(), std::vector<std::string>{"/tmp/DOVbroadcast"});
 }
 
+TEST_F(LocalIpcHandshake, StoppedWindowDoesNotHoldUpTheOneThatAnswered) {
+  // A stopped emulator of the same class: its socket still takes connections (the kernel queues
+  // them), but nobody reads the initiate or answers it.
+  const std::string stopped = LocalIpcFolder() + "/ZandorEmulator.999998";
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, stopped.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  ASSERT_EQ(FindIpcWindows("ZandorEmulator").size(), 2u);
+  std::atomic<bool> stop{false};
+  std::thread window([&] {
+    while (!stop) receiver_->Poll(5);
+  });
+  // The running one answers at once; the broadcast ends a short grace after that, not at its
+  // time-out (which the stopped one would otherwise use up whole).
+  constexpr int kTimeoutMs = 60000;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<IpcBroadcastAnswer> answers = BroadcastInitiate("ZandorEmulator", "RELOAD", kTimeoutMs);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  stop = true;
+  window.join();
+  ::close(fd);
+  EXPECT_LT(took.count(), kTimeoutMs / 2) << "ms the broadcast took";
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].connection->SocketPath(), receiver_->SocketPath());
+}
+
 TEST_F(LocalIpcHandshake, WindowThatNeverAcceptsCannotHoldABroadcastUp) {
   // The window never handles its socket (stopped, or inside a question box of its own): every
   // broadcast leaves a connection in its queue until the queue is full. Each broadcast still ends

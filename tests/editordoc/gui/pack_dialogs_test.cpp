@@ -1,7 +1,7 @@
 // The Pack-and-Go and Make .EXE dialogs on a display of their own (a private Xvfb): the checks of
 // the configuration name that keep the dialog open, the path and model they hand on, the disabled
-// "Make .EXE" button, and a self-downloading program made from a golden configuration, its trailer
-// worked out by hand. Screenshots go to <build>/screenshots/pack.
+// "Make .EXE" button, a self-downloading program made from a golden configuration, its trailer
+// worked out by hand, and the refusals and replace questions of both dialogs. Screenshots go to <build>/screenshots/pack.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -53,12 +53,23 @@ class Hooks {
       if (index) *index = answerIndex;
       return wxString(WxText(answer));
     };
+    PackHooks().ask = [this](wxWindow*, const wxString& text) {
+      questions.push_back(StdText(text));
+      if (replies.empty()) {
+        ADD_FAILURE() << "an unexpected question: " << StdText(text);
+        return false;
+      }
+      const bool yes = replies.front();
+      replies.erase(replies.begin());
+      return yes;
+    };
   }
   ~Hooks() { PackHooks() = saved_; }
   static std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
   static wxString WxText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
-  std::vector<std::string> messages, titles, wildcards;
+  std::vector<std::string> messages, titles, wildcards, questions;
+  std::vector<bool> replies;  // the answers to the questions, in turn (true: Yes)
   std::string answer;
   int answerIndex = 0;
 
@@ -249,16 +260,75 @@ TEST(PackFileDialog, ProgramOverTheConfigurationIsRefusedAndTheDialogStays) {
   EXPECT_EQ(test::ReadFileBytes(document), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
+// An existing program file, or a configuration of the kept name that is not the open document's
+// own, is replaced only after Yes; No keeps the dialog (and so every byte of the files).
+TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
   NEED_DISPLAY();
   Hooks hooks;
   test::TempDir dir;
-  const std::string download = dir.File("Download");
-  test::WriteFileBytes(download, std::vector<uint8_t>(5, 0xAA));
-  const std::string config = dir.File("rich_60301.kvf");
-  std::filesystem::copy_file(test::Fixture("kvf/rich_60301.kvf"), config);
-  const std::vector<uint8_t> golden = test::ReadFileBytes(config);
+  const std::string document = dir.File("mine.kvf"), program = dir.File("keep.exe"), conf = dir.File("conf.kvf");
+  const std::vector<uint8_t> programBytes = {'M', 'Z', 1}, confBytes = {'K', 'V', 'F'};
+  test::WriteFileBytes(document, {1, 2, 3});
+  test::WriteFileBytes(program, programBytes);
+  test::WriteFileBytes(conf, confBytes);
+  const auto question = [](const std::string& path) { return path + " already exists.\nDo you want to replace it?"; };
+  struct Row {
+    std::string typed;  // the program path as typed
+    const char* name;
+    bool keep;
+    std::string documentPath;
+    std::vector<bool> replies;
+    std::vector<std::string> asked;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {program, "conf", true, document, {false}, {question(program)}, false},
+      {dir.File("keep"), "conf", false, document, {false}, {question(program)}, false},  // ".exe" completed
+      {dir.File("new.exe"), "conf", true, document, {false}, {question(conf)}, false},
+      {program, "conf.kvf", true, document, {true, false}, {question(program), question(conf)}, false},
+      {program, "conf", true, document, {true, true}, {question(program), question(conf)}, true},
+      {dir.File("new.exe"), "conf", true, conf, {}, {}, true},  // the open document's own configuration
+      {dir.File("new.exe"), "conf", false, document, {}, {}, true},  // the configuration is not kept
+  };
+  for (const Row& row : rows) {
+    CPackFileDialog dlg("exe", dir.File("start"), "Zandor (*.exe)|*.exe||", nullptr);
+    dlg.SetDocumentPath(row.documentPath);
+    auto* path = dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling());
+    ASSERT_NE(path, nullptr);
+    path->ChangeValue(row.typed);
+    Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue(row.name);
+    Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(row.keep);
+    hooks.questions.clear();
+    hooks.messages.clear();
+    hooks.replies = row.replies;
+    EXPECT_EQ(dlg.OnFileNameOK(), row.accepted) << row.typed << " " << row.name;
+    EXPECT_EQ(hooks.questions, row.asked) << row.typed << " " << row.name;
+    EXPECT_TRUE(hooks.messages.empty()) << row.typed;
+    EXPECT_EQ(dlg.GetPathName(), row.accepted ? (row.typed == program ? program : dir.File("new.exe"))
+                                              : dir.File("start"))
+        << "only an accepted path is handed on";
+    EXPECT_EQ(test::ReadFileBytes(program), programBytes);
+    EXPECT_EQ(test::ReadFileBytes(conf), confBytes);
+  }
+}
 
+// A Download program of five bytes and a golden configuration in a folder of their own.
+class MakeExeDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NEED_DISPLAY();
+    test::WriteFileBytes(download, std::vector<uint8_t>(5, 0xAA));
+    std::filesystem::copy_file(test::Fixture("kvf/rich_60301.kvf"), config);
+    golden = test::ReadFileBytes(config);
+  }
+
+  Hooks hooks;
+  test::TempDir dir;
+  const std::string download = dir.File("Download"), config = dir.File("rich_60301.kvf");
+  std::vector<uint8_t> golden;
+};
+
+TEST_F(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
   CMakeExeDlg dlg(nullptr, "Zandor Files (*.kvf)|*.kvf||", download);
   EXPECT_EQ(dlg.GetTitle(), "Make .EXE file");
   auto* make = Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE);
@@ -318,6 +388,60 @@ TEST(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
   hooks.answer = "";
   Press(make);
   EXPECT_EQ(hooks.messages.size(), 2u);
+}
+
+// Make .EXE never writes the program over the configuration it packs or the open document's file
+// (the file dialog's own "Replace?" was answered), and asks again when the ".exe" it adds names an
+// existing file. The dialog stays in every case.
+TEST_F(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedName) {
+  const std::string document = dir.File("open.kvf"), program = dir.File("prog.exe");
+  const std::vector<uint8_t> mine = {1, 2, 3}, old = {'M', 'Z'};
+  test::WriteFileBytes(document, mine);
+  test::WriteFileBytes(program, old);
+  std::filesystem::create_directory(dir.File("sub"));
+
+  CMakeExeDlg dlg(nullptr, "Zandor Files (*.kvf)|*.kvf||", download);
+  dlg.SetDocumentPath(document);
+  Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->SetValue(config);
+  auto* make = Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE);
+  dlg.Show();
+  for (const std::string& chosen : {config, dir.File("sub/../rich_60301.kvf"), document}) {
+    hooks.messages.clear();
+    hooks.answer = chosen;
+    Press(make);
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{kPackOverConfiguration}) << chosen;
+    EXPECT_TRUE(hooks.questions.empty()) << chosen;
+    EXPECT_EQ(test::ReadFileBytes(config), golden) << chosen;
+    EXPECT_EQ(test::ReadFileBytes(document), mine) << chosen;
+    EXPECT_TRUE(dlg.IsShown());
+  }
+
+  // "prog" is completed to the existing prog.exe: No keeps it, Yes replaces it.
+  const std::string question = program + " already exists.\nDo you want to replace it?";
+  hooks.messages.clear();
+  hooks.answer = dir.File("prog");
+  hooks.replies = {false};
+  Press(make);
+  EXPECT_EQ(hooks.questions, std::vector<std::string>{question});
+  EXPECT_TRUE(hooks.messages.empty()) << "No: nothing written, nothing more said";
+  EXPECT_EQ(test::ReadFileBytes(program), old);
+  EXPECT_TRUE(dlg.IsShown());
+  hooks.replies = {true};
+  Press(make);
+  EXPECT_EQ(hooks.questions, (std::vector<std::string>{question, question}));
+  EXPECT_EQ(hooks.messages, std::vector<std::string>{kMakeExeDone});
+  const std::vector<uint8_t> written = test::ReadFileBytes(program);
+  ASSERT_GT(written.size(), 5 + golden.size());
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 5), std::vector<uint8_t>(5, 0xAA));
+  EXPECT_EQ(std::vector<uint8_t>(written.begin() + 5, written.begin() + 5 + static_cast<long>(golden.size())),
+            golden);
+  // The full name was asked about by the file dialog itself: no second question.
+  test::WriteFileBytes(program, old);
+  hooks.answer = program;
+  Press(make);
+  EXPECT_EQ(hooks.questions.size(), 2u);
+  EXPECT_EQ(hooks.messages.back(), kMakeExeDone);
+  EXPECT_NE(test::ReadFileBytes(program), old);
 }
 
 }  // namespace

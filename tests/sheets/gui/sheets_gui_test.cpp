@@ -1785,6 +1785,79 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   icon->Release();
 }
 
+// Holding the left button on a reduced icon (a real press) shows the picture at its own size over
+// the slot, under the pointer, until the button is released.
+TEST_F(SheetsGui, HeldPressShowsAReducedIconAtFullSize) {
+  SelectModel(3);  // Zandor: colour, usable height 219
+  if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
+  // The largest picture (240 x the usable height), wider than the slot: #336699 with a #CC0000
+  // block over [0, 120] x [0, 109] (both colours of the palette).
+  constexpr int kW = 240, kH = 219;
+  const std::string picture = MakeBmp("held.bmp", kW, kH);
+  CBTNProp sheet(nullptr, "Button Properties");
+  CIconsProp& page = sheet.m_iconsPage;
+  wxSize shownSize(-1, -1);
+  wxRect slotRect;
+  wxPoint pointer, shownAt(-1, -1);
+  std::string pixels;
+  bool closedOnRelease = false;
+  Run(sheet, [&]() {
+    sheet.SetActivePage(2);
+    ASSERT_TRUE(PumpUntil([&]() { return page.SlotWindow(3) && page.SlotWindow(3)->IsShownOnScreen(); }));
+    ASSERT_TRUE(page.LoadSlotFrom(3, picture));
+    ASSERT_TRUE(page.IsReduced(3)) << page.SlotWindow(3)->GetClientSize().x << "x"
+                                   << page.SlotWindow(3)->GetClientSize().y;
+    ASSERT_TRUE(XInput({"search", "--name", "^Button Properties", "windowfocus", "--sync"}));
+    ASSERT_TRUE(PumpUntil([&]() { return sheet.IsActive(); }));
+    slotRect = page.SlotWindow(3)->GetScreenRect();
+    pointer = wxPoint(slotRect.x + slotRect.width / 2, slotRect.y + slotRect.height / 2);
+    ASSERT_TRUE(PointerInto(page.SlotWindow(3), pointer));
+    ASSERT_TRUE(XInput({"mousedown", "1"}));
+    std::string id;
+    EXPECT_TRUE(PumpUntil([&]() {
+      if (!page.Preview() || !page.Preview()->IsShownOnScreen()) return false;
+      id = test::XWindowId(page.Preview()->GetHandle());
+      return !id.empty() && test::XWindowSize(id) == wxSize(kW, kH);
+    })) << "the preview's window: " << (id.empty() ? "none" : id) << " "
+        << test::XWindowSize(id).x << "x" << test::XWindowSize(id).y;
+    if (!id.empty()) {
+      shownSize = test::XWindowSize(id);
+      if (const auto where = test::Xdotool({"getwindowgeometry", "--shell", id})) {
+        std::istringstream lines(*where);
+        for (std::string line; std::getline(lines, line);) {
+          if (line.rfind("X=", 0) == 0) shownAt.x = std::atoi(line.c_str() + 2);
+          if (line.rfind("Y=", 0) == 0) shownAt.y = std::atoi(line.c_str() + 2);
+        }
+      }
+      // The window's pixels as the X server shows them, once painted.
+      PumpUntil([&]() {
+        pixels.clear();
+        return test::RunProgram({"import", "-window", id, "-depth", "8", "rgb:-"}, "", &pixels) == 0 &&
+               pixels.size() == 3u * kW * kH && pixels[0] == '\xCC' && pixels[pixels.size() - 1] == '\x99';
+      });
+      Screenshot(page.Preview(), "icon_held_full_size");
+    }
+    ASSERT_TRUE(XInput({"mouseup", "1"}));
+    closedOnRelease = PumpUntil([&]() { return !page.HasPreview(); });
+    sheet.PressCancel();
+  });
+  EXPECT_EQ(shownSize, wxSize(kW, kH));
+  // Centred on the slot (its top-left corner plus half the difference of the sizes), so over the
+  // pointer that pressed it.
+  EXPECT_EQ(shownAt, wxPoint(slotRect.x + (slotRect.width - kW) / 2, slotRect.y + (slotRect.height - kH) / 2));
+  EXPECT_TRUE(wxRect(shownAt, wxSize(kW, kH)).Contains(pointer));
+  ASSERT_EQ(pixels.size(), 3u * kW * kH);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(pixels.data()) + 3 * (y * kW + x);
+      const uint32_t rgb = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      if (rgb != (x <= kW / 2 && y <= kH / 2 ? 0xCC0000u : 0x336699u)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << "pixels that are not the picture's";
+  EXPECT_TRUE(closedOnRelease) << "the release closes the view";
+}
+
 // The share of the pixels in the screen rectangle `r` whose colour is `rgb` (0xRRGGBB), as the X
 // server shows them; -1 when no picture could be taken.
 double ScreenShare(const wxRect& r, uint32_t rgb) {

@@ -28,12 +28,25 @@ std::string PackConfigurationPath(const std::string& programPath, const std::str
   return Folder(programPath) + "/" + kept;
 }
 
+std::string CheckProgramPath(const std::string& programPath, const std::string& configuration,
+                             const std::string& documentPath) {
+  if (SameFile(programPath, configuration) || SameFile(programPath, documentPath)) return kPackOverConfiguration;
+  return "";
+}
+
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath) {
-  if (SameFile(programPath, PackConfigurationPath(programPath, name, saveKvf)) ||
-      SameFile(programPath, documentPath))
-    return kPackOverConfiguration;
-  return "";
+  return CheckProgramPath(programPath, PackConfigurationPath(programPath, name, saveKvf), documentPath);
+}
+
+std::vector<std::string> PackFilesToConfirm(const std::string& programPath, const std::string& name, bool saveKvf,
+                                            const std::string& documentPath) {
+  std::vector<std::string> files;
+  if (WouldReplaceFile(programPath)) files.push_back(programPath);
+  const std::string configuration = PackConfigurationPath(programPath, name, saveKvf);
+  if (WouldReplaceFile(configuration) && (!saveKvf || !SameFile(configuration, documentPath)))
+    files.push_back(configuration);
+  return files;
 }
 
 bool HasKvfExtension(std::string& name) {
@@ -120,15 +133,17 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   return PackOutcome::kWritten;
 }
 
-std::string MakeExe(const std::string& configuration, const std::string& output, const std::string& distributor,
-                    const std::string& comments, const std::string& downloadProgram, bool* written) {
+std::string MakeExe(const MakeExeRequest& request, const std::string& downloadProgram, bool* written) {
+  if (written) *written = false;
+  const std::string refusal = CheckProgramPath(request.output, request.configuration, request.documentPath);
+  if (!refusal.empty()) return refusal;
   downloader::SelfDownloaderSpec spec;
   spec.download_program = downloadProgram;
-  spec.configuration = configuration;
-  spec.output = output;
-  spec.name = Utf8ToCp1252(downloader::LastNameComponent(configuration));
-  spec.distributor = Utf8ToCp1252(distributor);
-  spec.comments = Utf8ToCp1252(comments);
+  spec.configuration = request.configuration;
+  spec.output = request.output;
+  spec.name = Utf8ToCp1252(downloader::LastNameComponent(request.configuration));
+  spec.distributor = Utf8ToCp1252(request.distributor);
+  spec.comments = Utf8ToCp1252(request.comments);
   const bool ok = downloader::WriteSelfDownloader(spec) == downloader::WriteProgramResult::kWritten;
   if (written) *written = ok;
   return ok ? kMakeExeDone : kPackFailed;

@@ -1,5 +1,7 @@
 #include "kestro/app/update_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,19 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
+
+// The file for reading when it is a regular file within kMaxUpdateFileBytes (looked at before it
+// is opened, and again once open); nothing otherwise.
+File OpenUpdateFile(const std::string& path) {
+  const auto fits = [](const struct stat& st) {
+    return S_ISREG(st.st_mode) && static_cast<long long>(st.st_size) <= kMaxUpdateFileBytes;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !fits(st)) return nullptr;
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f || ::fstat(::fileno(f.get()), &st) != 0 || !fits(st)) return nullptr;
+  return f;
+}
 
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -104,14 +119,14 @@ bool CUpdateFileFinder::GetPath(int i, std::string& path) const {
 }
 
 bool CUpdateFileFinder::IsUpdateFile(const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  File f = OpenUpdateFile(path);
   if (!f) return false;
   uint8_t trailer[kTrailerSize];
   return ReadTrailer(f.get(), FileLength(f.get()), trailer) && HasMark(trailer);
 }
 
 bool CUpdateFileFinder::ReadUpdateName(std::string& name, const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  File f = OpenUpdateFile(path);
   if (!f) return false;
   const long length = FileLength(f.get());
   uint8_t trailer[kTrailerSize];

@@ -28,14 +28,6 @@ long IconStyle(IDocumentHost::Icon icon) {
 
 }  // namespace
 
-std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
-  if (extension.empty()) return path;
-  const auto slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.find('.') != std::string::npos) return path;
-  return path + "." + extension;
-}
-
 wxWindow* CDocumentHost::Parent() const {
   CMainFrame* main = app_.MainFrame();
   return main && main->IsShown() ? main : nullptr;
@@ -82,13 +74,23 @@ std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRe
     dir = initial.GetPath();
     name = initial.GetFullName();
   }
-  wxFileDialog dlg(Parent(), WxText(request.title), dir, name, WxText(ToDialogWildcard(request.filter)),
-                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-  FileChoice choice;
-  choice.path = WithDefaultExtension(StdText(dlg.GetPath()), request.defaultExtension);
-  choice.filterEntry = dlg.GetFilterIndex() + 1;
-  return choice;
+  int filterIndex = 0;
+  for (;;) {
+    wxFileDialog dlg(Parent(), WxText(request.title), dir, name, WxText(ToDialogWildcard(request.filter)),
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dlg.SetFilterIndex(filterIndex);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    const std::string chosen = StdText(dlg.GetPath());
+    FileChoice choice;
+    choice.path = WithDefaultExtension(chosen, request.defaultExtension);
+    choice.filterEntry = dlg.GetFilterIndex() + 1;
+    // The dialog asked about the name it returned; the completed name is asked about here, and No
+    // goes back to the dialog with the name as typed.
+    if (!CompletedNameReplacesFile(chosen, choice.path) || AskReplaceFile(Parent(), choice.path)) return choice;
+    dir = dlg.GetDirectory();
+    name = dlg.GetFilename();
+    filterIndex = dlg.GetFilterIndex();
+  }
 }
 
 void CDocumentHost::ShowMessage(unsigned, const std::string& text, Icon icon) {

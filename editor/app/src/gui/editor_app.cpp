@@ -438,6 +438,7 @@ void CEditorApp::OnRecentFile(int entry) {
 
 void CEditorApp::OnMakeExe() {
   CMakeExeDlg dlg(mainFrame_, Model().GetOpenFilter(), downloader::DefaultDownloadProgramPath());
+  if (const CKVFDoc* doc = GetConfiguration()) dlg.SetDocumentPath(doc->GetPathName());
   dlg.ShowModal();
 }
 
@@ -463,16 +464,26 @@ void CEditorApp::OnAbout() {
 }
 
 void CEditorApp::ExportGrids() {
-  wxFileDialog dlg(mainFrame_, WxText(StringText(32951)), "", "", WxText(ToDialogWildcard(StringText(32825))),
-                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dlg.ShowModal() != wxID_OK) return;
-  wxFileName name(dlg.GetPath());
-  if (!name.HasExt()) name.SetExt("txt");
+  std::string path;
+  wxString dir, typed;
+  for (;;) {
+    wxFileDialog dlg(mainFrame_, WxText(StringText(32951)), dir, typed, WxText(ToDialogWildcard(StringText(32825))),
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dlg.ShowModal() != wxID_OK) return;
+    const std::string chosen = StdText(dlg.GetPath());
+    wxFileName name(dlg.GetPath());
+    if (!name.HasExt()) name.SetExt("txt");
+    path = StdText(name.GetFullPath());
+    // The dialog asked only about the name it returned; No goes back to it.
+    if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
+    dir = dlg.GetDirectory();
+    typed = dlg.GetFilename();
+  }
   bool ok;
   {
     wxBusyCursor wait;
     RemoveDuplicatePositions(&Settings().grids);
-    ok = platform::WriteFileAtomically(StdText(name.GetFullPath()), FormatGridFile(Settings().grids));
+    ok = platform::WriteFileAtomically(path, FormatGridFile(Settings().grids));
   }
   if (ok) wxMessageBox(WxText(StringText(32860)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
   else wxMessageBox(WxText(StringText(32859)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);

@@ -11,9 +11,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "kestro/app/gui/document_host.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
+#include "kestro/app/replace_file.h"
 #include "kestro/app/text_format.h"
 #include "kestro/downloader/program_writer.h"
 
@@ -31,6 +31,9 @@ PackDialogHooks& PackHooks() {
         return dlg.GetPath();
       },
       [](wxWindow* parent, const wxString& text, long style) { wxMessageBox(text, "KestroEdit", style, parent); },
+      [](wxWindow* parent, const wxString& text) {
+        return wxMessageBox(text, "KestroEdit", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+      },
   };
   return hooks;
 }
@@ -118,7 +121,7 @@ bool CPackFileDialog::HasKvfExtension(std::string& name) { return app::HasKvfExt
 
 void CPackFileDialog::OnBrowse(wxCommandEvent&) {
   int index = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
-  // Choosing an existing program asks nothing: Pack-and-Go writes over it.
+  // Choosing an existing program asks nothing here: the confirmation asks before replacing it.
   const wxString path = PackHooks().chooseFile(this, kPackAndGoTitle, pathEdit_->GetValue(), WxText(wildcard_),
                                                wxFD_SAVE, &index);
   if (path.empty()) return;
@@ -158,6 +161,13 @@ bool CPackFileDialog::OnFileNameOK() {
   if (!clash.empty()) {
     Refuse(pathEdit_, WxText(clash));
     return false;
+  }
+  // Files the user has are replaced only when the user says so.
+  for (const std::string& existing : PackFilesToConfirm(program, kvfName_, saveKvf_, documentPath_)) {
+    if (!PackHooks().ask(this, WxText(ReplaceQuestion(existing)))) {
+      pathEdit_->SetFocus();
+      return false;
+    }
   }
   path_ = program;
   filterIndex_ = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
@@ -237,10 +247,23 @@ void CMakeExeDlg::OnMakeExe() {
                                                  WxText(ToDialogWildcard(kMakeExeFilter)),
                                                  wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
   if (chosen.empty()) return;
-  const std::string output = WithDefaultExtension(StdText(chosen), "exe");
+  MakeExeRequest request;
+  request.configuration = StdText(fileEdit_->GetValue());
+  request.output = WithDefaultExtension(StdText(chosen), "exe");
+  request.documentPath = documentPath_;
+  request.distributor = distributor;
+  request.comments = comments;
+  const std::string refusal = CheckProgramPath(request.output, request.configuration, request.documentPath);
+  if (!refusal.empty()) {
+    PackHooks().message(this, WxText(refusal), wxOK | wxICON_EXCLAMATION);
+    return;
+  }
+  // The file dialog asked about the name it returned; the completed name is asked about here.
+  if (CompletedNameReplacesFile(StdText(chosen), request.output) &&
+      !PackHooks().ask(this, WxText(ReplaceQuestion(request.output))))
+    return;
   bool written = false;
-  const std::string text =
-      MakeExe(StdText(fileEdit_->GetValue()), output, distributor, comments, downloadProgram_, &written);
+  const std::string text = MakeExe(request, downloadProgram_, &written);
   wxBell();
   PackHooks().message(this, WxText(text), wxOK | (written ? wxICON_INFORMATION : wxICON_EXCLAMATION));
 }

@@ -1,7 +1,7 @@
 #include <wx/dcbuffer.h>
-#include <wx/frame.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/popupwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -42,20 +42,19 @@ void Warn(wxWindow* parent, const std::string& text) {
   if (Sheets().message) Sheets().message(parent, text, wxICON_WARNING);
 }
 
-// The window that shows a reduced icon at its full size while the button is held.
-class CBitmapPreview : public wxFrame {
+// The window that shows a reduced icon at its full size while the button is held: a pop-up (no
+// frame, no window manager's placement or sizing) of exactly the picture's size at `at`.
+class CBitmapPreview : public wxPopupWindow {
  public:
   CBitmapPreview(CDovBitmap* bitmap, wxWindow* owner, wxPoint at)
-      : wxFrame(wxGetTopLevelParent(owner), wxID_ANY, wxEmptyString, at,
-                wxSize(bitmap->GetWidth(), bitmap->GetHeight()),
-                wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
-        bitmap_(ToWxBitmap(bitmap)) {
-    SetClientSize(bitmap->GetWidth(), bitmap->GetHeight());
+      : wxPopupWindow(owner, wxBORDER_NONE), bitmap_(ToWxBitmap(bitmap)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxPaintDC dc(this);
       if (bitmap_.IsOk()) dc.DrawBitmap(bitmap_, 0, 0);
     });
-    ShowWithoutActivating();
+    SetSize(at.x, at.y, bitmap->GetWidth(), bitmap->GetHeight());
+    Show();
   }
 
  private:

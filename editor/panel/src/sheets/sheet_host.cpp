@@ -47,12 +47,17 @@ SheetHost EditorSheetHost() {
     output->PlayTone(frequency, duration, volume);
   };
   host.saveBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
-    wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-    std::string path = app::StdText(dlg.GetPath());
-    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".bmp";
-    return path;
+    wxString dir, typed;
+    for (;;) {
+      wxFileDialog dlg(parent, wxFileSelectorPromptStr, dir, typed, kBitmapFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+      const std::string chosen = app::StdText(dlg.GetPath());
+      const std::string path = app::WithDefaultExtension(chosen, "bmp");
+      // The dialog asked only about the name it returned; No goes back to it.
+      if (!app::CompletedNameReplacesFile(chosen, path) || app::AskReplaceFile(parent, path)) return path;
+      dir = dlg.GetDirectory();
+      typed = dlg.GetFilename();
+    }
   };
   return host;
 }

@@ -206,8 +206,12 @@ struct IpcBroadcastAnswer {
 };
 // Sends the initiate to every window in the folder and collects the answers, in the order of the
 // socket names. It returns as soon as every window has answered or declined; timeoutMs only bounds
-// the wait for a window that does neither (one that hangs). Windows that do not answer are left
-// alone; sockets that nobody listens on any more (left by a window that ended abruptly) are removed.
+// the wait for a window that does neither (one that hangs, or a stopped program whose socket still
+// takes connections). Once a window of the class `application` names has answered, the others have
+// kBroadcastGraceMs more to answer, then the broadcast ends: a hanging window does not hold up the
+// one that answered. Windows that do not answer are left alone; sockets that nobody listens on any
+// more (left by a window that ended abruptly) are removed.
+inline constexpr int kBroadcastGraceMs = 500;
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application,
                                                   const std::string& topic, int timeoutMs,
                                                   const std::string& folder = "");

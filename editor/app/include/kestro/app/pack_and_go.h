@@ -4,7 +4,9 @@
 // from disk). The program layout and its writing belong to kestro/downloader/program_writer.h.
 
 #include <string>
+#include <vector>
 
+#include "kestro/app/replace_file.h"
 #include "kestro/downloader/program_writer.h"
 
 namespace kestro::app {
@@ -47,11 +49,21 @@ std::string PackDefaultName(const std::string& documentPath);
 // configuration name (kept; ".kvf" added to a name without extension) or "!Temp!.kvf".
 std::string PackConfigurationPath(const std::string& programPath, const std::string& name, bool saveKvf);
 
-// Refuses a program path that is the configuration it would save or the open document's file
-// (writing the program there would destroy the configuration): kPackOverConfiguration, else "".
-// Paths are compared as files (the same existing file, or the same absolute path).
+// The one check of both commands: refuses a program path that is the configuration it packs or
+// the open document's file (writing the program there would destroy the configuration):
+// kPackOverConfiguration, else "". Paths are compared as files: the same existing file (device and
+// inode, so links and ".." paths count), or the same absolute path once "." and ".." are resolved.
+std::string CheckProgramPath(const std::string& programPath, const std::string& configuration,
+                             const std::string& documentPath);
+// Pack-and-Go's form of it, for the configuration it would save (PackConfigurationPath).
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath);
+
+// The files Pack-and-Go would replace that it asks about first, in the order asked: the program,
+// then the configuration it saves beside it unless that is the open document's own file (the
+// temporary "!Temp!.kvf" is removed after packing, so it is asked about even then).
+std::vector<std::string> PackFilesToConfirm(const std::string& programPath, const std::string& name,
+                                            bool saveKvf, const std::string& documentPath);
 
 // Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.
 struct PackRequest {
@@ -79,8 +91,16 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
                       std::string* message);
 
 // Make .EXE after its save dialog: packs `configuration` (named by its last component) into
-// `output`. Returns the message to show: the success text or the failure text.
-std::string MakeExe(const std::string& configuration, const std::string& output, const std::string& distributor,
-                    const std::string& comments, const std::string& downloadProgram, bool* written = nullptr);
+// `output`. Returns the message to show: the success text, the failure text, or
+// kPackOverConfiguration (nothing written) when CheckProgramPath refuses `output` for the
+// configuration or `documentPath`, the open document's file ("" for none).
+struct MakeExeRequest {
+  std::string configuration;
+  std::string output;
+  std::string documentPath;
+  std::string distributor;
+  std::string comments;
+};
+std::string MakeExe(const MakeExeRequest& request, const std::string& downloadProgram, bool* written = nullptr);
 
 }  // namespace kestro::app

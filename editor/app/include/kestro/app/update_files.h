@@ -8,13 +8,19 @@
 //    -6  4  length of the whole file
 //    -2  2  CRC-16 (polynomial 0x1021, initial 0) of every byte before it
 // The finder runs once at start-up; the Tools menu offers what it found and starts the chosen
-// program as a process of its own (argument vector, no shell).
+// program as a process of its own (argument vector, no shell). A file longer than
+// kMaxUpdateFileBytes is no update program and is passed over without being read (its CRC would
+// otherwise be worked out over the whole file on every start).
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace kestro::app {
+
+// An update program carries the remote's firmware behind a small program of its own; the remote
+// takes at most 8 MiB in one transfer, so twice that bounds any update program.
+inline constexpr long long kMaxUpdateFileBytes = 16LL * 1024 * 1024;
 
 class CUpdateFileFinder {
  public:
@@ -28,7 +34,7 @@ class CUpdateFileFinder {
   bool GetPath(int i, std::string& path) const;
 
   static std::string GetFolderName() { return "Update"; }
-  // "PROM" stands 10 bytes before the end.
+  // "PROM" stands 10 bytes before the end of a regular file of at most kMaxUpdateFileBytes.
   static bool IsUpdateFile(const std::string& path);
   // The whole trailer holds (length, CRC) and the name it points at is read: a name that runs to
   // the end of the file without its zero, or is empty, is refused.

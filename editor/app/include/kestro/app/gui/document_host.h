@@ -40,7 +40,4 @@ class CDocumentHost : public IDocumentHost {
   CEditorApp& app_;
 };
 
-// Adds the default extension when the chosen name has none.
-std::string WithDefaultExtension(const std::string& path, const std::string& extension);
-
 }  // namespace kestro::app

@@ -23,6 +23,8 @@ struct PackDialogHooks {
                          const wxString& wildcard, long style, int* filterIndex)>
       chooseFile;
   std::function<void(wxWindow* parent, const wxString& text, long style)> message;
+  // A Yes/No question: true for Yes.
+  std::function<bool(wxWindow* parent, const wxString& text)> ask;
 };
 PackDialogHooks& PackHooks();
 
@@ -48,7 +50,8 @@ class CPackFileDialog : public wxDialog {
   bool GetSaveKvf() const { return saveKvf_; }
 
   // The confirmation: reads the fields; false (the dialog stays open, the name selected) when the
-  // configuration name or the path is refused.
+  // configuration name or the path is refused, or when the user answers No to replacing an
+  // existing program or configuration file (PackFilesToConfirm).
   bool OnFileNameOK();
   static bool HasKvfExtension(std::string& name);
 
@@ -79,13 +82,19 @@ class CMakeExeDlg : public wxDialog {
   // `openFilter`: the current model's filter; `downloadProgram`: the Download program to copy.
   CMakeExeDlg(wxWindow* parent, const std::string& openFilter, const std::string& downloadProgram);
 
+  // The open configuration's file, which the program may not replace.
+  void SetDocumentPath(const std::string& path) { documentPath_ = path; }
+
   void OnChangeFile();
   void OnBrowse();
+  // Asks for the program's path; a program over the configuration or the open configuration's
+  // file is refused, and a name completed with ".exe" that names an existing file is written only
+  // after Yes to the replace question. The dialog stays open in every case.
   void OnMakeExe();
   void OnCancel() { EndModal(wxID_CANCEL); }
 
  private:
-  std::string openFilter_, downloadProgram_;
+  std::string openFilter_, downloadProgram_, documentPath_;
   wxTextCtrl* fileEdit_ = nullptr;
   wxTextCtrl* distributorEdit_ = nullptr;
   wxTextCtrl* commentsEdit_ = nullptr;

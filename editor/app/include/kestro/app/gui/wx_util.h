@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
+#include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "kestro/app/palette.h"
+#include "kestro/app/replace_file.h"
 
 namespace kestro::app {
 
@@ -23,6 +25,11 @@ inline Rect FromWx(const wxRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y +
 // Texts of the program are UTF-8.
 inline wxString WxText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 inline std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
+
+// The replace question (ReplaceQuestion) for `path` in the editor's Yes/No box: true for Yes.
+inline bool AskReplaceFile(wxWindow* parent, const std::string& path) {
+  return wxMessageBox(WxText(ReplaceQuestion(path)), "KestroEdit", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+}
 
 // Runs `fn` on the GUI thread and returns its result. On the GUI thread it runs at once; from a
 // worker it is posted to the GUI thread, and the worker waits for it. The GUI thread must not be

@@ -147,6 +147,8 @@ class CIconsProp : public CPropertyPage {
   bool HoldsReferences() const { return holdsReferences_; }
   bool IsReduced(int slot) const { return reduced_[static_cast<size_t>(slot)]; }
   bool HasPreview() const { return preview_ != nullptr; }
+  // The full-size view while the button is held on a reduced icon, or null.
+  wxWindow* Preview() const { return preview_; }
   wxWindow* SlotWindow(int slot) const { return slots_[static_cast<size_t>(slot)]; }
   int SlotCount() const { return IconSlotCount(m_nMode); }
 

@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# File > Make .EXE file, File > Pack-and-Go and File > Save Configuration As in the running editor, driven with xdotool, never
+# replace a file the user keeps without asking; every file is compared byte for byte:
+#   - Make .EXE with the open configuration as the program (the file dialog's own "Replace?"
+#     answered): refused with a message, the dialog stays, the configuration keeps every byte;
+#   - Make .EXE with "prog" typed while prog.exe exists: the replace question; No keeps prog.exe
+#     and the dialog, Yes writes the program there;
+#   - Pack-and-Go onto an existing program with "Save KVF-file" beside an unrelated configuration of
+#     the same name: a question for each; any No keeps both files and the dialog, two Yes replace
+#     both.
+#   - File > Save Configuration As with "other" typed beside an unrelated other.kvf (the file dialog
+#     saw only "other" and asked nothing): the replace question; No keeps other.kvf and goes back to
+#     the file dialog, Yes saves the configuration there.
+# Screenshots (ImageMagick) are kept in the output folder.
+#   pack_replace_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
+set -uo pipefail
+
+build=$1
+out=$2
+source_dir=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+
+[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
+
+# The editor in a folder of its own with the Download program beside it (both commands copy it).
+app=$work/app
+mkdir -p "$app" "$work/files" "$work/dist"
+ln "$editor" "$app/KestroEdit" 2>/dev/null || cp "$editor" "$app/KestroEdit"
+[ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
+editor=$app/KestroEdit
+download=$app/Download
+ln "$build/downloader/Download" "$download" 2>/dev/null || cp "$build/downloader/Download" "$download"
+
+files=$work/files
+dist=$work/dist
+golden=$source_dir/tests/fixtures/kvf/rich_60301.kvf
+cp "$golden" "$files/conf.kvf"
+printf 'MZ the program the user keeps' >"$files/prog.exe"
+cp "$files/prog.exe" "$work/prog.before"
+printf 'MZ another program' >"$dist/keep.exe"
+cp "$source_dir/tests/fixtures/kvf/rich_60001.kvf" "$dist/conf.kvf"  # an unrelated configuration
+cp "$dist/keep.exe" "$work/keep.before"
+cp "$dist/conf.kvf" "$work/conf.before"
+
+install_settings
+
+# Every shown window, titled or not (the file dialog's "Replace?" has no title).
+all_visible() { xdotool search --onlyvisible --name '' 2>/dev/null; }
+# Waits for a message box or question of the editor (titled "KestroEdit", not the splash screen)
+# and prints its id.
+wait_box() {
+  local seconds deadline id
+  seconds=$(limit 60)
+  deadline=$((SECONDS + seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(visible '^KestroEdit$'); do
+      [ "$(window_size "$id")" = 480x300 ] || { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  gave_up "$seconds" "a message box of the editor"
+  return 1
+}
+# Answers box $1 with the key $2 and waits until it has gone.
+answer() { press "$1" "$2"; wait_unmapped "$1" 60; }
+# Types the path $2 over the name in the save dialog $1 and confirms it; the dialog's own
+# "Replace?" for an existing file is answered Replace. False when the dialog stays.
+save_name() {
+  local before id deadline=$((SECONDS + $(limit 60)))
+  before=$(all_visible)
+  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  while [ $SECONDS -lt $deadline ]; do
+    unmapped_within "$1" 1 && return 0
+    for id in $(all_visible); do
+      grep -qx "$id" <<<"$before" && continue
+      [ "$(window_size "$id")" = 1x1 ] && continue
+      shot "replace-$(basename "$2")"
+      xdotool windowfocus --sync "$id" 2>/dev/null && xdotool key alt+r
+      before=$(all_visible)
+    done
+  done
+  gave_up "$(limit 60)" "the save dialog $1 to take $2"
+  return 1
+}
+# Presses "Make .EXE" (the dialog's focus is on it) and enters $1 in the save dialog.
+make_exe() {
+  xdotool windowfocus --sync "$make_dialog" 2>/dev/null; sleep 0.2
+  xdotool key space
+  local chooser
+  chooser=$(wait_window '^Save Kestro \.KVF-file as \.EXE-file$' 60) || return 1
+  save_name "$chooser" "$1"
+}
+# True when file $1 is the Download program with configuration $2 packed behind it.
+is_program_of() {
+  local p l
+  p=$(stat -c %s "$download")
+  l=$(stat -c %s "$2")
+  cmp -s -n "$p" "$download" "$1" && cmp -s -i "$p:0" -n "$l" "$1" "$2" && [ "$(tail -c 8 "$1")" = '!DW_EXE!' ]
+}
+# Waits until file $1 ends with the programs' closing mark.
+wait_program() {
+  local deadline=$((SECONDS + $(limit 60)))
+  until [ "$(tail -c 8 "$1" 2>/dev/null)" = '!DW_EXE!' ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+}
+
+run_editor "$files/conf.kvf"
+main=$(wait_main '^KestroEdit \[Zandor\] - conf.kvf$' 60) || { fail "no main window"; exit 1; }
+
+# ---- Make .EXE: File menu, its seventh entry (it has no key of its own) ----
+before=$(visible .)
+xdotool windowfocus --sync "$main"
+xdotool key alt+f
+wait_new_window "$before" "the File menu" >/dev/null || fail "the File menu did not open"
+for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.1; done
+xdotool key Return
+if make_dialog=$(wait_window '^Make \.EXE file$' 60); then
+  xdotool windowfocus --sync "$make_dialog"; sleep 0.2
+  xdotool type --delay 10 "$files/conf.kvf"
+  xdotool key shift+Tab shift+Tab  # past Cancel to "Make .EXE"
+
+  # The open configuration (the very file it packs) as the program: refused, nothing written.
+  if make_exe "$files/conf.kvf" && box=$(wait_box); then
+    sleep 0.3; shot make-exe-over-configuration
+    cmp -s "$golden" "$files/conf.kvf" || fail "Make .EXE wrote over the configuration it packs"
+    visible '^Make \.EXE file$' >/dev/null || fail "the Make .EXE dialog went"
+    answer "$box" Return
+  else
+    fail "Make .EXE over the configuration: no message"
+  fi
+  [ "$(window_title "$main")" = "KestroEdit [Zandor] - conf.kvf" ] || fail "the title reads $(window_title "$main")"
+
+  # "prog" while prog.exe exists: No keeps it and the dialog.
+  if make_exe "$files/prog" && box=$(wait_box); then
+    sleep 0.3; shot make-exe-replace-question
+    answer "$box" alt+n
+    cmp -s "$work/prog.before" "$files/prog.exe" || fail "prog.exe was replaced without a Yes"
+    [ ! -e "$files/prog" ] || fail "a file 'prog' was written"
+    visible '^Make \.EXE file$' >/dev/null || fail "the Make .EXE dialog went after No"
+  else
+    fail "Make .EXE onto prog.exe: no question"
+  fi
+  # ... and Yes writes the program there.
+  if make_exe "$files/prog" && box=$(wait_box); then
+    answer "$box" alt+y
+    if done_box=$(wait_box); then answer "$done_box" Return; else fail "no message after Make .EXE"; fi
+    wait_program "$files/prog.exe"
+    is_program_of "$files/prog.exe" "$files/conf.kvf" || fail "prog.exe is not the program of conf.kvf"
+  else
+    fail "Make .EXE onto prog.exe: no question the second time"
+  fi
+  cmp -s "$golden" "$files/conf.kvf" || fail "the configuration changed"
+  press "$make_dialog" Escape
+  wait_gone '^Make \.EXE file$' 60 || fail "the Make .EXE dialog stayed"
+else
+  fail "no Make .EXE dialog"
+fi
+
+# ---- Pack-and-Go onto keep.exe, "Save KVF-file" beside an unrelated conf.kvf ----
+# Confirms the Pack-and-Go dialog (the path field has the focus) and answers the questions that
+# come with the keys given, one each; false when a question is missing.
+pack_answers() {
+  local key box
+  xdotool windowfocus --sync "$pack" 2>/dev/null; sleep 0.2
+  xdotool key Return
+  for key in "$@"; do
+    box=$(wait_box) || return 1
+    shot "pack-question-$key"
+    answer "$box" "$key"
+  done
+}
+unchanged() {
+  cmp -s "$work/keep.before" "$dist/keep.exe" || fail "$1: keep.exe was replaced"
+  cmp -s "$work/conf.before" "$dist/conf.kvf" || fail "$1: the other conf.kvf was replaced"
+  visible '^Pack-and-Go\.\.\.$' >/dev/null || fail "$1: the Pack-and-Go dialog went"
+}
+menu_command "$main" alt+f g || fail "the File menu did not open"
+if pack=$(wait_window '^Pack-and-Go\.\.\.$' 60); then
+  xdotool windowfocus --sync "$pack"; sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$dist/keep.exe"
+  xdotool key shift+Tab shift+Tab shift+Tab space  # past Save and Cancel: "Save KVF-file" ticked
+  sleep 0.2; shot pack-and-go-filled
+  xdotool key shift+Tab  # back on the configuration name
+  pack_answers alt+n || fail "no question before replacing keep.exe"
+  unchanged "No to the program"
+  pack_answers alt+y alt+n || fail "no question before replacing the other conf.kvf"
+  unchanged "No to the configuration"
+  if pack_answers alt+y alt+y; then
+    wait_gone '^Pack-and-Go\.\.\.$' 60 || fail "the Pack-and-Go dialog stayed after two Yes"
+    wait_program "$dist/keep.exe"
+    is_program_of "$dist/keep.exe" "$dist/conf.kvf" || fail "keep.exe is not the program of the saved conf.kvf"
+    cmp -s "$work/conf.before" "$dist/conf.kvf" && fail "the configuration was not saved over the other one"
+  else
+    fail "no questions the third time"
+  fi
+else
+  fail "no Pack-and-Go dialog"
+fi
+kill "$pid"; wait "$pid" 2>/dev/null; pid=
+
+# ---- Save Configuration As "other" beside an unrelated other.kvf, in a folder of its own ----
+saves=$work/saves
+mkdir -p "$saves"
+cp "$golden" "$saves/mine.kvf"
+cp "$source_dir/tests/fixtures/kvf/rich_60001.kvf" "$saves/other.kvf"
+cp "$saves/other.kvf" "$work/other.before"
+# A second name beginning "other" keeps the file dialog from completing the typed name itself.
+: >"$saves/otherwise.kvf"
+# Opens File > Save Configuration As and enters $1 there (the field cleared first).
+save_as() {
+  local chooser
+  menu_command "$main" alt+f a || return 1
+  chooser=$(wait_window '^Save as$' 60) || return 1
+  save_name "$chooser" "$1"
+}
+# The 32-bit big-endian word at offset $2 of file $1, in decimal.
+word_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
+run_editor "$saves/mine.kvf"
+if main=$(wait_main '^KestroEdit \[Zandor\] - mine.kvf$' 60); then
+  # No: other.kvf keeps every byte and the file dialog comes back.
+  if save_as other && box=$(wait_box); then
+    sleep 0.3; shot save-as-replace-question
+    answer "$box" alt+n
+    if chooser=$(wait_window '^Save as$' 60); then
+      press "$chooser" Escape
+      wait_unmapped "$chooser" 60 || fail "the Save As dialog stayed after Escape"
+    else
+      fail "the Save As dialog did not come back after No"
+    fi
+  else
+    fail "Save As onto other.kvf: no question"
+  fi
+  cmp -s "$work/other.before" "$saves/other.kvf" || fail "Save As replaced other.kvf without a Yes"
+  [ ! -e "$saves/other" ] || fail "a file 'other' was written"
+  [ "$(window_title "$main")" = "KestroEdit [Zandor] - mine.kvf" ] || fail "after No the title reads $(window_title "$main")"
+  # Yes: other.kvf is now this colour configuration (the header by hand: "KVF" and 0 at offset 32,
+  # format id 0x60301 at 36, the size S at 40 followed by the two CRC bytes).
+  if save_as other && box=$(wait_box); then
+    answer "$box" alt+y
+    wait_title "$main" '^KestroEdit \[Zandor\] - other\.kvf$' 60 || fail "the title did not name other.kvf"
+    [ "$(od -An -tx1 -j 32 -N8 "$saves/other.kvf" | tr -d ' ')" = 4b56460000060301 ] ||
+      fail "other.kvf has no colour KVF header: $(od -An -tx1 -j 32 -N8 "$saves/other.kvf")"
+    [ $(($(word_at "$saves/other.kvf" 40) + 2)) = "$(stat -c %s "$saves/other.kvf")" ] ||
+      fail "other.kvf: size word $(word_at "$saves/other.kvf" 40), file $(stat -c %s "$saves/other.kvf") bytes"
+  else
+    fail "Save As onto other.kvf: no question the second time"
+  fi
+  cmp -s "$golden" "$saves/mine.kvf" || fail "mine.kvf changed"
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window for mine.kvf"
+fi
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "$failures failed"
+exit 1
