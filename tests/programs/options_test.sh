@@ -59,6 +59,7 @@ timeout 20 "$sim" --link "$work/other-link" </dev/null >/dev/null 2>&1 && fail "
 # A link left by an earlier run (to a pseudo-terminal that is gone) is replaced, and removed at the end.
 ln -s /dev/pts/98765 "$work/remote"
 mkfifo "$work/in"
+: >"$work/out"
 "$sim" --link "$work/remote" <"$work/in" >"$work/out" 2>"$work/err" &
 pid=$!
 exec {hold}>"$work/in"
@@ -98,6 +99,8 @@ done
 # The link of a live run is refused and kept; the first run (its input a pipe held open) still has
 # it and removes it at its end.
 mkfifo "$work/in-live"
+# Emptied first: the run opens its output only once the pipe has a writer.
+: >"$work/sim.out"
 "$sim" --link "$work/remote" <"$work/in-live" >"$work/sim.out" 2>"$work/sim.err" &
 first_pid=$!
 exec {hold}>"$work/in-live"
