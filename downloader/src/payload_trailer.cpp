@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 
 #include "kestro/common/bytes.h"
+#include "kestro/platform/atomic_file.h"
 
 namespace kestro::downloader {
 namespace {
@@ -93,16 +93,7 @@ int CPayloadInfo::ReadTrailer(const std::string& path) {
   }
   const int r = Walk(static_cast<uint64_t>(st.st_size),
                      [fd](uint64_t offset, void* buffer, size_t n) {
-                       auto* p = static_cast<char*>(buffer);
-                       while (n > 0) {
-                         const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
-                         if (got < 0 && errno == EINTR) continue;
-                         if (got <= 0) return false;
-                         p += got;
-                         n -= static_cast<size_t>(got);
-                         offset += static_cast<uint64_t>(got);
-                       }
-                       return true;
+                       return platform::ReadFileAt(fd, offset, buffer, n);
                      },
                      this);
   ::close(fd);
