@@ -33,11 +33,13 @@ function(kestro_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# What a test that starts a virtual X server and a program under it costs: two processors, so that
-# `ctest -j N` runs no more of them at once than N processors serve (a program starved of the
-# processor misses its own timed states), and up to 15 minutes (a sanitizer build on a busy machine
-# runs such a test for minutes; its waits give up well before, saying what they waited for).
-set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 2 TIMEOUT 900)
+# What a test that starts a virtual X server and a program under it costs: one processor (its
+# program, X server and script together keep about half of one busy, the rest of the time they wait
+# for each other), so that `ctest -j N` runs no more of them at once than N processors serve, and up
+# to 15 minutes (a sanitizer build on a busy machine runs such a test for minutes; its waits give up
+# well before, saying what they waited for). Timed states run on a held clock (tests/README.md), so
+# a program starved of the processor still shows each of them.
+set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 1 TIMEOUT 900)
 
 # kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX prefix] [FILTER gtest-filter]
 #             [PROGRAM])

@@ -120,11 +120,13 @@ class GreyWithSystem : public EmulatorFixture {
   };
   // Screenshots until the LCD differs from `before`, shows what `wait` expects and then stays the
   // same for half a second (an animation has ended), at most kDeadline; the last one, kept as `name`.
+  // A picture that never settles fails the test.
   Screen Settled(const std::string& name, const Screen& before, const Wait& wait) {
     const std::string old = LcdPixels(before, window_, wait.top, wait.bottom);
     std::string last;
     auto since = std::chrono::steady_clock::now();
-    return WaitForScreen(
+    bool settled = false;
+    Screen picture = WaitForScreen(
         name,
         [&](const Screen& s) {
           std::string now = LcdPixels(s, window_, wait.top, wait.bottom);
@@ -134,10 +136,13 @@ class GreyWithSystem : public EmulatorFixture {
             since = t;
             return false;
           }
-          return (!wait.mustChange || last != old) && (!wait.shown || wait.shown(Lcd(s, window_))) &&
-                 t - since >= 500ms;
+          settled = (!wait.mustChange || last != old) && (!wait.shown || wait.shown(Lcd(s, window_))) &&
+                    t - since >= 500ms;
+          return settled;
         },
         static_cast<int>(kDeadline.count()));
+    EXPECT_TRUE(settled) << "the LCD of " << name << " never settled";
+    return picture;
   }
   Screen Settled(const std::string& name, const Screen& before, Shown shown = nullptr) {
     return Settled(name, before, Wait{std::move(shown)});
@@ -147,13 +152,17 @@ class GreyWithSystem : public EmulatorFixture {
     e.Click(kLcdX + x, kLcdY + y);
     return Settled(name, before, std::move(shown));
   }
-  // The first start's calibration: the top left target, then (once it was taken and the picture
-  // changed) the bottom right one; the first view follows.
+  // The first start's calibration: the top left target, then (once it was taken and the prompt
+  // changed) the bottom right one; the first view follows. The target blinks every half second, so
+  // only the rows between the two targets' corners (16 to 304) have to settle.
   ::testing::AssertionResult Calibrate(Emulator& e, const std::string& prefix) {
     const Screen calibration = WaitForLcd(e, prefix + "_calibration", &Lcd::ShowsCalibration);
     if (!Lcd(calibration, window_).ShowsCalibration()) return ::testing::AssertionFailure() << "no calibration";
     e.Click(kLcdX + 8, kLcdY + 8);
-    Settled(prefix + "_calibration_second", calibration);
+    const Screen second = Settled(prefix + "_calibration_second", calibration, Wait{nullptr, true, 16, 304});
+    if (LcdPixels(second, window_, 160, 198) == LcdPixels(calibration, window_, 160, 198)) {
+      return ::testing::AssertionFailure() << "the prompt stayed the first target's";
+    }
     e.Click(kLcdX + 232, kLcdY + 312);
     const Screen first = Settled(prefix + "_first_view", calibration, Wait{&Lcd::ShowsFirstView});
     if (!Lcd(first, window_).ShowsFirstView()) return ::testing::AssertionFailure() << "no first view";

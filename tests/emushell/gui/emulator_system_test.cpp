@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,9 +246,10 @@ class EmulatorWithSystem : public EmulatorFixture {
       std::this_thread::sleep_for(300ms);
       s = TakeScreenshot(name);
       const std::string again = Lcd(s, window_).Rows(0, 320);
-      if (again == rows) break;
+      if (again == rows) return s;
       rows = again;
     }
+    std::cerr << "gave up after 20 s waiting for the LCD of " << name << " to settle" << std::endl;
     return s;
   }
 
