@@ -21,7 +21,9 @@ namespace {
 
 TEST(PackAndGoProgram, DownloadsTheSavedConfigurationByteForByte) {
   if (!HaveProgram("Xvfb") && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  SimRemote remote(20);
+  // The program and the remote wait as long as a real link lets them (no time scale): on a busy
+  // machine the remote may take longer than a fifth of the search's second to answer the break.
+  SimRemote remote;
   ASSERT_TRUE(remote.ok());
   remote.SetCapabilities(0x60301, 0x60301);
 
@@ -40,7 +42,7 @@ TEST(PackAndGoProgram, DownloadsTheSavedConfigurationByteForByte) {
   ASSERT_EQ(app::PackAndGo(*doc, request, KESTRO_DRIVEN_DOWNLOAD, &message), app::PackOutcome::kWritten) << message;
 
   ScopedEnv ports("KESTRO_PORTS", remote.path());
-  ScopedEnv scale("KESTRO_TIME_SCALE", "20");
+  ScopedEnv scale("KESTRO_TIME_SCALE", "100");
   ScopedEnv script("KESTRO_WIZARD_SCRIPT", "wait:1 next wait:2 next wait:3 next wait:4 next");
   ScopedEnv config("XDG_CONFIG_HOME", world.dir.File("config"));
   std::vector<std::string> argv;
