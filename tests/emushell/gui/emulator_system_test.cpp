@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -238,18 +237,18 @@ class EmulatorWithSystem : public EmulatorFixture {
   }
 
   // Screenshots until two looks in a row agree (a view may still be drawing on a busy machine, at most
-  // 20 s); the last one.
+  // 60 s, the floor of every wait); the last one. A picture that never settles fails the test.
   Screen Settled(const std::string& name) {
     Screen s = TakeScreenshot(name);
     std::string rows = Lcd(s, window_).Rows(0, 320);
-    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(300ms);
       s = TakeScreenshot(name);
       const std::string again = Lcd(s, window_).Rows(0, 320);
       if (again == rows) return s;
       rows = again;
     }
-    std::cerr << "gave up after 20 s waiting for the LCD of " << name << " to settle" << std::endl;
+    ADD_FAILURE() << "the LCD of " << name << " never settled in 60 s";
     return s;
   }
 
@@ -687,7 +686,7 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
     // change meanwhile): no picture of the intro comes back over it.
     // The view may still be drawing on a busy machine: take it once two looks in a row agree.
     std::string rows = Lcd(s, window_).Rows(80, 290);
-    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(300ms);
       const std::string again = Lcd(TakeScreenshot(name + "_settled"), window_).Rows(80, 290);
       if (again == rows) break;
