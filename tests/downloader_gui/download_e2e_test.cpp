@@ -54,7 +54,7 @@ class DownloadProgram : public ::testing::Test {
   // Runs the program with the driver's script; returns its exit status and fills log_.
   int Run(const std::string& script, const std::string& ports = "") {
     test::ScopedEnv env_ports("KESTRO_PORTS", ports.empty() ? remote_.path() : ports);
-    test::ScopedEnv env_scale("KESTRO_TIME_SCALE", "20");
+    test::ScopedEnv env_scale("KESTRO_TIME_SCALE", "100");
     test::ScopedEnv env_script("KESTRO_WIZARD_SCRIPT", script);
     test::ScopedEnv env_config("XDG_CONFIG_HOME", dir_.File("config"));
     std::vector<std::string> argv{KESTRO_OWN_DISPLAY, "-s", "1024x768x24", program_};
@@ -80,7 +80,7 @@ class DownloadProgram : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  test::SimRemote remote_{20};
+  test::SimRemote remote_;
   std::string program_;
   std::string log_;
 };

@@ -42,14 +42,14 @@ with open(program, "wb") as f:
     f.write(head + config + trailer + b"!DW_EXE!")
 os.chmod(program, 0o700)
 EOF
-export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KESTRO_TIME_SCALE=20
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KESTRO_TIME_SCALE=100
 
 # ---- The simulated remote ----
 sim_pid=
 start_sim() {
   stop_sim
   rm -f "$work/got.kvf"
-  "$simremote" --time-scale 20 --save "$work/got.kvf" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+  "$simremote" --time-scale 100 --save "$work/got.kvf" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
   sim_pid=$!
   local deadline=$((SECONDS + $(limit 20)))
   while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done

@@ -402,8 +402,8 @@ class IrWorkerWithRemote : public ::testing::Test {
  protected:
   test::TempDir config_;
   test::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path()};
-  test::ScopedEnv scale_{"KESTRO_TIME_SCALE", "20"};
-  test::SimRemote remote_{20};
+  test::ScopedEnv scale_{"KESTRO_TIME_SCALE", "100"};
+  test::SimRemote remote_;
   test::ScopedEnv ports_{"KESTRO_PORTS", remote_.path()};
 };
 

@@ -94,7 +94,7 @@ TEST(LearnTest, SenderStopsOnlyWhatItStarted) {
 }
 
 TEST(LearnTest, LearnsAndSendsOnTheSimulatedRemote) {
-  test::SimRemote remote(10);
+  test::SimRemote remote;
   ASSERT_TRUE(remote.ok());
   test::ScopedEnv ports("KESTRO_PORTS", remote.path());
   const std::vector<uint8_t> learned = {0, 0, 0, 0x73, 0, 0, 0, 1, 0, 10, 0, 20};

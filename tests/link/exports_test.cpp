@@ -22,7 +22,7 @@ using namespace linktest;
 using test::SimFault;
 using test::SimRemote;
 
-constexpr unsigned kScale = 10;
+constexpr unsigned kScale = 100;
 
 // One load of a link library, with its exports bound by their decorated names.
 struct LinkLibrary {

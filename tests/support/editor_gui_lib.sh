@@ -125,6 +125,22 @@ wait_gone() {
   gave_up "$seconds" "no window titled '$1'"
   return 1
 }
+# The identity of a file as a save leaves it: a save writes a new file in its place (or at least
+# a new modification time).
+file_stamp() { stat -c '%i %.9Y' "$1" 2>/dev/null; }
+# Waits up to $3 seconds until the file $1 is no longer the one stamped $2 and no progress window of
+# a save is visible: the save has ended, however quickly its progress window came and went.
+wait_saved() {
+  local seconds deadline
+  seconds=$(limit "$3")
+  deadline=$((SECONDS + seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(file_stamp "$1")" != "$2" ] && [ -z "$(visible '^Saving RC device Configuration')" ] && return 0
+    sleep 0.1
+  done
+  gave_up "$seconds" "a save of $1 to end"
+  return 1
+}
 # Waits up to $2 seconds until the window $1 is no longer shown.
 wait_unmapped() {
   local seconds

@@ -124,10 +124,10 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
 
   # Saved for real this time: no message, a file written anew.
   sleep 0.5
+  stamp=$(file_stamp "$work/files/large.kvf")
   xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
   t0=$SECONDS
-  wait_window '^Saving RC device Configuration' 20 >/dev/null || true
-  wait_gone '^Saving RC device Configuration' 120 || fail "the second save did not end"
+  wait_saved "$work/files/large.kvf" "$stamp" 120 || fail "the second save did not end"
   echo "the whole save took about $((SECONDS - t0)) s"
   sleep 1
   [ -z "$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null)" ] || {
@@ -150,9 +150,9 @@ run_editor "$work/files/keep.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - keep.kvf$' 60); then
   sleep 0.5
   # A first save gives the bytes the later one must keep.
+  stamp=$(file_stamp "$work/files/keep.kvf")
   xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
-  wait_window '^Saving RC device Configuration' 10 >/dev/null || true
-  wait_gone '^Saving RC device Configuration' 60 || fail "the first save did not end"
+  wait_saved "$work/files/keep.kvf" "$stamp" 60 || fail "the first save did not end"
   saved=$(format_and_size "$work/files/keep.kvf")
   [ "${saved% *}" = 00060301 ] || fail "the first save wrote $saved"
   xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+o
@@ -196,9 +196,9 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - keep.kvf$' 60); then
   [ $answered -ge 1 ] || fail "no message about the damaged file"
   wait_title "$main" '^KestroEdit \[Zandor\] - keep.kvf$' 20 ||
     fail "after the failed open the title reads $(xdotool getwindowname "$main" 2>/dev/null)"
+  stamp=$(file_stamp "$work/files/keep.kvf")
   xdotool windowfocus --sync "$main"; sleep 0.2; xdotool key ctrl+s
-  wait_window '^Saving RC device Configuration' 10 >/dev/null || true
-  wait_gone '^Saving RC device Configuration' 60 || fail "the second save did not end"
+  wait_saved "$work/files/keep.kvf" "$stamp" 60 || fail "the second save did not end"
   sleep 0.5
   [ "$(format_and_size "$work/files/keep.kvf")" = "$saved" ] ||
     fail "the save after the failed open wrote $(format_and_size "$work/files/keep.kvf"), not $saved"

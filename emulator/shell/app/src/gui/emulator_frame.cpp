@@ -190,7 +190,13 @@ bool EmulatorFrame::StartFirmware() {
   sound_->Play(kStartupSound);
   firmware::SetEmuHost(services_.get());
   CreateFirmwareSystem();
-  return services_->FontsAsked();
+  if (services_->FontsAsked()) return true;
+  // The firmware cannot run without its fonts: nothing of it runs any more while the message that
+  // ends the program is open (its timers would otherwise fall due behind the message).
+  closing_ = true;
+  clockTimer_.Stop();
+  for (auto& [id, timer] : timers_) timer->Stop();
+  return false;
 }
 
 void EmulatorFrame::StartServices() {

@@ -55,7 +55,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   ~EmulatorFrame() override;
 
   // Starts the firmware and the rest of the start-up after the window is shown: false when the
-  // firmware asked for no font (the caller then ends the program).
+  // firmware asked for no font (its timers are stopped then, and the caller ends the program).
   bool StartFirmware();
   // The worker thread, the "Hard Keys" dialog and the reload receiver.
   void StartServices();
