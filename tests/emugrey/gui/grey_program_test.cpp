@@ -172,9 +172,16 @@ TEST_F(GreyProgram, RunEmulatorOfTheEditorReloads) {
 TEST_F(GreyProgram, WithoutKestroIniTheProgramEnds) {
   std::filesystem::remove(home_.File("config/kestro/kestro.ini"));
   auto e = Start({empty_});
+  // The message stays open longer than the stand-in's first tick: nothing of the firmware runs
+  // behind it.
+  for (auto end = std::chrono::steady_clock::now() + kDeadline;
+       Emulator::Windows().empty() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(e->AnswerBox()) << e->Log();
   EXPECT_EQ(e->Wait(), 255) << e->Log();
   EXPECT_NE(e->Log().find("No valid kestro.ini found"), std::string::npos) << e->Log();
+  EXPECT_EQ(e->Log().find("standin: tick"), std::string::npos) << e->Log();
   EXPECT_TRUE(std::filesystem::exists(empty_));
 }
 
