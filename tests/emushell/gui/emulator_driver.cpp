@@ -204,6 +204,15 @@ std::string Emulator::MainWindow() {
   return main_;
 }
 
+bool Emulator::WaitForAWindow() {
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;) {
+    if (!Windows().empty()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  GaveUp("a window titled " + g_title, kDeadline);
+  return false;
+}
+
 Geometry Emulator::GeometryOf(const std::string& window) {
   std::istringstream in(Tool({"xdotool", "getwindowgeometry", "--shell", window}));
   Geometry g;

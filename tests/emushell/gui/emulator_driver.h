@@ -91,6 +91,8 @@ class Emulator {
   // The visible windows titled as the emulator's, oldest first.
   static std::vector<std::string> Windows();
   std::string MainWindow();
+  // Waits until a window of the program is shown (its main window or a message box).
+  static bool WaitForAWindow();
   static Geometry GeometryOf(const std::string& window);
   // Presses the left button at a point of the main window, holds it, lets it go.
   void Click(int x, int y);

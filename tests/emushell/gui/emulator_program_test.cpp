@@ -325,9 +325,7 @@ TEST_F(EmulatorProgram, FatalStartUps) {
     auto e = Start(c.args);
     // The message stays open longer than the stand-in's first tick: nothing of the firmware runs
     // behind it.
-    for (auto end = std::chrono::steady_clock::now() + kDeadline;
-         Emulator::Windows().empty() && std::chrono::steady_clock::now() < end;)
-      std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(Emulator::WaitForAWindow()) << e->Log();
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(e->AnswerBox()) << e->Log();
     EXPECT_EQ(e->Wait(), 255) << e->Log();
