@@ -48,7 +48,8 @@ export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KEST
 sim_pid=
 start_sim() {
   stop_sim
-  rm -f "$work/got.kvf"
+  # The last remote's port is gone: its name must not be read as the new one's.
+  rm -f "$work/got.kvf" "$work/sim.out"
   "$simremote" --time-scale 100 --save "$work/got.kvf" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
   sim_pid=$!
   local deadline=$((SECONDS + $(limit 20)))
