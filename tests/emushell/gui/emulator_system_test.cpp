@@ -236,15 +236,16 @@ class EmulatorWithSystem : public EmulatorFixture {
     return path;
   }
 
-  // Screenshots until two looks in a row agree (a view may still be drawing on a busy machine, at most
-  // 60 s, the floor of every wait); the last one. A picture that never settles fails the test.
-  Screen Settled(const std::string& name) {
+  // Screenshots until two looks in a row agree on the LCD rows from `top` up to `bottom` (a view may
+  // still be drawing on a busy machine, at most 60 s, the floor of every wait); the last one. A
+  // picture that never settles fails the test.
+  Screen Settled(const std::string& name, int top = 0, int bottom = 320) {
     Screen s = TakeScreenshot(name);
-    std::string rows = Lcd(s, window_).Rows(0, 320);
+    std::string rows = Lcd(s, window_).Rows(top, bottom);
     for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(300ms);
       s = TakeScreenshot(name);
-      const std::string again = Lcd(s, window_).Rows(0, 320);
+      const std::string again = Lcd(s, window_).Rows(top, bottom);
       if (again == rows) return s;
       rows = again;
     }
@@ -685,13 +686,7 @@ TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {
     // Later still the screen between the bars stays as it was (the bars' clock and battery icon may
     // change meanwhile): no picture of the intro comes back over it.
     // The view may still be drawing on a busy machine: take it once two looks in a row agree.
-    std::string rows = Lcd(s, window_).Rows(80, 290);
-    for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-      std::this_thread::sleep_for(300ms);
-      const std::string again = Lcd(TakeScreenshot(name + "_settled"), window_).Rows(80, 290);
-      if (again == rows) break;
-      rows = again;
-    }
+    const std::string rows = Lcd(Settled(name + "_settled", 80, 290), window_).Rows(80, 290);
     ASSERT_TRUE(e->Advance(3000ms));
     s = TakeScreenshot(name + "_later");
     EXPECT_TRUE((Lcd(s, window_).*c.shown)());

@@ -163,7 +163,7 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
 EmulatorFrame::~EmulatorFrame() {
   ipcTimer_.Stop();
   clockTimer_.Stop();
-  for (auto& [id, timer] : timers_) timer->Stop();
+  StopSlotTimers();
   // The menu bar is ours while it is not attached (skin mode).
   if (menuBar_ && menuBar_ != GetMenuBar()) delete menuBar_;
 }
@@ -195,7 +195,7 @@ bool EmulatorFrame::StartFirmware() {
   // ends the program is open (its timers would otherwise fall due behind the message).
   closing_ = true;
   clockTimer_.Stop();
-  for (auto& [id, timer] : timers_) timer->Stop();
+  StopSlotTimers();
   return false;
 }
 
@@ -586,6 +586,10 @@ void EmulatorFrame::KillTimer(uint32_t identifier) {
 
 void EmulatorFrame::OnTimerSlot(uint32_t identifier) { services_->OnTimerMessage(identifier); }
 
+void EmulatorFrame::StopSlotTimers() {
+  for (auto& [id, timer] : timers_) timer->Stop();
+}
+
 void EmulatorFrame::Sleep(uint32_t milliseconds) {
   canvas_->Update();
   wxMilliSleep(milliseconds);
@@ -678,7 +682,7 @@ void EmulatorFrame::OnClose(wxCloseEvent& event) {
   config_.Finish();
   if (worker_) workerAbandoned_ = !worker_->Stop(std::chrono::milliseconds(300));
   if (workerAbandoned_) g_workerAbandoned = true;
-  for (auto& [id, timer] : timers_) timer->Stop();
+  StopSlotTimers();
   if (hardKeys_) {
     hardKeys_->Destroy();
     hardKeys_ = nullptr;
