@@ -40,6 +40,10 @@ golden=$source_dir/tests/fixtures/kvf/rich_60301.kvf
 cp "$golden" "$files/conf.kvf"
 printf 'MZ the program the user keeps' >"$files/prog.exe"
 cp "$files/prog.exe" "$work/prog.before"
+# A second name beginning "prog" keeps the file dialog from completing a typed "prog" to "prog.exe"
+# itself (it does so once it has read the folder, which a busy machine may finish before Return).
+# A folder, which the dialog lists whatever its file type filter.
+mkdir "$files/progress"
 printf 'MZ another program' >"$dist/keep.exe"
 cp "$source_dir/tests/fixtures/kvf/rich_60001.kvf" "$dist/conf.kvf"  # an unrelated configuration
 cp "$dist/keep.exe" "$work/keep.before"
