@@ -115,15 +115,23 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
   m_nState = kJetOpen;
   std::string error;
   auto fail = [&](int code) {
-    notifier_.Warning(JetOpeningMessage(path, error));
+    if (cancelled_)
+      code = kJetErrorCancelled;
+    else
+      notifier_.Warning(JetOpeningMessage(path, error));
     m_nLastError = code;
     m_nState = kFailed;
     tables_ = std::make_unique<Tables>();
   };
-  if (source_) source_->SetWaiting([this] { notifier_.Waiting(); });
   if (source_)
-    source_->Expect({{"Devices", kDeviceColumns}, {"Device Types", kTypeColumns},
-                     {"Manufacturers", kMakerColumns}, {"IR Codes", kCodeColumns}});
+    source_->SetWaiting([this] {
+      if (!cancelled_ && !notifier_.Waiting()) cancelled_ = true;
+      return !cancelled_;
+    });
+  if (source_)
+    // Each table's first columns are its key (for IR Codes the code set and the function).
+    source_->Expect({{"Devices", kDeviceColumns, 1}, {"Device Types", kTypeColumns, 1},
+                     {"Manufacturers", kMakerColumns, 1}, {"IR Codes", kCodeColumns, 2}});
   if (!source_ || !source_->Open(path, error)) {
     if (error.empty()) error = "it cannot be opened";
     fail(source_ && source_->Damaged() ? kJetErrorDamaged : kJetErrorNoFile);
@@ -222,7 +230,7 @@ bool CDaoIRCodeDatabase::ForEachCode(int deviceType, int device,
       if (!row(r)) return false;
     return true;
   }, error);
-  if (!ok) notifier_.Warning(error);
+  if (!ok && !cancelled_) notifier_.Warning(error);
   return ok;
 }
 

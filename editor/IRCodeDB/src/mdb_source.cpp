@@ -46,6 +46,12 @@ namespace {
 constexpr unsigned kBaseDeadlineSeconds = 5;
 constexpr uint64_t kBytesPerSecond = 1 << 20;
 constexpr uint64_t kMostSeconds = 3600;
+// The bounds of a child's answer (see JetFile).
+constexpr uint64_t kAnswerPerFileByte = 16;
+constexpr uint64_t kAnswerSlack = 1 << 16;
+constexpr uint64_t kLeastRowBytes = 4;
+// How many rows of an answer are taken between two looks at the wait.
+constexpr size_t kRowsPerLook = 1024;
 // How often the editor's windows are served while a child reads.
 constexpr std::chrono::milliseconds kWaitStep{100};
 
@@ -56,6 +62,7 @@ constexpr size_t kVersionAt = 0x14;
 constexpr uint8_t kDataPage = 0x01;
 constexpr uint32_t kCatalogDefinitionPage = 2;
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
+constexpr uint16_t kDeletedRow = 0x8000;
 
 // A database file the editor has opened and accepted.
 struct JetFile {
@@ -65,6 +72,12 @@ struct JetFile {
   unsigned DeadlineSeconds() const {
     return kBaseDeadlineSeconds + static_cast<unsigned>(std::min(size / kBytesPerSecond, kMostSeconds));
   }
+  // The most a reader's answer may hold: every cell it sends is written from bytes of the file,
+  // a number or a text at most a few times longer than its bytes.
+  uint64_t AnswerLimit() const { return kAnswerPerFileByte * size + kAnswerSlack; }
+  // The most rows the tables of the file can hold: each takes its row-offset entry, its column
+  // count and its null mask on a data page.
+  uint64_t MostRows() const { return size / kLeastRowBytes; }
 };
 
 // The answer of a child: the rows, then a trailer with the outcome.
@@ -113,70 +126,6 @@ void PutOutcome(std::string& out, Outcome outcome, const std::string& error) {
   out += error;
 }
 
-// Reads the `columns` of `table` into `out` as rows; the outcome, with a description in `error`.
-Outcome ReadTableInChild(MdbHandle* mdb, const JetTableRequest& request, std::string& out, std::string& error) {
-  const std::string& table = request.table;
-  const std::vector<std::string>& columns = request.columns;
-  std::vector<char> name(table.begin(), table.end());
-  name.push_back('\0');
-  MdbTableDef* def = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
-  if (!def) {
-    error = "it has no table [" + table + "]";
-    return Outcome::kNoTable;
-  }
-  Outcome outcome = Outcome::kOk;
-  // One bind buffer per requested column; libmdb writes at most its bind size into each.
-  const size_t bindSize = MDB_BIND_SIZE;
-  std::vector<std::vector<char>> buffers(columns.size(), std::vector<char>(bindSize + 1, 0));
-  std::vector<int> lengths(columns.size(), 0);
-  if (!mdb_read_columns(def)) {
-    outcome = Outcome::kDamaged;
-    error = "The columns of table [" + table + "] cannot be read";
-  } else {
-    mdb_set_bind_size(mdb, bindSize);
-    for (size_t c = 0; outcome == Outcome::kOk && c < columns.size(); ++c) {
-      int number = 0;
-      for (unsigned i = 0; i < def->num_cols; ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-        if (columns[c] == col->name) number = static_cast<int>(i) + 1;
-      }
-      if (number == 0) {
-        outcome = Outcome::kNoColumn;
-        error = "Table [" + table + "] has no column [" + columns[c] + "]";
-      } else {
-        mdb_bind_column(def, number, buffers[c].data(), &lengths[c]);
-      }
-    }
-  }
-  if (outcome == Outcome::kOk) {
-    mdb_rewind_table(def);
-    unsigned long rows = 0;
-    while (mdb_fetch_row(def)) {
-      ++rows;
-      out.push_back('R');
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (lengths[c] <= 0) {
-          out.push_back(0);
-          continue;
-        }
-        const size_t len = std::min(static_cast<size_t>(lengths[c]), bindSize);
-        buffers[c][len] = '\0';
-        const size_t n = strnlen(buffers[c].data(), len);
-        out.push_back(1);
-        PutU32(out, static_cast<uint32_t>(n));
-        out.append(buffers[c].data(), n);
-      }
-    }
-    if (rows != def->num_rows) {
-      outcome = Outcome::kDamaged;
-      error = "Table [" + table + "] holds " + std::to_string(rows) + " readable rows of the " +
-              std::to_string(def->num_rows) + " it declares";
-    }
-  }
-  mdb_free_tabledef(def);
-  return outcome;
-}
-
 // Opens the database file for a reader, as outside input: never waiting on the open (a FIFO or a
 // device is refused), a regular file only, its length a whole number of pages of its Jet version.
 // The outcome, with a description in `error`.
@@ -198,10 +147,127 @@ Outcome OpenJetFile(const std::string& path, JetFile& file, std::string& error) 
   return Outcome::kOk;
 }
 
-// Checks the row-offset tables of the data pages that belong to the tables defined on `owners`:
-// every row's start (its flag bits taken off) lies past the offset table and the page's free space,
-// inside the page and below the start of the row before it. False with a description in `error`.
-bool CheckRowOffsets(const JetFile& file, const std::set<uint32_t>& owners, std::string& error) {
+// What a table's definition says its rows hold: the column count, the variable-column count and
+// the fixed columns in column order (their offset in the fixed area and their size).
+struct RowLayout {
+  unsigned columns = 0;
+  unsigned varColumns = 0;
+  std::vector<std::pair<size_t, size_t>> fixed;
+  // By variable-column index, the number of the column (its bit in a row's null mask), or -1.
+  std::vector<int> varNumbers;
+};
+
+// The bytes a fixed column of `type` takes in a row (libmdb reads that many whatever the
+// definition's size says); 0 for the types kept elsewhere (Boolean in the null mask, the rest
+// variable).
+size_t FixedTypeSize(int type) {
+  switch (type) {
+    case MDB_BYTE: return 1;
+    case MDB_INT: return 2;
+    case MDB_LONGINT: case MDB_FLOAT: case MDB_COMPLEX: return 4;
+    case MDB_MONEY: case MDB_DOUBLE: case MDB_DATETIME: return 8;
+    case MDB_REPID: return 16;
+    case MDB_NUMERIC: return 17;
+    default: return 0;
+  }
+}
+
+// Checks the columns libmdb read from the definition of `table`: numbered 0 to n - 1 once each,
+// each variable column's index below the variable-column count. The row layout they give, or
+// false with a description in `error`.
+bool CheckDefinition(const MdbTableDef* def, const std::string& table, RowLayout& layout, std::string& error) {
+  const std::string where = "the definition of table [" + table + "]";
+  if (!def->columns || def->columns->len != def->num_cols || def->num_var_cols > def->num_cols) {
+    error = where + " declares " + std::to_string(def->num_cols) + " columns, " +
+            std::to_string(def->num_var_cols) + " of them variable, but describes " +
+            std::to_string(def->columns ? def->columns->len : 0);
+    return false;
+  }
+  layout = RowLayout{def->num_cols, def->num_var_cols, {}, std::vector<int>(def->num_var_cols, -1)};
+  std::vector<bool> numbered(def->num_cols, false);
+  for (unsigned i = 0; i < def->num_cols; ++i) {
+    const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
+    const std::string column = where + " gives column [" + col->name + "]";
+    if (col->col_num < 0 || static_cast<unsigned>(col->col_num) >= def->num_cols || numbered[col->col_num]) {
+      error = column + " the number " + std::to_string(col->col_num) + ", not one of 0 to " +
+              std::to_string(def->num_cols - 1) + " left";
+      return false;
+    }
+    numbered[col->col_num] = true;
+    if (col->is_fixed) {
+      layout.fixed.emplace_back(static_cast<size_t>(std::max(col->fixed_offset, 0)),
+                                std::max(static_cast<size_t>(std::max(col->col_size, 0)), FixedTypeSize(col->col_type)));
+    } else if (col->var_col_num >= def->num_var_cols) {
+      error = column + " the variable-column index " + std::to_string(col->var_col_num) + ", past the " +
+              std::to_string(def->num_var_cols) + " variable columns";
+      return false;
+    } else {
+      layout.varNumbers[col->var_col_num] = col->col_num;
+    }
+  }
+  return true;
+}
+
+// Checks one row, the bytes [start, end) of a data page, by `layout`: its column count within the
+// table's, its variable-column count within the table's, the offsets of its variable columns and
+// its end of data inside the row and ascending, and the fixed columns it holds inside its fixed
+// area. A Jet 3 row (2,048-byte pages) is checked for its counts only. The fault, or empty.
+std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end, const RowLayout& layout) {
+  const bool jet3 = page.size() == 2048;
+  const size_t countSize = jet3 ? 1 : 2;
+  const size_t size = end - start;
+  if (size < countSize) return "it is shorter than its column count";
+  const size_t columns = jet3 ? page[start] : ReadLE16(&page[start]);
+  if (columns > layout.columns)
+    return "it holds " + std::to_string(columns) + " columns, more than the table's " + std::to_string(layout.columns);
+  const size_t mask = (columns + 7) / 8;
+  if (countSize + mask > size) return "its null mask runs outside it";
+  size_t varColumns = 0, fixedEnd = size - mask;
+  if (layout.varColumns > 0) {
+    if (countSize + mask + countSize > size) return "its variable-column count lies outside it";
+    varColumns = jet3 ? page[end - mask - 1] : ReadLE16(&page[end - mask - 2]);
+    if (varColumns > layout.varColumns || varColumns > columns)
+      return "it holds " + std::to_string(varColumns) + " variable columns of its " + std::to_string(columns) +
+             ", the table " + std::to_string(layout.varColumns);
+    if (!jet3) {
+      // The offsets from the row's start: one per variable column and the end of data, stored
+      // backwards before the count.
+      const size_t table = mask + 2 + 2 * (varColumns + 1);
+      if (2 + table > size) return "its variable-column offsets run outside it";
+      const size_t dataEnd = size - table;
+      size_t previous = 2;
+      for (size_t i = 0; i <= varColumns; ++i) {
+        const size_t offset = ReadLE16(&page[end - mask - 4 - 2 * i]);
+        if (offset < previous || offset > dataEnd)
+          return "the offset of its variable column " + std::to_string(i) + ", " + std::to_string(offset) +
+                 ", lies outside the bytes " + std::to_string(previous) + " to " + std::to_string(dataEnd);
+        if (i == 0) fixedEnd = offset;
+        // A NULL variable column holds no bytes.
+        const int number = i > 0 && i - 1 < layout.varNumbers.size() ? layout.varNumbers[i - 1] : -1;
+        if (number >= 0 && static_cast<size_t>(number) < columns && offset > previous &&
+            (page[end - mask + number / 8] & (1 << (number % 8))) == 0)
+          return "its variable column " + std::to_string(i - 1) + " is NULL but holds " +
+                 std::to_string(offset - previous) + " bytes";
+        previous = offset;
+      }
+    }
+  }
+  const size_t fixedColumns = columns - varColumns;
+  if (fixedColumns > layout.fixed.size())
+    return "it holds " + std::to_string(fixedColumns) + " fixed columns, more than the table's " +
+           std::to_string(layout.fixed.size());
+  for (size_t i = 0; !jet3 && i < fixedColumns; ++i)
+    if (countSize + layout.fixed[i].first + layout.fixed[i].second > fixedEnd)
+      return "its fixed column " + std::to_string(i) + " runs past its fixed data, which ends at byte " +
+             std::to_string(fixedEnd);
+  return std::string();
+}
+
+// Checks the data pages that belong to the tables defined on the pages `owners` names: every
+// row's start (its flag bits taken off) lies past the offset table and the page's free space,
+// inside the page and below the start of the row before it; and, for an owner with a layout,
+// every row that is not deleted by that layout. False with a description in `error`.
+bool CheckRows(const JetFile& file, const std::map<uint32_t, const RowLayout*>& owners, std::string& error) {
   const size_t rowCountAt = file.page == 2048 ? 8 : 12;
   std::vector<uint8_t> page(file.page);
   for (uint64_t number = 1; number < file.size / file.page; ++number) {
@@ -209,7 +275,9 @@ bool CheckRowOffsets(const JetFile& file, const std::set<uint32_t>& owners, std:
       error = "page " + std::to_string(number) + " cannot be read";
       return false;
     }
-    if (page[0] != kDataPage || owners.count(ReadLE32(&page[4])) == 0) continue;
+    if (page[0] != kDataPage) continue;
+    const auto owner = owners.find(ReadLE32(&page[4]));
+    if (owner == owners.end()) continue;
     const size_t rows = ReadLE16(&page[rowCountAt]);
     const size_t tableEnd = rowCountAt + 2 + 2 * rows;
     const size_t freeEnd = tableEnd + ReadLE16(&page[2]);
@@ -220,17 +288,116 @@ bool CheckRowOffsets(const JetFile& file, const std::set<uint32_t>& owners, std:
     }
     size_t previous = file.page;
     for (size_t row = 0; row < rows; ++row) {
-      const size_t start = ReadLE16(&page[rowCountAt + 2 + 2 * row]) & kRowOffsetMask;
+      const uint16_t entry = ReadLE16(&page[rowCountAt + 2 + 2 * row]);
+      const size_t start = entry & kRowOffsetMask;
       if (start < freeEnd || start >= previous) {
         error = "row " + std::to_string(row) + " of data page " + std::to_string(number) + " starts at byte " +
                 std::to_string(start) + ", outside the bytes " + std::to_string(freeEnd) + " to " +
                 std::to_string(previous) + " left for it";
         return false;
       }
+      if (owner->second && (entry & kDeletedRow) == 0) {
+        const std::string fault = CheckRow(page, start, previous, *owner->second);
+        if (!fault.empty()) {
+          error = "row " + std::to_string(row) + " of data page " + std::to_string(number) + " is damaged: " + fault;
+          return false;
+        }
+      }
       previous = start;
     }
   }
   return true;
+}
+
+// Checks the row offsets of the data pages of the tables defined on `owners`.
+bool CheckRowOffsets(const JetFile& file, const std::set<uint32_t>& owners, std::string& error) {
+  std::map<uint32_t, const RowLayout*> offsetsOnly;
+  for (uint32_t owner : owners) offsetsOnly.emplace(owner, nullptr);
+  return CheckRows(file, offsetsOnly, error);
+}
+
+// Reads the columns of `def` (the definition on page `definitionPage`) and checks the definition
+// and the rows of its data pages before libmdb reads them. False with a description in `error`.
+bool ReadCheckedColumns(const JetFile& file, MdbTableDef* def, uint32_t definitionPage, const std::string& table,
+                        std::string& error) {
+  RowLayout layout;
+  if (!mdb_read_columns(def)) {
+    error = "The columns of table [" + table + "] cannot be read";
+    return false;
+  }
+  return CheckDefinition(def, table, layout, error) && CheckRows(file, {{definitionPage, &layout}}, error);
+}
+
+// Reads the `columns` of `table` into `out` as rows; the outcome, with a description in `error`.
+Outcome ReadTableInChild(const JetFile& file, MdbHandle* mdb, const JetTableRequest& request, std::string& out,
+                         std::string& error) {
+  const std::string& table = request.table;
+  const std::vector<std::string>& columns = request.columns;
+  std::vector<char> name(table.begin(), table.end());
+  name.push_back('\0');
+  MdbTableDef* def = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
+  if (!def) {
+    error = "it has no table [" + table + "]";
+    return Outcome::kNoTable;
+  }
+  Outcome outcome = Outcome::kOk;
+  // One bind buffer per requested column; libmdb writes at most its bind size into each.
+  const size_t bindSize = MDB_BIND_SIZE;
+  std::vector<std::vector<char>> buffers(columns.size(), std::vector<char>(bindSize + 1, 0));
+  std::vector<int> lengths(columns.size(), 0);
+  if (!ReadCheckedColumns(file, def, static_cast<uint32_t>(def->entry->table_pg), table, error)) {
+    outcome = Outcome::kDamaged;
+  } else {
+    mdb_set_bind_size(mdb, bindSize);
+    for (size_t c = 0; outcome == Outcome::kOk && c < columns.size(); ++c) {
+      int number = 0;
+      for (unsigned i = 0; i < def->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+        if (columns[c] == col->name) number = static_cast<int>(i) + 1;
+      }
+      if (number == 0) {
+        outcome = Outcome::kNoColumn;
+        error = "Table [" + table + "] has no column [" + columns[c] + "]";
+      } else {
+        mdb_bind_column(def, number, buffers[c].data(), &lengths[c]);
+      }
+    }
+  }
+  if (outcome == Outcome::kOk) {
+    // The row count the definition declares leads the rows; no more are sent.
+    out.push_back('N');
+    PutU32(out, def->num_rows);
+    mdb_rewind_table(def);
+    unsigned long rows = 0;
+    while (outcome == Outcome::kOk && rows <= def->num_rows && mdb_fetch_row(def)) {
+      if (++rows > def->num_rows) break;
+      out.push_back('R');
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (lengths[c] <= 0) {
+          // The key columns identify a row: NULL there is a row read from damaged bytes.
+          if (c < request.keys) {
+            outcome = Outcome::kDamaged;
+            error = "Row " + std::to_string(rows) + " of table [" + table + "] has no " + columns[c];
+          }
+          out.push_back(0);
+          continue;
+        }
+        const size_t len = std::min(static_cast<size_t>(lengths[c]), bindSize);
+        buffers[c][len] = '\0';
+        const size_t n = strnlen(buffers[c].data(), len);
+        out.push_back(1);
+        PutU32(out, static_cast<uint32_t>(n));
+        out.append(buffers[c].data(), n);
+      }
+    }
+    if (outcome == Outcome::kOk && rows != def->num_rows) {
+      outcome = Outcome::kDamaged;
+      error = "Table [" + table + "] holds " + std::to_string(rows) + " readable rows of the " +
+              std::to_string(def->num_rows) + " it declares";
+    }
+  }
+  mdb_free_tabledef(def);
+  return outcome;
 }
 
 // The definition pages of the requested tables, as the catalog names them (no page for a table
@@ -261,6 +428,22 @@ void ReadInChild(const JetFile& file, const std::vector<JetTableRequest>& reques
     const std::string complaint = Complaints(complaintsFd, seen);
     return PutOutcome(out, Outcome::kDamaged, complaint.empty() ? "it is no Jet database" : complaint);
   }
+  // The catalog's own definition and rows are checked before libmdb reads them.
+  MdbCatalogEntry catalogEntry{};
+  catalogEntry.mdb = mdb;
+  catalogEntry.object_type = MDB_TABLE;
+  catalogEntry.table_pg = kCatalogDefinitionPage;
+  std::snprintf(catalogEntry.object_name, sizeof catalogEntry.object_name, "%s", "MSysObjects");
+  MdbTableDef* catalogDef = mdb_read_table(&catalogEntry);
+  const bool catalogChecked =
+      catalogDef && ReadCheckedColumns(file, catalogDef, kCatalogDefinitionPage, catalogEntry.object_name, error);
+  if (catalogDef) mdb_free_tabledef(catalogDef);
+  if (!catalogChecked) {
+    const std::string complaint = Complaints(complaintsFd, seen);
+    mdb_close(mdb);
+    return PutOutcome(out, Outcome::kDamaged,
+                      !complaint.empty() ? complaint : catalogDef ? error : "its table list cannot be read");
+  }
   const bool catalog = mdb_read_catalog(mdb, MDB_TABLE) != nullptr;
   std::string complaint = Complaints(complaintsFd, seen);
   if (!catalog || !complaint.empty()) {
@@ -273,7 +456,7 @@ void ReadInChild(const JetFile& file, const std::vector<JetTableRequest>& reques
   }
   PutOutcome(out, Outcome::kOk, std::string());
   for (const JetTableRequest& request : requests) {
-    Outcome outcome = ReadTableInChild(mdb, request, out, error);
+    Outcome outcome = ReadTableInChild(file, mdb, request, out, error);
     // A table or column that seems missing after libmdb refused a page is damage too.
     complaint = Complaints(complaintsFd, seen);
     if (!complaint.empty() && outcome != Outcome::kDamaged) {
@@ -308,14 +491,40 @@ void BecomeReader(pid_t parent, unsigned deadlineSeconds) {
   alarm(deadlineSeconds);
 }
 
-// Runs ReadInChild in a child process; the child's answer, or false when it did not give a whole
-// one (`error` then says why). `waiting` is called every step of the wait.
-bool RunChild(const JetFile& file, const std::vector<JetTableRequest>& requests, const std::function<void()>& waiting,
-              std::string& answer, std::string& error) {
+// Calls `waiting` once at the start of a wait and then every step of it; Tick is false once
+// `waiting` answered false (the user cancelled).
+class WaitPacer {
+ public:
+  explicit WaitPacer(const std::function<bool()>& waiting) : waiting_(waiting) {}
+  bool Tick() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!cancelled_ && waiting_ && (!called_ || now - last_ >= kWaitStep)) {
+      called_ = true;
+      last_ = now;
+      cancelled_ = !waiting_();
+    }
+    return !cancelled_;
+  }
+
+ private:
+  const std::function<bool()>& waiting_;
+  bool called_ = false, cancelled_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// How a child's run ended.
+enum class RunEnd { kAnswered, kFailed, kCancelled };
+
+// Runs ReadInChild (or `standIn`, which writes an answer to the descriptor it is given) in a child
+// process; the child's answer, or kFailed when it did not give a whole one within the file's
+// deadline and answer limit (`error` then says why). `pacer` is ticked every step of the wait and
+// a cancel ends the child.
+RunEnd RunChild(const JetFile& file, const std::vector<JetTableRequest>& requests, const JetReaderStandIn& standIn,
+                WaitPacer& pacer, std::string& answer, std::string& error) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = "its reader cannot be started";
-    return false;
+    return RunEnd::kFailed;
   }
   std::fflush(stdout);
   std::fflush(stderr);
@@ -326,12 +535,16 @@ bool RunChild(const JetFile& file, const std::vector<JetTableRequest>& requests,
     close(fds[0]);
     close(fds[1]);
     error = "its reader cannot be started";
-    return false;
+    return RunEnd::kFailed;
   }
   if (pid == 0) {
-    // What libmdb prints goes to an anonymous file that is read back as its complaints.
     BecomeReader(parent, deadlineSeconds);
     close(fds[0]);
+    if (standIn) {
+      standIn(fds[1]);
+      _exit(0);
+    }
+    // What libmdb prints goes to an anonymous file that is read back as its complaints.
     std::FILE* complaints = std::tmpfile();
     if (!complaints) _exit(2);
     const int cfd = fileno(complaints);
@@ -344,13 +557,17 @@ bool RunChild(const JetFile& file, const std::vector<JetTableRequest>& requests,
   answer.clear();
   // The child ends itself at its deadline; a little later it is ended from here.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds + 2);
-  bool timedOut = false;
+  const uint64_t limit = file.AnswerLimit();
+  enum { kRead, kTimedOut, kTooLong, kCancelled } end = kRead;
   char buffer[65536];
   for (;;) {
-    if (waiting) waiting();
+    if (!pacer.Tick()) {
+      end = kCancelled;
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      timedOut = true;
+      end = kTimedOut;
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
@@ -359,27 +576,42 @@ bool RunChild(const JetFile& file, const std::vector<JetTableRequest>& requests,
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    if (answer.size() + static_cast<size_t>(n) > limit) {
+      end = kTooLong;
+      break;
+    }
     answer.append(buffer, static_cast<size_t>(n));
   }
   close(fds[0]);
-  if (timedOut) kill(pid, SIGKILL);
+  if (end != kRead) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)) {
+  if (end == kCancelled) {
+    error = "its reading was cancelled";
+    return RunEnd::kCancelled;
+  }
+  if (end == kTooLong) {
+    error = "its reader answered with more than " + std::to_string(limit) + " bytes, more than a file of " +
+            std::to_string(file.size) + " bytes holds";
+    return RunEnd::kFailed;
+  }
+  if (end == kTimedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)) {
     error = "its reader did not finish within " + std::to_string(deadlineSeconds) + " seconds";
-    return false;
+    return RunEnd::kFailed;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error = WIFSIGNALED(status) ? "its reader ended with signal " + std::to_string(WTERMSIG(status))
                                 : "its reader failed";
-    return false;
+    return RunEnd::kFailed;
   }
-  return true;
+  return RunEnd::kAnswered;
 }
 
 class MdbSource : public IJetSource {
  public:
+  explicit MdbSource(JetReaderStandIn standIn) : standIn_(std::move(standIn)) {}
+
   void Expect(const std::vector<JetTableRequest>& tables) override { expected_ = tables; }
 
   bool Open(const std::string& path, std::string& error) override {
@@ -406,7 +638,7 @@ class MdbSource : public IJetSource {
   }
 
   bool Damaged() const override { return damaged_; }
-  void SetWaiting(std::function<void()> waiting) override { waiting_ = std::move(waiting); }
+  void SetWaiting(std::function<bool()> waiting) override { waiting_ = std::move(waiting); }
 
  private:
   struct Table {
@@ -422,21 +654,24 @@ class MdbSource : public IJetSource {
   }
 
   // One child opens the file and reads `requests`; their outcomes are kept in tables_. False when
-  // the file did not open (or the answer is unusable).
+  // the file did not open, the answer is unusable or the wait was cancelled.
   bool Read(const std::vector<JetTableRequest>& requests, std::string& error) {
     damaged_ = false;
     JetFile file;
     const Outcome opened = OpenJetFile(path_, file, error);
     std::string answer;
-    const bool answered = opened == Outcome::kOk && RunChild(file, requests, waiting_, answer, error);
+    WaitPacer pacer(waiting_);
+    const RunEnd end =
+        opened == Outcome::kOk ? RunChild(file, requests, standIn_, pacer, answer, error) : RunEnd::kFailed;
     if (file.fd >= 0) close(file.fd);
-    if (!answered) {
-      damaged_ = opened != Outcome::kNoFile;
+    if (end != RunEnd::kAnswered) {
+      damaged_ = opened != Outcome::kNoFile && end != RunEnd::kCancelled;
       return false;
     }
-    size_t at = 0;
+    // The answer is taken apart with the wait going on: rows no more than the file can hold.
+    Reading reading{answer, 0, file.MostRows(), pacer};
     Table opening;
-    if (!Section(answer, at, 0, opening)) return Broken(error);
+    if (!Section(reading, 0, opening)) return Broken(reading, error);
     if (!opening.ok) {
       damaged_ = opening.damaged;
       error = opening.error;
@@ -445,17 +680,36 @@ class MdbSource : public IJetSource {
     std::vector<std::pair<std::string, Table>> read;
     for (const JetTableRequest& request : requests) {
       Table t;
-      if (!Section(answer, at, request.columns.size(), t)) return Broken(error);
+      if (!Section(reading, request.columns.size(), t)) return Broken(reading, error);
       read.emplace_back(Key(request.table, request.columns), std::move(t));
     }
-    if (at != answer.size()) return Broken(error);
+    if (reading.at != answer.size()) return Broken(reading, error);
     for (auto& [key, t] : read) tables_[key] = std::move(t);
     return true;
   }
 
-  // One section of a child's answer: rows of `columns` cells, then the outcome.
-  bool Section(const std::string& answer, size_t& at, size_t columns, Table& t) {
+  // A child's answer being taken apart: the position, the rows the file may still hold.
+  struct Reading {
+    const std::string& answer;
+    size_t at;
+    uint64_t rowsLeft;
+    WaitPacer& pacer;
+  };
+
+  // One section of a child's answer: the declared row count and that many rows at most of
+  // `columns` cells, then the outcome.
+  bool Section(Reading& r, size_t columns, Table& t) {
+    const std::string& answer = r.answer;
+    size_t& at = r.at;
+    uint32_t declared = 0;
+    if (at < answer.size() && answer[at] == 'N') {
+      ++at;
+      if (!GetU32(answer, at, declared) || declared > r.rowsLeft) return false;
+      r.rowsLeft -= declared;
+    }
     while (at < answer.size() && answer[at] == 'R') {
+      if (t.rows.size() >= declared) return false;
+      if (t.rows.size() % kRowsPerLook == 0 && !r.pacer.Tick()) return false;
       ++at;
       JetRow cells(columns);
       for (auto& cell : cells) {
@@ -480,14 +734,16 @@ class MdbSource : public IJetSource {
     return true;
   }
 
-  bool Broken(std::string& error) {
-    damaged_ = true;
-    error = "its reader gave an incomplete answer";
+  // An answer that is not whole or holds more than the file can; or a wait cancelled meanwhile.
+  bool Broken(Reading& r, std::string& error) {
+    damaged_ = r.pacer.Tick();
+    error = damaged_ ? "its reader gave an incomplete answer" : "its reading was cancelled";
     return false;
   }
 
+  JetReaderStandIn standIn_;
   std::string path_;
-  std::function<void()> waiting_;
+  std::function<bool()> waiting_;
   std::vector<JetTableRequest> expected_;
   bool damaged_ = false;
   // Tables read, by name and requested columns.
@@ -496,6 +752,8 @@ class MdbSource : public IJetSource {
 
 }  // namespace
 
-std::unique_ptr<IJetSource> MakeMdbSource() { return std::make_unique<MdbSource>(); }
+std::unique_ptr<IJetSource> MakeMdbSource(JetReaderStandIn standIn) {
+  return std::make_unique<MdbSource>(std::move(standIn));
+}
 
 }  // namespace kestro::ircodedb

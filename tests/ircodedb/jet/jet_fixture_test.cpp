@@ -66,7 +66,10 @@ std::string Json(const std::vector<test::jet::Table>& tables) {
 class Notes : public IIRCodeNotifier {
  public:
   void Warning(const std::string& text) override { warnings.push_back(text); }
-  void Waiting() override { ++waits; }
+  bool Waiting() override {
+    ++waits;
+    return true;
+  }
   std::vector<std::string> warnings;
   int waits = 0;
 };
@@ -155,6 +158,13 @@ constexpr size_t kLastMakerEntry = 7 * kPage + 14 + 2 * 1;   // 28,688
 constexpr size_t kLastDeviceEntry = 9 * kPage + 14 + 2 * 2;  // 36,882
 constexpr size_t kLastCodeEntry = 11 * kPage + 14 + 2 * 3;   // 45,076
 
+// `count` zero bytes from `at`, as a damage.
+std::vector<std::pair<size_t, uint8_t>> Zeroed(size_t at, size_t count) {
+  std::vector<std::pair<size_t, uint8_t>> bytes;
+  for (size_t i = 0; i < count; ++i) bytes.emplace_back(at + i, 0);
+  return bytes;
+}
+
 // Damaged copies of the fixture fail the opening with one message, whatever libmdb makes of them:
 // usage-map references that point off their page, a usage-map page whose row offsets point
 // elsewhere (both crash libmdb), a file cut short, a data page that is no data page, and row
@@ -182,6 +192,25 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
     cases.push_back({std::string("last row offset of ") + table + " zeroed", {{entry, 0}, {entry + 1, 0}}});
     cases.push_back({std::string("high byte of the last row offset of ") + table + " zeroed", {{entry + 1, 0}}});
   }
+  // The first row of a data page lies at the page's end, which holds its null mask and the offsets
+  // of its variable columns: zeroed (as a copy that stopped leaves a preallocated file), libmdb
+  // reads the row as all NULL.
+  for (size_t zeroed : {1, 10, 100, 4000})
+    cases.push_back({"last " + std::to_string(zeroed) + " bytes zeroed", Zeroed(12 * kPage - zeroed, zeroed)});
+  for (const auto& [table, page] : {std::pair<const char*, size_t>{"catalog", 3}, {"Device Types", 5},
+                                    {"Manufacturers", 7}, {"Devices", 9}, {"IR Codes", 11}})
+    cases.push_back({std::string("last 10 bytes of the data page of ") + table + " zeroed",
+                     Zeroed((page + 1) * kPage - 10, 10)});
+  // Table definitions (a definition page holds 25-byte column entries from byte 63, each with its
+  // column number at 5, its variable-column index at 7 and its fixed offset at 21): a column number
+  // past the columns, a variable index past the variable columns, a fixed column inside a row's
+  // variable data.
+  cases.push_back({"Device Types' DeviceTypeID numbered 0x43", {{4 * kPage + 63 + 5, 0x43}}});
+  cases.push_back({"Manufacturers' ID numbered 0x43", {{6 * kPage + 63 + 5, 0x43}}});
+  cases.push_back({"Devices' DeviceTypeID numbered 0x43", {{8 * kPage + 63 + 25 + 5, 0x43}}});
+  cases.push_back({"Devices' Model with variable index 5", {{8 * kPage + 63 + 3 * 25 + 7, 5}}});
+  cases.push_back({"IR Codes' IRCode with variable index 9", {{10 * kPage + 63 + 8 * 25 + 7, 9}}});
+  cases.push_back({"Device Types' DeviceTypeID at fixed offset 4", {{4 * kPage + 63 + 21, 4}}});
   cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
   cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
   cases.push_back({"unknown Jet version", {{0x14, 0x09}}});
@@ -193,6 +222,18 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   EXPECT_EQ(ReadLE16(&fixture[kLastMakerEntry]), 0x0FD6);
   EXPECT_EQ(ReadLE16(&fixture[kLastDeviceEntry]), 0x0FAD);
   EXPECT_EQ(ReadLE16(&fixture[kLastCodeEntry]), 0x0ACC);
+  // The column entries as the writer left them: type (4 Long, 10 Text, 12 Memo), number, index.
+  EXPECT_EQ(fixture[4 * kPage + 63], 4);
+  EXPECT_EQ(ReadLE16(&fixture[4 * kPage + 63 + 5]), 0);
+  EXPECT_EQ(ReadLE16(&fixture[4 * kPage + 63 + 21]), 0);
+  EXPECT_EQ(fixture[6 * kPage + 63], 4);
+  EXPECT_EQ(ReadLE16(&fixture[6 * kPage + 63 + 5]), 0);
+  EXPECT_EQ(fixture[8 * kPage + 63 + 25], 4);
+  EXPECT_EQ(ReadLE16(&fixture[8 * kPage + 63 + 25 + 5]), 1);
+  EXPECT_EQ(fixture[8 * kPage + 63 + 3 * 25], 10);
+  EXPECT_EQ(ReadLE16(&fixture[8 * kPage + 63 + 3 * 25 + 7]), 0);
+  EXPECT_EQ(fixture[10 * kPage + 63 + 8 * 25], 12);
+  EXPECT_EQ(ReadLE16(&fixture[10 * kPage + 63 + 8 * 25 + 7]), 3);
   for (const auto& c : cases) {
     auto bytes = fixture;
     for (const auto& [at, v] : c.bytes) bytes[at] = v;

@@ -59,8 +59,9 @@ class BoxNotifier : public IIRCodeNotifier {
   void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
   // While a database is read, the windows are drawn and sized as usual; input waits until the
   // dialog is up.
-  void Waiting() override {
+  bool Waiting() override {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    return true;
   }
 
  private:

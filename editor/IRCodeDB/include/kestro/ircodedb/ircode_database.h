@@ -43,8 +43,8 @@ class IIRCodeNotifier {
   virtual ~IIRCodeNotifier() = default;
   virtual void Warning(const std::string& text) = 0;
   // Called every tenth of a second or so while a database is read by a reader that may take a
-  // while: the editor keeps its windows drawn meanwhile.
-  virtual void Waiting() {}
+  // while: the editor keeps its windows drawn meanwhile. False: the user cancelled the reading.
+  virtual bool Waiting() { return true; }
 };
 
 class CIRCodeDatabase {

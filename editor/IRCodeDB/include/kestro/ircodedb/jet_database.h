@@ -30,6 +30,8 @@ using JetRow = std::vector<std::optional<std::string>>;
 struct JetTableRequest {
   std::string table;
   std::vector<std::string> columns;
+  // How many of the first columns are keys, never NULL in a row of a sound file.
+  size_t keys = 0;
 };
 
 // Reads whole tables of a Jet file.
@@ -48,22 +50,30 @@ class IJetSource {
   // The last failure was a damaged file (its reader refused or did not survive it) rather than a
   // file that cannot be opened or a missing table or column.
   virtual bool Damaged() const { return false; }
-  // Called on the caller's thread every step of a wait for a reader.
-  virtual void SetWaiting(std::function<void()> waiting) { (void)waiting; }
+  // Called on the caller's thread every step of a wait for a reader, also while its answer is
+  // taken apart; answering false cancels the reading, which then fails.
+  virtual void SetWaiting(std::function<bool()> waiting) { (void)waiting; }
 };
 
+// For tests: the work of a reader's child in place of libmdb's, writing an answer to the
+// descriptor it is given.
+using JetReaderStandIn = std::function<void(int answerFd)>;
+
 // The source over mdbtools' libmdb (mdb_source.cpp). It opens only a regular file, without waiting
-// on the open, whose length is a whole number of pages; a child process checks the row offsets of
-// the data pages it reads and reads them through libmdb, so that a damaged file that crashes,
-// upsets or stalls libmdb fails the read instead of the editor. The child dies with the editor
-// and ends itself at a deadline that grows with the file.
-std::unique_ptr<IJetSource> MakeMdbSource();
+// on the open, whose length is a whole number of pages; a child process checks the table
+// definitions and the rows of the data pages it reads (offsets and layout) and reads them through
+// libmdb, so that a damaged file that crashes, upsets or stalls libmdb, or that it would read
+// short, fails the read instead of the editor. The child dies with the editor and ends itself at
+// a deadline that grows with the file; its answer is bounded by the file's size and the rows its
+// definitions declare.
+std::unique_ptr<IJetSource> MakeMdbSource(JetReaderStandIn standIn = {});
 
 // Error codes of a failed opening (m_nLastError), as the Jet engine numbers them.
 inline constexpr int kJetErrorNoFile = 3024;     // the file cannot be opened (missing, a folder, a FIFO)
 inline constexpr int kJetErrorNoTable = 3078;
 inline constexpr int kJetErrorNoColumn = 3265;
 inline constexpr int kJetErrorDamaged = 3343;  // not a readable database
+inline constexpr int kJetErrorCancelled = 3059;  // the user cancelled the reading (no message)
 
 // The message of a failed opening: one sentence, then the reader's own line as its detail.
 std::string JetOpeningMessage(const std::string& path, const std::string& detail);
@@ -81,7 +91,7 @@ class CDaoIRCodeDatabase : public CIRCodeDatabase {
  public:
   // Opens the file read-only: m_nState 0, or m_nLastError not 0 and m_nState 2 after the
   // failure was shown through `notifier` (JetOpeningMessage). `notifier` is told to wait while
-  // the source reads.
+  // the source reads; when it cancels, the opening fails with kJetErrorCancelled and no message.
   CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier& notifier,
                      std::unique_ptr<IJetSource> source = MakeMdbSource());
   ~CDaoIRCodeDatabase() override;
@@ -101,6 +111,7 @@ class CDaoIRCodeDatabase : public CIRCodeDatabase {
   IIRCodeNotifier& notifier_;
   std::unique_ptr<IJetSource> source_;
   std::unique_ptr<Tables> tables_;
+  bool cancelled_ = false;
 };
 
 }  // namespace kestro::ircodedb
