@@ -297,6 +297,111 @@ TEST_F(JetFixtureTest, AStalledReadFailsWithinSeconds) {
   }
 }
 
+// The opening waits for its reader no longer than the user lets it: a cancel in the wait ends the
+// reader at once and fails the opening as cancelled (3059), with no message.
+TEST_F(JetFixtureTest, ACancelledWaitEndsTheReading) {
+  const auto loop = test::jet::RcirMemoLoop();
+  ASSERT_FALSE(loop.empty());
+  test::WriteFileBytes(path_, loop);
+  class Cancelling : public Notes {
+   public:
+    bool Waiting() override { return ++waits < 3; }
+  } notes;
+  const auto start = std::chrono::steady_clock::now();
+  CDaoIRCodeDatabase db(path_, notes);
+  // The reader's own deadline for this file is 5 seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed);
+  EXPECT_EQ(db.m_nLastError, kJetErrorCancelled);
+  EXPECT_EQ(notes.waits, 3);
+  EXPECT_TRUE(notes.warnings.empty()) << notes.warnings[0];
+  CIRCodeList list;
+  EXPECT_EQ(db.GetDeviceTypes(list), 0);
+}
+
+// Writes `data` to `fd` (a reader stand-in's answer); false once the other end is gone.
+bool Send(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A reader's answer, as the reader writes it: an outcome, the declared row count of a table, a row.
+std::string U32(uint32_t v) {
+  std::string out(4, '\0');
+  WriteLE32(reinterpret_cast<uint8_t*>(out.data()), v);
+  return out;
+}
+std::string Ok() { return std::string("EO") + U32(0); }
+std::string Declared(uint32_t rows) { return "N" + U32(rows); }
+std::string NullRow(size_t cells) { return "R" + std::string(cells, '\0'); }
+
+// A reader that answers more than the file can hold is refused as soon as it does, with the one
+// message of a damaged file: no more bytes than a multiple of the file's size (48 KiB here), no
+// more rows than the table's definition declares, no declaration of more rows than the file holds.
+TEST_F(JetFixtureTest, AnAnswerLargerThanTheFileIsRefused) {
+  struct Case {
+    std::string what;
+    JetReaderStandIn reader;
+  };
+  // A whole answer around the Devices section (four columns); the other tables empty.
+  const auto whole = [](const std::string& devices) {
+    std::string empty = Declared(0) + Ok();
+    return Ok() + devices + Ok() + empty + empty + empty;
+  };
+  const std::vector<Case> cases = {
+      {"10 MiB of rows of NULL cells",
+       [&](int fd) {
+         const uint32_t rows = (10u << 20) / 5;
+         std::string devices = Declared(rows);
+         for (uint32_t i = 0; i < rows; ++i) devices += NullRow(4);
+         Send(fd, whole(devices));
+       }},
+      {"rows without end",
+       [&](int fd) {
+         std::string rows;
+         for (int i = 0; i < 4096; ++i) rows += NullRow(4);
+         if (Send(fd, Ok() + Declared(0xFFFFFFFF)))
+           while (Send(fd, rows)) {
+           }
+       }},
+      {"one text cell of 10 MiB",
+       [&](int fd) {
+         Send(fd, whole(Declared(1) + "R" + std::string(1, '\1') + U32(10u << 20) + std::string(10u << 20, '7') +
+                        std::string(3, '\0')));
+       }},
+      {"more rows than declared", [&](int fd) { Send(fd, whole(Declared(1) + NullRow(4) + NullRow(4))); }},
+      {"more rows declared than the file holds", [&](int fd) { Send(fd, whole(Declared(100000))); }},
+  };
+  for (const Case& c : cases) {
+    Notes notes;
+    const auto start = std::chrono::steady_clock::now();
+    CDaoIRCodeDatabase db(path_, notes, MakeMdbSource(c.reader));
+    // Well inside the reader's deadline (5 seconds for this file).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
+    EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.what;
+    EXPECT_EQ(db.m_nLastError, kJetErrorDamaged) << c.what;
+    ASSERT_EQ(notes.warnings.size(), 1u) << c.what;
+    EXPECT_TRUE(IsOpeningMessage(notes.warnings[0], path_)) << c.what;
+  }
+  // The stand-in's answer as the parent reads it: a whole one opens.
+  Notes notes;
+  const auto cell = [](const std::string& text) { return std::string(1, '\1') + U32(static_cast<uint32_t>(text.size())) + text; };
+  CDaoIRCodeDatabase db(path_, notes, MakeMdbSource([&](int fd) {
+    Send(fd, Ok() + Declared(1) + "R" + cell("10") + cell("1") + cell("5") + std::string(1, '\0') + Ok() +
+                 Declared(1) + "R" + cell("1") + cell("TV") + Ok() + Declared(1) + "R" + cell("5") + cell("Acme") +
+                 Ok() + Declared(0) + Ok());
+  }));
+  ASSERT_EQ(db.m_nState, CIRCodeDatabase::kJetOpen) << (notes.warnings.empty() ? "" : notes.warnings[0]);
+  CIRCodeList list;
+  ASSERT_EQ(db.GetCodeSets(1, 5, list), 1);
+  EXPECT_EQ(list[0], CIRCodeItem(10, "", 1));
+}
+
 // A process ended while its reader is stuck takes the reader with it. This process becomes the
 // reaper of orphans, starts a process that opens the looping database (made 64 MiB long with empty
 // pages, so that the reader's own deadline lies past a minute), finds its reader, ends the opener
