@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/progdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "codedb_gen.h"
@@ -334,6 +337,92 @@ TEST_F(AddIRGui, AStalledJetDatabaseKeepsTheWindowsAnswering) {
       << messages_[0];
   EXPECT_FALSE(listsEnabled);
   EXPECT_TRUE(sizedWhileOpening);
+  owner->Destroy();
+}
+
+// Where the Cancel button of a busy box on screen is, as this program's own events see it (an event
+// filter runs on the GUI thread, also while a reading waits), for a thread that clicks it.
+class BusyBoxWatch : public wxEventFilter {
+ public:
+  BusyBoxWatch() { wxEvtHandler::AddFilter(this); }
+  ~BusyBoxWatch() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent&) override {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxProgressDialog*>(top);
+      wxWindow* cancel = box ? box->FindWindow(wxID_CANCEL) : nullptr;
+      if (!cancel || !cancel->IsShownOnScreen() || box->GetTitle() != kBusyBoxTitle) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!shown_) shown_ = std::chrono::steady_clock::now();
+      cancel_ = cancel->GetScreenRect();
+    }
+    return Event_Skip;
+  }
+  // The Cancel button's place once the box is up, and when it came up.
+  std::optional<std::pair<wxRect, std::chrono::steady_clock::time_point>> Box() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!shown_) return std::nullopt;
+    return std::make_pair(cancel_, *shown_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::chrono::steady_clock::time_point> shown_;
+  wxRect cancel_;
+};
+
+// A Jet reading that takes more than a second shows the busy box; its Cancel, clicked through the X
+// server, ends the reading long before the reader's deadline (a minute and more for the looping
+// database made 64 MiB long): the dialog opens with its lists disabled, no message, no reader left.
+TEST_F(AddIRGui, TheBusyBoxCancelsASlowJetReading) {
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
+  const std::string path = dir_.File("loop.mdb");
+  const auto loop = test::jet::RcirMemoLoop();
+  ASSERT_FALSE(loop.empty());
+  test::WriteFileBytes(path, loop);
+  ASSERT_EQ(::truncate(path.c_str(), off_t{64} << 20), 0);
+  host_.row = 1;  // "IR Location"
+  host_.store.SetString("k", "IR Location", path);
+
+  auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner of the IR code dialog", wxDefaultPosition, wxSize(300, 200));
+  owner->Show();
+  BusyBoxWatch watch;
+  std::optional<std::pair<wxRect, std::chrono::steady_clock::time_point>> box;
+  std::atomic<bool> opened{false};
+  std::thread clicker([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!opened && !(box = watch.Box()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    if (!box) return;
+    const wxRect& r = box->first;
+    std::string out;
+    test::RunProgram({"timeout", "20", "xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
+                      std::to_string(r.y + r.height / 2), "click", "1"},
+                     "", &out);
+  });
+  wxGUIEventLoop running;
+  bool listsEnabled = true;
+  std::chrono::steady_clock::time_point start, end;
+  owner->CallAfter([&] {
+    start = std::chrono::steady_clock::now();
+    {
+      CAddIRDlg dlg(owner);
+      end = std::chrono::steady_clock::now();
+      opened = true;
+      listsEnabled = Find<wxChoice>(dlg, CAddIRDlg::kDeviceTypes)->IsEnabled();
+    }
+    running.Exit();
+  });
+  running.Run();
+  clicker.join();
+  ASSERT_TRUE(box) << "no busy box came up";
+  EXPECT_GE(box->second - start, 1s) << "the busy box came up before a second had passed";
+  EXPECT_LT(end - start, 30s) << "the reading went on after the Cancel";
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_FALSE(listsEnabled);
+  // The reader is a child of this process by this program's name.
+  std::string self;
+  std::getline(std::ifstream("/proc/self/comm"), self);
+  EXPECT_EQ(test::ChildOf(static_cast<int>(::getpid()), self), 0) << "a reader outlived the cancelled reading";
   owner->Destroy();
 }
 

@@ -4,12 +4,15 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "kestro/app/editor_host.h"
 #include "kestro/app/gui/dialogs.h"
@@ -53,21 +56,6 @@ void ShowPortStates(wxWindow* parent) {
     app::ShowConnectError(parent);
 }
 
-class BoxNotifier : public IIRCodeNotifier {
- public:
-  explicit BoxNotifier(wxWindow* parent) : parent_(parent) {}
-  void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
-  // While a database is read, the windows are drawn and sized as usual; input waits until the
-  // dialog is up.
-  bool Waiting() override {
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
-    return true;
-  }
-
- private:
-  wxWindow* parent_;
-};
-
 // The two function icons: 0 a usable function (a filled green disc), 1 "Non applicable" or a
 // function the code set lacks (a grey ring).
 wxBitmap FunctionIcon(bool usable) {
@@ -85,6 +73,35 @@ wxBitmap FunctionIcon(bool usable) {
 }
 
 }  // namespace
+
+// The messages of the dialog's database and its waits. While a database is read, the windows are
+// drawn and sized as usual and input waits until the dialog is up; a reading that takes more than
+// a second shows a busy box whose Cancel ends it (input then goes to the box alone).
+class BoxNotifier : public IIRCodeNotifier {
+ public:
+  explicit BoxNotifier(wxWindow* parent) : parent_(parent) {}
+  void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
+  bool Waiting() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!waitStart_) waitStart_ = now;
+    if (!box_ && now - *waitStart_ >= std::chrono::seconds(1))
+      box_ = std::make_unique<wxProgressDialog>(kBusyBoxTitle, kBusyBoxText, 100, parent_,
+                                                wxPD_APP_MODAL | wxPD_CAN_ABORT);
+    if (box_) return box_->Pulse();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    return true;
+  }
+  // The wait is over: the busy box goes.
+  void WaitOver() {
+    box_.reset();
+    waitStart_.reset();
+  }
+
+ private:
+  wxWindow* parent_;
+  std::optional<std::chrono::steady_clock::time_point> waitStart_;
+  std::unique_ptr<wxProgressDialog> box_;
+};
 
 void SetIRLink(IIRLink* link) { g_link = link; }
 void SetIRDialogHooks(IRDialogHooks hooks) { g_hooks = std::move(hooks); }
@@ -284,8 +301,10 @@ void CAddIRDlg::SetUpDialog() {
   if (const wxFont* font = host.GetDeviceFont(1)) label_->SetFont(*font);
   SyncCode();
   // 7-8. The database.
-  BoxNotifier notifier(this);
-  model_.Open(OpenModelDatabase(notifier));
+  // The notifier outlives the database, which tells it of failed reads later too.
+  notifier_ = std::make_unique<BoxNotifier>(this);
+  model_.Open(OpenModelDatabase(*notifier_));
+  notifier_->WaitOver();
   SyncLists();
 }
 

@@ -74,6 +74,12 @@ void PressActionTest(wxWindow* parent, const CDovAction* action);
 void ReleaseActionTest();
 bool IsActionTestSending();
 
+// The busy box a database reading shows after a second: its title and text.
+inline constexpr const char* kBusyBoxTitle = "KestroEdit";
+inline constexpr const char* kBusyBoxText = "Reading the IR code database...";
+
+class BoxNotifier;
+
 class CAddIRDlg : public wxDialog {
  public:
   enum ControlId {
@@ -117,6 +123,8 @@ class CAddIRDlg : public wxDialog {
   void Message(unsigned id, long icon);
   void FillChoice(wxChoice* choice, const IRListState& list);
 
+  // Declared before the model, whose database keeps it.
+  std::unique_ptr<BoxNotifier> notifier_;
   CAddIRModel model_;
   wxFont codeFont_;
   wxImageList images_;
