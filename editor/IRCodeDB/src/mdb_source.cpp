@@ -5,13 +5,16 @@
 // checked before libmdb sees it, and libmdb never runs in the editor's process:
 // - the editor opens the file without blocking and takes only a regular file whose length is a
 //   whole number of pages (2,048 bytes for Jet 3, 4,096 for Jet 4);
-// - each opening is read by a child process, which checks the row-offset tables of the data pages
-//   of the catalog and of the tables it reads, reads them through libmdb and sends the rows back
-//   through a pipe; a table asked for later gets a child of its own;
+// - each opening is read by a child process, which checks the definitions of the catalog and of
+//   the tables it reads (column numbers, variable-column indexes) and the rows of their data pages
+//   (offsets, and each row by its table's layout) before libmdb reads them, reads them through
+//   libmdb and sends the rows back through a pipe; a table asked for later gets a child of its own;
 // - the child dies with the editor and ends itself at its deadline, which grows with the file.
 // A child that dies, runs past its deadline or sends less than a whole answer is a failed read,
 // and so is anything libmdb writes to its standard output or error (its own complaints about pages
-// it refuses) and a table whose rows disagree with the row count of its definition.
+// it refuses), a table whose rows disagree with the row count of its definition and a row whose
+// key column is NULL (a row libmdb read from damaged bytes). The editor takes no more of an answer
+// than the file can hold and takes it apart with the wait going on, which the user may cancel.
 
 #include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>
@@ -62,7 +65,9 @@ constexpr size_t kVersionAt = 0x14;
 constexpr uint8_t kDataPage = 0x01;
 constexpr uint32_t kCatalogDefinitionPage = 2;
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
+// Row-offset flags: a deleted row, and a row moved elsewhere (its bytes hold only where to).
 constexpr uint16_t kDeletedRow = 0x8000;
+constexpr uint16_t kMovedRow = 0x4000;
 
 // A database file the editor has opened and accepted.
 struct JetFile {
@@ -266,7 +271,7 @@ std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end,
 // Checks the data pages that belong to the tables defined on the pages `owners` names: every
 // row's start (its flag bits taken off) lies past the offset table and the page's free space,
 // inside the page and below the start of the row before it; and, for an owner with a layout,
-// every row that is not deleted by that layout. False with a description in `error`.
+// every row that is neither deleted nor moved by that layout. False with a description in `error`.
 bool CheckRows(const JetFile& file, const std::map<uint32_t, const RowLayout*>& owners, std::string& error) {
   const size_t rowCountAt = file.page == 2048 ? 8 : 12;
   std::vector<uint8_t> page(file.page);
@@ -296,7 +301,7 @@ bool CheckRows(const JetFile& file, const std::map<uint32_t, const RowLayout*>& 
                 std::to_string(previous) + " left for it";
         return false;
       }
-      if (owner->second && (entry & kDeletedRow) == 0) {
+      if (owner->second && (entry & (kDeletedRow | kMovedRow)) == 0) {
         const std::string fault = CheckRow(page, start, previous, *owner->second);
         if (!fault.empty()) {
           error = "row " + std::to_string(row) + " of data page " + std::to_string(number) + " is damaged: " + fault;

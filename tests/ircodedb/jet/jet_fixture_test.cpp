@@ -1,6 +1,7 @@
 // The test Jet writer against mdbtools' own tools, and the Jet IR-code database over libmdb.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -303,14 +304,15 @@ TEST_F(JetFixtureTest, ACancelledWaitEndsTheReading) {
   const auto loop = test::jet::RcirMemoLoop();
   ASSERT_FALSE(loop.empty());
   test::WriteFileBytes(path_, loop);
+  // Made 64 MiB long with empty pages: the reader's own deadline lies past a minute.
+  ASSERT_EQ(::truncate(path_.c_str(), off_t{64} << 20), 0);
   class Cancelling : public Notes {
    public:
     bool Waiting() override { return ++waits < 3; }
   } notes;
   const auto start = std::chrono::steady_clock::now();
   CDaoIRCodeDatabase db(path_, notes);
-  // The reader's own deadline for this file is 5 seconds.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed);
   EXPECT_EQ(db.m_nLastError, kJetErrorCancelled);
   EXPECT_EQ(notes.waits, 3);
@@ -348,6 +350,11 @@ TEST_F(JetFixtureTest, AnAnswerLargerThanTheFileIsRefused) {
     std::string what;
     JetReaderStandIn reader;
   };
+  // What the endless reader got written before it was ended (shared with its process).
+  void* shared = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* sent = static_cast<volatile uint64_t*>(shared);
+  *sent = 0;
   // A whole answer around the Devices section (four columns); the other tables empty.
   const auto whole = [](const std::string& devices) {
     std::string empty = Declared(0) + Ok();
@@ -366,8 +373,7 @@ TEST_F(JetFixtureTest, AnAnswerLargerThanTheFileIsRefused) {
          std::string rows;
          for (int i = 0; i < 4096; ++i) rows += NullRow(4);
          if (Send(fd, Ok() + Declared(0xFFFFFFFF)))
-           while (Send(fd, rows)) {
-           }
+           while (Send(fd, rows)) *sent += rows.size();
        }},
       {"one text cell of 10 MiB",
        [&](int fd) {
@@ -379,15 +385,17 @@ TEST_F(JetFixtureTest, AnAnswerLargerThanTheFileIsRefused) {
   };
   for (const Case& c : cases) {
     Notes notes;
-    const auto start = std::chrono::steady_clock::now();
     CDaoIRCodeDatabase db(path_, notes, MakeMdbSource(c.reader));
-    // Well inside the reader's deadline (5 seconds for this file).
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
     EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.what;
     EXPECT_EQ(db.m_nLastError, kJetErrorDamaged) << c.what;
-    ASSERT_EQ(notes.warnings.size(), 1u) << c.what;
-    EXPECT_TRUE(IsOpeningMessage(notes.warnings[0], path_)) << c.what;
+    EXPECT_EQ(notes.warnings.size(), 1u) << c.what;
+    EXPECT_TRUE(notes.warnings.empty() || IsOpeningMessage(notes.warnings[0], path_)) << c.what;
   }
+  // The endless reader was ended once its answer passed the bound, not at its deadline (5 seconds
+  // for this file): it wrote no more than the bound, the pipe's buffer and a write.
+  EXPECT_GT(*sent, 0u);
+  EXPECT_LT(*sent, uint64_t{2} << 20);
+  ::munmap(shared, sizeof(uint64_t));
   // The stand-in's answer as the parent reads it: a whole one opens.
   Notes notes;
   const auto cell = [](const std::string& text) { return std::string(1, '\1') + U32(static_cast<uint32_t>(text.size())) + text; };
