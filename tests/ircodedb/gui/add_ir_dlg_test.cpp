@@ -154,6 +154,20 @@ class AddIRGui : public ::testing::Test {
   template <class T>
   T* Find(wxWindow& w, int id) { return dynamic_cast<T*>(w.FindWindow(id)); }
 
+  // Makes the current model a Jet one whose database keeps its reader going round for good, made
+  // `mib` MiB long with empty pages so that the reader's own deadline lies that many seconds off.
+  // Its path.
+  std::string UseLoopingJetDatabase(off_t mib) {
+    const std::string path = dir_.File("loop.mdb");
+    const auto loop = test::jet::RcirMemoLoop();
+    EXPECT_FALSE(loop.empty());
+    test::WriteFileBytes(path, loop);
+    EXPECT_EQ(::truncate(path.c_str(), mib << 20), 0);
+    host_.row = 1;  // "IR Location"
+    host_.store.SetString("k", "IR Location", path);
+    return path;
+  }
+
   FakeHost host_;
   FakeLink link_;
   test::TempDir dir_;
@@ -277,13 +291,7 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
 // with empty pages, so that the reader's own deadline gives the X request time enough.)
 TEST_F(AddIRGui, AStalledJetDatabaseKeepsTheWindowsAnswering) {
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
-  const std::string path = dir_.File("loop.mdb");
-  const auto loop = test::jet::RcirMemoLoop();
-  ASSERT_FALSE(loop.empty());
-  test::WriteFileBytes(path, loop);
-  ASSERT_EQ(::truncate(path.c_str(), off_t{16} << 20), 0);
-  host_.row = 1;  // "IR Location"
-  host_.store.SetString("k", "IR Location", path);
+  const std::string path = UseLoopingJetDatabase(16);
 
   const std::string title = "Owner of the IR code dialog";
   auto* owner = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(300, 200));
@@ -375,13 +383,7 @@ class BusyBoxWatch : public wxEventFilter {
 // database made 64 MiB long): the dialog opens with its lists disabled, no message, no reader left.
 TEST_F(AddIRGui, TheBusyBoxCancelsASlowJetReading) {
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
-  const std::string path = dir_.File("loop.mdb");
-  const auto loop = test::jet::RcirMemoLoop();
-  ASSERT_FALSE(loop.empty());
-  test::WriteFileBytes(path, loop);
-  ASSERT_EQ(::truncate(path.c_str(), off_t{64} << 20), 0);
-  host_.row = 1;  // "IR Location"
-  host_.store.SetString("k", "IR Location", path);
+  UseLoopingJetDatabase(64);
 
   auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner of the IR code dialog", wxDefaultPosition, wxSize(300, 200));
   owner->Show();
