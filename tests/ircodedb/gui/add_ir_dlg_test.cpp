@@ -222,7 +222,9 @@ class FakeSource : public IJetSource {
         {"IR Codes", {{{"DeviceID", C("10")}, {"FunctionID", C("1")}, {"Label", C("Power")}, {"Details", C("0x5000")},
                        {"Carrier", C("0")}, {"OnceCounter", C("0")}, {"RepeatCounter", C("1")}, {"IRCode", C("12 34")}},
                       {{"DeviceID", C("10")}, {"FunctionID", C("2")}, {"Label", C("Mute")}, {"Details", C("0x5000")},
-                       {"Carrier", C("0")}, {"OnceCounter", C("0")}, {"RepeatCounter", C("1")}, {"IRCode", C("12 35")}}}}};
+                       {"Carrier", C("0")}, {"OnceCounter", C("0")}, {"RepeatCounter", C("1")}, {"IRCode", C("12 35")}},
+                      {{"DeviceID", C("10")}, {"FunctionID", C("3")}, {"Label", C("Eject")}, {"Details", C("0x5000")},
+                       {"Carrier", C("0")}, {"OnceCounter", C("0")}, {"RepeatCounter", C("1")}, {"IRCode", C("12")}}}}};
     for (const auto& r : t[name]) {
       JetRow cells;
       for (const auto& c : columns) cells.push_back(r.count(c) ? r.at(c) : C());
@@ -281,6 +283,12 @@ TEST_F(AddIRGui, JetModelListsAndEditedCodePreselects) {
     messages_.clear();
     EXPECT_TRUE(dlg.TryOK());
     EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(dlg.Model().CodeText(), "5000 0000 0000 0001 0005 000c");
+    // A code row with too few numbers, picked once the dialog is up, is refused with one message
+    // from the database, which keeps the dialog's notifier for the dialog's life.
+    functions->SetSelection(2);
+    dlg.OnFunctionChange();
+    EXPECT_EQ(messages_.size(), 1u);
     EXPECT_EQ(dlg.Model().CodeText(), "5000 0000 0000 0001 0005 000c");
   });
 }
