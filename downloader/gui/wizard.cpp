@@ -239,9 +239,14 @@ bool CWizardPage3::OnWizardNext() {
     ShowDownloaderMessage(this, Text(message), wxOK | wxICON_WARNING);
     return false;
   }
+  // The temporary copy does not outlive a program ended by a signal.
+  if (!page2_.extract()) RemoveAtEndSignal(output);
   dialog_->SetPath(output);
   if (dialog_->ShowModal() != wxID_OK) return false;  // the copy stays; Next tries again
-  if (!page2_.extract()) std::remove(output.c_str());
+  if (!page2_.extract()) {
+    std::remove(output.c_str());
+    KeepAtEndSignal();
+  }
   return true;
 }
 

@@ -1,8 +1,13 @@
 #include "kestro/downloader/payload_copy.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "kestro/common/bytes.h"
@@ -33,6 +38,51 @@ bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payl
   *out = folder + "/" + name;
   return true;
 }
+
+namespace {
+
+// What the handler removes, filled in before it is armed: the handler only reads it.
+char g_endPath[PATH_MAX];
+dev_t g_endDevice;
+ino_t g_endInode;
+std::atomic<bool> g_endArmed{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
+
+void RemoveAndEnd(int signal) {
+  if (g_endArmed.load()) {
+    struct stat st {};
+    if (::lstat(g_endPath, &st) == 0 && st.st_dev == g_endDevice && st.st_ino == g_endInode) ::unlink(g_endPath);
+  }
+  // The default action is back (SA_RESETHAND): the signal raised again ends the program once this
+  // handler returns.
+  ::raise(signal);
+}
+
+}  // namespace
+
+void RemoveAtEndSignal(const std::string& path) {
+  struct stat st {};
+  if (path.size() >= sizeof g_endPath || ::lstat(path.c_str(), &st) != 0) return;
+  g_endArmed = false;
+  std::memcpy(g_endPath, path.c_str(), path.size() + 1);
+  g_endDevice = st.st_dev;
+  g_endInode = st.st_ino;
+  g_endArmed = true;
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction was {};
+    if (::sigaction(signal, nullptr, &was) != 0 || was.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void KeepAtEndSignal() { g_endArmed = false; }
 
 bool IsWholeConfiguration(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 46) return false;

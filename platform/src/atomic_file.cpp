@@ -1,9 +1,12 @@
 #include "kestro/platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +24,61 @@ std::string DirOf(const std::string& path) {
 
 std::string Describe(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Makes a hidden name ".<target's name>.XXXXXX" beside the target and hands it to `make`, which
+// fills in the Xs and creates the file; its descriptor, or -1.
+template <typename Make>
+int NameTemporaryFile(const std::string& target, std::string* name, Make make) {
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string templ = DirOf(target) + "/." + base + ".XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  const int fd = make(buf.data());
+  if (fd >= 0) *name = buf.data();
+  return fd;
+}
+
+// Replaces the trailing Xs of a template with random letters and digits.
+void FillRandomName(char* templ) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  char* x = templ + std::strlen(templ);
+  while (x > templ && x[-1] == 'X') --x;
+  unsigned char random[16] = {};
+  const size_t count = std::strlen(x);
+  size_t got = 0;
+  while (got < count && got < sizeof random) {
+    const ssize_t n = ::getrandom(random + got, std::min(count, sizeof random) - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  // Should the kernel give nothing, the process and a count still make each try differ.
+  static std::atomic<uint64_t> tries{0};
+  const uint64_t fallback = static_cast<uint64_t>(::getpid()) * 1000003u + tries++ * 7919u;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned v = i < got ? random[i] : static_cast<unsigned>((fallback >> (i * 5)) & 0xff);
+    x[i] = kChars[v % (sizeof kChars - 1)];
+  }
+}
+
+// Gives the unnamed file open on `fd` a fresh hidden name beside the target; false with errno set.
+bool LinkUnnamedFile(int fd, const std::string& target, std::string* name) {
+  const std::string proc = ProcPathOf(fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    const int made = NameTemporaryFile(target, name, [&](char* templ) {
+      // linkat creates the name or fails on one that exists: a clash is tried again.
+      FillRandomName(templ);
+      return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, templ, AT_SYMLINK_FOLLOW) == 0 ? 0 : -1;
+    });
+    if (made == 0) return true;
+    name->clear();
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,17 +101,24 @@ std::string ResolveWriteTarget(const std::string& path) {
 
 AtomicFileWriter::AtomicFileWriter(std::string path)
     : path_(std::move(path)), target_(ResolveWriteTarget(path_)) {
-  const auto slash = target_.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  std::string templ = DirOf(target_) + "/." + base + ".XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  fd_ = ::mkstemp(buf.data());
-  if (fd_ < 0) {
-    error_ = Describe("cannot create a temporary file beside", path_);
-    return;
+  // An unnamed file in the target's folder: a writer killed before Commit() leaves nothing behind.
+  // It gets a name only in Commit(), through /proc, so without /proc it is a named file from the
+  // start, as on a file system that has no unnamed files.
+  fd_ = ::open(DirOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) {
+    struct stat st {};
+    if (::stat(ProcPathOf(fd_).c_str(), &st) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
-  temp_ = buf.data();
+  if (fd_ < 0) {
+    fd_ = NameTemporaryFile(target_, &temp_, [](char* name) { return ::mkstemp(name); });
+    if (fd_ < 0) {
+      error_ = Describe("cannot create a temporary file beside", path_);
+      return;
+    }
+  }
   // Keep the mode of an existing target; a new file gets the usual 0666 & ~umask.
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
@@ -80,13 +145,13 @@ std::FILE* AtomicFileWriter::stream() {
   if (stream_ || !ok()) return stream_;
   const int copy = ::dup(fd_);
   if (copy < 0) {
-    Fail(Describe("cannot open a stream on", temp_));
+    Fail(Describe("cannot open a stream on", path_));
     return nullptr;
   }
   stream_ = ::fdopen(copy, "wb");
   if (!stream_) {
     ::close(copy);
-    Fail(Describe("cannot open a stream on", temp_));
+    Fail(Describe("cannot open a stream on", path_));
   }
   return stream_;
 }
@@ -100,7 +165,7 @@ bool AtomicFileWriter::CloseStream() {
   stream_ = nullptr;
   if (!flushed || !closed) {
     if (!flushed) errno = saved ? saved : EIO;
-    Fail(Describe("cannot write", temp_));
+    Fail(Describe("cannot write", path_));
     return false;
   }
   return true;
@@ -110,7 +175,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (!ok()) return false;
   if (stream_) {
     if (std::fwrite(data, 1, size, stream_) != size) {
-      Fail(Describe("cannot write", temp_));
+      Fail(Describe("cannot write", path_));
       return false;
     }
     return true;
@@ -120,7 +185,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(Describe("cannot write", temp_));
+      Fail(Describe("cannot write", path_));
       return false;
     }
     p += n;
@@ -136,7 +201,13 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   if (::fsync(fd_) != 0) {
-    error_ = Describe("cannot flush", temp_);
+    error_ = Describe("cannot flush", path_);
+    Abandon();
+    return false;
+  }
+  // The unnamed file gets its name only now that it is whole on disk.
+  if (temp_.empty() && !LinkUnnamedFile(fd_, target_, &temp_)) {
+    error_ = Describe("cannot create a temporary file beside", path_);
     Abandon();
     return false;
   }

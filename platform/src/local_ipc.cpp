@@ -641,6 +641,31 @@ std::vector<std::string> FindIpcWindows(const std::string& windowClass, const st
   return out;
 }
 
+namespace {
+
+// Whether the program behind a connected socket is stopped (by a signal or a debugger): it will
+// not answer before someone continues it. False when that cannot be told.
+bool PeerStopped(int fd) {
+  struct ucred cred {};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0) return false;
+  const int stat = ::open(("/proc/" + std::to_string(cred.pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (stat < 0) return false;
+  char buf[512];
+  const ssize_t n = ::read(stat, buf, sizeof buf - 1);
+  ::close(stat);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  // "pid (name) state ...": the name may hold anything, the state follows its last ')'.
+  const char* close = std::strrchr(buf, ')');
+  return close && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
+}
+
+// How often a broadcast looks again whether the windows it waits for are stopped.
+constexpr int kStoppedCheckMs = 100;
+
+}  // namespace
+
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application, const std::string& topic,
                                                   int timeoutMs, const std::string& folder) {
   // Every window gets the initiate first; then the replies are collected until every window has
@@ -651,11 +676,27 @@ std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application
     if (connection && connection->SendInitiate(application, topic)) asked.push_back(std::move(connection));
   }
   std::vector<std::optional<LocalIpcConnection::Answer>> got(asked.size());
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto start = std::chrono::steady_clock::now();
+  // A stopped window gets no more than the grace.
+  const auto stoppedGrace = start + std::chrono::milliseconds(std::min(std::max(timeoutMs, 0), kBroadcastGraceMs));
+  auto deadline = start + std::chrono::milliseconds(std::max(timeoutMs, 0));
   size_t waiting = asked.size();
   while (waiting > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto now = std::chrono::steady_clock::now();
+    if (now >= stoppedGrace) {
+      for (size_t i = 0; i < asked.size(); ++i) {
+        if (got[i] || !asked[i] || !PeerStopped(asked[i]->fd())) continue;
+        asked[i].reset();
+        --waiting;
+      }
+      if (waiting == 0) break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) break;
+    // Wake up at the grace, and after it now and then, to let stopped windows go.
+    const auto check = std::max(stoppedGrace, now + std::chrono::milliseconds(kStoppedCheckMs));
+    const auto wait = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(check - now) +
+                                         std::chrono::milliseconds(1));
     std::vector<pollfd> fds;
     std::vector<size_t> index;
     for (size_t i = 0; i < asked.size(); ++i) {
@@ -663,9 +704,9 @@ std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application
       fds.push_back({asked[i]->fd(), POLLIN, 0});
       index.push_back(i);
     }
-    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    if (ready < 0) break;
     for (size_t k = 0; k < fds.size(); ++k) {
       if (fds[k].revents == 0) continue;
       const size_t i = index[k];

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,17 +59,68 @@ class DownloadProgram : public ::testing::Test {
     ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
   }
 
+  // The program's surroundings while it runs the driver's script.
+  struct ProgramEnvironment {
+    ProgramEnvironment(const std::string& ports, const std::string& script, const std::string& config)
+        : ports_("KESTRO_PORTS", ports),
+          scale_("KESTRO_TIME_SCALE", "100"),
+          script_("KESTRO_WIZARD_SCRIPT", script),
+          config_("XDG_CONFIG_HOME", config) {}
+    test::ScopedEnv ports_, scale_, script_, config_;
+  };
+  std::vector<std::string> ProgramCommand() const { return {KESTRO_OWN_DISPLAY, "-s", "1024x768x24", program_}; }
+
   // Runs the program with the driver's script; returns its exit status and fills log_.
   int Run(const std::string& script, const std::string& ports = "") {
-    test::ScopedEnv env_ports("KESTRO_PORTS", ports.empty() ? remote_.path() : ports);
-    test::ScopedEnv env_scale("KESTRO_TIME_SCALE", "100");
-    test::ScopedEnv env_script("KESTRO_WIZARD_SCRIPT", script);
-    test::ScopedEnv env_config("XDG_CONFIG_HOME", dir_.File("config"));
-    std::vector<std::string> argv{KESTRO_OWN_DISPLAY, "-s", "1024x768x24", program_};
+    ProgramEnvironment env(ports.empty() ? remote_.path() : ports, script, dir_.File("config"));
     log_.clear();
-    const int status = test::RunProgram(argv, "", &log_);
+    const int status = test::RunProgram(ProgramCommand(), "", &log_);
     std::cout << log_;
     return status;
+  }
+
+  // Runs the program with the driver's script until its output holds `until` `times` times, then
+  // sends it `signal`; returns its exit status (128 + the signal when it ended by it) and fills log_.
+  int RunUntilSignalled(const std::string& script, const std::string& until, int times, int signal) {
+    ProgramEnvironment env(remote_.path(), script, dir_.File("config"));
+    log_.clear();
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+    const std::vector<std::string> command = ProgramCommand();
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    bool signalled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    for (;;) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 1000) < 0 && errno != EINTR) break;
+      if (p.revents) {
+        char buf[4096];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;  // the program has ended
+        log_.append(buf, static_cast<size_t>(n));
+      }
+      size_t seen = 0;
+      for (size_t at = log_.find(until); at != std::string::npos; at = log_.find(until, at + 1)) ++seen;
+      if (!signalled && (seen >= static_cast<size_t>(times) || std::chrono::steady_clock::now() > deadline)) {
+        if (seen >= static_cast<size_t>(times)) before_signal_ = Listing();
+        ::kill(child, signal);  // passed on to the program
+        signalled = true;
+      }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::cout << log_;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // The remote keeps what it received, XMODEM padding included.
@@ -83,6 +142,7 @@ class DownloadProgram : public ::testing::Test {
   test::SimRemote remote_;
   std::string program_;
   std::string log_;
+  std::vector<std::string> before_signal_;
 };
 
 TEST_F(DownloadProgram, DownloadsThroughEveryPage) {
@@ -259,6 +319,42 @@ TEST_F(DownloadProgram, Cancelled) {
   EXPECT_FALSE(remote_.Transfers()[0].completed);
   // The copy stays for the next try.
   EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+}
+
+// The program ended by a signal after a failed download (the remote is of another kind): the
+// temporary copy goes with it, an extracted copy and everything else beside the program stay.
+TEST_F(DownloadProgram, AnEndBySignalRemovesTheTemporaryCopy) {
+  const struct Case {
+    int signal;
+    bool extract;
+    std::vector<std::string> left;
+  } cases[] = {
+      {SIGTERM, false, {"living-room", "notes.txt"}},
+      {SIGHUP, false, {"living-room", "notes.txt"}},
+      {SIGINT, false, {"living-room", "notes.txt"}},
+      {SIGTERM, true, {kName, "living-room", "notes.txt"}},
+  };
+  WriteProgram();
+  test::WriteFileBytes(dir_.File("dist/notes.txt"), {'h', 'i'});
+  remote_.SetCapabilities(0x60001, 0x60001);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.extract ? ", extracted" : ""));
+    const std::string script = std::string("wait:1 next wait:2 ") + (c.extract ? "extract " : "") +
+                               "next wait:3 next answer:ok wait:3";
+    before_signal_.clear();
+    const int status = RunUntilSignalled(script, "page 3 ", 2, c.signal);
+    EXPECT_TRUE(Contains(log_, "message \"No valid device detected.\\nThe configuration file is of format 0x60301; "
+                               "the device takes format 0x60001.\" \"KVF Downloader\""))
+        << log_;
+    std::vector<std::string> copied = c.left;
+    if (!c.extract) copied.insert(copied.begin(), "!temp!.kvf");
+    EXPECT_EQ(before_signal_, copied) << "the copy is there while the program runs";
+    EXPECT_EQ(status, 128 + c.signal) << "the program ends by the signal";
+    EXPECT_EQ(Listing(), c.left);
+    EXPECT_EQ(test::ReadFileBytes(dir_.File("dist/notes.txt")), (std::vector<uint8_t>{'h', 'i'}));
+    std::filesystem::remove(dir_.File(std::string("dist/") + kName));
+  }
+  EXPECT_TRUE(remote_.Transfers().empty());
 }
 
 TEST_F(DownloadProgram, WithoutPayload) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -518,6 +520,74 @@ TEST_F(LocalIpcHandshake, StoppedWindowDoesNotHoldUpTheOneThatAnswered) {
   EXPECT_LT(took.count(), kTimeoutMs / 2) << "ms the broadcast took";
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].connection->SocketPath(), receiver_->SocketPath());
+}
+
+// A window in a program of its own, stopped (kill -STOP) once it listens: its socket takes
+// connections, nothing answers.
+pid_t StartStoppedWindow(const std::string& windowClass) {
+  static int started = 0;
+  const std::string path = LocalIpcFolder() + "/" + windowClass + "." + std::to_string(900000 + ++started);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return -1;
+  return child;
+}
+
+TEST_F(LocalIpcHandshake, StoppedWindowsAloneDoNotHoldTheBroadcastToItsTimeOut) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> stopped;
+    bool otherRunning;  // a running window of another class, which declines
+  } cases[] = {
+      {"the wanted class's only window", {"ZandorEmulator"}, false},
+      {"beside a window that declines", {"ZandorEmulator"}, true},
+      {"two classes stopped", {"ZandorEmulator", "OmbrinEmulator"}, false},
+  };
+  receiver_.reset();  // this window is not polled here
+  constexpr int kTimeoutMs = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<pid_t> children;
+    for (const std::string& windowClass : c.stopped) {
+      children.push_back(StartStoppedWindow(windowClass));
+      ASSERT_GT(children.back(), 0);
+    }
+    std::unique_ptr<LocalIpcReceiver> other;
+    std::atomic<bool> stop{false};
+    std::thread window;
+    if (c.otherRunning) {
+      other = std::make_unique<LocalIpcReceiver>(
+          LocalIpcReceiver::Options{"KestroEmulator", "", static_cast<uid_t>(-1), {}}, LocalIpcReceiver::Handlers{});
+      ASSERT_TRUE(other->Open());
+      window = std::thread([&] {
+        while (!stop) other->Poll(5);
+      });
+    }
+    ASSERT_EQ(FindIpcWindows("").size(), c.stopped.size() + (c.otherRunning ? 1 : 0));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<IpcBroadcastAnswer> answers = BroadcastInitiate("ZandorEmulator", "RELOAD", kTimeoutMs);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    stop = true;
+    if (window.joinable()) window.join();
+    other.reset();
+    for (const pid_t child : children) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    for (const std::string& path : FindIpcWindows("")) std::filesystem::remove(path);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_GE(took.count(), kBroadcastGraceMs) << "a stopped window has the grace to be continued";
+    EXPECT_LT(took.count(), 5000) << "ms the broadcast took";
+  }
 }
 
 TEST_F(LocalIpcHandshake, WindowThatNeverAcceptsCannotHoldABroadcastUp) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,6 +156,80 @@ TEST(AtomicFile, WritesThroughSymbolicLinks) {
       EXPECT_EQ(st.st_mode & 0777, 0600u) << "the target's mode is kept";
     }
     EXPECT_EQ(CountEntries(dir.File("real")), 1u) << "no temporary file left";
+  }
+}
+
+// A writer killed while it writes (the save of a large configuration cut short by kill -9) leaves
+// the folder as it was: the old file whole and no temporary file beside it, whichever way it
+// wrote and wherever the file lies.
+TEST(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
+  enum How { kWrite, kStream };
+  const struct Case {
+    const char* name;
+    How how;
+    bool through_link;
+    bool target_exists;
+  } cases[] = {
+      {"write", kWrite, false, true},
+      {"stream", kStream, false, true},
+      {"through a link", kWrite, true, true},
+      {"new file", kWrite, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/big.kvf");
+    const auto old = Pattern(150000, 1);
+    if (c.target_exists) test::WriteFileBytes(real, old);
+    std::string path = real;
+    if (c.through_link) {
+      path = dir.File("big.kvf");
+      ASSERT_EQ(::symlink("real/big.kvf", path.c_str()), 0);
+    }
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The new file written but not committed, the writer waits for good on a pipe nobody fills.
+      const auto data = Pattern(1 << 20, 2);
+      AtomicFileWriter w(path);
+      bool wrote = false;
+      if (c.how == kWrite) {
+        wrote = w.Write(data.data(), data.size());
+      } else if (std::FILE* f = w.stream()) {
+        wrote = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
+      }
+      const char mark = wrote ? 'w' : 'x';
+      (void)!::write(ready[1], &mark, 1);
+      char none;
+      (void)!::read(hold[0], &none, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char mark = 0;
+    const ssize_t got = ::read(ready[0], &mark, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(hold[1]);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(mark, 'w') << "the child could not write";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    if (c.target_exists) {
+      EXPECT_EQ(test::ReadFileBytes(real), old);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("real"))) {
+      left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, c.target_exists ? std::vector<std::string>{"big.kvf"} : std::vector<std::string>{});
+    EXPECT_EQ(CountEntries(dir.path()), c.through_link ? 2u : 1u);
   }
 }
 

@@ -154,11 +154,14 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       if (name.rfind(c, 0) == 0) return true;
     return false;
   };
-  // The run-time types of the polymorphic ones among them.
-  std::set<std::string> typeinfos;
-  for (const std::string& c : classes)
-    if (c != "kestro::JumpTarget::" && c != "kestro::Image::") typeinfos.insert("typeinfo for " + c.substr(0, c.size() - 2));
-  std::set<std::string> typesFound;
+  // The run-time types and virtual tables of the polymorphic ones among them.
+  std::set<std::string> typeinfos, vtables;
+  for (const std::string& c : classes) {
+    if (c == "kestro::JumpTarget::" || c == "kestro::Image::") continue;
+    typeinfos.insert("typeinfo for " + c.substr(0, c.size() - 2));
+    vtables.insert("vtable for " + c.substr(0, c.size() - 2));
+  }
+  std::set<std::string> typesFound, vtablesFound;
   std::set<std::string> found, maps;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -173,12 +176,17 @@ TEST_F(Library44Exports, TheLibraryExportsWhatItsHeaderDeclaresAndNothingElse) {
       typesFound.insert(name);
       continue;
     }
+    if ((type == 'V' || type == 'D' || type == 'R') && name.rfind("vtable for ", 0) == 0) {
+      vtablesFound.insert(name);
+      continue;
+    }
     // The classes' inline members are weak where the compiler kept them out of line.
     ASSERT_TRUE(type == 'T' || (type == 'W' && member(name))) << line;
     if (!member(name)) found.insert(name);
   }
   EXPECT_EQ(found, functions);
   EXPECT_EQ(typesFound, typeinfos);
+  EXPECT_EQ(vtablesFound, vtables);
   EXPECT_EQ(maps, (std::set<std::string>{"kestro::CKVFDevice::buttonMap", "kestro::CKVFDevice::pageMap",
                                          "kestro::CKVFDevice::bitmapMap", "kestro::CKVFDevice::aliasMap",
                                          "kestro::CKVFDevice::pageJumpMap"}));

@@ -2,6 +2,8 @@
 
 namespace kestro {
 
+CRefCounted::~CRefCounted() = default;
+
 void CRefCounted::Release() {
   if (--m_nRefs < 1) delete this;
 }

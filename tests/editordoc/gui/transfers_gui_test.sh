@@ -10,7 +10,9 @@
 #   - upload plain and MLZO: the configuration opens as "Untitled", modified, bytes compared after a
 #     save, and the received file is gone;
 #   - Run Emulator starts KestroEmulator with a hand-over file, a second Run reloads that emulator
-#     (which deletes the first file).
+#     (which deletes the first file); with that emulator stopped, a third Run keeps the editor
+#     answering keys (the Help menu opens at once), starts another emulator and asks the stopped
+#     one to close.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   transfers_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display.
@@ -362,7 +364,59 @@ if [ -x "$emulator_link" ]; then
       [ "$(echo "$now" | wc -w)" = 1 ] && [ "$now" != "$first" ] || fail "no reload: $now"
       [ "$(ls "$work/run/kestro" | grep -c '^ZandorEmulator\.')" = 1 ] || fail "a second emulator started"
       shot emulator-reloaded
-      [ -n "$emu_pid" ] && kill "$emu_pid"
+      # The only emulator stopped (kill -STOP): its socket still takes the initiate, nothing answers.
+      # The editor waits for it no more than a moment, so a key pressed right after Ctrl+R is
+      # handled at once; having no answer, it asks the stopped one to close and starts another.
+      if [ -n "$emu_pid" ] && kill -STOP "$emu_pid"; then
+        before=$(visible .)
+        xdotool windowfocus --sync "$main"
+        sleep 0.2
+        started=$(date +%s%N)
+        # Alt+H follows at once, and again every half second until a menu shows: a key that comes
+        # while the editor writes the hand-over file (its progress box holds the keyboard) is lost.
+        xdotool key ctrl+r alt+h
+        menu=
+        pressed_ms=$(($(date +%s%N) / 1000000))
+        deadline=$((SECONDS + 60))
+        while [ -z "$menu" ] && [ $SECONDS -lt $deadline ]; do
+          for id in $(visible '^KestroEdit$'); do
+            grep -qx "$id" <<<"$before" || { menu=$id; break; }
+          done
+          [ -n "$menu" ] && break
+          sleep 0.02
+          if [ $(($(date +%s%N) / 1000000 - pressed_ms)) -ge 500 ] 2>/dev/null; then
+            xdotool key alt+h
+            pressed_ms=$(($(date +%s%N) / 1000000))
+          fi
+        done
+        took=$((($(date +%s%N) - started) / 1000000))
+        echo "Help menu after Run Emulator with a stopped emulator: ${took} ms (window $menu, $(window_size "$menu"))"
+        if [ -n "$menu" ]; then
+          shot help-menu-stopped-emulator
+          import -window "$menu" "$out/help-menu.png"
+          colours=$(convert "$out/help-menu.png" -format %k info: 2>/dev/null)
+          [ "${colours:-0}" -gt 2 ] || fail "the Help menu shows nothing: $colours colours"
+          [ "$took" -lt 5000 ] || fail "the Help menu came $took ms after Run Emulator with a stopped emulator"
+          press "$main" Escape
+        else
+          fail "no Help menu after Run Emulator with a stopped emulator"
+        fi
+        # No answer: a new emulator runs beside the stopped one ...
+        deadline=$((SECONDS + 60))
+        while [ $SECONDS -lt $deadline ]; do
+          second_pid=$(ls "$work/run/kestro" | sed -n 's/^ZandorEmulator\.\([0-9]*\)$/\1/p' | grep -vx "$emu_pid" | head -1)
+          [ -n "$second_pid" ] && break
+          sleep 0.1
+        done
+        [ -n "$second_pid" ] || fail "no second emulator after Run Emulator with a stopped one"
+        # ... and the stopped one, once continued, takes the close request it was sent.
+        kill -CONT "$emu_pid"
+        deadline=$((SECONDS + 60))
+        while kill -0 "$emu_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+        kill -0 "$emu_pid" 2>/dev/null && fail "the continued emulator did not close"
+        [ -n "$second_pid" ] && kill "$second_pid"
+      fi
+      kill "$emu_pid" 2>/dev/null
     else
       fail "no emulator window"; cat "$work/editor.log"
     fi

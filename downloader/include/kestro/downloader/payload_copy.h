@@ -25,6 +25,13 @@ bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payl
 // the payload does), 130 the copy cannot be written.
 unsigned CopyPayload(const std::string& program_path, const CPayloadInfo& payload, const std::string& output);
 
+// The temporary copy at `path` (just written) is removed should the program be ended by SIGTERM,
+// SIGHUP or SIGINT while it is there; the program still ends by that signal. A signal the program
+// ignores stays ignored. Only that file goes: another file put under the name meanwhile stays.
+// KeepAtEndSignal() forgets it (once it has been deleted).
+void RemoveAtEndSignal(const std::string& path);
+void KeepAtEndSignal();
+
 // Whether `bytes` are a whole configuration file: both size words (offsets 16 and 40, big-endian)
 // give the size without the checksum, the file is that size plus two, and the big-endian CRC-16 after
 // that size is the CRC-16 of everything before it.

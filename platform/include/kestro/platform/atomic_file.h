@@ -29,7 +29,9 @@ std::string ResolveWriteTarget(const std::string& path);
 
 // For writers that stream: open a temporary file beside the target, write through Write() or
 // stream(), then Commit() renames it over the target. Every failed write, flush or sync is kept and
-// makes Commit() refuse. Destroying an uncommitted writer removes the temporary file. fd() is for
+// makes Commit() refuse. Destroying an uncommitted writer removes the temporary file. Where the file
+// system allows, the temporary file has no name until Commit(), so that even a process killed while
+// writing leaves nothing beside the target; temp_path() is then empty until Commit(). fd() is for
 // descriptor calls such as fchmod, not for writing.
 class AtomicFileWriter {
  public:

@@ -209,8 +209,10 @@ struct IpcBroadcastAnswer {
 // the wait for a window that does neither (one that hangs, or a stopped program whose socket still
 // takes connections). Once a window of the class `application` names has answered, the others have
 // kBroadcastGraceMs more to answer, then the broadcast ends: a hanging window does not hold up the
-// one that answered. Windows that do not answer are left alone; sockets that nobody listens on any
-// more (left by a window that ended abruptly) are removed.
+// one that answered. A window whose program is stopped (its socket takes the connection, but
+// nothing runs to answer) is waited for no longer than kBroadcastGraceMs either; a running one that
+// is merely slow keeps the whole time-out. Windows that do not answer are left alone; sockets that
+// nobody listens on any more (left by a window that ended abruptly) are removed.
 inline constexpr int kBroadcastGraceMs = 500;
 std::vector<IpcBroadcastAnswer> BroadcastInitiate(const std::string& application,
                                                   const std::string& topic, int timeoutMs,

@@ -19,7 +19,8 @@ class CRefCounted {
 
  protected:
   CRefCounted() = default;
-  virtual ~CRefCounted() = default;
+  // Out of line, so that the class's virtual table has one home: the library forms export it.
+  virtual ~CRefCounted();
 
  private:
   int32_t m_nRefs = 0;

@@ -56,8 +56,9 @@ int GenerateKVF(const char* output, const char* deviceList, const char* template
 // kestro/template/kvf_template.h. Their own members and the maps are exported, and so is what that
 // header declares of the model classes they derive from and use (kestro::CDovDevice,
 // kestro::CDovButton, the frames and panels, actions and action lists, bitmaps and images, with
-// kestro::TakeAction, kestro::GiveUpAction and the images' comparison): a caller may call every
-// member it sees there.
+// kestro::TakeAction, kestro::GiveUpAction and the images' comparison), with the classes' run-time
+// types and virtual tables: a caller may call every member it sees there, make objects of these
+// classes and derive its own from them.
 
 // ---- Host services ----
 
