@@ -3,17 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 
 #include "kestro/emushell/session.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/settings_store.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::emushell {
@@ -170,8 +167,9 @@ class EmuConfigFile : public ::testing::Test {
 // open configuration file"; a file that opens is not mentioned. A FIFO (whose plain open waits for
 // a writer for good) and a folder are named at once; the example names the program that runs.
 TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
-  const std::string fifo = user_.File("pipe.kvf"), folder = user_.File("folder.kvf");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test::WriterlessFifo fifo(user_.File("pipe.kvf"));
+  ASSERT_TRUE(fifo.ok());
+  const std::string folder = user_.File("folder.kvf");
   ASSERT_TRUE(std::filesystem::create_directory(folder));
   const std::string noFile = "no configuration file was named (the remote shows \"Can't open configuration file\"): "
                              "name one on the command line, for example ";
@@ -184,8 +182,8 @@ TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
       {"", "KestroEmulatorGrey", noFile + "KestroEmulatorGrey my.kvf\n"},
       {user_.File("missing.kvf"), "KestroEmulator",
        "cannot open the configuration file " + user_.File("missing.kvf") + ": No such file or directory\n"},
-      {fifo, "KestroEmulator", "cannot open the configuration file " + fifo + ": it is not a regular file\n"},
-      {fifo, "KestroEmulatorGrey", "cannot open the configuration file " + fifo + ": it is not a regular file\n"},
+      {fifo.path(), "KestroEmulator", "cannot open the configuration file " + fifo.path() + ": it is not a regular file\n"},
+      {fifo.path(), "KestroEmulatorGrey", "cannot open the configuration file " + fifo.path() + ": it is not a regular file\n"},
       {folder, "KestroEmulator", "cannot open the configuration file " + folder + ": it is not a regular file\n"},
       {folder, "KestroEmulatorGrey", "cannot open the configuration file " + folder + ": it is not a regular file\n"},
       {userFile_, "KestroEmulatorGrey", ""},
@@ -194,14 +192,7 @@ TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
     SCOPED_TRACE(c.path + " " + c.program);
     std::string traced;
     ConfigFile config;
-    auto started = std::async(std::launch::async, [&] {
-      config.Start(c.path, false, c.program, [&](const std::string& t) { traced += t; });
-    });
-    if (started.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      // A start that waits on the FIFO: a writer lets it go on, so that the test can end.
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      started.wait();
-      if (writer >= 0) ::close(writer);
+    if (!fifo.Returns([&] { config.Start(c.path, false, c.program, [&](const std::string& t) { traced += t; }); })) {
       ADD_FAILURE() << "the start waited on the file";
       continue;
     }
