@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -171,31 +169,9 @@ TEST_F(GreyProgram, RunEmulatorOfTheEditorReloads) {
   EXPECT_FALSE(std::filesystem::exists(second));
 }
 
-// The configuration named on the command line is only looked at: a FIFO without a writer (whose
-// plain open would hold the start-up for good) and a folder are named in the output at once and
-// the window comes up all the same; without a file, the example names the program that runs.
-TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) {
-  const std::string fifo = home_.File("pipe.kvf"), folder = home_.File("folder.kvf");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  const std::string program = std::filesystem::path(KESTRO_EMULATOR_PROGRAM).filename().string();
-  const struct {
-    std::vector<std::string> args;
-    std::string said;
-  } cases[] = {
-      {{fifo}, "cannot open the configuration file " + fifo + ": it is not a regular file\n"},
-      {{folder}, "cannot open the configuration file " + folder + ": it is not a regular file\n"},
-      {{}, "on the command line, for example " + program + " my.kvf\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.said);
-    auto e = Start(c.args);
-    ASSERT_TRUE(e->WaitForLog(c.said)) << e->Log();
-    ASSERT_TRUE(e->WaitForLog("standin: start")) << e->Log();
-    EXPECT_FALSE(e->MainWindow().empty());
-    EXPECT_EQ(CloseByRequest(*e), 0);
-  }
-}
+// The configuration named on the command line is only looked at: what cannot be opened is named
+// at once and the window comes up all the same.
+TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 
 TEST_F(GreyProgram, WithoutKestroIniTheProgramEnds) {
   std::filesystem::remove(home_.File("config/kestro/kestro.ini"));
