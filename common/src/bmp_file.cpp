@@ -1,7 +1,6 @@
 #include "kestro/common/bmp_file.h"
 
 #include <cstdio>
-#include <memory>
 #include <new>
 
 #include "kestro/common/bytes.h"
@@ -264,20 +263,16 @@ BitmapError LoadBitmapData(const uint8_t* data, size_t size, const BitmapLoadOpt
   return e;
 }
 
-BitmapError LoadBitmapFile(const std::string& path, const BitmapLoadOptions& options, Image* out) {
-  struct Closer {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+BitmapError LoadBitmapStream(std::FILE* file, const BitmapLoadOptions& options, Image* out) {
   if (!file) return kBitmapCannotRead;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return kBitmapCannotRead;
-  const long end = std::ftell(file.get());
-  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return kBitmapCannotRead;
+  if (std::fseek(file, 0, SEEK_END) != 0) return kBitmapCannotRead;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return kBitmapCannotRead;
   const uint64_t fileSize = static_cast<uint64_t>(end);
   try {
     // The headers first; the pixel data only once the headers have passed every check.
     std::vector<uint8_t> bytes(static_cast<size_t>(fileSize < kHeadBytes ? fileSize : kHeadBytes));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
       return kBitmapCannotRead;
     }
     BmpHeader h;
@@ -289,7 +284,7 @@ BitmapError LoadBitmapFile(const std::string& path, const BitmapLoadOptions& opt
     if (need > bytes.size()) {
       const size_t had = bytes.size();
       bytes.resize(static_cast<size_t>(need));
-      if (std::fread(bytes.data() + had, 1, bytes.size() - had, file.get()) != bytes.size() - had) {
+      if (std::fread(bytes.data() + had, 1, bytes.size() - had, file) != bytes.size() - had) {
         return kBitmapCannotRead;
       }
     }

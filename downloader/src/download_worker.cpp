@@ -12,6 +12,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/mlzo.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/serial_port.h"
 #include "kestro/resources/string_table.h"
 
@@ -67,14 +68,14 @@ void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, Down
   const std::string path = path_in;
   uint64_t length = 0;
   {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
+    const int fd = platform::OpenRegularFile(path, &length);
+    if (fd < 0) {
       ui.ShowMessage(DownloaderMessage(kTextCannotOpen, path), DownloadUi::Icon::kWarning);
       status.result = kResultTold;
       return;
     }
+    ::close(fd);
     if (status.cancel_requested) return;
-    length = static_cast<uint64_t>(file.tellg());
   }
   status.total = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFu));
   if (status.cancel_requested) return;
@@ -241,12 +242,14 @@ bool GetDeviceFormat(DeviceLink& link, uint32_t* format_id) {
 }
 
 bool GetFileFormat(const std::string& path, uint32_t* format_id) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  uint64_t size = 0;
+  const int fd = platform::OpenRegularFile(path, &size);
+  if (fd < 0) return false;
   // The 32-byte header start, the "KVF" marker word (not examined), then the format id.
   uint8_t head[40];
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof head)) return false;
+  const bool read = platform::ReadFileAt(fd, 0, head, sizeof head);
+  ::close(fd);
+  if (!read) return false;
   *format_id = ReadBE32(head + 36);
   return true;
 }

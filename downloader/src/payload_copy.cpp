@@ -16,6 +16,7 @@
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/program_writer.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/regular_file_stream.h"
 
 namespace kestro::downloader {
 
@@ -94,7 +95,7 @@ bool IsWholeConfiguration(const std::vector<uint8_t>& bytes) {
 unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload) {
   if (!payload.present) return kTextNoPayload;
   if (payload.length > kMaxConfigurationSize + 2) return kTextIncorrectArchive;
-  std::unique_ptr<FILE, int (*)(FILE*)> program(std::fopen(program_path.c_str(), "rb"), &std::fclose);
+  const platform::FileStream program = platform::OpenRegularStream(program_path);
   if (!program) return kTextIncorrectArchive;
   std::vector<uint8_t> bytes(payload.length);
   if (std::fseek(program.get(), static_cast<long>(payload.offset), SEEK_SET) != 0 ||
@@ -105,7 +106,7 @@ unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& paylo
 
 unsigned CopyPayload(const std::string& program_path, const CPayloadInfo& payload, const std::string& output) {
   if (!payload.present) return kTextNoPayload;
-  std::unique_ptr<FILE, int (*)(FILE*)> program(std::fopen(program_path.c_str(), "rb"), &std::fclose);
+  const platform::FileStream program = platform::OpenRegularStream(program_path);
   if (!program) return kTextIncorrectArchive;
   // A stored name equal to the program's own file name must not replace the program with its payload.
   struct stat self {}, target {};

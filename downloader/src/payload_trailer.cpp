@@ -1,7 +1,5 @@
 #include "kestro/downloader/payload_trailer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,14 +82,10 @@ int ParseTrailer(const uint8_t* data, size_t size, CPayloadInfo* info) {
 
 int CPayloadInfo::ReadTrailer(const std::string& path) {
   *this = CPayloadInfo{};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  const int fd = platform::OpenRegularFile(path, &size);
   if (fd < 0) return kTrailerCannotOpen;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kTrailerCannotOpen;
-  }
-  const int r = Walk(static_cast<uint64_t>(st.st_size),
+  const int r = Walk(size,
                      [fd](uint64_t offset, void* buffer, size_t n) {
                        return platform::ReadFileAt(fd, offset, buffer, n);
                      },

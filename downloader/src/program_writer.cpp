@@ -10,14 +10,10 @@
 
 #include "kestro/downloader/payload_trailer.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/regular_file_stream.h"
 
 namespace kestro::downloader {
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -63,14 +59,15 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
     SetError(error, "the configuration name is not usable");
     return WriteProgramResult::kBadName;
   }
-  File program(std::fopen(spec.download_program.c_str(), "rb"));
+  std::string why;
+  const platform::FileStream program = platform::OpenRegularStream(spec.download_program, nullptr, &why);
   if (!program) {
-    SetError(error, "cannot open " + spec.download_program + ": " + std::strerror(errno));
+    SetError(error, why);
     return WriteProgramResult::kNoDownloadProgram;
   }
-  File configuration(std::fopen(spec.configuration.c_str(), "rb"));
+  const platform::FileStream configuration = platform::OpenRegularStream(spec.configuration, nullptr, &why);
   if (!configuration) {
-    SetError(error, "cannot open " + spec.configuration + ": " + std::strerror(errno));
+    SetError(error, why);
     return WriteProgramResult::kNoConfiguration;
   }
 

@@ -2,7 +2,6 @@
 // (built with KESTRO_LINK_FORM_KVFUTIL, KESTRO_LINK_FORM_KESTROUTIL or KESTRO_LINK_FORM_LIBRARY44)
 // the exported link functions of the shared libraries.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "kestro/common/crc16.h"
 #include "kestro/link/device_link.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/regular_file_stream.h"
 #include "kestro/platform/serial_port.h"
 
 namespace kestro::link {
@@ -614,21 +614,13 @@ bool DeviceLink::CompressCapable() {
 
 int DeviceLink::DownloadKVF(const char* path, const Progress& progress) {
   // Only a plain file counts (opened without blocking, so that a pipe's name cannot hold the call).
-  std::FILE* file = nullptr;
-  const int fd = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) <= UINT32_MAX) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file = ::fdopen(fd, "rb");
-  }
-  if (!file && fd >= 0) ::close(fd);
-  if (!file) {
+  uint64_t size = 0;
+  const platform::FileStream file = path ? platform::OpenRegularStream(path, &size) : nullptr;
+  if (!file || size > UINT32_MAX) {
     link_.Close();
     return 3;
   }
-  const int result = Transfer("dl kvf\r", progress, [&] { return link_.SendFile(file); });
-  std::fclose(file);
+  const int result = Transfer("dl kvf\r", progress, [&] { return link_.SendFile(file.get()); });
   link_.Close();
   return result;
 }

@@ -24,6 +24,9 @@ using namespace kestro::platform;
 
 namespace {
 
+// Defaults files are texts of a few KiB; far longer input is no defaults file.
+constexpr uint64_t kMaxDefaultsFileBytes = 16 * 1024 * 1024;
+
 const char kUsage[] =
     "usage: kestro-settings install FILE...         create keys from defaults files (set values stay)\n"
     "       kestro-settings install-profile FILE... add missing entries of profile files (kestro.ini)\n"
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       std::vector<uint8_t> bytes;
       std::string error;
-      if (!ReadWholeFile(argv[i], &bytes, &error)) {
+      // What readers of profile files take (a FIFO is refused, never waited on).
+      if (!ReadRegularFile(argv[i], kMaxProfileFileBytes, &bytes, &error)) {
         std::cerr << "kestro-settings: " << error << "\n";
         return 1;
       }
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       std::vector<uint8_t> bytes;
       std::string error;
-      if (!ReadWholeFile(argv[i], &bytes, &error)) {
+      if (!ReadRegularFile(argv[i], kMaxDefaultsFileBytes, &bytes, &error)) {
         std::cerr << "kestro-settings: " << error << "\n";
         return 1;
       }

@@ -311,30 +311,58 @@ TEST(UdbLoad, OnlyARegularFileWithinItsTablesIsRead) {
   EXPECT_EQ(count, 1);
 }
 
-// The bound is settled before the file is read: a sparse file of 1 GiB behind the hand-written
-// tables is refused without the memory for it being taken (the load runs in a child process,
-// whose peak resident size is compared before and after).
+// The bound is settled before the file is read: a long sparse file behind a header is refused
+// without the memory for it being taken (each load runs in a child process, whose peak resident
+// size is compared before and after). A header offset counts only where it lies inside the file,
+// and no file beyond kUdbMaxFileBytes is read, whatever its offsets reach.
 TEST(UdbLoad, ALongFileIsRefusedWithoutReadingIt) {
-  TempDir dir;
-  const std::string path = dir.File("long.hex");
-  WriteFileBytes(path, Hex(kHandStored));
-  ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    rusage before {}, after {};
-    ::getrusage(RUSAGE_SELF, &before);
-    UdbEngine engine;
-    const uint8_t result = engine.UdbLoad(path);
-    ::getrusage(RUSAGE_SELF, &after);
-    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
-    ::_exit(result != kUdbCannotOpen ? 1 : grownKiB > 32 * 1024 ? 2 : 0);
+  // A long-layout header (byte 6 holds 2): 60 bytes, no types.
+  std::vector<uint8_t> longHeader(60, 0);
+  longHeader[6] = 2;
+  auto with32 = [](std::vector<uint8_t> bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return bytes;
+  };
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> head;
+    uint64_t size;
+  } rows[] = {
+      {"hand-written tables, 1 GiB", Hex(kHandStored), kGiB},
+      {"short layout, data base 100 bytes before the end of 1 GiB",
+       with32(Hex(kHandStored), 30, static_cast<uint32_t>(kGiB - 100)), kGiB},
+      {"long layout, data base 100 bytes before the end of 1 GiB",
+       with32(longHeader, 42, static_cast<uint32_t>(kGiB - 100)), kGiB},
+      {"long layout, type table 100 bytes before the end of 1 GiB",
+       with32(longHeader, 14, static_cast<uint32_t>(kGiB - 100)), kGiB},
+      {"long layout, type table at 0xFFFFFF00, 1 GiB", with32(longHeader, 14, 0xFFFFFF00u), kGiB},
+      // Within kUdbMaxFileBytes: only the offset outside the file can have raised the bound.
+      {"long layout, data base at 0x6D000000, 48 MiB", with32(longHeader, 42, 0x6D000000u),
+       uint64_t{48} << 20},
+  };
+  for (const auto& row : rows) {
+    TempDir dir;
+    const std::string path = dir.File("long.udb");
+    WriteFileBytes(path, row.head);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(row.size)), 0) << row.what;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      rusage before {}, after {};
+      ::getrusage(RUSAGE_SELF, &before);
+      UdbEngine engine;
+      const uint8_t result = engine.UdbLoad(path);
+      ::getrusage(RUSAGE_SELF, &after);
+      const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+      ::_exit(result != kUdbCannotOpen ? 1 : grownKiB > 32 * 1024 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << row.what;
+    EXPECT_NE(WEXITSTATUS(status), 1) << row.what << ": the file was not refused";
+    EXPECT_NE(WEXITSTATUS(status), 2) << row.what << ": the refusal took more than 32 MiB";
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 1) << "the file was not refused";
-  EXPECT_NE(WEXITSTATUS(status), 2) << "the refusal took more than 32 MiB";
 }
 
 // A file that is no database loads and answers as one: of a long one only the first bytes are

@@ -9,6 +9,7 @@
 
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/payload_copy.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::downloader {
@@ -99,6 +100,30 @@ TEST(PayloadCopy, Failures) {
     ::chmod(dir.File("ro").c_str(), 0555);
     info.length = 3;
     EXPECT_EQ(CopyPayload(dir.File("prog"), info, dir.File("ro/out")), unsigned{kTextCannotCreateTemp});
+  }
+}
+
+// The program's own file is opened only as a regular file: a FIFO without a writer (whose plain
+// open waits for good) and a folder fail the check and the copy at once, and nothing is written.
+TEST(PayloadCopy, OnlyARegularProgramFileIsRead) {
+  test::TempDir dir;
+  const test::WriterlessFifo fifo(dir.File("fifo"));
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
+  CPayloadInfo info;
+  info.present = true;
+  info.offset = 0;
+  info.length = 0;
+  for (const std::string& program : {fifo.path(), dir.File("folder")}) {
+    SCOPED_TRACE(program);
+    unsigned checked = 0, copied = 0;
+    EXPECT_TRUE(fifo.Returns([&] {
+      checked = CheckPayload(program, info);
+      copied = CopyPayload(program, info, dir.File("out"));
+    })) << "a reader waited on the FIFO";
+    EXPECT_EQ(checked, unsigned{kTextIncorrectArchive});
+    EXPECT_EQ(copied, unsigned{kTextIncorrectArchive});
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
   }
 }
 

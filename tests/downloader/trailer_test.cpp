@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kestro/downloader/payload_trailer.h"
 #include "kestro/downloader/program_writer.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::downloader {
@@ -121,6 +123,33 @@ TEST(Trailer, ReadsFiles) {
   EXPECT_EQ(info.ReadTrailer(dir.File("q")), kTrailerNoMarker);
   EXPECT_FALSE(info.present);
   EXPECT_TRUE(info.comments.empty());
+}
+
+// Download's own program file and the configuration a self-downloader carries are opened only as
+// regular files: a FIFO without a writer (whose plain open waits for good) and a folder are refused
+// at once, and nothing is written.
+TEST(Trailer, OnlyRegularFilesAreOpened) {
+  test::TempDir dir;
+  const test::WriterlessFifo fifo(dir.File("fifo"));
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
+  test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
+  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
+  for (const std::string& path : {fifo.path(), dir.File("folder")}) {
+    SCOPED_TRACE(path);
+    int trailer = -1;
+    WriteProgramResult asProgram = WriteProgramResult::kWritten, asConfiguration = WriteProgramResult::kWritten;
+    EXPECT_TRUE(fifo.Returns([&] {
+      CPayloadInfo info;
+      trailer = info.ReadTrailer(path);
+      asProgram = WriteSelfDownloader({path, dir.File("a.kvf"), dir.File("out"), "a.kvf", "", ""});
+      asConfiguration = WriteSelfDownloader({dir.File("Download"), path, dir.File("out"), "a.kvf", "", ""});
+    })) << "a reader waited on the FIFO";
+    EXPECT_EQ(trailer, kTrailerCannotOpen);
+    EXPECT_EQ(asProgram, WriteProgramResult::kNoDownloadProgram);
+    EXPECT_EQ(asConfiguration, WriteProgramResult::kNoConfiguration);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+  }
 }
 
 TEST(ProgramWriter, WritesProgramPayloadAndTrailer) {

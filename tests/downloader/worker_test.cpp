@@ -11,6 +11,7 @@
 #include "kestro/common/bytes.h"
 #include "kestro/common/mlzo.h"
 #include "kestro/downloader/download_worker.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::downloader {
@@ -233,14 +234,24 @@ TEST(DownloadWorker, WrongOrMissingRemote) {
   }
 }
 
+// A missing file, a FIFO without a writer (whose plain open waits for good) and a folder are told at
+// once, and the remote is not spoken to.
 TEST(DownloadWorker, CannotOpenTheFile) {
   Session run(Configuration(0x60301, 1));
-  run.path = run.dir.File("missing.kvf");
-  const DownloadOutcome out = run.Go();
-  EXPECT_EQ(run.ui.events, std::vector<std::string>{"warning Cannot open " + run.path});
-  EXPECT_EQ(run.status.result, kResultTold);
-  EXPECT_EQ(out.message, 0u);
-  EXPECT_TRUE(run.link.calls.empty());
+  const test::WriterlessFifo fifo(run.dir.File("fifo.kvf"));
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(std::filesystem::create_directory(run.dir.File("folder.kvf")));
+  for (const std::string& path : {run.dir.File("missing.kvf"), fifo.path(), run.dir.File("folder.kvf")}) {
+    SCOPED_TRACE(path);
+    run.path = path;
+    run.ui.events.clear();
+    DownloadOutcome out;
+    EXPECT_TRUE(fifo.Returns([&] { out = run.Go(); })) << "the worker waited on the FIFO";
+    EXPECT_EQ(run.ui.events, std::vector<std::string>{"warning Cannot open " + run.path});
+    EXPECT_EQ(run.status.result, kResultTold);
+    EXPECT_EQ(out.message, 0u);
+    EXPECT_TRUE(run.link.calls.empty());
+  }
 }
 
 TEST(DownloadWorker, CancelBeforeTheTransferSendsNothing) {
@@ -367,6 +378,14 @@ TEST(ConfigTypes, FormatTable) {
 TEST(ConfigTypes, FileType) {
   test::TempDir dir;
   EXPECT_EQ(GetFileConfigType(dir.File("missing")), 7);
+  // Only a regular file is read: a FIFO without a writer and a folder give 7 at once.
+  const test::WriterlessFifo fifo(dir.File("fifo"));
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
+  int fifoType = 0;
+  EXPECT_TRUE(fifo.Returns([&] { fifoType = GetFileConfigType(fifo.path()); })) << "the read waited on the FIFO";
+  EXPECT_EQ(fifoType, 7);
+  EXPECT_EQ(GetFileConfigType(dir.File("folder")), 7);
   std::vector<uint8_t> f = Configuration(0xA01, 0);
   test::WriteFileBytes(dir.File("a"), f);
   EXPECT_EQ(GetFileConfigType(dir.File("a")), 3);

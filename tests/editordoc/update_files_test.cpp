@@ -97,11 +97,17 @@ TEST_F(UpdateFolder, DamagedTrailersAreLeftOut) {
   prom[8] = 'P', prom[9] = 'R', prom[10] = 'O', prom[11] = 'M';
   WriteFileBytes(folder_ + "/zeros", prom);
   std::filesystem::create_directory(folder_ + "/folder");
+  // A FIFO without a writer is passed over, never waited on.
+  ASSERT_EQ(::mkfifo((folder_ + "/pipe").c_str(), 0600), 0);
   const CUpdateFileFinder finder(dir_.path());
   EXPECT_EQ(Names(finder), (std::vector<std::string>{"Good"}));
   EXPECT_TRUE(CUpdateFileFinder::IsUpdateFile(folder_ + "/length"));
   std::string name;
   EXPECT_FALSE(CUpdateFileFinder::ReadUpdateName(name, folder_ + "/offset"));
+  for (const std::string& other : {folder_ + "/pipe", folder_ + "/folder"}) {
+    EXPECT_FALSE(CUpdateFileFinder::IsUpdateFile(other)) << other;
+    EXPECT_FALSE(CUpdateFileFinder::ReadUpdateName(name, other)) << other;
+  }
 }
 
 // A valid program longer than any update program (16 MiB) is passed over without its CRC being

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "kestro/emushell/session.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/settings_store.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::emushell {
@@ -161,30 +164,46 @@ class EmuConfigFile : public ::testing::Test {
 };
 
 // The output says which file the emulator looked for when the remote's screen will say only "Can't
-// open configuration file"; a file that opens is not mentioned.
+// open configuration file"; a file that opens is not mentioned. A FIFO (whose plain open waits for
+// a writer for good) and a folder are named at once; the example names the program that runs.
 TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
+  const test::WriterlessFifo fifo(user_.File("pipe.kvf"));
+  ASSERT_TRUE(fifo.ok());
+  const std::string folder = user_.File("folder.kvf");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string noFile = "no configuration file was named (the remote shows \"Can't open configuration file\"): "
+                             "name one on the command line, for example ";
   const struct {
     std::string path;
+    std::string program;
     std::string trace;
   } cases[] = {
-      {"", "no configuration file was named (the remote shows \"Can't open configuration file\"): name one on "
-           "the command line, for example KestroEmulator my.kvf\n"},
-      {user_.File("missing.kvf"),
+      {"", "KestroEmulator", noFile + "KestroEmulator my.kvf\n"},
+      {"", "KestroEmulatorGrey", noFile + "KestroEmulatorGrey my.kvf\n"},
+      {user_.File("missing.kvf"), "KestroEmulator",
        "cannot open the configuration file " + user_.File("missing.kvf") + ": No such file or directory\n"},
-      {userFile_, ""},
+      {fifo.path(), "KestroEmulator", "cannot open the configuration file " + fifo.path() + ": it is not a regular file\n"},
+      {fifo.path(), "KestroEmulatorGrey", "cannot open the configuration file " + fifo.path() + ": it is not a regular file\n"},
+      {folder, "KestroEmulator", "cannot open the configuration file " + folder + ": it is not a regular file\n"},
+      {folder, "KestroEmulatorGrey", "cannot open the configuration file " + folder + ": it is not a regular file\n"},
+      {userFile_, "KestroEmulatorGrey", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.program);
     std::string traced;
     ConfigFile config;
-    config.Start(c.path, false, [&](const std::string& t) { traced += t; });
-    EXPECT_EQ(traced, c.trace) << c.path;
+    if (!fifo.Returns([&] { config.Start(c.path, false, c.program, [&](const std::string& t) { traced += t; }); })) {
+      ADD_FAILURE() << "the start waited on the file";
+      continue;
+    }
+    EXPECT_EQ(traced, c.trace);
     EXPECT_EQ(config.path(), c.path);
   }
 }
 
 TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {
   ConfigFile config;
-  config.Start(userFile_, false);
+  config.Start(userFile_, false, "KestroEmulator");
   EXPECT_FALSE(config.temporary());
   const std::string handed = Handover();
   ASSERT_TRUE(config.Reload(handed, Steps()));
@@ -199,7 +218,7 @@ TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {
 
 TEST_F(EmuConfigFile, ASaveThatFailedAndCancelKeepTheUsersConfiguration) {
   ConfigFile config;
-  config.Start(userFile_, false);
+  config.Start(userFile_, false, "KestroEmulator");
   const std::string handed = Handover();
   stay_ = true;
   EXPECT_FALSE(config.Reload(handed, Steps()));
@@ -214,7 +233,7 @@ TEST_F(EmuConfigFile, ASaveThatFailedAndCancelKeepTheUsersConfiguration) {
 TEST_F(EmuConfigFile, TemporaryFileIsDeletedWithoutAQuestion) {
   const std::string first = Handover(), second = Handover();
   ConfigFile config;
-  config.Start(first, true);
+  config.Start(first, true, "KestroEmulator");
   EXPECT_TRUE(config.temporary());
   ASSERT_TRUE(config.Reload(second, Steps()));
   EXPECT_EQ(log_, (std::vector<std::string>{"path " + second + " temporary", "raise", "reload"}));
@@ -229,11 +248,17 @@ TEST_F(EmuConfigFile, TemporaryFileIsDeletedWithoutAQuestion) {
 TEST_F(EmuConfigFile, PathsOutsideTheHandoverFolderAreRefused) {
   const std::string current = Handover();
   ConfigFile config;
-  config.Start(current, true);
+  config.Start(current, true, "KestroEmulator");
   test::TempDir elsewhere;
   const std::string other = elsewhere.File("other.kvf");
   test::WriteFileBytes(other, {9});
-  for (const std::string& path : {other, userFile_, std::string("/etc/passwd"), platform::HandoverFolder() + "/nothing"}) {
+  // Inside the folder, only regular files count: a FIFO (never opened, so never waited on) and a
+  // folder are refused as well.
+  const std::string fifo = platform::HandoverFolder() + "/pipe", folder = platform::HandoverFolder() + "/folder";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  for (const std::string& path :
+       {other, userFile_, std::string("/etc/passwd"), platform::HandoverFolder() + "/nothing", fifo, folder}) {
     log_.clear();
     EXPECT_FALSE(config.Reload(path, Steps())) << path;
     ASSERT_EQ(log_.size(), 1u) << path;
@@ -249,7 +274,7 @@ TEST_F(EmuConfigFile, TemporaryOnlyInsideTheHandoverFolder) {
   // "0" after the user's own file does not make it deletable.
   ConfigFile config;
   std::vector<std::string> traces;
-  config.Start(userFile_, true, [&](const std::string& t) { traces.push_back(t); });
+  config.Start(userFile_, true, "KestroEmulator", [&](const std::string& t) { traces.push_back(t); });
   EXPECT_FALSE(config.temporary());
   ASSERT_EQ(traces.size(), 1u);
   config.Finish();
@@ -257,11 +282,11 @@ TEST_F(EmuConfigFile, TemporaryOnlyInsideTheHandoverFolder) {
   // A hand-over file named without "0" stays too.
   const std::string handed = Handover();
   ConfigFile kept;
-  kept.Start(handed, false);
+  kept.Start(handed, false, "KestroEmulator");
   kept.Finish();
   EXPECT_TRUE(std::filesystem::exists(handed));
   ConfigFile temporary;
-  temporary.Start(handed, true);
+  temporary.Start(handed, true, "KestroEmulator");
   temporary.Finish();
   EXPECT_FALSE(std::filesystem::exists(handed));
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kestro/platform/settings_store.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::platform {
@@ -121,6 +122,29 @@ TEST(SettingsTool, HelpAndBadValues) {
     EXPECT_NE(out.find("hex:BYTES"), std::string::npos) << out;
   }
   EXPECT_EQ(test::RunProgram({tool}, "", &out), 2) << "no command: the usage, as an error";
+}
+
+// The files the tool is given are opened only as regular files: a FIFO without a writer (whose
+// plain open waits for good) and a folder are refused at once, naming the file.
+TEST(SettingsTool, ANamedFileThatIsNoRegularFileIsRefused) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+  const test::WriterlessFifo fifo(dir.File("fifo.ini"));
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.ini")));
+  for (const char* command : {"install", "install-profile"}) {
+    for (const std::string& path : {fifo.path(), dir.File("folder.ini")}) {
+      SCOPED_TRACE(std::string(command) + " " + path);
+      std::string out;
+      int status = -1;
+      EXPECT_TRUE(fifo.Returns([&] {
+        status = test::RunProgram({"sh", "-c", "\"$0\" \"$1\" \"$2\" 2>&1", tool, command, path}, "", &out);
+      })) << "the tool waited on the FIFO";
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(out, "kestro-settings: " + path + ": not a regular file\n");
+    }
+  }
 }
 
 }  // namespace

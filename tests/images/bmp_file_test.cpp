@@ -9,6 +9,7 @@
 #include "kestro/common/bmp_file.h"
 #include "kestro/common/bytes.h"
 #include "kestro/common/device_image.h"
+#include "kestro/platform/regular_file_stream.h"
 #include "support/test_support.h"
 
 namespace kestro {
@@ -116,12 +117,13 @@ TEST(BmpRead, LimitsAndDepth) {
     EXPECT_EQ(Decode(test::ReadFileBytes(path), &img, c.limits), c.error) << c.name;
     BitmapLoadOptions options;
     options.limits = c.limits;
-    EXPECT_EQ(LoadBitmapFile(path, options, &img), c.error) << c.name;
+    EXPECT_EQ(LoadBitmapStream(platform::OpenRegularStream(path).get(), options, &img), c.error) << c.name;
   }
   Image img;
-  EXPECT_EQ(LoadBitmapFile(Fixture("images/no-such-file.bmp"), BitmapLoadOptions(), &img),
-            kBitmapCannotRead);
-  EXPECT_EQ(LoadBitmapFile(Fixture("images"), BitmapLoadOptions(), &img), kBitmapCannotRead);
+  for (const std::string& path : {Fixture("images/no-such-file.bmp"), Fixture("images")}) {
+    EXPECT_EQ(LoadBitmapStream(platform::OpenRegularStream(path).get(), BitmapLoadOptions(), &img), kBitmapCannotRead)
+        << path;
+  }
 }
 
 TEST(BmpRead, DamagedHeaders) {

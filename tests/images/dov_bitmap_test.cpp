@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "fakes/fake_model_context.h"
 #include "kestro/common/bmp_file.h"
 #include "kestro/common/device_image.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_bitmap.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro {
@@ -117,6 +119,23 @@ TEST(DovBitmapLoad, Errors) {
     EXPECT_EQ(b->GetLoadError(), c.error) << c.name;
     EXPECT_EQ(b->GetData().empty(), c.error != 0) << c.name;
     EXPECT_EQ(b->GetImage() == nullptr, c.error != 0) << c.name;
+  }
+}
+
+// A picture the user names is opened only as a regular file: a FIFO without a writer (whose plain
+// open waits for good) and a folder cannot be read, at once.
+TEST(DovBitmapLoad, OnlyARegularFileIsRead) {
+  test::FakeModelHost host(kGrey219);
+  test::TempDir dir;
+  const test::WriterlessFifo fifo(dir.File("pipe.bmp"));
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.bmp")));
+  for (const std::string& path : {fifo.path(), dir.File("folder.bmp")}) {
+    RefPtr<CDovBitmap> b;
+    EXPECT_TRUE(fifo.Returns([&] { b = Load(path); })) << path << ": the load waited on the FIFO";
+    ASSERT_TRUE(b) << path;
+    EXPECT_EQ(b->GetLoadError(), kBitmapCannotRead) << path;
+    EXPECT_TRUE(b->GetData().empty()) << path;
   }
 }
 

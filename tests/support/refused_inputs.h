@@ -2,14 +2,17 @@
 // Paths that a reader of outside input must refuse without reading them: a FIFO that holds bytes
 // with a writer kept open (a reader that opened and read it would take the bytes and then wait for
 // more), /dev/zero (endless), a folder, and a regular file one byte past the reader's bound whose
-// first bytes are good input (sparse: the rest reads as zeros). Header-only, for the tests of each
-// such reader.
+// first bytes are good input (sparse: the rest reads as zeros); and a FIFO without a writer, whose
+// plain open waits. Header-only, for the tests of each such reader.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,31 @@ class RefusedInputs {
   std::vector<uint8_t> head_;
   uint64_t size_;
   int fd_ = -1;
+  bool ok_ = false;
+};
+
+// A FIFO that no one writes to: a plain open of it for reading waits for a writer for good.
+// Returns() runs a reader of it on a thread of its own and answers whether the reader returned
+// within `limit`; a reader that waits is let go (a writer opens and closes the FIFO, as often as
+// the reader opens it again) so that the test ends all the same.
+class WriterlessFifo {
+ public:
+  explicit WriterlessFifo(std::string path) : path_(std::move(path)) { ok_ = ::mkfifo(path_.c_str(), 0600) == 0; }
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+
+  bool Returns(const std::function<void()>& reader, std::chrono::seconds limit = std::chrono::seconds(30)) const {
+    auto run = std::async(std::launch::async, reader);
+    if (run.wait_for(limit) == std::future_status::ready) return true;
+    do {
+      const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    } while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    return false;
+  }
+
+ private:
+  std::string path_;
   bool ok_ = false;
 };
 

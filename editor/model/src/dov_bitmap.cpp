@@ -9,6 +9,7 @@
 #include "kestro/common/device_image.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/model_context.h"
+#include "kestro/platform/regular_file_stream.h"
 #include "kestro/resources/sample_picture.h"
 
 namespace kestro {
@@ -78,7 +79,7 @@ CDovBitmap::CDovBitmap(const std::string& bmpPath) : m_path(bmpPath) {
     const std::vector<uint8_t> sample = SamplePictureBmp();
     error = LoadBitmapData(sample.data(), sample.size(), options, &image);
   } else {
-    error = LoadBitmapFile(bmpPath, options, &image);
+    error = LoadBitmapStream(platform::OpenRegularStream(bmpPath).get(), options, &image);
   }
   if (error == kBitmapOk) {
     std::vector<uint8_t> record = ctx.IsColour()

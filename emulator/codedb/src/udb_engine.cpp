@@ -107,7 +107,7 @@ uint8_t UdbEngine::UdbLoad(const std::string& path) {
     if (!bound) {
       // No database: every query answers from the first bytes alone, so only they are read.
       bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, kLongHeaderSize)));
-    } else if (size > *bound) {
+    } else if (size > *bound || size > kUdbMaxFileBytes) {
       result = kUdbCannotOpen;
     } else {
       bytes.resize(static_cast<size_t>(size));
@@ -136,7 +136,9 @@ std::optional<uint64_t> UdbEngine::FileBound(int fd, uint64_t size) const {
   // The furthest byte that a table, list or code set the header leads to can reach. Parts that lie
   // outside the file are refused by the queries and reach nothing.
   uint64_t end = h.size;
-  auto reach = [&end](uint64_t offset, uint64_t length) { end = std::max(end, offset + length); };
+  auto reach = [&end, size](uint64_t offset, uint64_t length) {
+    if (offset <= size && length <= size - offset) end = std::max(end, offset + length);
+  };
   reach(h.typeTable, h.typeTableSize);
   reach(h.brandNames, 0);  // the name tables end at the next table's offset
   reach(h.keyNames, 0);

@@ -169,6 +169,10 @@ TEST_F(GreyProgram, RunEmulatorOfTheEditorReloads) {
   EXPECT_FALSE(std::filesystem::exists(second));
 }
 
+// The configuration named on the command line is only looked at: what cannot be opened is named
+// at once and the window comes up all the same.
+TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
+
 TEST_F(GreyProgram, WithoutKestroIniTheProgramEnds) {
   std::filesystem::remove(home_.File("config/kestro/kestro.ini"));
   auto e = Start({empty_});

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,29 @@ bool EmulatorFixture::Listening() {
   }
   GaveUp("the program to listen for the editor as " + g_title, kDeadline);
   return false;
+}
+
+void EmulatorFixture::CheckUnopenableConfigurationsAreNamed() {
+  const std::string fifo = home_.File("pipe.kvf"), folder = home_.File("folder.kvf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string program = std::filesystem::path(program_).filename().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{fifo}, "cannot open the configuration file " + fifo + ": it is not a regular file\n"},
+      {{folder}, "cannot open the configuration file " + folder + ": it is not a regular file\n"},
+      {{}, "on the command line, for example " + program + " my.kvf\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    auto e = Start(c.args);
+    ASSERT_TRUE(e->WaitForLog(c.said)) << e->Log();
+    ASSERT_TRUE(e->WaitForLog("standin: start")) << e->Log();
+    EXPECT_FALSE(e->MainWindow().empty());
+    EXPECT_EQ(CloseByRequest(*e), 0);
+  }
 }
 
 int EmulatorFixture::CloseByRequest(Emulator& e) {

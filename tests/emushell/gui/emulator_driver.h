@@ -146,6 +146,11 @@ class EmulatorFixture : public ::testing::Test {
   static bool Listening();
   // Asks the running emulator to close, as the editor does; its exit status.
   int CloseByRequest(Emulator& e);
+  // Runs the program once each with a FIFO without a writer (whose plain open would hold the
+  // start-up for good), a folder and no file on the command line: the output names what could not
+  // be opened at once (the example names the running program), the window comes up all the same,
+  // and a close request ends the run.
+  void CheckUnopenableConfigurationsAreNamed();
   std::optional<platform::SettingValue> Setting(const std::string& name);
 
   std::string program_;

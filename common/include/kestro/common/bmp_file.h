@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct BmpLimits {
 // pixel (kBitmapWrongDepth). On success *out is a 24-bit picture with the file's colours.
 BitmapError DecodeBmp(const uint8_t* data, size_t size, const BmpLimits& limits, Image* out);
 
-// How LoadBitmapFile maps colours.
+// How LoadBitmapData and LoadBitmapStream map colours.
 enum class BmpColourMode {
   Colour,         // keep every colour
   Grey,           // each pixel becomes the fixed grey of its grey level
@@ -48,10 +49,12 @@ struct BitmapLoadOptions {
 
 // Loads a configuration bitmap: DecodeBmp, then the colour mapping, then the record size check
 // (the grey record, one or two bits per pixel by the levels that occur, must stay below 65528 data
-// bytes; else kBitmapTooLarge). Reads at most what the header asks for from the file.
+// bytes; else kBitmapTooLarge). LoadBitmapStream reads a file from its start, at most what its
+// header asks for; the caller opens it (a file the user names: as a regular file, never blocking),
+// and no file (nullptr) gives kBitmapCannotRead.
 BitmapError LoadBitmapData(const uint8_t* data, size_t size, const BitmapLoadOptions& options,
                            Image* out);
-BitmapError LoadBitmapFile(const std::string& path, const BitmapLoadOptions& options, Image* out);
+BitmapError LoadBitmapStream(std::FILE* file, const BitmapLoadOptions& options, Image* out);
 
 // A 4-bit file: 16 colour entries (the four greys, then black), each pixel its grey level.
 // 118 + height x (((width x 4 + 31) & ~31) / 8) bytes.

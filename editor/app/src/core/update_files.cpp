@@ -11,27 +11,21 @@
 
 #include "kestro/common/crc16.h"
 #include "kestro/platform/process.h"
+#include "kestro/platform/regular_file_stream.h"
 
 namespace kestro::app {
 namespace {
 
 constexpr long kTrailerSize = 18;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = platform::FileStream;
 
-// The file for reading when it is a regular file within kMaxUpdateFileBytes (looked at before it
-// is opened, and again once open); nothing otherwise.
+// The file for reading when it is a regular file within kMaxUpdateFileBytes (a FIFO or a device is
+// passed over, never waited on); nothing otherwise.
 File OpenUpdateFile(const std::string& path) {
-  const auto fits = [](const struct stat& st) {
-    return S_ISREG(st.st_mode) && static_cast<long long>(st.st_size) <= kMaxUpdateFileBytes;
-  };
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !fits(st)) return nullptr;
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f || ::fstat(::fileno(f.get()), &st) != 0 || !fits(st)) return nullptr;
+  uint64_t size = 0;
+  File f = platform::OpenRegularStream(path, &size);
+  if (!f || size > static_cast<uint64_t>(kMaxUpdateFileBytes)) return nullptr;
   return f;
 }
 

@@ -41,6 +41,9 @@ inline constexpr size_t kUdbRecordWords = 4 + 629;
 // How far a database file may run on past the furthest byte its header and tables lead to (room for
 // padding a writer leaves); a longer file is refused before it is read.
 inline constexpr uint64_t kUdbTrailingBytes = 0x10000;
+// The longest database file that is read, whatever its tables claim: above the largest database made
+// for the remotes, which runs to tens of MiB.
+inline constexpr uint64_t kUdbMaxFileBytes = 64u * 1024 * 1024;
 inline constexpr int kUdbCacheSlots = 5;
 
 // Where the engines of the three programs differ.
@@ -93,8 +96,9 @@ class UdbEngine {
   // --- Loading -------------------------------------------------------------------------------
   // Loads the file whole as the image. 1 when loaded, and also when an image is loaded already
   // (the path is then not looked at); 2 when the memory cannot be had; 0xFA when the file cannot
-  // be opened or read, is no regular file, or is longer than its header and tables describe
-  // (kUdbTrailingBytes past the furthest byte they reach), which is settled from the header and
+  // be opened or read, is no regular file, is longer than kUdbMaxFileBytes, or is longer than its
+  // header and tables describe (kUdbTrailingBytes past the furthest byte inside the file that they
+  // reach; a part that runs past the end reaches nothing), which is settled from the header and
   // the tables before the file is read. The contents are not checked otherwise; of a file that is
   // no database (byte 0 not 0, no room for its header, the grey layout byte not 1), which answers
   // every query from its first bytes, only those are read.

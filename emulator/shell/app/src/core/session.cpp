@@ -1,10 +1,13 @@
 #include "kestro/emushell/session.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "kestro/emushell/layout.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/settings_store.h"
 
@@ -101,16 +104,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, bool develope
   return cl;
 }
 
-void ConfigFile::Start(const std::string& path, bool temporary, const std::function<void(const std::string&)>& trace) {
+void ConfigFile::Start(const std::string& path, bool temporary, const std::string& program,
+                       const std::function<void(const std::string&)>& trace) {
   path_ = path;
   // The remote's own screen says only "Can't open configuration file": the output names the file.
   if (path.empty()) {
     Trace(trace, "no configuration file was named (the remote shows \"Can't open configuration file\"): name one "
-                 "on the command line, for example KestroEmulator my.kvf\n");
-  } else if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
+                 "on the command line, for example " + program + " my.kvf\n");
   } else {
-    Trace(trace, "cannot open the configuration file " + path + ": " + std::strerror(errno) + "\n");
+    // Opened as the firmware's store reads it: a FIFO is not waited on.
+    uint64_t size = 0;
+    platform::ReadRefusal why = platform::ReadRefusal::kNone;
+    const int fd = platform::OpenRegularFile(path, &size, nullptr, &why);
+    const int openError = errno;
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (why == platform::ReadRefusal::kNotRegular) {
+      Trace(trace, "cannot open the configuration file " + path + ": it is not a regular file\n");
+    } else {
+      Trace(trace, "cannot open the configuration file " + path + ": " + std::strerror(openError) + "\n");
+    }
   }
   temporary_ = temporary && platform::IsHandoverFile(path);
   if (temporary && !temporary_) {

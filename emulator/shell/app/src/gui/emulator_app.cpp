@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -90,6 +91,10 @@ bool EmulatorApp::OnInit() {
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].ToStdString(wxConvUTF8));
   }
   options.commandLine = ParseCommandLine(args, options.settings.developer);
+  // The name the program was started by (a family's link included), else the window's title.
+  const std::string started = g_rawArgs.empty() ? std::string() : g_rawArgs[0];
+  options.program = std::filesystem::path(started).filename().string();
+  if (options.program.empty()) options.program = layout.windowClass;
   if (options.commandLine.pathTooLong) {
     FatalMessage(nullptr, kPathTooLongText);
     return false;

@@ -117,7 +117,7 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
   services_ = std::make_unique<firmware::EmuServices>(std::move(so));
 
   auto trace = [this](const std::string& text) { TraceOutput(text); };
-  config_.Start(options_.commandLine.path, options_.commandLine.temporary, trace);
+  config_.Start(options_.commandLine.path, options_.commandLine.temporary, options_.program, trace);
   services_->SetConfigPath(config_.path(), config_.temporary());
 
   wxIconBundle icons;

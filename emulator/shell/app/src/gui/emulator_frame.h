@@ -35,6 +35,7 @@ class LcdCanvas;
 struct StartOptions {
   EmulatorSettings settings;
   CommandLine commandLine;
+  std::string program;  // the running program's name, for the examples of its output
   std::string settingsKey;
   platform::ISettingsStore* store = nullptr;
   // The build: its window, its IR link and form, where the grey build keeps its settings (the

@@ -52,9 +52,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, bool develope
 // folder count as temporary; any other path is the user's own and is never deleted.
 class ConfigFile {
  public:
-  // The file named on the command line. Says through `trace` when none was named or it cannot be
-  // opened, naming the file.
-  void Start(const std::string& path, bool temporary, const std::function<void(const std::string&)>& trace = {});
+  // The file named on the command line. Says through `trace` when none was named (with an example
+  // command line for `program`, the running program's name), when it cannot be opened, or when it
+  // is no regular file (a FIFO, a folder, a device: refused at once, never waited on), naming the
+  // file.
+  void Start(const std::string& path, bool temporary, const std::string& program,
+             const std::function<void(const std::string&)>& trace = {});
   const std::string& path() const { return path_; }
   bool temporary() const { return temporary_; }
 
