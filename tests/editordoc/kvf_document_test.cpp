@@ -859,6 +859,42 @@ TEST(Document, AFailedWriteNamesTheFileAndTheReason) {
   EXPECT_TRUE(doc->modified);
 }
 
+// An export keeps the configuration's path, title and modified flag, except when it wrote another
+// model's format over the configuration's own file: the configuration is then marked modified, as
+// it is saved nowhere in its own format any more, and its next save writes that format back.
+TEST(Document, AnExportOverTheOwnFileInAnotherFormatMarksTheConfigurationModified) {
+  struct Row {
+    const char* what;
+    int exportRow;
+    const char* file;
+    uint32_t format;
+    bool modified;
+  };
+  const Row rows[] = {
+      {"Velmar over the own file", kRowVelmar, "mine.kvf", 0x60001, true},
+      {"Velmar to another file", kRowVelmar, "other.kvf", 0x60001, false},
+      {"Ombrin (the same format) over the own file", 6, "mine.kvf", 0x60301, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DocWorld world(kRowZandor);
+    TestDocument::aliasesAsWritten = true;
+    const std::string mine = CopyFixture(world, "rich_60301.kvf", "mine.kvf");
+    TestDocument* doc = world.Open(mine);
+    ASSERT_NE(doc, nullptr);
+    world.host.exportRows = {row.exportRow};
+    world.host.fileAnswers.push_back({world.dir.File(row.file), 1});
+    EXPECT_TRUE(doc->ExportConfiguration());
+    EXPECT_EQ(BE32At(ReadFileBytes(world.dir.File(row.file)), 36), row.format);
+    EXPECT_EQ(doc->GetPathName(), mine);
+    EXPECT_EQ(doc->title, "mine.kvf");
+    EXPECT_EQ(doc->modified, row.modified);
+    doc->MarkModified(true);
+    ASSERT_TRUE(doc->FileSave());
+    EXPECT_EQ(HexDump(ReadFileBytes(mine)), HexDump(ReadFileBytes(Fixture("kvf/rich_60301.kvf"))));
+  }
+}
+
 TEST(Document, FirstSaveOfANewConfigurationAsksForAName) {
   DocWorld world(kRowZandor);
   TestDocument* doc = world.New();
