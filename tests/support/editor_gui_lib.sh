@@ -5,7 +5,8 @@
 # and install_settings, run_editor, fail, shot,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
-# advance_clock, all_visible, wait_box, answer, save_name, word_at, wait_program.
+# advance_clock, all_visible, wait_box, answer, save_name, word_at, wait_program,
+# editor_beside_download.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
 # generous (the machine may be busy with other tests and builds): never less than
@@ -306,4 +307,16 @@ word_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 +
 wait_program() {
   local deadline=$((SECONDS + $(limit 60)))
   until [ "$(tail -c 8 "$1" 2>/dev/null)" = '!DW_EXE!' ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+}
+# The editor in a folder of its own ($work/app) with the Download program linked beside it, as
+# Pack-and-Go and Make .EXE copy it from there: sets $editor and $download. Exits 77 (skipped) when
+# Download is not built.
+editor_beside_download() {
+  [ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
+  mkdir -p "$work/app"
+  ln "$editor" "$work/app/KestroEdit" 2>/dev/null || cp "$editor" "$work/app/KestroEdit"
+  [ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
+  editor=$work/app/KestroEdit
+  download=$work/app/Download
+  ln "$build/downloader/Download" "$download" 2>/dev/null || cp "$build/downloader/Download" "$download"
 }

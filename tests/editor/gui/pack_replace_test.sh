@@ -23,16 +23,9 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
-
 # The editor in a folder of its own with the Download program beside it (both commands copy it).
-app=$work/app
-mkdir -p "$app" "$work/files" "$work/dist"
-ln "$editor" "$app/KestroEdit" 2>/dev/null || cp "$editor" "$app/KestroEdit"
-[ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
-editor=$app/KestroEdit
-download=$app/Download
-ln "$build/downloader/Download" "$download" 2>/dev/null || cp "$build/downloader/Download" "$download"
+editor_beside_download
+mkdir -p "$work/files" "$work/dist"
 
 files=$work/files
 dist=$work/dist

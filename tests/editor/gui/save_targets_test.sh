@@ -23,15 +23,8 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import od cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
-
 # The editor in a folder of its own with the Download program beside it (Pack-and-Go copies it).
-app=$work/app
-mkdir -p "$app"
-ln "$editor" "$app/KestroEdit" 2>/dev/null || cp "$editor" "$app/KestroEdit"
-[ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
-editor=$app/KestroEdit
-ln "$build/downloader/Download" "$app/Download" 2>/dev/null || cp "$build/downloader/Download" "$app/Download"
+editor_beside_download
 fixtures=$source_dir/tests/fixtures/kvf
 
 # The title of the main window $1 is $2 exactly, once it has settled.
