@@ -7,7 +7,8 @@ namespace kestro::test {
 int TestDocument::alive = 0;
 bool TestDocument::aliasesAsWritten = false;
 
-int FakeDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const app::WorkerJob& job) {
+int FakeDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const app::WorkerJob& job,
+                                const std::string* failure) {
   Run r{run, captionId, 0, {}, {}};
   app::WorkerStatus status;
   // The job runs on a thread of its own, as under the progress dialog. The dialog's Cancel only sets
@@ -22,7 +23,7 @@ int FakeDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const app::Wo
   });
   worker.join();
   r.result = status.result.load();
-  r.report = app::DescribeWorkerResult(run, r.result);
+  r.report = app::DescribeWorkerResult(run, r.result, failure ? *failure : std::string());
   if (!r.report.text.empty() || r.report.tooLarge) {
     messages.push_back({r.report.stringId, r.report.tooLarge ? "too large" : r.report.text, Icon::Warning});
   }

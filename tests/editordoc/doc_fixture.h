@@ -68,7 +68,7 @@ class FakeDocumentHost : public IDocumentHost {
     app::WorkerReport report;
   };
 
-  int RunWorker(WorkerRun run, unsigned captionId, const app::WorkerJob& job) override;
+  int RunWorker(WorkerRun run, unsigned captionId, const app::WorkerJob& job, const std::string* failure) override;
   MergeAnswer AskMergeOrReplace() override {
     ++mergeQuestions;
     return mergeAnswer;

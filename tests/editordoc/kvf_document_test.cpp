@@ -697,8 +697,12 @@ TEST(Document, AWriteThatCannotReachTheDiskReportsAnError) {
   DocWorld world(kRowZandor);
   TestDocument* doc = world.Open(CopyFixture(world, "rich_60301.kvf"));
   ASSERT_NE(doc, nullptr);
-  EXPECT_FALSE(doc->OnSaveDocument(world.dir.File("no/such/folder/x.kvf")));
-  EXPECT_EQ(world.host.MessageTexts(), (std::vector<std::string>{"Error saving RC device configuration"}));
+  const std::string target = world.dir.File("no/such/folder/x.kvf");
+  EXPECT_FALSE(doc->OnSaveDocument(target));
+  const std::vector<std::string> shown = world.host.MessageTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Error saving RC device configuration\n" + target + "\n", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("No such file or directory"), std::string::npos) << shown[0];
 }
 
 TEST(Document, AReadOnlyFileGoesToSaveAs) {
@@ -757,6 +761,138 @@ TEST(Document, ExportToAReadOnlyFileKeepsTheDocumentsPath) {
   EXPECT_EQ(doc->GetPathName(), path);
   EXPECT_EQ(doc->title, "rich_60301.kvf");
   EXPECT_EQ(world.host.targets, (std::vector<int>{6, 0}));
+}
+
+// A configuration takes a file's name only once it was written there, and the name of the file that
+// was written: a failed, refused or cancelled save leaves its path, title and modified flag as they
+// were. Beside the configuration's own file lies an unrelated read-only ro.kvf; a plain save after
+// each case (ro.kvf writable again) goes where the configuration's path now leads, never to ro.kvf.
+TEST(Document, AConfigurationTakesAPathOnlyOnceItWasWrittenThere) {
+  enum Command { kSaveAs, kFirstSave };
+  struct Row {
+    const char* what;
+    Command command;
+    std::vector<std::string> chosen;  // the file dialogs' answers, in order (names in the folder)
+    bool okAtReadOnly;
+    bool saved;
+    const char* path;  // "" for no path
+    const char* title;
+    std::vector<std::string> written;  // the files that exist with the configuration's bytes
+  };
+  const Row rows[] = {
+      {"Save As succeeds", kSaveAs, {"new.kvf"}, false, true, "new.kvf", "new.kvf", {"new.kvf"}},
+      {"Save As into a folder that is a file", kSaveAs, {"blocked/x.kvf"}, false, false, "mine.kvf", "mine.kvf", {}},
+      {"read-only, then another name", kSaveAs, {"ro.kvf", "alt.kvf"}, true, true, "alt.kvf", "alt.kvf", {"alt.kvf"}},
+      {"read-only, then Cancel", kSaveAs, {"ro.kvf"}, false, false, "mine.kvf", "mine.kvf", {}},
+      {"read-only, then the file dialog left", kSaveAs, {"ro.kvf"}, true, false, "mine.kvf", "mine.kvf", {}},
+      {"read-only, then a name that fails", kSaveAs, {"ro.kvf", "blocked/x.kvf"}, true, false, "mine.kvf", "mine.kvf",
+       {}},
+      {"untitled, first save fails", kFirstSave, {"blocked/x.kvf"}, false, false, "", "Untitled", {}},
+      {"untitled, first save to read-only, then another name", kFirstSave, {"ro.kvf", "alt.kvf"}, true, true,
+       "alt.kvf", "alt.kvf", {"alt.kvf"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DocWorld world(kRowZandor);
+    const std::string mine = CopyFixture(world, "rich_60301.kvf", "mine.kvf");
+    const std::string ro = CopyFixture(world, "rich_60001.kvf", "ro.kvf");
+    ::chmod(ro.c_str(), 0444);
+    WriteFileBytes(world.dir.File("blocked"), {'x'});
+    const std::vector<uint8_t> mineBytes = ReadFileBytes(mine), roBytes = ReadFileBytes(ro);
+    TestDocument* doc = row.command == kSaveAs ? world.Open(mine) : world.New();
+    ASSERT_NE(doc, nullptr);
+    if (row.command == kFirstSave) doc->NewDevice(1)->SetName("TV");
+    doc->MarkModified(true);
+    ASSERT_TRUE(doc->modified);
+    const std::string title = doc->title;
+    for (const std::string& name : row.chosen) world.host.fileAnswers.push_back({world.dir.File(name), 1});
+    world.host.okAnswer = row.okAtReadOnly;
+
+    EXPECT_EQ(row.command == kSaveAs ? doc->FileSaveAs() : doc->FileSave(), row.saved);
+    EXPECT_EQ(doc->GetPathName(), *row.path ? world.dir.File(row.path) : std::string());
+    EXPECT_EQ(doc->title, row.title);
+    EXPECT_EQ(doc->modified, !row.saved);
+    EXPECT_EQ(ReadFileBytes(mine), mineBytes);
+    EXPECT_EQ(ReadFileBytes(ro), roBytes);
+    std::vector<std::string> written;
+    for (const char* name : {"new.kvf", "alt.kvf", "x.kvf"})
+      if (std::filesystem::exists(world.dir.File(name))) written.push_back(name);
+    EXPECT_EQ(written, row.written);
+    for (const std::string& name : written) {
+      ReadResult r = ReadConfig(ReadFileBytes(world.dir.File(name)));
+      EXPECT_EQ(r.result, kKVFOk) << name;
+    }
+    if (!row.saved) {
+      EXPECT_EQ(doc->title, title);
+    }
+
+    // The user makes ro.kvf writable again and saves: the configuration's own file is written (an
+    // untitled one asks for a name, and the dialog is left).
+    ::chmod(ro.c_str(), 0644);
+    doc->MarkModified(true);
+    world.host.fileAnswers.clear();
+    const std::string path = doc->GetPathName();
+    EXPECT_EQ(doc->FileSave(), !path.empty());
+    EXPECT_EQ(ReadFileBytes(ro), roBytes) << "a plain save replaced ro.kvf";
+  }
+}
+
+// A write that fails says so with the file's name and the system's reason on the lines under the
+// message, and leaves the configuration's path and modified flag.
+TEST(Document, AFailedWriteNamesTheFileAndTheReason) {
+  DocWorld world(kRowZandor);
+  const std::string mine = CopyFixture(world, "rich_60301.kvf", "mine.kvf");
+  TestDocument* doc = world.Open(mine);
+  ASSERT_NE(doc, nullptr);
+  doc->MarkModified(true);
+  WriteFileBytes(world.dir.File("blocked"), {'x'});
+  const std::string target = world.dir.File("blocked/x.kvf");
+  world.host.fileAnswers.push_back({target, 1});
+  EXPECT_FALSE(doc->FileSaveAs());
+  const std::vector<std::string> shown = world.host.MessageTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string head = "Error saving RC device configuration\n" + target + "\n";
+  EXPECT_EQ(shown[0].substr(0, head.size()), head) << shown[0];
+  EXPECT_NE(shown[0].find("Not a directory"), std::string::npos) << shown[0];
+  EXPECT_EQ(std::count(shown[0].begin(), shown[0].end(), '\n'), 2) << shown[0];
+  EXPECT_EQ(doc->GetPathName(), mine);
+  EXPECT_TRUE(doc->modified);
+}
+
+// An export keeps the configuration's path, title and modified flag, except when it wrote another
+// model's format over the configuration's own file: the configuration is then marked modified, as
+// it is saved nowhere in its own format any more, and its next save writes that format back.
+TEST(Document, AnExportOverTheOwnFileInAnotherFormatMarksTheConfigurationModified) {
+  struct Row {
+    const char* what;
+    int exportRow;
+    const char* file;
+    uint32_t format;
+    bool modified;
+  };
+  const Row rows[] = {
+      {"Velmar over the own file", kRowVelmar, "mine.kvf", 0x60001, true},
+      {"Velmar to another file", kRowVelmar, "other.kvf", 0x60001, false},
+      {"Ombrin (the same format) over the own file", 6, "mine.kvf", 0x60301, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DocWorld world(kRowZandor);
+    TestDocument::aliasesAsWritten = true;
+    const std::string mine = CopyFixture(world, "rich_60301.kvf", "mine.kvf");
+    TestDocument* doc = world.Open(mine);
+    ASSERT_NE(doc, nullptr);
+    world.host.exportRows = {row.exportRow};
+    world.host.fileAnswers.push_back({world.dir.File(row.file), 1});
+    EXPECT_TRUE(doc->ExportConfiguration());
+    EXPECT_EQ(BE32At(ReadFileBytes(world.dir.File(row.file)), 36), row.format);
+    EXPECT_EQ(doc->GetPathName(), mine);
+    EXPECT_EQ(doc->title, "mine.kvf");
+    EXPECT_EQ(doc->modified, row.modified);
+    doc->MarkModified(true);
+    ASSERT_TRUE(doc->FileSave());
+    EXPECT_EQ(HexDump(ReadFileBytes(mine)), HexDump(ReadFileBytes(Fixture("kvf/rich_60301.kvf"))));
+  }
 }
 
 TEST(Document, FirstSaveOfANewConfigurationAsksForAName) {
@@ -825,6 +961,11 @@ TEST(Worker, ResultsGiveTheirMessages) {
     EXPECT_EQ(r.ok, c.ok) << c.result;
   }
   EXPECT_EQ(app::DescribeWorkerResult(WorkerRun::Write, 4).stringId, 57385u);
+  // A failed write carries what the job told under its message; no other result does.
+  EXPECT_EQ(app::DescribeWorkerResult(WorkerRun::Write, 6, "/d/a.kvf\nwhy").text,
+            "Error saving RC device configuration\n/d/a.kvf\nwhy");
+  EXPECT_EQ(app::DescribeWorkerResult(WorkerRun::Write, 8, "/d/a.kvf\nwhy").text, "Saving of RC device configuration aborted");
+  EXPECT_EQ(app::DescribeWorkerResult(WorkerRun::Write, 0, "/d/a.kvf").text, "");
 }
 
 TEST(Worker, ProgressMovesTheBarUntilDoneAndAnswersTheCancelRequest) {

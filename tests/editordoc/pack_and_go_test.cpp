@@ -260,37 +260,56 @@ TEST_F(PackWorld, ProgramNeverReplacesTheConfigurationOrTheDocumentsFile) {
   EXPECT_EQ(doc_->GetPathName(), conf);
 }
 
-// Which existing files Pack-and-Go asks about before replacing them: the program, and the
-// configuration it saves unless that is the open document's own file.
+// Which existing files Pack-and-Go asks about before replacing them, and with which question: the
+// program, and the configuration it saves unless that is the open document's own file saved in its
+// own format. A configuration kept in another model's format is asked about with a question that
+// names the format, the document's own file included.
 TEST_F(PackWorld, ExistingProgramsAndOtherConfigurationsAreAskedAbout) {
   const std::string program = out_ + "/keep.exe";
   const std::string conf = out_ + "/conf.kvf";
   const std::string temp = out_ + "/!Temp!.kvf";
+  const auto plain = [](const std::string& path) { return path + " already exists.\nDo you want to replace it?"; };
+  const auto velmar = [](const std::string& path) {
+    return path + " already exists.\nIt will be written in the Velmar format.\nDo you want to replace it?";
+  };
   struct Row {
     std::vector<std::string> present;  // files made before the question
     const char* name;
     bool keep;
     std::string document;
+    const char* otherModel;  // "" for the document's own format
     std::vector<std::string> asked;
   };
   const Row rows[] = {
-      {{}, "conf", true, path_, {}},
-      {{program}, "conf", false, path_, {program}},
-      {{program}, "conf", true, path_, {program}},
-      {{conf}, "conf", true, path_, {conf}},  // another configuration of that name
-      {{program, conf}, "conf.kvf", true, path_, {program, conf}},
-      {{conf}, "conf", true, conf, {}},       // the open document's own file: saved over as ever
-      {{program, conf}, "conf", true, conf, {program}},
-      {{conf}, "conf", false, path_, {}},     // not saved: the file of that name is not touched
-      {{temp}, "conf", false, path_, {temp}},  // the temporary file would be written and removed
-      {{temp}, "!Temp!", false, temp, {temp}},
+      {{}, "conf", true, path_, "", {}},
+      {{program}, "conf", false, path_, "", {plain(program)}},
+      {{program}, "conf", true, path_, "", {plain(program)}},
+      {{conf}, "conf", true, path_, "", {plain(conf)}},  // another configuration of that name
+      {{program, conf}, "conf.kvf", true, path_, "", {plain(program), plain(conf)}},
+      {{conf}, "conf", true, conf, "", {}},       // the open document's own file: saved over as ever
+      {{program, conf}, "conf", true, conf, "", {plain(program)}},
+      {{conf}, "conf", false, path_, "", {}},     // not saved: the file of that name is not touched
+      {{temp}, "conf", false, path_, "", {plain(temp)}},  // the temporary file would be written and removed
+      {{temp}, "!Temp!", false, temp, "", {plain(temp)}},
+      // In another model's format.
+      {{}, "conf", true, conf, "Velmar", {}},
+      {{conf}, "conf", true, conf, "Velmar", {velmar(conf)}},  // the document's own file converted
+      {{program, conf}, "conf", true, conf, "Velmar", {plain(program), velmar(conf)}},
+      {{conf}, "conf", true, path_, "Velmar", {velmar(conf)}},
+      {{conf}, "conf", false, conf, "Velmar", {}},
+      {{temp}, "conf", false, path_, "Velmar", {plain(temp)}},
   };
   for (const Row& row : rows) {
     std::filesystem::remove_all(out_);
     std::filesystem::create_directory(out_);
     for (const std::string& file : row.present) WriteFileBytes(file, {1, 2, 3});
-    EXPECT_EQ(app::PackFilesToConfirm(program, row.name, row.keep, row.document), row.asked)
-        << row.name << " keep " << row.keep << " present " << row.present.size();
+    std::vector<std::string> asked;
+    for (const app::FileToConfirm& file : app::PackFilesToConfirm(program, row.name, row.keep, row.document, row.otherModel)) {
+      EXPECT_EQ(file.question.rfind(file.path + " ", 0), 0u) << file.question;
+      asked.push_back(file.question);
+    }
+    EXPECT_EQ(asked, row.asked) << row.name << " keep " << row.keep << " present " << row.present.size() << " "
+                                << row.otherModel;
   }
   // A folder is not replaced (writing there fails by itself); through a link the file it names
   // counts; a link to nothing names no file yet.
@@ -303,6 +322,72 @@ TEST_F(PackWorld, ExistingProgramsAndOtherConfigurationsAreAskedAbout) {
   std::filesystem::create_symlink(out_ + "/nothing", program);
   EXPECT_FALSE(app::WouldReplaceFile(program));
   EXPECT_EQ(app::ReplaceQuestion("/d/keep.exe"), "/d/keep.exe already exists.\nDo you want to replace it?");
+}
+
+// The filter entries that write another model's format: the model's name; the current model's
+// entry and a model of the same format give "".
+TEST_F(PackWorld, EntriesOfAnotherFormatNameTheirModel) {
+  world_.host.exportRows = {kRowVelmar, 6, kRowGantor};
+  EXPECT_EQ(app::PackOtherModel(0), "");
+  EXPECT_EQ(app::PackOtherModel(1), "Velmar");
+  EXPECT_EQ(app::PackOtherModel(2), "") << "the Ombrin writes the Zandor's format";
+  EXPECT_EQ(app::PackOtherModel(3), "Gantor");
+  EXPECT_EQ(app::PackOtherModel(4), "") << "no such entry";
+}
+
+// Pack-and-Go keeping its configuration, in the document's own format or in another model's, as the
+// document's own file or under another name. The document and its file never disagree silently:
+// a configuration kept in the own format becomes the document's file; one in another model's format
+// leaves the document its path and title, and when it replaced the document's own file the
+// document is marked modified (its configuration is saved nowhere any more).
+TEST(PackAndGoFormats, AConfigurationKeptInAnotherFormatIsNotTakenAsTheDocumentsFile) {
+  struct Row {
+    const char* what;
+    int exportRow;  // the model of filter entry 1, the entry chosen (0: entry 0, the current model)
+    bool ownFile;   // the configuration name is the document's own file
+    uint32_t format;  // the format id of the kept file (word 36)
+    bool takesPath;
+    bool modified;
+  };
+  const Row rows[] = {
+      {"own format, own file", 0, true, 0x60301, true, false},
+      {"own format, another name", 0, false, 0x60301, true, false},
+      {"Velmar format, own file", kRowVelmar, true, 0x60001, false, true},
+      {"Velmar format, another name", kRowVelmar, false, 0x60001, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DocWorld world(kRowZandor);
+    TestDocument::aliasesAsWritten = true;
+    const std::string path = CopyFixture(world, "rich_60301.kvf", "grey.kvf");
+    TestDocument* doc = world.Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->modified);
+    const std::string download = world.dir.File("Download");
+    WriteFileBytes(download, std::vector<uint8_t>(37, 0xD0));
+    world.host.exportRows = {row.exportRow};
+    PackRequest request;
+    request.programPath = world.dir.File("grey.exe");
+    request.filterEntry = row.exportRow ? 1 : 0;
+    request.name = row.ownFile ? "grey.kvf" : "kept.kvf";
+    request.saveKvf = true;
+    std::string message;
+    ASSERT_EQ(app::PackAndGo(*doc, request, download, &message), PackOutcome::kWritten) << message;
+    const std::string kept = world.dir.File(request.name);
+    const std::vector<uint8_t> bytes = ReadFileBytes(kept);
+    ASSERT_GE(bytes.size(), 40u);
+    EXPECT_EQ(BE32At(bytes, 36), row.format);
+    EXPECT_EQ(doc->GetPathName(), row.takesPath ? kept : path);
+    EXPECT_EQ(doc->title, row.takesPath ? request.name : "grey.kvf");
+    EXPECT_EQ(doc->modified, row.modified);
+    if (!row.ownFile) {
+      EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(Fixture("kvf/rich_60301.kvf")));
+    }
+    // A save afterwards writes the document's own format to its own file.
+    doc->MarkModified(true);
+    ASSERT_TRUE(doc->FileSave());
+    EXPECT_EQ(BE32At(ReadFileBytes(doc->GetPathName()), 36), 0x60301u);
+  }
 }
 
 TEST_F(PackWorld, MakeExePacksAFileFromDisk) {

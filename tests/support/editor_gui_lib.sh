@@ -5,7 +5,8 @@
 # and install_settings, run_editor, fail, shot,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
-# advance_clock.
+# advance_clock, all_visible, wait_box, answer, save_name, word_at, wait_program,
+# editor_beside_download.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
 # generous (the machine may be busy with other tests and builds): never less than
@@ -257,4 +258,65 @@ enter_file_name() {
   done
   gave_up "$(limit 60)" "the file dialog $1 to take the name $2"
   return 1
+}
+# Every shown window, titled or not (the file dialog's "Replace?" has no title).
+all_visible() { xdotool search --onlyvisible --name '' 2>/dev/null; }
+# Waits for a message box or question of the editor (titled "KestroEdit", not the splash screen)
+# and prints its id.
+wait_box() {
+  local seconds deadline id
+  seconds=$(limit 60)
+  deadline=$((SECONDS + seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(visible '^KestroEdit$'); do
+      [ "$(window_size "$id")" = 480x300 ] || { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  gave_up "$seconds" "a message box of the editor"
+  return 1
+}
+# Answers box $1 with the key $2 and waits until it has gone.
+answer() { press "$1" "$2"; wait_unmapped "$1" 60; }
+# Types the path $2 over the name in the save dialog $1 and confirms it; the dialog's own
+# "Replace?" for an existing file is answered Replace. Return is pressed again while the dialog
+# stays: the name's completion list may have taken the first one. False when the dialog stays.
+save_name() {
+  local before id deadline=$((SECONDS + $(limit 60)))
+  before=$(all_visible)
+  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
+    unmapped_within "$1" 2 && return 0
+    for id in $(all_visible); do
+      grep -qx "$id" <<<"$before" && continue
+      [ "$(window_size "$id")" = 1x1 ] && continue
+      shot "replace-$(basename "$2")"
+      xdotool windowfocus --sync "$id" 2>/dev/null && xdotool key alt+r
+      before=$(all_visible)
+    done
+  done
+  gave_up "$(limit 60)" "the save dialog $1 to take $2"
+  return 1
+}
+# The 32-bit big-endian word at offset $2 of file $1, in decimal.
+word_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
+# Waits until file $1 ends with the closing mark of a self-downloading program.
+wait_program() {
+  local deadline=$((SECONDS + $(limit 60)))
+  until [ "$(tail -c 8 "$1" 2>/dev/null)" = '!DW_EXE!' ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+}
+# The editor in a folder of its own ($work/app) with the Download program linked beside it, as
+# Pack-and-Go and Make .EXE copy it from there: sets $editor and $download. Exits 77 (skipped) when
+# Download is not built.
+editor_beside_download() {
+  [ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
+  mkdir -p "$work/app"
+  ln "$editor" "$work/app/KestroEdit" 2>/dev/null || cp "$editor" "$work/app/KestroEdit"
+  [ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
+  editor=$work/app/KestroEdit
+  download=$work/app/Download
+  ln "$build/downloader/Download" "$download" 2>/dev/null || cp "$build/downloader/Download" "$download"
 }

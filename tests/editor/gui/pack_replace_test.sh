@@ -23,16 +23,9 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
-
 # The editor in a folder of its own with the Download program beside it (both commands copy it).
-app=$work/app
-mkdir -p "$app" "$work/files" "$work/dist"
-ln "$editor" "$app/KestroEdit" 2>/dev/null || cp "$editor" "$app/KestroEdit"
-[ -d "$build/editor/share" ] && ln -s "$build/editor/share" "$work/share"
-editor=$app/KestroEdit
-download=$app/Download
-ln "$build/downloader/Download" "$download" 2>/dev/null || cp "$build/downloader/Download" "$download"
+editor_beside_download
+mkdir -p "$work/files" "$work/dist"
 
 files=$work/files
 dist=$work/dist
@@ -51,47 +44,6 @@ cp "$dist/conf.kvf" "$work/conf.before"
 
 install_settings
 
-# Every shown window, titled or not (the file dialog's "Replace?" has no title).
-all_visible() { xdotool search --onlyvisible --name '' 2>/dev/null; }
-# Waits for a message box or question of the editor (titled "KestroEdit", not the splash screen)
-# and prints its id.
-wait_box() {
-  local seconds deadline id
-  seconds=$(limit 60)
-  deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
-    for id in $(visible '^KestroEdit$'); do
-      [ "$(window_size "$id")" = 480x300 ] || { echo "$id"; return 0; }
-    done
-    sleep 0.05
-  done
-  gave_up "$seconds" "a message box of the editor"
-  return 1
-}
-# Answers box $1 with the key $2 and waits until it has gone.
-answer() { press "$1" "$2"; wait_unmapped "$1" 60; }
-# Types the path $2 over the name in the save dialog $1 and confirms it; the dialog's own
-# "Replace?" for an existing file is answered Replace. False when the dialog stays.
-save_name() {
-  local before id deadline=$((SECONDS + $(limit 60)))
-  before=$(all_visible)
-  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-  while [ $SECONDS -lt $deadline ]; do
-    unmapped_within "$1" 1 && return 0
-    for id in $(all_visible); do
-      grep -qx "$id" <<<"$before" && continue
-      [ "$(window_size "$id")" = 1x1 ] && continue
-      shot "replace-$(basename "$2")"
-      xdotool windowfocus --sync "$id" 2>/dev/null && xdotool key alt+r
-      before=$(all_visible)
-    done
-  done
-  gave_up "$(limit 60)" "the save dialog $1 to take $2"
-  return 1
-}
 # Presses "Make .EXE" (the dialog's focus is on it) and enters $1 in the save dialog.
 make_exe() {
   xdotool windowfocus --sync "$make_dialog" 2>/dev/null; sleep 0.2
@@ -106,11 +58,6 @@ is_program_of() {
   p=$(stat -c %s "$download")
   l=$(stat -c %s "$2")
   cmp -s -n "$p" "$download" "$1" && cmp -s -i "$p:0" -n "$l" "$1" "$2" && [ "$(tail -c 8 "$1")" = '!DW_EXE!' ]
-}
-# Waits until file $1 ends with the programs' closing mark.
-wait_program() {
-  local deadline=$((SECONDS + $(limit 60)))
-  until [ "$(tail -c 8 "$1" 2>/dev/null)" = '!DW_EXE!' ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
 }
 
 run_editor "$files/conf.kvf"
@@ -223,8 +170,6 @@ save_as() {
   chooser=$(wait_window '^Save as$' 60) || return 1
   save_name "$chooser" "$1"
 }
-# The 32-bit big-endian word at offset $2 of file $1, in decimal.
-word_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
 run_editor "$saves/mine.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - mine.kvf$' 60); then
   # No: other.kvf keeps every byte and the file dialog comes back.

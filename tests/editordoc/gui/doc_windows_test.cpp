@@ -116,6 +116,21 @@ TEST(WorkerDialog, ResultsEndTheDialog) {
       EXPECT_EQ(dlg.GetBarValue(), 50);
     }
   }
+  // A failed write's message carries what its job left once it ended: the file and the reason.
+  std::string failure;
+  CWorkerProgressDlg dlg(
+      nullptr, WorkerRun::Write, "Work",
+      [&](const KVFProgress&) {
+        failure = "/d/a.kvf\ncannot write /d/a.kvf: No space left on device";
+        return static_cast<int>(kKVFFailed);
+      },
+      &failure);
+  std::vector<WorkerReport> reports;
+  dlg.SetReporter([&](const WorkerReport& r) { reports.push_back(r); });
+  EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].text,
+            "Error saving RC device configuration\n/d/a.kvf\ncannot write /d/a.kvf: No space left on device");
 }
 
 TEST(MergeAndRevert, ButtonsGiveTheirResults) {

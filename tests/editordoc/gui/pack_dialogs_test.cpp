@@ -261,7 +261,9 @@ TEST(PackFileDialog, ProgramOverTheConfigurationIsRefusedAndTheDialogStays) {
 }
 
 // An existing program file, or a configuration of the kept name that is not the open document's
-// own, is replaced only after Yes; No keeps the dialog (and so every byte of the files).
+// own, is replaced only after Yes; No keeps the dialog (and so every byte of the files). With a
+// type that writes another model's format the open document's own file is asked about too, and the
+// question names the format.
 TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
   NEED_DISPLAY();
   Hooks hooks;
@@ -272,6 +274,9 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
   test::WriteFileBytes(program, programBytes);
   test::WriteFileBytes(conf, confBytes);
   const auto question = [](const std::string& path) { return path + " already exists.\nDo you want to replace it?"; };
+  const auto velmar = [](const std::string& path) {
+    return path + " already exists.\nIt will be written in the Velmar format.\nDo you want to replace it?";
+  };
   struct Row {
     std::string typed;  // the program path as typed
     const char* name;
@@ -280,6 +285,7 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
     std::vector<bool> replies;
     std::vector<std::string> asked;
     bool accepted;
+    int entry = 0;  // the type chosen: 0 the Zandor (the document's own format), 1 the Velmar
   };
   const Row rows[] = {
       {program, "conf", true, document, {false}, {question(program)}, false},
@@ -289,10 +295,22 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
       {program, "conf", true, document, {true, true}, {question(program), question(conf)}, true},
       {dir.File("new.exe"), "conf", true, conf, {}, {}, true},  // the open document's own configuration
       {dir.File("new.exe"), "conf", false, document, {}, {}, true},  // the configuration is not kept
+      // The Velmar type: the open document's own file is converted only after Yes.
+      {dir.File("new.exe"), "conf", true, conf, {false}, {velmar(conf)}, false, 1},
+      {program, "conf", true, conf, {true, false}, {question(program), velmar(conf)}, false, 1},
+      {dir.File("new.exe"), "conf", true, document, {false}, {velmar(conf)}, false, 1},
+      {dir.File("new.exe"), "conf", true, conf, {true}, {velmar(conf)}, true, 1},
+      {dir.File("new.exe"), "conf", false, conf, {}, {}, true, 1},
   };
   for (const Row& row : rows) {
-    CPackFileDialog dlg("exe", dir.File("start"), "Zandor (*.exe)|*.exe||", nullptr);
+    CPackFileDialog dlg("exe", dir.File("start"), "Zandor (*.exe)|*.exe|Velmar (*.exe)|*.exe||", nullptr);
     dlg.SetDocumentPath(row.documentPath);
+    dlg.SetOtherModels({"", "Velmar"});
+    wxChoice* type = nullptr;
+    for (wxWindow* child : dlg.GetChildren())
+      if (auto* choice = dynamic_cast<wxChoice*>(child)) type = choice;
+    ASSERT_NE(type, nullptr);
+    type->SetSelection(row.entry);
     auto* path = dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling());
     ASSERT_NE(path, nullptr);
     path->ChangeValue(row.typed);
@@ -302,6 +320,9 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
     hooks.messages.clear();
     hooks.replies = row.replies;
     EXPECT_EQ(dlg.OnFileNameOK(), row.accepted) << row.typed << " " << row.name;
+    if (row.accepted) {
+      EXPECT_EQ(dlg.GetFilterIndex(), row.entry);
+    }
     EXPECT_EQ(hooks.questions, row.asked) << row.typed << " " << row.name;
     EXPECT_TRUE(hooks.messages.empty()) << row.typed;
     EXPECT_EQ(dlg.GetPathName(), row.accepted ? (row.typed == program ? program : dir.File("new.exe"))

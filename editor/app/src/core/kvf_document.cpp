@@ -363,11 +363,13 @@ void KVFDocument::Serialize(bool storing, const std::string& path) {
   m_bSerialized = true;
   if (!g_host) return;
   if (storing) {
-    g_host->RunWorker(WorkerRun::Write, kCaptionSaving,
-                      [this, path](const KVFProgress& progress) { return WriteConfiguration(path, progress); });
+    g_host->RunWorker(
+        WorkerRun::Write, kCaptionSaving,
+        [this, path](const KVFProgress& progress) { return WriteConfiguration(path, progress); }, &m_strWriteFailure);
   } else {
-    g_host->RunWorker(WorkerRun::Read, kCaptionLoading,
-                      [this, path](const KVFProgress& progress) { return ReadConfiguration(path, progress); });
+    g_host->RunWorker(
+        WorkerRun::Read, kCaptionLoading,
+        [this, path](const KVFProgress& progress) { return ReadConfiguration(path, progress); }, nullptr);
   }
 }
 
@@ -387,23 +389,34 @@ void KVFDocument::TakeSavedPath(const std::string& path) {
   if (g_host) g_host->UpdateDefaultType();
 }
 
-bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting) {
+std::optional<std::string> KVFDocument::WriteDocument(const std::string& path, bool exporting) {
   m_bWriteOk = false;
   if (IsReadOnlyFile(path)) {
-    if (!g_host) return false;
-    if (!g_host->AskOkCancel(kStrReadOnly, FormatPrintf(StringText(kStrReadOnly), {path}))) return false;
+    if (!g_host) return std::nullopt;
+    if (!g_host->AskOkCancel(kStrReadOnly, FormatPrintf(StringText(kStrReadOnly), {path}))) return std::nullopt;
     const auto choice = AskSaveAsFile("");
-    if (!choice) return false;
-    const bool ok = OnSaveDocument(choice->path, exporting);
-    // An export writes another model's file: the configuration keeps its own path and title.
-    if (!exporting) TakeSavedPath(choice->path);
-    return ok;
+    if (!choice) return std::nullopt;
+    return WriteDocument(choice->path, exporting);
   }
+  const uint32_t ownFormat = ModelContext().CurrentModel().formatId;
   Serialize(true, path);
-  const bool ok = m_bWriteOk;
-  // An export did not save the configuration's own file: its changes stay marked.
-  if (ok && !exporting) SetModifiedFlag(false);
-  return ok;
+  if (!m_bWriteOk) return std::nullopt;
+  if (!exporting) {
+    SetModifiedFlag(false);
+  } else if (m_nFormatId != ownFormat && SameFile(path, m_strPathName)) {
+    // The configuration's own file now holds another model's format: the configuration itself is
+    // no longer saved anywhere.
+    MarkModified(true);
+  }
+  return path;
+}
+
+bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting) {
+  const auto written = WriteDocument(path, exporting);
+  // Saved under another name after the read-only question: that file is the configuration's now.
+  // An export writes another model's file: the configuration keeps its own path and title.
+  if (written && !exporting && *written != path) TakeSavedPath(*written);
+  return written.has_value();
 }
 
 bool KVFDocument::SaveModified() {
@@ -456,6 +469,7 @@ int KVFDocument::ReadConfiguration(const std::string& path, const KVFProgress& p
 }
 
 int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& progress) {
+  m_strWriteFailure = path;
   m_nFormatId = ModelContext().TargetOrCurrentModel().formatId;
   CKVFData data;
   data.SetFormatId(m_nFormatId);
@@ -494,7 +508,11 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   // refused or failed write leaves the old file whole.
   CMemoryStream memory;
   int result = data.Write(memory);
-  if (result == kKVFOk && !platform::WriteFileAtomically(path, memory.Bytes())) result = kKVFFailed;
+  std::string reason;
+  if (result == kKVFOk && !platform::WriteFileAtomically(path, memory.Bytes(), &reason)) {
+    result = kKVFFailed;
+    m_strWriteFailure += "\n" + reason;
+  }
   if (result == kKVFOk) m_bWriteOk = true;
   return result;
 }
@@ -535,8 +553,9 @@ bool KVFDocument::MergeFile(const std::string& path) {
   // No model question or colour conversion while a file is merged into this configuration.
   const bool offer = g_host->OffersConversion();
   g_host->SetOfferConversion(false);
-  g_host->RunWorker(WorkerRun::Merge, kCaptionMerging,
-                    [this, path](const KVFProgress& progress) { return MergeConfiguration(path, progress); });
+  g_host->RunWorker(
+      WorkerRun::Merge, kCaptionMerging,
+      [this, path](const KVFProgress& progress) { return MergeConfiguration(path, progress); }, nullptr);
   g_host->SetOfferConversion(offer);
   if (m_bReadOk) MarkModified(true);
   return m_bReadOk;
@@ -545,27 +564,28 @@ bool KVFDocument::MergeFile(const std::string& path) {
 // ---- File commands ----
 
 bool KVFDocument::FileSave() {
-  if (m_strPathName.empty()) {
+  std::string path = m_strPathName;
+  if (path.empty()) {
     const auto choice = AskSaveAsFile("");
     if (!choice) return false;
-    const bool ok = OnSaveDocument(choice->path);
-    TakeSavedPath(choice->path);
-    return ok;
+    path = choice->path;
   }
   // Saved in place: the new file replaces the old one only once it is complete, so the old file
-  // needs no backup copy beside it.
-  const bool ok = OnSaveDocument(m_strPathName);
-  SetTitleText(FileNamePart(m_strPathName));
-  if (g_host) g_host->UpdateDefaultType();
-  return ok;
+  // needs no backup copy beside it. The configuration takes the file that was written, and only
+  // once it was: a failed or cancelled save leaves its path, title and modified flag as they were.
+  const auto written = WriteDocument(path, false);
+  if (!written) return false;
+  TakeSavedPath(*written);
+  return true;
 }
 
 bool KVFDocument::FileSaveAs() {
   const auto choice = AskSaveAsFile(m_strPathName);
   if (!choice) return false;
-  const bool ok = OnSaveDocument(choice->path);
-  TakeSavedPath(choice->path);
-  return ok;
+  const auto written = WriteDocument(choice->path, false);
+  if (!written) return false;
+  TakeSavedPath(*written);
+  return true;
 }
 
 bool KVFDocument::ExportConfiguration() {

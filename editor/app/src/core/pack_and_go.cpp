@@ -39,14 +39,32 @@ std::string CheckPackProgramPath(const std::string& programPath, const std::stri
   return CheckProgramPath(programPath, PackConfigurationPath(programPath, name, saveKvf), documentPath);
 }
 
-std::vector<std::string> PackFilesToConfirm(const std::string& programPath, const std::string& name, bool saveKvf,
-                                            const std::string& documentPath) {
-  std::vector<std::string> files;
-  if (WouldReplaceFile(programPath)) files.push_back(programPath);
+std::vector<FileToConfirm> PackFilesToConfirm(const std::string& programPath, const std::string& name, bool saveKvf,
+                                              const std::string& documentPath, const std::string& otherModel) {
+  std::vector<FileToConfirm> files;
+  if (WouldReplaceFile(programPath)) files.push_back({programPath, ReplaceQuestion(programPath)});
   const std::string configuration = PackConfigurationPath(programPath, name, saveKvf);
-  if (WouldReplaceFile(configuration) && (!saveKvf || !SameFile(configuration, documentPath)))
-    files.push_back(configuration);
+  if (!WouldReplaceFile(configuration)) return files;
+  // The document's own file saved in the document's own format is an ordinary save; in another
+  // model's format it is a conversion of the user's file, asked about like any other.
+  if (saveKvf && otherModel.empty() && SameFile(configuration, documentPath)) return files;
+  files.push_back({configuration, saveKvf && !otherModel.empty() ? ConvertQuestion(configuration, otherModel)
+                                                                   : ReplaceQuestion(configuration)});
   return files;
+}
+
+std::string ConvertQuestion(const std::string& path, const std::string& model) {
+  return path + " already exists.\nIt will be written in the " + model + " format.\nDo you want to replace it?";
+}
+
+std::string PackOtherModel(int filterEntry) {
+  IDocumentHost* host = KVFDocument::Host();
+  if (!host || filterEntry <= 0) return "";
+  const int row = host->ExportModelRow(filterEntry);
+  const CDeviceModelTable& table = ModelContext().ModelTable();
+  if (row <= 0 || row >= table.GetModelCount()) return "";
+  const DeviceModelInfo& model = table.GetModels()[row];
+  return model.formatId == ModelContext().CurrentModel().formatId ? "" : model.name;
 }
 
 bool HasKvfExtension(std::string& name) {
@@ -103,7 +121,9 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
     return PackOutcome::kNotSaved;
   }
   // Saved as an export in the chosen model's format: the document's own path, title and modified
-  // flag stay as they are until the configuration is kept.
+  // flag stay as they are until the configuration is kept. A configuration kept in another model's
+  // format is not the document's file: the document keeps its own (marked modified when that file
+  // was the one converted).
   if (host) host->SetConversionTarget(host->ExportModelRow(request.filterEntry));
   const bool saved = document.OnSaveDocument(configuration, true);
   if (host) host->SetConversionTarget(0);
@@ -119,11 +139,11 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   spec.comments = Utf8ToCp1252(request.comments);
   const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec);
 
-  if (request.saveKvf) {
+  if (request.saveKvf && PackOtherModel(request.filterEntry).empty()) {
     document.SetPathNameOnly(configuration);
     document.SetTitleText(name);
     document.SetModifiedFlag(false);
-  } else {
+  } else if (!request.saveKvf) {
     ::unlink(configuration.c_str());
   }
   if (result != downloader::WriteProgramResult::kWritten) {

@@ -33,14 +33,17 @@ void RunWorkerJob(WorkerStatus& status, const WorkerJob& job, const std::functio
   status.Finish(result);
 }
 
-WorkerReport DescribeWorkerResult(WorkerRun run, int result) {
+WorkerReport DescribeWorkerResult(WorkerRun run, int result, const std::string& failure) {
   WorkerReport report;
   if (run == WorkerRun::Write) {
     switch (result) {
       case kKVFOk: report.ok = true; break;
       case kKVFTooLarge: report.tooLarge = true; report.stringId = 57385; break;
       case kKVFCancelled: report.text = kSaveAborted; break;
-      default: report.text = kSaveError; break;
+      default:
+        report.text = kSaveError;
+        if (!failure.empty()) report.text += "\n" + failure;
+        break;
     }
     return report;
   }

@@ -33,8 +33,8 @@ wxWindow* CDocumentHost::Parent() const {
   return main && main->IsShown() ? main : nullptr;
 }
 
-int CDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job) {
-  CWorkerProgressDlg dlg(Parent(), run, WxText(StringText(captionId)), job);
+int CDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job, const std::string* failure) {
+  CWorkerProgressDlg dlg(Parent(), run, WxText(StringText(captionId)), job, failure);
   dlg.ShowModal();
   return dlg.GetResult();
 }

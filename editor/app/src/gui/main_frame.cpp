@@ -341,6 +341,9 @@ void CMainFrame::OnPackAndGo(wxCommandEvent&) {
   const std::string filter = PackAndGoFilter(host->OpenFilter(), host->OtherModelsFilter());
   CPackFileDialog dlg("exe", WxText(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
   dlg.SetDocumentPath(doc->GetPathName());
+  std::vector<std::string> otherModels;
+  for (int entry = 0; entry < dlg.GetFilterCount(); ++entry) otherModels.push_back(PackOtherModel(entry));
+  dlg.SetOtherModels(std::move(otherModels));
   if (dlg.DoModal() != wxID_OK) return;
   PackRequest request;
   request.programPath = dlg.GetPathName();

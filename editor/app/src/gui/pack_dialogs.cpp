@@ -117,6 +117,8 @@ void CPackFileDialog::OnInitDialog() {
   nameEdit_->ChangeValue(WxText(kvfName_));
 }
 
+int CPackFileDialog::GetFilterCount() const { return static_cast<int>(type_->GetCount()); }
+
 bool CPackFileDialog::HasKvfExtension(std::string& name) { return app::HasKvfExtension(name); }
 
 void CPackFileDialog::OnBrowse(wxCommandEvent&) {
@@ -163,14 +165,17 @@ bool CPackFileDialog::OnFileNameOK() {
     return false;
   }
   // Files the user has are replaced only when the user says so.
-  for (const std::string& existing : PackFilesToConfirm(program, kvfName_, saveKvf_, documentPath_)) {
-    if (!PackHooks().ask(this, WxText(ReplaceQuestion(existing)))) {
+  const int entry = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
+  const std::string otherModel =
+      entry < static_cast<int>(otherModels_.size()) ? otherModels_[static_cast<size_t>(entry)] : std::string();
+  for (const FileToConfirm& existing : PackFilesToConfirm(program, kvfName_, saveKvf_, documentPath_, otherModel)) {
+    if (!PackHooks().ask(this, WxText(existing.question))) {
       pathEdit_->SetFocus();
       return false;
     }
   }
   path_ = program;
-  filterIndex_ = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
+  filterIndex_ = entry;
   return true;
 }
 

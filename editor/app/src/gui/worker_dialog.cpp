@@ -15,10 +15,12 @@ namespace {
 constexpr int kProgressBarId = 1050;
 }  // namespace
 
-CWorkerProgressDlg::CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job)
+CWorkerProgressDlg::CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job,
+                                       const std::string* failure)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
       run_(run),
       job_(std::move(job)),
+      failure_(failure),
       timer_(this) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   bar_ = new wxGauge(this, kProgressBarId, 100, wxDefaultPosition, wxSize(280, 18));
@@ -92,7 +94,8 @@ void CWorkerProgressDlg::OnTimer(wxTimerEvent&) {
     wxEndBusyCursor();
     busy_ = false;
   }
-  const WorkerReport report = DescribeWorkerResult(run_, status_.result.load());
+  // The thread has been joined: what it left in *failure_ is read here only.
+  const WorkerReport report = DescribeWorkerResult(run_, status_.result.load(), failure_ ? *failure_ : std::string());
   Report(report);
   EndModal(report.ok ? wxID_OK : wxID_CANCEL);
 }

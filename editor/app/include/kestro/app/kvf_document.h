@@ -57,8 +57,9 @@ class IDocumentHost {
   virtual ~IDocumentHost() = default;
 
   // Runs the job under the modal progress dialog with the caption of `captionId` and reports its
-  // outcome as the dialog does (DescribeWorkerResult); returns the job's result.
-  virtual int RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job) = 0;
+  // outcome as the dialog does (DescribeWorkerResult, with the text the job leaves in `*failure`
+  // when it is given); returns the job's result.
+  virtual int RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job, const std::string* failure) = 0;
 
   // The merge dialog: "Merge with current configuration or replace it?".
   virtual MergeAnswer AskMergeOrReplace() = 0;
@@ -167,7 +168,9 @@ class KVFDocument : public IConfigurationScope {
   // word of the model the read settled on.
   bool OnOpenDocument(const std::string& path);
   // Writes the configuration to `path`; with `exporting`, in the conversion target's format, and
-  // the document's path, title and modified flag stay as they were.
+  // the document's path, title and modified flag stay as they were (unless the export replaced the
+  // document's own file with another format: it is then marked modified). A read-only file asks for
+  // another name; a save there gives the document that path and title.
   bool OnSaveDocument(const std::string& path, bool exporting = false);
   // Runs the worker dialog over the file: writing when storing, else reading.
   void Serialize(bool storing, const std::string& path);
@@ -216,6 +219,11 @@ class KVFDocument : public IConfigurationScope {
   bool FailOpen(KVFDocument* current);
   std::optional<IDocumentHost::FileChoice> AskSaveAsFile(const std::string& initialPath);
   void TakeSavedPath(const std::string& path);
+  // Writes the configuration to `path` or, when that file is read-only and the user names another,
+  // to that one; the path written, nothing when the save was refused, cancelled or failed. A write
+  // of the configuration's own format clears the modified flag; an export that put another model's
+  // format into the configuration's own file sets it.
+  std::optional<std::string> WriteDocument(const std::string& path, bool exporting);
 
   std::vector<CDovDevice*> m_sections[kSections];
   size_t m_sectionPos[kSections] = {0, 0, 0};
@@ -223,6 +231,9 @@ class KVFDocument : public IConfigurationScope {
   size_t m_panelGroup = 0;
   size_t m_panelIndex = 0;
   std::string m_strPathName;
+  // What the last write tells under its failure message: the file and the system's reason. Written
+  // by the worker job, read once the job has ended.
+  std::string m_strWriteFailure;
   bool m_bCloseApproved = false;
 
   static KVFDocument* s_pCurrent;

@@ -59,11 +59,27 @@ std::string CheckProgramPath(const std::string& programPath, const std::string& 
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath);
 
-// The files Pack-and-Go would replace that it asks about first, in the order asked: the program,
-// then the configuration it saves beside it unless that is the open document's own file (the
-// temporary "!Temp!.kvf" is removed after packing, so it is asked about even then).
-std::vector<std::string> PackFilesToConfirm(const std::string& programPath, const std::string& name,
-                                            bool saveKvf, const std::string& documentPath);
+// The model whose format Pack-and-Go's filter entry (0 the current model, k the k-th other model)
+// writes when that is not the current model's format: its name; "" when the format is the same.
+std::string PackOtherModel(int filterEntry);
+
+// The question before replacing `path` with a configuration in `model`'s format.
+std::string ConvertQuestion(const std::string& path, const std::string& model);
+
+// The files Pack-and-Go would replace that it asks about first, in the order asked, each with its
+// question: the program, then the configuration it saves beside it. The open document's own file
+// saved in its own format (`otherModel` "", PackOtherModel) is not asked about; in another model's
+// format it is, and the question names that format, as for any other kept configuration. The
+// temporary "!Temp!.kvf" is removed after packing, so it is asked about even when it is the
+// document's file.
+struct FileToConfirm {
+  std::string path;
+  std::string question;
+  bool operator==(const FileToConfirm& other) const { return path == other.path && question == other.question; }
+};
+std::vector<FileToConfirm> PackFilesToConfirm(const std::string& programPath, const std::string& name,
+                                              bool saveKvf, const std::string& documentPath,
+                                              const std::string& otherModel);
 
 // Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.
 struct PackRequest {
@@ -84,8 +100,10 @@ enum class PackOutcome {
 
 // Pack-and-Go after its dialog: saves `document` for the chosen model into the program's folder
 // (as the configuration name, or as "!Temp!.kvf", which is removed again) and writes the program.
-// With saveKvf the document takes that path and the name as its title and counts as saved; a
-// temporary save leaves its path, title and modified flag alone. *message receives the text to
+// With saveKvf and the current model's format the document takes that path and the name as its
+// title and counts as saved; a configuration kept in another model's format, like a temporary save,
+// leaves its path, title and modified flag alone, except that the document is marked modified when
+// its own file was the one converted. *message receives the text to
 // show ("" for none). A program path that CheckPackProgramPath refuses writes nothing (kNotSaved).
 PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const std::string& downloadProgram,
                       std::string* message);

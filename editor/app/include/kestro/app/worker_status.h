@@ -46,14 +46,15 @@ bool WorkerProgress(const WorkerStatus& status, int value, const std::function<v
 // status; exceptions become result 6 (a failure of the medium or of memory).
 void RunWorkerJob(WorkerStatus& status, const WorkerJob& job, const std::function<void(int)>& show);
 
-// What the dialog shows when its thread is done, and how it ends.
+// What the dialog shows when its thread is done, and how it ends. A failed write's message carries
+// `failure` on the lines under it (the file's name and the system's reason), when there is one.
 struct WorkerReport {
   unsigned stringId = 0;   // the message's string id, 0 when it has none
   std::string text;        // empty: no message
   bool tooLarge = false;   // the application's message about a configuration too large for memory
   bool ok = false;         // the dialog ends with OK (only after a successful write)
 };
-WorkerReport DescribeWorkerResult(WorkerRun run, int result);
+WorkerReport DescribeWorkerResult(WorkerRun run, int result, const std::string& failure = "");
 
 // The dialog's captions (string ids).
 constexpr unsigned kCaptionSaving = 57373;   // "Saving RC device Configuration..."

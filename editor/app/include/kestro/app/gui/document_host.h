@@ -15,7 +15,7 @@ class CDocumentHost : public IDocumentHost {
  public:
   explicit CDocumentHost(CEditorApp& app) : app_(app) {}
 
-  int RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job) override;
+  int RunWorker(WorkerRun run, unsigned captionId, const WorkerJob& job, const std::string* failure) override;
   MergeAnswer AskMergeOrReplace() override;
   bool AskRevert() override;
   SaveAnswer AskSaveChanges(const std::string& title) override;

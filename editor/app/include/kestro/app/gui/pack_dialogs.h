@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxButton;
 class wxCheckBox;
@@ -40,10 +41,15 @@ class CPackFileDialog : public wxDialog {
   int DoModal() { return ShowModal(); }
   // The open configuration's file, which the program path may not name.
   void SetDocumentPath(const std::string& path) { documentPath_ = path; }
+  // For each filter entry, the model whose other format it writes ("" for the open configuration's
+  // own format, as PackOtherModel gives it): replacing a file in another format is asked about
+  // with a question that names it, the open configuration's own file included.
+  void SetOtherModels(std::vector<std::string> models) { otherModels_ = std::move(models); }
   // The program path (with the default extension when it had none) and the chosen filter entry,
   // counted from 0.
   std::string GetPathName() const { return path_; }
   int GetFilterIndex() const { return filterIndex_; }
+  int GetFilterCount() const;
   const std::string& GetDistributor() const { return distributor_; }
   const std::string& GetComments() const { return comments_; }
   const std::string& GetKvfName() const { return kvfName_; }
@@ -63,6 +69,7 @@ class CPackFileDialog : public wxDialog {
 
   std::string defaultExtension_, path_, distributor_, comments_, kvfName_, documentPath_;
   std::string wildcard_;
+  std::vector<std::string> otherModels_;
   int filterIndex_ = 0;
   bool saveKvf_ = false;
   wxTextCtrl* pathEdit_ = nullptr;

@@ -23,7 +23,9 @@ class CWorkerProgressDlg : public wxDialog {
   // Shows the report of a finished run (the default shows the message boxes of the editor).
   using Reporter = std::function<void(const WorkerReport& report)>;
 
-  CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job);
+  // `failure`, when given, holds what the job tells about a failed write once it has ended.
+  CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job,
+                     const std::string* failure = nullptr);
   ~CWorkerProgressDlg() override;
 
   // Starts the thread and the timer, then runs modally.
@@ -44,6 +46,7 @@ class CWorkerProgressDlg : public wxDialog {
 
   WorkerRun run_;
   WorkerJob job_;
+  const std::string* failure_ = nullptr;
   WorkerStatus status_;
   Reporter reporter_;
   std::thread thread_;
