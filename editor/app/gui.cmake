@@ -43,28 +43,29 @@ install(TARGETS KestroEdit RUNTIME DESTINATION bin)
 # the build tree as in the installation (emulator/grey installs those links). The Yondel models'
 # emulator is not built.
 set(_links)
+set(_emulators)
 if(TARGET KestroEmulatorGrey)
-  foreach(family Quorin Velmar Hesket Teskel)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${family}
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KestroEmulatorGrey>
-              ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
-      DEPENDS KestroEmulatorGrey VERBATIM)
-    list(APPEND _links ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator)
-  endforeach()
+  list(APPEND _emulators Quorin:KestroEmulatorGrey Velmar:KestroEmulatorGrey Hesket:KestroEmulatorGrey
+                         Teskel:KestroEmulatorGrey)
 endif()
 if(TARGET KestroEmulator)
-  foreach(family Zandor Ombrin)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${family}
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KestroEmulator>
-              ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
-      DEPENDS KestroEmulator VERBATIM)
-    list(APPEND _links ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator)
+  list(APPEND _emulators Zandor:KestroEmulator Ombrin:KestroEmulator)
+endif()
+foreach(entry IN LISTS _emulators)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 family)
+  list(GET entry 1 program)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${family}
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${program}>
+            ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
+    DEPENDS ${program} VERBATIM)
+  list(APPEND _links ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator)
+  if(program STREQUAL "KestroEmulator")
     install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${family}\")
       file(CREATE_LINK ../KestroEmulator \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${family}/kestroemulator\" SYMBOLIC)")
-  endforeach()
-endif()
+  endif()
+endforeach()
 if(_links)
   add_custom_target(kestro_editor_emulator_link ALL DEPENDS ${_links})
 endif()
