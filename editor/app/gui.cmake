@@ -39,18 +39,33 @@ install(TARGETS KestroEdit RUNTIME DESTINATION bin)
 # Run Emulator starts the model's emulator from the table's path in the program folder
 # ("Zandor/kestroemulator"): the colour emulator that is built is linked there, in the build tree for
 # the tests and in the installation. The Ombrin family runs the same program from its own folder,
-# where it takes the family's window class. The Yondel models' emulator is not built.
+# where it takes the family's window class. The grey families' folders lead to the grey emulator in
+# the build tree as in the installation (emulator/grey installs those links). The Yondel models'
+# emulator is not built.
+set(_links)
+set(_emulators)
+if(TARGET KestroEmulatorGrey)
+  list(APPEND _emulators Quorin:KestroEmulatorGrey Velmar:KestroEmulatorGrey Hesket:KestroEmulatorGrey
+                         Teskel:KestroEmulatorGrey)
+endif()
 if(TARGET KestroEmulator)
-  set(_links)
-  foreach(family Zandor Ombrin)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${family}
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KestroEmulator>
-              ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
-      DEPENDS KestroEmulator VERBATIM)
-    list(APPEND _links ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator)
+  list(APPEND _emulators Zandor:KestroEmulator Ombrin:KestroEmulator)
+endif()
+foreach(entry IN LISTS _emulators)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 family)
+  list(GET entry 1 program)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${family}
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${program}>
+            ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator
+    DEPENDS ${program} VERBATIM)
+  list(APPEND _links ${CMAKE_CURRENT_BINARY_DIR}/${family}/kestroemulator)
+  if(program STREQUAL "KestroEmulator")
     install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${family}\")
       file(CREATE_LINK ../KestroEmulator \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${family}/kestroemulator\" SYMBOLIC)")
-  endforeach()
+  endif()
+endforeach()
+if(_links)
   add_custom_target(kestro_editor_emulator_link ALL DEPENDS ${_links})
 endif()

@@ -156,6 +156,35 @@ TEST(EmulatorLaunch, WithoutAnswerTheModelsProgramStartsWithTheFile) {
   EXPECT_FALSE(error.empty());
 }
 
+// Each emulator build reads one format: the grey-screen build (the four grey families) 0x60001, the
+// colour build (Zandor, Ombrin) 0x60301. The hand-over file of a model of another format is written
+// for the first model of the format its emulator reads; a model without a family row keeps its own.
+TEST(EmulatorLaunch, TheHandOverFileIsWrittenInTheFormatTheFamilysEmulatorReads) {
+  const CDeviceModelTable table;
+  struct Case {
+    int row;
+    uint32_t format;  // of the row written for
+  };
+  const Case cases[] = {
+      {1, 0x60001},                // Quorin, 0x20001
+      {2, 0x60001},                // Velmar
+      {kZandorRow, 0x60301},       // Zandor
+      {4, 0x60001},                // Hesket, 0x20001
+      {5, 0x60001},                // Teskel, 0x20001
+      {6, 0x60301},                // Ombrin
+      {7, 0xB01},                  // Gantor: no family row
+      {kYondelRFRow, table.GetModels()[kYondelRFRow].formatId},
+  };
+  for (const Case& c : cases) {
+    const EmulatorModel m = Model(c.row);
+    ASSERT_GT(m.handOverRow, 0) << c.row;
+    EXPECT_EQ(table.GetModels()[m.handOverRow].formatId, c.format) << table.GetModels()[c.row].name;
+    if (table.GetModels()[c.row].formatId == c.format) {
+      EXPECT_EQ(m.handOverRow, c.row) << "no conversion";
+    }
+  }
+}
+
 TEST(EmulatorLaunch, ProgramPathsAndArgumentsAsTheTableGivesThem) {
   EXPECT_EQ(EmulatorProgramFile("/usr/bin", "Zandor\\kestroemulator.exe"), "/usr/bin/Zandor/kestroemulator");
   EXPECT_EQ(EmulatorProgramFile("/usr/bin/", "\\Zandor\\KESTRO.EXE"), "/usr/bin/Zandor/KESTRO");

@@ -72,6 +72,12 @@ EmulatorModel MakeEmulatorModel(const CDeviceModelTable& table, int row, const s
   }
   m.emulatorPath = info.emulatorPath ? info.emulatorPath : "";
   m.extraArguments = info.emulatorArguments ? info.emulatorArguments : "";
+  m.handOverRow = row;
+  if (!m.windowClass.empty()) {
+    const uint32_t reads = m.windowClass == kGreyEmulatorClass ? kGreyEmulatorFormat : kColourEmulatorFormat;
+    const int readsRow = table.FindModelRowByFormatId(reads);
+    if (info.formatId != reads && readsRow > 0) m.handOverRow = readsRow;
+  }
   return m;
 }
 

@@ -169,19 +169,26 @@ void CKVFDoc::RunEmulator() {
   if (!HasContent()) return;
   CEditorApp& app = wxGetApp();
   CurrentModel& model = app.Model();
-  SetFormat(model.GetFormatId(), model.GetCapabilityWord());
+  const EmulatorModel emulator = MakeEmulatorModel(model.table(), model.modelRow(), app.InstallDir());
   // The file goes to the private hand-over folder, the only place an emulator takes files from.
   const std::string path = platform::MakeHandoverFile("DOV");
   if (path.empty()) return;
+  // Written in the format the family's emulator reads: for a model of another format the emulator's
+  // model is the conversion target of this write alone, as a download converts for the remote.
+  const bool converting = emulator.handOverRow != model.modelRow();
+  if (converting) model.SetConversionTarget(emulator.handOverRow);
+  SetFormat(model.GetFormatId(), model.GetCapabilityWord());
   m_bWriteOk = false;
   Serialize(true, path);
+  if (converting) {
+    model.SetConversionTarget(0);
+    SetFormat(model.GetFormatId(), model.GetCapabilityWord());
+  }
   if (!m_bWriteOk) {
     // Reported by the worker dialog; the emulator never hears of it.
     platform::DeleteHandoverFile(path);
     return;
   }
-
-  const EmulatorModel emulator = MakeEmulatorModel(model.table(), model.modelRow(), app.InstallDir());
 
   wxBusyCursor wait;
   LocalIpcRendezvous rendezvous;

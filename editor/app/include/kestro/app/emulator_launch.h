@@ -4,6 +4,7 @@
 // answers, closing the emulators of every family and starting the model's emulator program with the
 // file on its command line.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,17 @@ struct EmulatorModel {
   std::string programFolder;              // where the editor's program is installed
   std::string emulatorPath;               // the model table's relative program path
   std::string extraArguments;             // the model table's extra arguments ("" or " -c:RF")
+  // The row whose format the hand-over file is written in: the emulator of a family reads one format
+  // only (the grey-screen build, window class "KESTROEMULATOR", 0x60001; the colour build 0x60301),
+  // so a model of another format converts for that file as a download converts for the remote. The
+  // row itself for a model without a family row.
+  int handOverRow = 0;
 };
+
+// The formats the two emulator builds read.
+constexpr uint32_t kGreyEmulatorFormat = 0x60001;
+constexpr uint32_t kColourEmulatorFormat = 0x60301;
+constexpr char kGreyEmulatorClass[] = "KESTROEMULATOR";
 
 // What the model table says of a row; a row without a family row has no window class.
 EmulatorModel MakeEmulatorModel(const CDeviceModelTable& table, int row, const std::string& programFolder);
