@@ -329,6 +329,16 @@ class ProgramWalk {
     }
     return dark;
   }
+  // The bottom bar's pixels (rows 296 to 319): the soft-key labels, the page counter, the mode
+  // button.
+  std::vector<uint32_t> BottomBar() const {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 296; y < 320; ++y) {
+      for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  }
 
   // The mode menu's BRAND (unlocked configurations), or else the offer's Yes for the TV (chosen in
   // the dropped device list): the wizard's device prompt, or its step 1 for the TV.
@@ -411,12 +421,34 @@ TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer)
 
 // The device prompt's Cancel leaves BRAND with one tap, also while the prompt's device list is
 // dropped beside it; with a locked mode menu (no mode button) the prompt comes from the offer's
-// Yes and step 1's Back.
+// Yes and step 1's Back. Back in USE mode the bottom bar reads as the plain device view's did
+// before (the TV's soft-key label, the page counter, the mode button unless locked), whether the
+// TV's offer follows, was declined before, or the file is locked.
 TEST(GreyWizardByTaps, OneTapOnTheDevicePromptsCancelLeavesBrand) {
-  for (const uint32_t flags : {0u, 2u}) {
-    SCOPED_TRACE(flags);
-    ProgramWalk walk(flags);
-    if (flags == 0) {
+  struct Row {
+    const char* name;
+    uint32_t flags;
+    bool declinedBefore;
+  };
+  const Row rows[] = {
+      {"unlocked, the TV's offer follows", 0u, false},
+      {"unlocked, the TV's offer declined before", 0u, true},
+      {"locked", 2u, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(row.flags);
+    CRtDevice* const tv = walk.Tv();
+    const std::vector<uint32_t> plain = walk.BottomBar();
+    if (row.declinedBefore) {
+      walk.Tap(215, 50);  // the open device tab drops the list
+      walk.Tap(195, 90);  // the TV: the offer
+      ASSERT_TRUE(walk.OfferShown());
+      walk.Tap(163, 249);  // "No"
+      ASSERT_FALSE(walk.ui->IsBoxOpen());
+      EXPECT_TRUE(walk.BottomBar() == plain) << "the bottom bar after the declined offer";
+    }
+    if (row.flags == 0) {
       walk.BrandByModeMenu();
     } else {
       walk.BrandByOffer();
@@ -431,11 +463,15 @@ TEST(GreyWizardByTaps, OneTapOnTheDevicePromptsCancelLeavesBrand) {
     walk.Tap(kPromptCancel.x, kPromptCancel.y);
     EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
     EXPECT_FALSE(walk.ui->GetMenuScreen(kGreySectionDevice)->IsDropped());
-    // Unlocked, the TV still carries its mark: its offer follows (once).
-    EXPECT_EQ(walk.OfferShown(), flags == 0);
+    // Unlocked, the TV still carries its mark unless its offer came before: its offer follows
+    // (once).
+    const bool offer = row.flags == 0 && !row.declinedBefore;
+    EXPECT_EQ(walk.OfferShown(), offer);
     if (walk.OfferShown()) walk.Tap(163, 249);
     EXPECT_FALSE(walk.ui->IsBoxOpen());
     EXPECT_EQ(walk.ui->GetWizard(), nullptr);
+    EXPECT_EQ(walk.Tv(), tv);
+    EXPECT_TRUE(walk.BottomBar() == plain) << "the bottom bar as the plain device view's";
   }
 }
 

@@ -681,6 +681,12 @@ void CGreyUserInterface::ShowBrandDeviceMenu() {
 void CGreyUserInterface::LeaveBrandMode() {
   IGreyWizard* wizard = m_wizard;
   if (!wizard) return;
+  // The device list that the device prompt dropped goes up before the wizard shows its device:
+  // going up puts back the labels parked when it dropped, which would empty the device's own
+  // labels again if it went up after (the wizard closes the section's menu last).
+  if (IMenuScreen* menu = GetMenuScreen(m_section)) {
+    if (menu->IsDropped()) menu->Touch();
+  }
   // The wizard may be the caller: it is deleted at the next turn of the event loop.
   m_wizard = nullptr;
   m_retiredWizards.push_back(wizard);
