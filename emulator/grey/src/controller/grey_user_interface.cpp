@@ -111,7 +111,7 @@ CGreyUserInterface::~CGreyUserInterface() {
   delete m_searchTimer;
   delete m_wizard;
   m_wizard = nullptr;
-  DeleteRetiredWizards();
+  DeleteRetired();
   delete m_modeMenu;
   delete m_picker;
   for (IMenuScreen*& menu : m_menus) {
@@ -406,8 +406,10 @@ void CGreyUserInterface::SetPicker(IMenuScreen* picker) {
   // A dropped list goes up first: it puts back what its header and rows covered, which deleting
   // it alone would leave on the LCD.
   if (m_picker && m_picker->IsDropped()) m_picker->Touch();
-  delete m_picker;
+  IMenuScreen* old = m_picker;
   m_picker = picker;
+  // The old picker may be the caller (a choice it reports ends its step).
+  if (old) Retire([old] { delete old; });
 }
 
 bool CGreyUserInterface::IsModeMenuOpen() const { return m_modeMenu && m_modeMenu->IsOpen(); }
