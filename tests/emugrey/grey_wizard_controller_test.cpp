@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -612,6 +613,87 @@ TEST(GreyWizardByTaps, TheCentreIconComesBackAfterTheWizardAndTheSetupPage) {
     ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
     EXPECT_FALSE(walk.ui->IsBoxOpen());
     EXPECT_TRUE(centre() == before);
+  }
+}
+
+// The setup page's "SETUP" indicator stands over the centre icon every time the page opens, as it
+// does on a first view after the TV's declined offer: on a fresh start, after the page was open
+// once (the centre icon drawn again over the emptied indicator), and after a mode chosen in the
+// mode menu; each time the page closes the centre icon comes back whole.
+TEST(GreyWizardByTaps, TheSetupPageShowsItsIndicatorEveryTime) {
+  auto centre = [](const ProgramWalk& walk) {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 28; y < 77; ++y) {
+      for (int x = 86; x < 154; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  // The page by the centre icon held two seconds: the top area while it is open; then closed by a
+  // tap on the centre icon.
+  auto setupPage = [&](ProgramWalk& walk, std::vector<uint32_t>* open) {
+    walk.run.host.Touch(120, 50, true);
+    walk.run.host.Advance(2500);
+    walk.run.host.Touch(120, 50, false);
+    walk.run.host.Advance(500);
+    ASSERT_TRUE(walk.ui->IsSetupOpen());
+    *open = centre(walk);
+    walk.Tap(120, 50);
+    ASSERT_FALSE(walk.ui->IsSetupOpen());
+  };
+  auto declineOffer = [](ProgramWalk& walk) {
+    walk.Tap(215, 50);  // the open device tab drops the list
+    walk.Tap(195, 90);  // the TV: its offer
+    ASSERT_TRUE(walk.OfferShown());
+    walk.Tap(163, 249);  // "No"
+  };
+  std::vector<uint32_t> icon, plain;
+  {
+    ProgramWalk walk(0);
+    icon = centre(walk);
+    declineOffer(walk);
+    setupPage(walk, &plain);
+    EXPECT_TRUE(centre(walk) == icon);
+  }
+  // "SETUP" in white on the dark indicator at (90,39)-(149,62): mostly dark there.
+  {
+    int dark = 0;
+    for (int y = 39; y < 63; ++y) {
+      for (int x = 90; x < 150; ++x) dark += plain[static_cast<size_t>((y - 28) * 68 + x - 86)] != 0xFFFFFFu;
+    }
+    EXPECT_GT(dark, 60 * 24 * 3 / 4) << "the indicator of the plain setup page";
+  }
+  struct Row {
+    const char* name;
+    std::function<void(ProgramWalk&)> before;
+  };
+  const Row rows[] = {
+      {"fresh start", [](ProgramWalk&) {}},
+      {"second time",
+       [&](ProgramWalk& walk) {
+         std::vector<uint32_t> first;
+         setupPage(walk, &first);
+       }},
+      {"after LABEL and USE from the mode menu",
+       [&](ProgramWalk& walk) {
+         declineOffer(walk);
+         for (int place : {2, 0}) {  // LABEL, then USE
+           walk.Tap(120, 310);
+           ASSERT_TRUE(walk.ui->IsModeMenuOpen());
+           walk.Tap(120, static_cast<int16_t>(37 + 36 * place + 14));
+         }
+         ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(0);
+    row.before(walk);
+    EXPECT_TRUE(centre(walk) == icon) << "before";
+    std::vector<uint32_t> open;
+    setupPage(walk, &open);
+    EXPECT_TRUE(open == plain) << "the page's indicator";
+    EXPECT_TRUE(centre(walk) == icon) << "after";
   }
 }
 

@@ -632,8 +632,11 @@ void CGreyUserInterface::OpenSetupScreen() {
   if (m_setupOpen) return;
   m_shortTimer->Start(0);
   if (m_modeMenu) {
+    // SETUP stands over the centre icon, whose place is kept for the page's closing.
     m_modeMenu->HideIndicator();
+    m_modeMenu->SaveIndicatorArea();
     m_modeMenu->SelectMode(BuildTraits::kModeSetup);
+    m_modeMenu->DrawIndicator(nullptr);
   }
   if (m_menus[m_section]) m_menus[m_section]->Close();
   ShowActionEditor(false);

@@ -369,6 +369,9 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void ApplyMode(int mode, bool changed);
   void OpenAddChoiceBox();
   void OpenMoveBox();
+  // After tabs were drawn: when the open tab's whole centre icon went over the mode indicator's
+  // place, the mode menu is told that no indicator stands there any more.
+  void NoteCentreIcon();
   void RefreshPageCounter(bool all);
   bool IsTimerEntry() const;
   bool EnsureWizard();
