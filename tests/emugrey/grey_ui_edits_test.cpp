@@ -303,6 +303,14 @@ TEST(GreyUiEdits, CopyingADeviceWithAndWithoutItsCodes) {
   }
 }
 
+// The TV deleted in DEL mode (chosen with the left soft key held, the box answered "Delete").
+void DeleteTv(GreyEditRun& run, CRtDevice* tv) {
+  run.Ui().SetMode(T::kModeDelete);
+  run.ChooseWithSoftKey(0, tv);
+  run.Ui().CloseMessageBox(1);
+  ASSERT_FALSE(tv->IsVisible());
+}
+
 // The ADD steps' picker reports the chosen device to the controller, which goes on to the next
 // step and puts the picker away within that report: the picker outlives its own call (the
 // sanitizer build reports a use after free otherwise) and is gone once the event is over.
@@ -318,12 +326,7 @@ TEST(GreyUiEdits, APickerPutAwayWhileItReportsItsChoiceOutlivesItsCall) {
     RichGrey rich = StartRichGrey(run);
     UI& ui = run.Ui();
     CRtDevice* tv = run.Store().FindDevice(rich.tv);
-    if (row.choice == 3) {
-      ui.SetMode(T::kModeDelete);
-      run.ChooseWithSoftKey(0, tv);
-      ui.CloseMessageBox(1);
-      ASSERT_FALSE(tv->IsVisible());
-    }
+    if (row.choice == 3) DeleteTv(run, tv);
     ui.SetMode(T::kModeAdd);
     ASSERT_EQ(ui.GetAddStep(), 1);
     ui.CloseMessageBox(row.choice);
@@ -350,10 +353,7 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
   RichGrey rich = StartRichGrey(run);
   UI& ui = run.Ui();
   CRtDevice* tv = run.Store().FindDevice(rich.tv);
-  ui.SetMode(T::kModeDelete);
-  run.ChooseWithSoftKey(0, tv);
-  ui.CloseMessageBox(1);
-  ASSERT_FALSE(tv->IsVisible());
+  DeleteTv(run, tv);
 
   ui.SetMode(T::kModeAdd);
   ASSERT_EQ(ui.GetAddStep(), 1);
