@@ -80,6 +80,12 @@ void GreyEditingMenu::InsertDevice(CRtDevice* device, CRtDevice* before) {
   m_log.push_back(m_name + " Insert " + TextOf(device->GetName()) + (before ? " before " + TextOf(before->GetName()) : ""));
 }
 
+void GreyEditingMenu::ChooseFromWithin(CRtDevice* device) {
+  if (m_listener) CFirmwareEvent::Send(new CMenuEvent(device->GetRecordOffset()), m_listener);
+  m_selected = device;
+  m_log.push_back(m_name + " Chosen " + TextOf(device->GetName()));
+}
+
 std::vector<std::string> GreyEditingMenu::Names() const {
   std::vector<std::string> names;
   for (CRtDevice* device : m_devices) names.push_back(TextOf(device->GetName()));

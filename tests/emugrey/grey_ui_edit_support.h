@@ -16,6 +16,7 @@ namespace kestro::test {
 class GreyEditingMenu : public GreyRecordingMenu {
  public:
   GreyEditingMenu(std::string name, Log& log) : GreyRecordingMenu(name, log), m_name(std::move(name)), m_log(log) {}
+  ~GreyEditingMenu() override { m_log.push_back(m_name + " Deleted"); }
   void AddDevice(firmware::CRtDevice* device) override;
   void SelectDevice(firmware::CRtDevice* device) override { m_selected = device; }
   bool CanMoveUp() override;
@@ -26,6 +27,9 @@ class GreyEditingMenu : public GreyRecordingMenu {
   void RemoveDevice(firmware::CRtDevice* device) override;
   void UpdateDeviceName(firmware::CRtDevice* device) override;
   void InsertDevice(firmware::CRtDevice* device, firmware::CRtDevice* before) override;
+  // A row chosen as a menu reports it: the listener hears of the device within this call, and the
+  // menu marks the row as chosen once the listener has returned (so it must still exist then).
+  void ChooseFromWithin(firmware::CRtDevice* device);
   firmware::CRtDevice* Selected() const { return m_selected; }
   std::vector<std::string> Names() const;
 

@@ -303,15 +303,57 @@ TEST(GreyUiEdits, CopyingADeviceWithAndWithoutItsCodes) {
   }
 }
 
+// The TV deleted in DEL mode (chosen with the left soft key held, the box answered "Delete").
+void DeleteTv(GreyEditRun& run, CRtDevice* tv) {
+  run.Ui().SetMode(T::kModeDelete);
+  run.ChooseWithSoftKey(0, tv);
+  run.Ui().CloseMessageBox(1);
+  ASSERT_FALSE(tv->IsVisible());
+}
+
+// The ADD steps' picker reports the chosen device to the controller, which goes on to the next
+// step and puts the picker away within that report: the picker outlives its own call (the
+// sanitizer build reports a use after free otherwise) and is gone once the event is over.
+TEST(GreyUiEdits, APickerPutAwayWhileItReportsItsChoiceOutlivesItsCall) {
+  struct Row {
+    const char* name;
+    uint8_t choice;  // 2 "Copy Existing Device", 3 "Restore Deleted Device"
+    int stepAfter;
+  };
+  for (const Row& row : {Row{"copy", 2, 3}, Row{"restore", 3, 0}}) {
+    SCOPED_TRACE(row.name);
+    GreyEditRun run;
+    RichGrey rich = StartRichGrey(run);
+    UI& ui = run.Ui();
+    CRtDevice* tv = run.Store().FindDevice(rich.tv);
+    if (row.choice == 3) DeleteTv(run, tv);
+    ui.SetMode(T::kModeAdd);
+    ASSERT_EQ(ui.GetAddStep(), 1);
+    ui.CloseMessageBox(row.choice);
+    ASSERT_EQ(ui.GetAddStep(), 2);
+    GreyEditingMenu* picker = run.parts.picker;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(ui.GetPicker(), picker);
+    const size_t mark = run.log.size();
+    picker->ChooseFromWithin(tv);
+    EXPECT_EQ(ui.GetAddStep(), row.stepAfter);
+    EXPECT_NE(ui.GetPicker(), picker) << "put away";
+    EXPECT_TRUE(Contains(run.LogFrom(mark), "Picker1 Chosen TV"));
+    EXPECT_FALSE(Contains(run.LogFrom(mark), "Picker1 Deleted")) << "while the event runs";
+    run.Advance(1000);  // the next event: the clock's second
+    EXPECT_TRUE(Contains(run.LogFrom(mark), "Picker1 Deleted")) << "once the event is over";
+    if (row.stepAfter == 3) ui.CloseMessageBox(1);
+    EXPECT_EQ(ui.GetAddStep(), 0);
+    EXPECT_EQ(ui.GetMode(), T::kModeUse);
+  }
+}
+
 TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) {
   GreyEditRun run;
   RichGrey rich = StartRichGrey(run);
   UI& ui = run.Ui();
   CRtDevice* tv = run.Store().FindDevice(rich.tv);
-  ui.SetMode(T::kModeDelete);
-  run.ChooseWithSoftKey(0, tv);
-  ui.CloseMessageBox(1);
-  ASSERT_FALSE(tv->IsVisible());
+  DeleteTv(run, tv);
 
   ui.SetMode(T::kModeAdd);
   ASSERT_EQ(ui.GetAddStep(), 1);

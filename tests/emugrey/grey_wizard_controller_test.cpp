@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,16 @@ class ProgramWalk {
     }
     return dark;
   }
+  // The bottom bar's pixels (rows 296 to 319): the soft-key labels, the page counter, the mode
+  // button.
+  std::vector<uint32_t> BottomBar() const {
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 296; y < 320; ++y) {
+      for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  }
 
   // The mode menu's BRAND (unlocked configurations), or else the offer's Yes for the TV (chosen in
   // the dropped device list): the wizard's device prompt, or its step 1 for the TV.
@@ -411,12 +422,34 @@ TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer)
 
 // The device prompt's Cancel leaves BRAND with one tap, also while the prompt's device list is
 // dropped beside it; with a locked mode menu (no mode button) the prompt comes from the offer's
-// Yes and step 1's Back.
+// Yes and step 1's Back. Back in USE mode the bottom bar reads as the plain device view's did
+// before (the TV's soft-key label, the page counter, the mode button unless locked), whether the
+// TV's offer follows, was declined before, or the file is locked.
 TEST(GreyWizardByTaps, OneTapOnTheDevicePromptsCancelLeavesBrand) {
-  for (const uint32_t flags : {0u, 2u}) {
-    SCOPED_TRACE(flags);
-    ProgramWalk walk(flags);
-    if (flags == 0) {
+  struct Row {
+    const char* name;
+    uint32_t flags;
+    bool declinedBefore;
+  };
+  const Row rows[] = {
+      {"unlocked, the TV's offer follows", 0u, false},
+      {"unlocked, the TV's offer declined before", 0u, true},
+      {"locked", 2u, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(row.flags);
+    CRtDevice* const tv = walk.Tv();
+    const std::vector<uint32_t> plain = walk.BottomBar();
+    if (row.declinedBefore) {
+      walk.Tap(215, 50);  // the open device tab drops the list
+      walk.Tap(195, 90);  // the TV: the offer
+      ASSERT_TRUE(walk.OfferShown());
+      walk.Tap(163, 249);  // "No"
+      ASSERT_FALSE(walk.ui->IsBoxOpen());
+      EXPECT_TRUE(walk.BottomBar() == plain) << "the bottom bar after the declined offer";
+    }
+    if (row.flags == 0) {
       walk.BrandByModeMenu();
     } else {
       walk.BrandByOffer();
@@ -431,11 +464,15 @@ TEST(GreyWizardByTaps, OneTapOnTheDevicePromptsCancelLeavesBrand) {
     walk.Tap(kPromptCancel.x, kPromptCancel.y);
     EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
     EXPECT_FALSE(walk.ui->GetMenuScreen(kGreySectionDevice)->IsDropped());
-    // Unlocked, the TV still carries its mark: its offer follows (once).
-    EXPECT_EQ(walk.OfferShown(), flags == 0);
+    // Unlocked, the TV still carries its mark unless its offer came before: its offer follows
+    // (once).
+    const bool offer = row.flags == 0 && !row.declinedBefore;
+    EXPECT_EQ(walk.OfferShown(), offer);
     if (walk.OfferShown()) walk.Tap(163, 249);
     EXPECT_FALSE(walk.ui->IsBoxOpen());
     EXPECT_EQ(walk.ui->GetWizard(), nullptr);
+    EXPECT_EQ(walk.Tv(), tv);
+    EXPECT_TRUE(walk.BottomBar() == plain) << "the bottom bar as the plain device view's";
   }
 }
 
@@ -576,6 +613,87 @@ TEST(GreyWizardByTaps, TheCentreIconComesBackAfterTheWizardAndTheSetupPage) {
     ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
     EXPECT_FALSE(walk.ui->IsBoxOpen());
     EXPECT_TRUE(centre() == before);
+  }
+}
+
+// The setup page's "SETUP" indicator stands over the centre icon every time the page opens, as it
+// does on a first view after the TV's declined offer: on a fresh start, after the page was open
+// once (the centre icon drawn again over the emptied indicator), and after a mode chosen in the
+// mode menu; each time the page closes the centre icon comes back whole.
+TEST(GreyWizardByTaps, TheSetupPageShowsItsIndicatorEveryTime) {
+  auto centre = [](const ProgramWalk& walk) {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 28; y < 77; ++y) {
+      for (int x = 86; x < 154; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  // The page by the centre icon held two seconds: the top area while it is open; then closed by a
+  // tap on the centre icon.
+  auto setupPage = [&](ProgramWalk& walk, std::vector<uint32_t>* open) {
+    walk.run.host.Touch(120, 50, true);
+    walk.run.host.Advance(2500);
+    walk.run.host.Touch(120, 50, false);
+    walk.run.host.Advance(500);
+    ASSERT_TRUE(walk.ui->IsSetupOpen());
+    *open = centre(walk);
+    walk.Tap(120, 50);
+    ASSERT_FALSE(walk.ui->IsSetupOpen());
+  };
+  auto declineOffer = [](ProgramWalk& walk) {
+    walk.Tap(215, 50);  // the open device tab drops the list
+    walk.Tap(195, 90);  // the TV: its offer
+    ASSERT_TRUE(walk.OfferShown());
+    walk.Tap(163, 249);  // "No"
+  };
+  std::vector<uint32_t> icon, plain;
+  {
+    ProgramWalk walk(0);
+    icon = centre(walk);
+    declineOffer(walk);
+    setupPage(walk, &plain);
+    EXPECT_TRUE(centre(walk) == icon);
+  }
+  // "SETUP" in white on the dark indicator at (90,39)-(149,62): mostly dark there.
+  {
+    int dark = 0;
+    for (int y = 39; y < 63; ++y) {
+      for (int x = 90; x < 150; ++x) dark += plain[static_cast<size_t>((y - 28) * 68 + x - 86)] != 0xFFFFFFu;
+    }
+    EXPECT_GT(dark, 60 * 24 * 3 / 4) << "the indicator of the plain setup page";
+  }
+  struct Row {
+    const char* name;
+    std::function<void(ProgramWalk&)> before;
+  };
+  const Row rows[] = {
+      {"fresh start", [](ProgramWalk&) {}},
+      {"second time",
+       [&](ProgramWalk& walk) {
+         std::vector<uint32_t> first;
+         setupPage(walk, &first);
+       }},
+      {"after LABEL and USE from the mode menu",
+       [&](ProgramWalk& walk) {
+         declineOffer(walk);
+         for (int place : {2, 0}) {  // LABEL, then USE
+           walk.Tap(120, 310);
+           ASSERT_TRUE(walk.ui->IsModeMenuOpen());
+           walk.Tap(120, static_cast<int16_t>(37 + 36 * place + 14));
+         }
+         ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(0);
+    row.before(walk);
+    EXPECT_TRUE(centre(walk) == icon) << "before";
+    std::vector<uint32_t> open;
+    setupPage(walk, &open);
+    EXPECT_TRUE(open == plain) << "the page's indicator";
+    EXPECT_TRUE(centre(walk) == icon) << "after";
   }
 }
 

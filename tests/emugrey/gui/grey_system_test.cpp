@@ -503,7 +503,8 @@ TEST_F(GreyScreensWalk, LeavingBrandFromStepOneOffersTheTvOnceAndEndsInTheFirstV
 }
 
 // BRAND's dead ends: one tap on the device prompt's Cancel leaves BRAND (the TV's offer follows,
-// declined); on the brand page a typed letter shows in the search field, SHIFT changes the keys'
+// declined; the second time no offer comes), and back in the first view its bottom bar (the page
+// counter, the TV's soft-key label, the mode button) is as at the start; on the brand page a typed letter shows in the search field, SHIFT changes the keys'
 // texts, DEL removes the letter, and Cancel leaves.
 TEST_F(GreyScreensWalk, ThePromptsCancelTheBrandPagesShiftDeleteAndCancel) {
   if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
@@ -515,6 +516,7 @@ TEST_F(GreyScreensWalk, ThePromptsCancelTheBrandPagesShiftDeleteAndCancel) {
   auto e = StartSetUp(file, "grey_dead_ends", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+  const std::string bottomBar = LcdPixels(s, window_, 296, 320);
 
   s = Tap(*e, 120, 310, "grey_dead_ends_mode_menu", s, ShowsModeMenu);
   s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_dead_ends_device_prompt", s, ShowsDevicePrompt);
@@ -522,9 +524,17 @@ TEST_F(GreyScreensWalk, ThePromptsCancelTheBrandPagesShiftDeleteAndCancel) {
   s = Tap(*e, 60, 276, "grey_dead_ends_prompt_cancelled", s, ShowsOffer);  // the prompt's Cancel
   ASSERT_TRUE(ShowsOffer(Lcd(s, window_))) << "USE mode and the TV's offer";
   s = Tap(*e, 163, 249, "grey_dead_ends_declined", s, &Lcd::ShowsFirstView);
-
+  EXPECT_TRUE(LcdPixels(s, window_, 296, 320) == bottomBar) << "the bottom bar after the declined offer";
+  // The prompt's Cancel again: no offer, the first view straight away.
   s = Tap(*e, 120, 310, "grey_dead_ends_mode_menu2", s, ShowsModeMenu);
   s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_dead_ends_device_prompt2", s, ShowsDevicePrompt);
+  ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
+  s = Tap(*e, 60, 276, "grey_dead_ends_prompt_cancelled2", s, &Lcd::ShowsFirstView);
+  EXPECT_TRUE(Lcd(s, window_).ShowsFirstView());
+  EXPECT_TRUE(LcdPixels(s, window_, 296, 320) == bottomBar) << "the bottom bar after the prompt's second Cancel";
+
+  s = Tap(*e, 120, 310, "grey_dead_ends_mode_menu3", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_dead_ends_device_prompt3", s, ShowsDevicePrompt);
   s = Tap(*e, 195, 90, "grey_dead_ends_step1", s, ShowsDarkNext);
   ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_)));
   s = Tap(*e, 200, 269, "grey_dead_ends_brand_page", s, ShowsBrandPage);

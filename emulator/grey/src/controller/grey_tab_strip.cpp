@@ -300,8 +300,15 @@ void CGreyTabStrip::DrawClosed(const View& view, int tab, bool normal, bool high
   }
 }
 
+bool CGreyTabStrip::TakeCentreDrawn() {
+  const bool drawn = m_centreDrawn;
+  m_centreDrawn = false;
+  return drawn;
+}
+
 void CGreyTabStrip::DrawOpen(const View& view, int tab, bool normal, bool highlighted) {
   const bool icon = view.icon;
+  if (icon) m_centreDrawn = true;
   const int16_t m = icon ? 139 : 150;
   const uint8_t e = normal ? 1 : 3;
   const uint8_t v = normal && !highlighted ? 1 : 0;

@@ -4,7 +4,9 @@
 
 #include "kestro/emugrey/grey_user_interface.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kestro/firmware/bitmap.h"
@@ -369,10 +371,20 @@ bool CGreyUserInterface::EnsureWizard() {
   return m_wizard != nullptr;
 }
 
-void CGreyUserInterface::DeleteRetiredWizards() {
-  std::vector<IGreyWizard*> retired;
-  retired.swap(m_retiredWizards);
-  for (IGreyWizard* wizard : retired) delete wizard;
+void CGreyUserInterface::Retire(std::function<void()> deletion) {
+  m_retired.push_back(std::move(deletion));
+  if (m_retired.size() != 1) return;
+  const std::weak_ptr<bool> alive = m_alive;
+  AfterCurrentEvent([this, alive] {
+    const std::shared_ptr<bool> living = alive.lock();
+    if (living && *living) DeleteRetired();
+  });
+}
+
+void CGreyUserInterface::DeleteRetired() {
+  std::vector<std::function<void()>> retired;
+  retired.swap(m_retired);
+  for (const std::function<void()>& deletion : retired) deletion();
 }
 
 void CGreyUserInterface::OpenAddChoiceBox() {
@@ -620,8 +632,11 @@ void CGreyUserInterface::OpenSetupScreen() {
   if (m_setupOpen) return;
   m_shortTimer->Start(0);
   if (m_modeMenu) {
+    // SETUP stands over the centre icon, whose place is kept for the page's closing.
     m_modeMenu->HideIndicator();
+    m_modeMenu->SaveIndicatorArea();
     m_modeMenu->SelectMode(BuildTraits::kModeSetup);
+    m_modeMenu->DrawIndicator(nullptr);
   }
   if (m_menus[m_section]) m_menus[m_section]->Close();
   ShowActionEditor(false);
@@ -681,16 +696,15 @@ void CGreyUserInterface::ShowBrandDeviceMenu() {
 void CGreyUserInterface::LeaveBrandMode() {
   IGreyWizard* wizard = m_wizard;
   if (!wizard) return;
-  // The wizard may be the caller: it is deleted at the next turn of the event loop.
-  m_wizard = nullptr;
-  m_retiredWizards.push_back(wizard);
-  if (m_retiredWizards.size() == 1) {
-    const std::weak_ptr<bool> alive = m_alive;
-    AfterCurrentEvent([this, alive] {
-      const std::shared_ptr<bool> living = alive.lock();
-      if (living && *living) DeleteRetiredWizards();
-    });
+  // The device list that the device prompt dropped goes up before the wizard shows its device:
+  // going up puts back the labels parked when it dropped, which would empty the device's own
+  // labels again if it went up after (the wizard closes the section's menu last).
+  if (IMenuScreen* menu = GetMenuScreen(m_section)) {
+    if (menu->IsDropped()) menu->Touch();
   }
+  // The wizard may be the caller.
+  m_wizard = nullptr;
+  Retire([wizard] { delete wizard; });
   m_leavingWizard = 1;
   wizard->LeaveBrandMode();
   if (!*m_alive) return;

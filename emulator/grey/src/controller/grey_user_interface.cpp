@@ -111,7 +111,7 @@ CGreyUserInterface::~CGreyUserInterface() {
   delete m_searchTimer;
   delete m_wizard;
   m_wizard = nullptr;
-  DeleteRetiredWizards();
+  DeleteRetired();
   delete m_modeMenu;
   delete m_picker;
   for (IMenuScreen*& menu : m_menus) {
@@ -211,6 +211,11 @@ CGreyTabStrip::View CGreyUserInterface::TabView() const {
 void CGreyUserInterface::DrawModeTabs(int tab, bool greyed, bool highlighted) {
   if (tab < 0 || tab >= kSections) return;
   m_tabs.Draw(TabView(), tab, greyed ? kGreyTabGreyed : kGreyTabNormal, highlighted);
+  NoteCentreIcon();
+}
+
+void CGreyUserInterface::NoteCentreIcon() {
+  if (m_tabs.TakeCentreDrawn() && m_modeMenu) m_modeMenu->IndicatorCovered();
 }
 
 void CGreyUserInterface::DrawTabs(bool deviceGreyed, bool macroGreyed, bool homeGreyed) {
@@ -237,6 +242,7 @@ void CGreyUserInterface::SetSection(int section) {
   ShowClock(false);
   ShowBatteryIcon(false);
   m_tabs.ChangeSection(TabView(), section);
+  NoteCentreIcon();
   m_section = section;
   m_showHidden = ComputeShowHidden(m_mode, m_section) ? 1 : 0;
   ShowBatteryIcon(true);
@@ -247,9 +253,11 @@ void CGreyUserInterface::SetSection(int section) {
 void CGreyUserInterface::RedrawAll() {
   if (CFrameWidget* top = m_status.GetTopFrame()) top->Invalidate();
   m_tabs.RedrawAll(TabView());
+  NoteCentreIcon();
   if (m_modeMenu && (m_setupOpen || m_mode != BuildTraits::kModeUse)) {
     m_modeMenu->SetMode(-1);
     m_modeMenu->SelectMode(m_setupOpen ? BuildTraits::kModeSetup : m_mode);
+    m_modeMenu->DrawIndicator(nullptr);
   }
   if (m_mode != BuildTraits::kModeAdd && m_mode != BuildTraits::kModeMove && m_menus[m_section]) {
     m_menus[m_section]->Close();
@@ -406,8 +414,10 @@ void CGreyUserInterface::SetPicker(IMenuScreen* picker) {
   // A dropped list goes up first: it puts back what its header and rows covered, which deleting
   // it alone would leave on the LCD.
   if (m_picker && m_picker->IsDropped()) m_picker->Touch();
-  delete m_picker;
+  IMenuScreen* old = m_picker;
   m_picker = picker;
+  // The old picker may be the caller (a choice it reports ends its step).
+  if (old) Retire([old] { delete old; });
 }
 
 bool CGreyUserInterface::IsModeMenuOpen() const { return m_modeMenu && m_modeMenu->IsOpen(); }

@@ -152,6 +152,11 @@ void CGreyModeMenu::RestoreIndicatorArea() {
   m_indicatorShown = 0;
 }
 
+void CGreyModeMenu::IndicatorCovered() {
+  m_indicatorShown = 0;
+  m_drawn = 0;
+}
+
 void CGreyModeMenu::SaveIndicatorBackground() {
   CBitmap* screen = GetScreenBitmap();
   if (!screen) return;

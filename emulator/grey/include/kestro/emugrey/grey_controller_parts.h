@@ -33,6 +33,9 @@ constexpr int kGreyTabCentre = 9;
 class IGreyModeMenu : public IModeMenu {
  public:
   virtual bool IsIndicatorOverCentre() = 0;
+  // The open tab was drawn with the whole centre icon over the indicator's place: no indicator
+  // stands there any more (none to erase, the next one to be drawn).
+  virtual void IndicatorCovered() {}
 };
 
 // The grey setup wizard of BRAND mode and the code-database object it works on.

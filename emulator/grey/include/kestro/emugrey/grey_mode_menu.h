@@ -60,6 +60,7 @@ class CGreyModeMenu : public CEventHandler, public IGreyModeMenu {
   bool HasModeBar() override { return false; }
   void RedrawModeBar() override {}
   bool IsIndicatorOverCentre() override { return m_indicatorShown != 0; }
+  void IndicatorCovered() override;
 
   // --- The menu's own operations ---
   void Open(int section);

@@ -44,6 +44,9 @@ class CGreyTabStrip {
   // The centre icon's four-frame animation at (100,28), opening (frames 1 to 4) or closing (5, 6,
   // 7, 0), 80 ms after each frame.
   void AnimateCentreIcon(bool opening);
+  // Whether an open tab was drawn with the whole centre icon (over the mode indicator's place)
+  // since the last call.
+  bool TakeCentreDrawn();
   // Every tab greyed, so that the first normal Draw of each happens.
   void MarkAllGreyed();
   uint8_t GetState(int tab) const { return m_states[tab]; }
@@ -72,6 +75,7 @@ class CGreyTabStrip {
   // The 43 x 28 strip the animation moves.
   CBitmap* m_strip = nullptr;
   uint8_t m_states[3] = {kGreyTabGreyed, kGreyTabGreyed, kGreyTabGreyed};
+  bool m_centreDrawn = false;
 };
 
 }  // namespace kestro::firmware

@@ -13,6 +13,7 @@
 // grey_ui_edits.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -368,11 +369,18 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void ApplyMode(int mode, bool changed);
   void OpenAddChoiceBox();
   void OpenMoveBox();
+  // After tabs were drawn: when the open tab's whole centre icon went over the mode indicator's
+  // place, the mode menu is told that no indicator stands there any more.
+  void NoteCentreIcon();
   void RefreshPageCounter(bool all);
   bool IsTimerEntry() const;
   bool EnsureWizard();
-  // Deletes the wizards that were left (none of them runs any more).
-  void DeleteRetiredWizards();
+  // Deletes an object of the controller's (a left wizard, a replaced picker) at the next turn of the
+  // event loop, since one of its own calls may still be on the stack (AfterCurrentEvent); what is
+  // left of them goes with the controller.
+  void Retire(std::function<void()> deletion);
+  // Runs the deletions retired so far (none of those objects runs any more).
+  void DeleteRetired();
   // After a wizard was left in this event: offers the wizard for the section's current device when
   // it carries the modified mark and nothing else has taken the screen meanwhile.
   void OfferAfterLeaving();
@@ -400,9 +408,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   ISetupScreen* m_setupScreen = nullptr;
   IMenuScreen* m_picker = nullptr;
   IGreyWizard* m_wizard = nullptr;
-  // Wizards that were left: deleted at the next turn of the event loop (a left wizard may still
-  // be on the call stack; AfterCurrentEvent), or with the controller.
-  std::vector<IGreyWizard*> m_retiredWizards;
+  // The deletions of retired objects (Retire).
+  std::vector<std::function<void()>> m_retired;
   // A wizard is being left (its LeaveBrandMode runs), and the offer that waits for it to end.
   uint8_t m_leavingWizard = 0;
   uint8_t m_offerPending = 0;
