@@ -241,6 +241,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CFrameWidget* GetWeekdayFrame() const { return m_weekdayFrame; }
   CFrameWidget* GetAmPmFrame() const { return m_amPmFrame; }
   CFrameWidget* GetPageCounter() const { return m_pageCounter; }
+  // Takes the page counter off the top bar; the bar's picture shows where it was.
+  void HidePageCounter();
   CStripedPanel* GetStripedPanel() const { return m_stripedPanel; }
   CFrameWidget* GetStatusFrame() const { return m_statusFrame; }
   CFrameWidget* GetBoxFrame() const { return m_boxFrame; }
