@@ -308,6 +308,9 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // Draws one intro frame of the section's set at (96, 6) through the top buffer.
   void DrawIntroFrame(int number);
   CBitmap* IntroFrame(int number) const;
+  void SaveUnderIntro();
+  // Whether the transmit animation uses the current section's own intro frames.
+  bool IsIntroSetTheSections() const;
   void DeleteBoxTexts(CTextString** texts, int count);
   void DeleteBoxWidgets();
   void MakeBoxButton(int index, int16_t x, int16_t y, int16_t width, CTextString* text, bool wide);
@@ -342,6 +345,10 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CTextString* m_downText = nullptr;
   CBitmap* m_introFrames[12] = {};
   CBitmap* m_topBuffer = nullptr;
+  // The top bar under the transmit animation's first frame, kept from the animation's start when
+  // the frames are not the section's own.
+  CBitmap* m_underIntro = nullptr;
+  uint8_t m_underIntroSaved = 0;
   CBitmap* m_noIrFrames[9] = {};
   CBitmap* m_homeIcon = nullptr;
   CBitmap* m_panelBuffer = nullptr;
