@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -663,6 +664,77 @@ TEST(MacroUse, ShowingTheShownPanelAgainClosesTheEditor) {
   s.Features().ShowPanel(group, panel, false, false);
   EXPECT_EQ(s.Features().GetShownPanel(), panel);
   EXPECT_FALSE(s.Ui().IsListEditorOpen());
+}
+
+// The top bar (240 x 77) without the page counter's box (42 x 18 at (4, 45)), and the colours seen
+// in that box.
+struct TopBar {
+  std::vector<uint32_t> around;
+  std::set<uint32_t> counter;
+};
+TopBar TopBarPixels(ScreensRun& s) {
+  TopBar bar;
+  for (int y = 0; y < CUserInterface::kTopBarHeight; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      const uint32_t pixel = s.run.host.FrameBuffer()->Pixel(x, y);
+      const bool inCounter = x >= CScreenFeatures::kCounterX && x < CScreenFeatures::kCounterX + 42 &&
+                             y >= CScreenFeatures::kCounterY && y < CScreenFeatures::kCounterY + 18;
+      if (inCounter) {
+        bar.counter.insert(pixel);
+      } else {
+        bar.around.push_back(pixel);
+      }
+    }
+  }
+  return bar;
+}
+
+// The save question answered in USE mode redraws what its box covered: the top bar stays as it was
+// before the edit, and the page counter is its white box with the black text over the bar's picture.
+TEST(MacroEdit, TheSaveQuestionLeavesTheTopBarAsItWas) {
+  struct Case {
+    const char* name;
+    bool onTv;       // the edit ends on the TV's panel, else on the group's own
+    uint8_t answer;  // 1 save, 0 cancel
+  };
+  const Case cases[] = {{"saved in the macro section", false, 1},
+                        {"cancelled in the macro section", false, 0},
+                        {"saved on the TV", true, 1}};
+  const std::set<uint32_t> box{0xFFFFFF, 0x000000};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t>& bytes = Fixture();
+    ScreensRun s;
+    s.Start(bytes);
+    CRtDevice* group = NewGroup(s, false);
+    ASSERT_NE(group, nullptr);
+    CRtDevice* tv = s.Store().FindDevice(kTv);
+    CRtDevice* last = c.onTv ? tv : group;
+    s.Features().ShowPanel(last, 0, false, false);
+    if (c.onTv) ReturnToSection(s);  // the TV's tab and bar as a user reaches them
+    const TopBar before = TopBarPixels(s);
+    EditGroup(s, group);
+    Tap(s, PanelButton(s, "New"));
+    ASSERT_TRUE(s.Ui().IsListEditorOpen());
+    if (c.onTv) {
+      s.Features().ShowPanel(tv, 0, false, false);
+      s.run.KeyTap(3);
+    } else {
+      Tap(s, CActionList::GetEditorButton(5));  // "Delay"
+    }
+    ASSERT_EQ(s.Features().GetActionList()->GetActionCount(), 1);
+    s.Ui().SetMode(BuildTraits::kModeUse);
+    ASSERT_TRUE(s.Ui().HasBoxMark(CUserInterface::kBoxSave));
+    s.Ui().CloseMessageBox(c.answer);
+    ASSERT_EQ(s.Ui().GetMode(), BuildTraits::kModeUse);
+    ASSERT_EQ(s.Ui().GetCurrentDevice(s.Ui().GetSection()), last);
+    // A cancel leaves the new group's panel without a programmed button: no counter.
+    ASSERT_EQ(s.Ui().GetPageCounter()->GetParent() != nullptr, c.answer == 1) << "the counter is shown";
+    const TopBar after = TopBarPixels(s);
+    EXPECT_TRUE(after.around == before.around) << "the top bar as before the edit";
+    EXPECT_TRUE(after.counter == (c.answer == 1 ? box : before.counter)) << "the counter's box: white with black text";
+    s.Save(std::string("macro_answered_") + (c.onTv ? "tv" : "group") + std::to_string(c.answer));
+  }
 }
 
 }  // namespace

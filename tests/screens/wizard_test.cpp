@@ -383,8 +383,18 @@ std::vector<uint32_t> IndicatorPixels(FirmwareRun& run) {
   return pixels;
 }
 
+// The top bar (240 x 77) as the LCD shows it.
+std::vector<uint32_t> TopBarPixels(FirmwareRun& run) {
+  const EmuBitmap& lcd = *run.host.FrameBuffer();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < CUserInterface::kTopBarHeight; ++y) {
+    for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
+  }
+  return pixels;
+}
+
 // A list played in TRY ends its transmit animation with the first intro frame over the indicator:
-// "TRY" is written on it again.
+// "TRY" is written on it again, and the rest of the top bar is as before the play.
 TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   ToBrandPage();
   Brand("Corvex");
@@ -396,6 +406,7 @@ TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   CStateButton* button = TvButton();
   ASSERT_NE(button, nullptr);
   const std::vector<uint32_t> before = IndicatorPixels(run);
+  const std::vector<uint32_t> bar = TopBarPixels(run);
   button->SetSelected(true, true);
   ASSERT_TRUE(Ui().IsPlaying());
   run.host.Advance(100);
@@ -406,6 +417,7 @@ TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   run.host.Advance(1000);
   EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
   EXPECT_TRUE(IndicatorPixels(run) == before) << "\"TRY\" as before the play";
+  EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play";
   SaveScreen(run.host, "wizard_try_after_play");
 }
 

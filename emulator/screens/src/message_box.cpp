@@ -227,7 +227,11 @@ void CUserInterface::CloseMessageBox(uint8_t answer) {
     const int mode = m_mode;
     SetMode(BuildTraits::kModeEdit);
     SetMode(mode);
-    if (m_mode == BuildTraits::kModeUse && m_root) m_root->Invalidate();
+    // In USE the panel area the box covered is drawn again; the bars keep the pictures the section
+    // change drew straight onto the display (a redraw of the whole root would paint them over).
+    if (m_mode == BuildTraits::kModeUse && m_root) {
+      m_root->InvalidateArea(0, kTopBarHeight, GetScreenWidth(), kPanelAreaHeight);
+    }
     if (m_section == kMacroSection) m_features->ShowPanel(GetCurrentDevice(kMacroSection), 0, false, false);
   }
 }

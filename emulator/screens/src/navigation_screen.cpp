@@ -312,6 +312,21 @@ void CNavigationScreen::BarStep(int bar, int from, int to, int step, int steps) 
   m_bars[bar]->Show(true);
 }
 
+void CNavigationScreen::DrawBarPicture(const CScreenRect& area) {
+  // The picture of the section is the last frame of every transition into it.
+  const int section = m_ui.GetSection();
+  for (const Transition& t : m_barData[kTopBar].transitions) {
+    if (t.to != section || t.frames.empty()) continue;
+    CBitmap* image = t.frames.back()->GetImage();
+    if (!image) return;
+    const auto right = static_cast<int16_t>(area.right < image->GetWidth() ? area.right : image->GetWidth() - 1);
+    const auto bottom = static_cast<int16_t>(area.bottom < image->GetHeight() ? area.bottom : image->GetHeight() - 1);
+    if (area.left > right || area.top > bottom || area.left < 0 || area.top < 0) return;
+    LcdBlit(area.left, area.top, image, area.left, area.top, right, bottom);
+    return;
+  }
+}
+
 // --- Buttons ---
 
 CNavTab* CNavigationScreen::GetButton(int bar, int group) const { return GetButton(bar, group, m_ui.GetSection()); }

@@ -305,8 +305,7 @@ void CScreenFeatures::RefreshListEditor() {
 }
 
 void CScreenFeatures::UpdateEditorPageButtons() {
-  CFrameWidget* counter = m_ui.GetPageCounter();
-  if (counter && counter->GetParent()) counter->SetParent(nullptr, true);
+  m_ui.HidePageCounter();
   if (!EditorShowsTimer()) {
     // A plain list: soft keys 7 and 8 scroll the editor's rows.
     CActionList::RefreshEditor(true);

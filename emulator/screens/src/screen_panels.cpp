@@ -202,8 +202,8 @@ void CScreenFeatures::UpdatePageButtons(bool show) {
       if (counter->GetParent() != nav->GetBar()) counter->SetParent(nav->GetBar(), true);
       counter->MoveTo(kCounterX, kCounterY);
       counter->Show(true);
-    } else if (counter->GetParent()) {
-      counter->SetParent(nullptr, true);
+    } else {
+      m_ui.HidePageCounter();
     }
   }
   const bool offered[2] = {up, down};

@@ -321,9 +321,7 @@ void CSetupScreen::ShowPageCounter() {
 }
 
 void CSetupScreen::GiveBackSoftKeys() {
-  if (CFrameWidget* counter = m_ui.GetPageCounter()) {
-    if (counter->GetParent()) counter->SetParent(nullptr, true);
-  }
+  m_ui.HidePageCounter();
   m_ui.SetKeyLabel(7, nullptr, nullptr, m_ui.GetNavigationScreen(), 0);
   m_ui.SetKeyLabel(8, nullptr, nullptr, m_ui.GetNavigationScreen(), 0);
 }

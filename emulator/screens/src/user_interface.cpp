@@ -76,6 +76,7 @@ CUserInterface::CUserInterface(CWidget* root, CKVFStore* store, IControllerParts
 
   for (int i = 0; i < 12; ++i) m_introFrames[i] = new CBitmap(kIntroNames[i]);
   m_topBuffer = new CBitmap(GetScreenWidth(), kTopBarHeight, nullptr);
+  m_underIntro = new CBitmap(m_introFrames[0]->GetWidth(), m_introFrames[0]->GetHeight(), nullptr);
   for (int i = 0; i < 9; ++i) m_noIrFrames[i] = new CBitmap(kNoIrNames[i]);
 
   // The store may not have validated yet (and may never): its reader answers null then.
@@ -186,6 +187,7 @@ CUserInterface::~CUserInterface() {
   delete m_editText;
   delete m_homeIcon;
   delete m_topBuffer;
+  delete m_underIntro;
   delete m_pageCounter;
   delete m_pageCounterText;
   delete m_clockFrame;
@@ -406,9 +408,10 @@ bool CUserInterface::IsWizardMode() {
 
 // --- Status bar ---
 
+bool CUserInterface::IsIntroSetTheSections() const { return !(m_section == 1 && m_mode == BuildTraits::kModeTry); }
+
 CBitmap* CUserInterface::IntroFrame(int number) const {
-  int set = m_section;
-  if (m_section == 1 && m_mode == BuildTraits::kModeTry) set = 0;
+  const int set = IsIntroSetTheSections() ? m_section : 0;
   if (set < 0 || set > 2 || number < 1 || number > 4) return nullptr;
   return m_introFrames[set * 4 + number - 1];
 }
@@ -429,6 +432,7 @@ void CUserInterface::DrawIntroFrame(int number) {
 
 void CUserInterface::AnimateIRIcon(int start) {
   if (start) {
+    if (!g_introDone && m_animationStep == 0 && !IsIntroSetTheSections()) SaveUnderIntro();
     if (!g_introDone && m_animationStep < 3) {
       DrawIntroFrame(m_animationStep + 2);
       ++m_animationStep;
@@ -451,9 +455,17 @@ void CUserInterface::AnimateIRIcon(int start) {
   if (m_transmitIcon) m_transmitIcon->Show(false);
   m_repeatTimer->Start(0);
   for (int number = m_animationStep + 1; number >= 1; --number) {
-    DrawIntroFrame(number);
+    // The first frame of a set other than the section's own (TRY's) would stay over the bar: what lay
+    // there before the animation comes back instead.
+    if (number == 1 && m_underIntroSaved) {
+      LcdBlit(kIntroX, kIntroY, m_underIntro, 0, 0, static_cast<int16_t>(m_underIntro->GetWidth() - 1),
+              static_cast<int16_t>(m_underIntro->GetHeight() - 1));
+    } else {
+      DrawIntroFrame(number);
+    }
     if (number > 1) SleepMs(kFrameGapMs);
   }
+  m_underIntroSaved = 0;
   g_introDone = 0;
   m_animationStep = 0;
   // Intro frame 1 lies over the mode indicator: outside USE the mode shown goes back on it (the
@@ -465,6 +477,16 @@ void CUserInterface::AnimateIRIcon(int start) {
       RedrawModeIndicator();
     }
   }
+}
+
+void CUserInterface::SaveUnderIntro() {
+  CBitmap* screen = GetScreenBitmap();
+  if (!screen || !m_underIntro || m_underIntro->GetWidth() <= 0 || m_underIntro->GetHeight() <= 0) return;
+  CBitmap* previous = LcdSetTarget(m_underIntro, 0, 0);
+  LcdBlit(0, 0, screen, kIntroX, kIntroY, static_cast<int16_t>(kIntroX + m_underIntro->GetWidth() - 1),
+          static_cast<int16_t>(kIntroY + m_underIntro->GetHeight() - 1));
+  LcdSetTarget(previous, 0, 0);
+  m_underIntroSaved = 1;
 }
 
 void CUserInterface::AnimateNoIR(bool forward) {

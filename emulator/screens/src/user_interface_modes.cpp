@@ -113,7 +113,7 @@ void CUserInterface::OpenModeMenu() {
     if (m_actionListLoaded) m_features->RefreshListEditor();
   }
   if (m_mode == BuildTraits::kModeUse && m_modeMenu) m_modeMenu->SaveIndicatorArea();
-  if (m_pageCounter) m_pageCounter->SetParent(nullptr, true);
+  HidePageCounter();
   m_features->HidePagingLabels();
   ShowBatteryIcon(false);
   ShowClock(false);
@@ -198,6 +198,13 @@ void CUserInterface::RefuseForLowMemory() {
   m_lowMemoryBoxOpen = 1;
   OpenMessageBox(Font(1), 4, 18, m_lowMemoryTexts, m_lowMemoryPositions, m_lowMemoryTexts[4], nullptr, this, 0,
                  kPanelAreaHeight, 120, 170);
+}
+
+void CUserInterface::HidePageCounter() {
+  if (!m_pageCounter || !m_pageCounter->GetParent()) return;
+  const CScreenRect area = m_pageCounter->GetRect();
+  m_pageCounter->SetParent(nullptr, true);
+  if (m_navigation) m_navigation->DrawBarPicture(area);
 }
 
 void CUserInterface::RedrawModeIndicator() {

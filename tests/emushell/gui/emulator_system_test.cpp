@@ -277,6 +277,15 @@ std::vector<Rgb> ModeTabPixels(const Lcd& l) {
   return pixels;
 }
 
+// The top bar below the clock's row (rows 14 to 76): the tabs' pictures and the page counter's box.
+std::vector<Rgb> TopBarBelowClock(const Lcd& l) {
+  std::vector<Rgb> pixels;
+  for (int y = 14; y < 77; ++y) {
+    for (int x = 0; x < 240; ++x) pixels.push_back(l.At(x, y));
+  }
+  return pixels;
+}
+
 // The mode menu's entry of a slot (60 x 25 at (89, 28 + slot x 268 / 8)): where a tap chooses it.
 int ModeSlotY(int slot) { return 28 + slot * 268 / 8 + 12; }
 
@@ -808,7 +817,7 @@ TEST_F(EmulatorWithSystem, AMacroStartingWithATimerKeepsItInTheChainWhenItGrows)
   };
   e->Click(kLcdX + 40, kLcdY + 19);
   ASSERT_TRUE(Shows(*e, "timer_macro_section", macroPanel)) << e->Log();
-  Settled("timer_macro_section_settled");
+  const std::vector<Rgb> bar = TopBarBelowClock(Lcd(Settled("timer_macro_section_settled"), window_));
   // MODE > EDIT (the macro section's second entry).
   e->Click(kLcdX + 112, kLcdY + 20);
   ASSERT_TRUE(Shows(*e, "timer_macro_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
@@ -834,6 +843,8 @@ TEST_F(EmulatorWithSystem, AMacroStartingWithATimerKeepsItInTheChainWhenItGrows)
   Settled("timer_macro_save_question_settled");
   e->Click(kLcdX + 120, kLcdY + 216);
   ASSERT_TRUE(Shows(*e, "timer_macro_saved", [&](const Lcd& l) { return !saveBox(l) && macroPanel(l); })) << e->Log();
+  // Back in USE the top bar is as before the edit: the pictures, and "1/1" in the counter's box.
+  EXPECT_TRUE(TopBarBelowClock(Lcd(Settled("timer_macro_saved_settled"), window_)) == bar) << "the top bar as before the edit";
 
   // Closed as the editor does; "Save changes to ...?": yes.
   ASSERT_TRUE(Listening());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestro/firmware/events.h"
+#include "kestro/firmware/widget.h"
 #include "kestro/runtime/runtime_host.h"
 
 namespace kestro::firmware {
@@ -55,6 +56,8 @@ class INavigationScreen : public CEventHandler {
   // The text of a top-bar name button (5 device section, 6 otherwise).
   virtual void SetNameButtonText(int button, const CTextString* text) = 0;
   virtual void UpdatePageButtons() = 0;
+  // Draws the current section's top-bar picture again over the area (absolute, inside the top bar).
+  virtual void DrawBarPicture(const CScreenRect& area) = 0;
 };
 
 // The device or group menu of a section, also the ADD/MOVE picker.

@@ -106,6 +106,7 @@ class CNavigationScreen : public INavigationScreen {
   void ShowSoftKeyPressed(int key, bool pressed) override;
   void SetNameButtonText(int button, const CTextString* text) override;
   void UpdatePageButtons() override;
+  void DrawBarPicture(const CScreenRect& area) override;
 
   // --- The screen's own operations ---
   void AnimateSection(int from, int to);

@@ -26,6 +26,7 @@ class CStandInNavigation : public INavigationScreen {
   void ShowSoftKeyPressed(int, bool) override {}
   void SetNameButtonText(int, const CTextString*) override {}
   void UpdatePageButtons() override {}
+  void DrawBarPicture(const CScreenRect&) override {}
   // The tab widget of a code (0, 1, 2, kTabModeCode).
   CFrameWidget* GetTab(int code) const;
   const CTextString* GetKeyLabel(int key) const override;

@@ -241,6 +241,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CFrameWidget* GetWeekdayFrame() const { return m_weekdayFrame; }
   CFrameWidget* GetAmPmFrame() const { return m_amPmFrame; }
   CFrameWidget* GetPageCounter() const { return m_pageCounter; }
+  // Takes the page counter off the top bar; the bar's picture shows where it was.
+  void HidePageCounter();
   CStripedPanel* GetStripedPanel() const { return m_stripedPanel; }
   CFrameWidget* GetStatusFrame() const { return m_statusFrame; }
   CFrameWidget* GetBoxFrame() const { return m_boxFrame; }
@@ -306,6 +308,9 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // Draws one intro frame of the section's set at (96, 6) through the top buffer.
   void DrawIntroFrame(int number);
   CBitmap* IntroFrame(int number) const;
+  void SaveUnderIntro();
+  // Whether the transmit animation uses the current section's own intro frames.
+  bool IsIntroSetTheSections() const;
   void DeleteBoxTexts(CTextString** texts, int count);
   void DeleteBoxWidgets();
   void MakeBoxButton(int index, int16_t x, int16_t y, int16_t width, CTextString* text, bool wide);
@@ -340,6 +345,10 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   CTextString* m_downText = nullptr;
   CBitmap* m_introFrames[12] = {};
   CBitmap* m_topBuffer = nullptr;
+  // The top bar under the transmit animation's first frame, kept from the animation's start when
+  // the frames are not the section's own.
+  CBitmap* m_underIntro = nullptr;
+  uint8_t m_underIntroSaved = 0;
   CBitmap* m_noIrFrames[9] = {};
   CBitmap* m_homeIcon = nullptr;
   CBitmap* m_panelBuffer = nullptr;
