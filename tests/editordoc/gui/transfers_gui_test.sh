@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Download, upload and Run Emulator in the running editor, driven with xdotool on an X display
 # against the simulated remote on a pseudo-terminal (kestro-simremote) and the real emulator:
-#   - download plain (the remote says "no" to compression) and compressed ("yes"), bytes compared;
+#   - download plain (the remote says "no" to compression) and compressed ("yes"): the remote keeps the
+#     configuration itself (unpacked), bytes compared, and says in which form it came;
 #   - "KestroEdit -d file" downloads without showing the main window and ends with status 0, or with a
 #     failure status when the overwrite question is declined; "-d" without a file is a usage error
 #     (status 2) that sends the remote nothing;
 #   - a declined overwrite question sends nothing; a cancel during the transfer;
 #   - no remote answering: the connection-error dialog with its port list;
-#   - upload plain and MLZO: the configuration opens as "Untitled", modified, bytes compared after a
-#     save, and the received file is gone;
+#   - upload plain and MLZO (a remote that takes compressed data sends it in its MLZO form, here from a
+#     held MLZO file): the configuration opens as "Untitled", modified, bytes compared after a save, and
+#     the received file is gone;
 #   - Run Emulator starts KestroEmulator with a hand-over file, a second Run reloads that emulator
 #     (which deletes the first file).
 # Screenshots (ImageMagick) are kept in the output folder.
@@ -94,12 +96,12 @@ quit() {
   kill -0 "$pid" 2>/dev/null && shot "exit-failed-$(date +%s)"
   wait_exit 1 || fail "exit status $? after File > Exit"
 }
-# The received configuration is the file written anew: the same length (before the transfer's
-# padding) and the same bytes but for the header's date and time.
+# The received configuration is the file written anew: the same length and the same bytes but for
+# the header's date and time.
 same_configuration() {
   local got=$1 want=$2 n
-  [ -f "$got" ] || return 1
-  n=$(cmp -l -n "$(stat -c %s "$want")" "$got" "$want" 2>/dev/null | wc -l)
+  [ -f "$got" ] && [ "$(stat -c %s "$got")" = "$(stat -c %s "$want")" ] || return 1
+  n=$(cmp -l "$got" "$want" 2>/dev/null | wc -l)
   [ "$n" -le 8 ]
 }
 # Waits up to $2 seconds until the window $1 is no longer visible.
@@ -150,15 +152,18 @@ for mode in plain compressed; do
     fi
     # The remote writes what it received after its last answer: the editor may be done first.
     wait_file "$work/got.kvf" 60 || fail "$mode download: the remote saved nothing"
+    same_configuration "$work/got.kvf" "$fixture" || {
+      fail "$mode download: the remote got other bytes"
+      cp "$work/got.kvf" "$out/download-$mode-received.kvf"
+    }
+    # The remote tells each download's size as it came, and whether in the MLZO form.
+    received=$(grep '^received ' "$work/sim.out" | tail -1)
+    came=$(sed -n 's/^received \([0-9]*\) bytes.*/\1/p' <<<"$received")
     if [ $mode = plain ]; then
-      same_configuration "$work/got.kvf" "$fixture" || {
-        fail "plain download: the remote got other bytes"
-        cp "$work/got.kvf" "$out/download-plain-received.kvf"
-      }
+      [ -n "$came" ] && [[ $received != *MLZO* ]] || fail "plain download: came as '$received'"
     else
-      [ "$(dd if="$work/got.kvf" bs=1 skip=8 count=4 2>/dev/null)" = MLZO ] ||
-        fail "compressed download: not in the MLZO form"
-      [ "$(stat -c %s "$work/got.kvf")" -lt "$size" ] || fail "compressed download: not smaller"
+      [[ $received == *"in the MLZO form"* ]] || fail "compressed download: not in the MLZO form: '$received'"
+      [ -n "$came" ] && [ "$came" -lt "$size" ] || fail "compressed download: not smaller: '$received'"
     fi
     [ -z "$(ls -A "$work/tmp")" ] || fail "$mode download left files: $(ls -A "$work/tmp")"
     quit "$main"
@@ -298,7 +303,7 @@ fi
 "$pack" "$fixture" "$work/files/rich.mlzo" || fail "mlzo_pack"
 for mode in plain mlzo; do
   if [ $mode = plain ]; then start_sim --caps 1,0x60301 --config "$fixture"
-  else start_sim --caps 1,0x60301 --config "$work/files/rich.mlzo"; fi
+  else start_sim --caps 1,0x60301 --compress --config "$work/files/rich.mlzo"; fi
   start
   if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60); then
     keys "$main" ctrl+u
