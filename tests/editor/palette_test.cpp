@@ -2,6 +2,10 @@
 
 #include "kestro/app/editor_core.h"
 #include "kestro/app/palette.h"
+#include "kestro/model/dov_button.h"
+#include "kestro/model/dov_item.h"
+#include "kestro/model/model_context.h"
+#include "kestro/model/ref_counted.h"
 
 namespace kestro::app {
 namespace {
@@ -60,6 +64,42 @@ TEST(Palette, MappingFollowsTheModelAndTheTarget) {
   EXPECT_EQ(core.ColorToIndex(0x02AAAAAA), 172);
   EXPECT_EQ(core.ColorToIndex(Rgb(51, 0, 0)), 1);
   EXPECT_EQ(core.GetPaletteColor(217), Rgb(51, 0, 0));
+}
+
+// The entries of a grey model's elements as a colour file layout takes them (a download to a colour
+// remote, an export or a Pack-and-Go for a colour model): with a colour target the four levels are
+// the cube's greys black, 0x666666, 0xCCCCCC and white; with no target or a grey one, the levels.
+TEST(Palette, GreyElementsForAColourLayout) {
+  struct Case {
+    int target;
+    uint32_t expected[4];
+  };
+  const Case cases[] = {
+      {3, {0, 86, 172, 215}},  // Zandor
+      {6, {0, 86, 172, 215}},  // Ombrin
+      {0, {0, 1, 2, 3}},       // none
+      {1, {0, 1, 2, 3}},       // Quorin, grey
+  };
+  platform::MemorySettingsStore store;
+  EditorCore core(CurrentModel::Services{&store, "k", nullptr, nullptr, nullptr, ""});
+  core.model().SelectModel(0);
+  core.model().SelectModel(2);  // Velmar, grey
+  SetModelHost(&core, nullptr);
+  for (const Case& c : cases) {
+    core.model().SetConversionTarget(c.target);
+    for (uint32_t level = 0; level < 4; ++level) {
+      RefPtr<CDovFrame> frame(new CDovFrame(10, 10));
+      RefPtr<CDovButton> button(new CDovButton(10, 10));
+      frame->SetColour(1, level);
+      button->SetColour(true, false, 2, level);
+      EXPECT_EQ(frame->GetColourForColourFormat(1), c.expected[level]) << "target " << c.target << " level " << level;
+      EXPECT_EQ(button->GetColourForColourFormat(true, false, 2), c.expected[level])
+          << "target " << c.target << " level " << level;
+      EXPECT_EQ(frame->GetColourForGreyFormat(1), level);
+    }
+  }
+  core.model().SetConversionTarget(0);
+  SetModelHost(nullptr, nullptr);
 }
 
 TEST(Palette, GreyLevels) {

@@ -5,8 +5,10 @@
 namespace kestro::colours {
 namespace {
 
-// The fixed greys of grey models, as 0x00BBGGRR.
-constexpr uint32_t kGreyRgb[4] = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
+// The fixed greys of grey models as the application's palette holds them: palette-relative colours
+// (0x02 in the high byte), which the colour mapping takes to the cube's greys 0, 86, 172 and 215. The
+// plain colours 0x555555 and 0xAAAAAA are no entries of the cube and would map to black.
+constexpr uint32_t kFixedGreys[4] = {0x02000000, 0x02555555, 0x02AAAAAA, 0x02FFFFFF};
 // The cube indices of the same four greys.
 constexpr uint32_t kGreyIndex[4] = {0, 86, 172, 215};
 
@@ -26,7 +28,7 @@ uint32_t ConvertForStore(uint32_t value) {
 uint32_t ForColourFormat(uint32_t entry) {
   const IModelContext& ctx = ModelContext();
   if (ctx.IsColour()) return entry;
-  return static_cast<uint32_t>(ctx.ColorToIndex(kGreyRgb[entry % 4]));
+  return static_cast<uint32_t>(ctx.ColorToIndex(kFixedGreys[entry % 4]));
 }
 
 uint32_t ForGreyFormat(uint32_t entry) {
