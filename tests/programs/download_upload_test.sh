@@ -30,7 +30,10 @@ for way in editor download-mode packed; do
   for remote in plain compressed; do
     row="$way, $remote remote"
     got=$work/files/got-$way-$remote.kvf
-    flags=(--caps 0x60301,0x60301 --capable 0x20001 --save "$got")
+    # The editor takes the remote for a Zandor by its first word, and then always compresses: the
+    # plain rows give it another first word. The packed program checks that word against its file's.
+    flags=(--caps 1,0x60301 --capable 0x20001 --save "$got")
+    [ $way = packed ] && flags=(--caps 0x60301,0x60301 --capable 0x20001 --save "$got")
     [ $remote = compressed ] && flags+=(--compress)
     start_sim "${flags[@]}"
     case $way in

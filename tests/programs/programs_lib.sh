@@ -92,6 +92,7 @@ quit_editor() {
   while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     if question=$(message_box 0); then answer_box "$question" alt+n; else sleep 0.05; fi
   done
+  kill -0 "$pid" 2>/dev/null && shot "exit-failed-$(date +%s)"
   wait_exit 1 || fail "exit status $? after File > Exit"
 }
 
@@ -125,12 +126,12 @@ download_mode() {
   wait_exit 60; rc=$?
   [ $rc -eq 0 ] || { fail "KestroEdit -d $1: exit status $rc"; return 1; }
 }
-# upload_and_save OUT FAMILY: Tools > Upload from RC device (ctrl+u) in an editor started without a
-# file: the configuration opens as "Untitled", modified; File > Save (ctrl+s) asks for a name, OUT.
+# upload_and_save FILE FAMILY: Tools > Upload from RC device (ctrl+u) in an editor started without a
+# file: the configuration opens as "Untitled", modified; File > Save (ctrl+s) asks for a name, FILE.
 # FAMILY is the family's name in the title (Zandor, Velmar). False on a failure.
 upload_and_save() {
-  local out=$1 family=$2 main dialog ok=1
-  rm -f "$out"
+  local target=$1 family=$2 main dialog ok=1
+  rm -f "$target"
   start_in
   main=$(wait_main "^KestroEdit \\[$family\\] - Untitled\$" 60) || { fail "no main window for the upload"; return 1; }
   press "$main" ctrl+u
@@ -139,8 +140,8 @@ upload_and_save() {
     if dialog=$(wait_window '^Save as$' 60); then
       # The name field has the focus; whatever it shows (and selects) is replaced.
       xdotool windowfocus --sync "$dialog"; xdotool key ctrl+a
-      enter_file_name "$dialog" "$out" || { fail "the save dialog stayed"; ok=0; }
-      wait_main "^KestroEdit \\[$family\\] - $(basename "$out")\$" 60 >/dev/null || { fail "the upload was not saved"; ok=0; }
+      enter_file_name "$dialog" "$target" || { fail "the save dialog stayed"; ok=0; }
+      wait_main "^KestroEdit \\[$family\\] - $(basename "$target")\$" 60 >/dev/null || { fail "the upload was not saved"; ok=0; }
     else
       fail "no save dialog after the upload"; ok=0
     fi
