@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # A configuration carried through the programs as a user carries it, for each family the emulators
-# read (colour 0x60301, grey 0x60001): opened in the editor by name and edited there with X input (its
-# macro group renamed) and saved; opened and saved again; sent with "KestroEdit -d" to the simulated
+# read (colour 0x60301, grey 0x60001), its mode menu not locked: opened in the editor by name and
+# edited there with X input (its macro group renamed) and saved; opened in its emulator (KestroEmulator,
+# KestroEmulatorGrey), its TV copied there with ADD by taps on the LCD and saved at the end; opened in
+# the editor and saved, and opened and saved again; sent with "KestroEdit -d" to the simulated
 # remote of its model (the grey one to a colour remote as well, as a user with both models does, where
 # its looks must take the colour cube's greys);
 # fetched back with Tools > Upload from RC device and saved; packed with File > Pack-and-Go, and the
 # packed program sends it to a fresh remote. At each stage the file is read whole by the editor's
-# record reader (kvf_groups) and keeps the edit; the stages that write the same configuration again
-# are byte-equal to the one before apart from the date of writing and the checksum. Driven with
-# xdotool on an X display of its own.
+# record reader (kvf_groups) and keeps the edits (after the emulator both); the stages that write the
+# same configuration again are byte-equal to the one before apart from the date of writing and the
+# checksum. Driven with xdotool on X displays of their own (the emulator's step has one of its own).
 #   carried_across_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
 set -uo pipefail
@@ -21,12 +23,15 @@ KESTRO_GUI_TOOLS="xdotool import cmp"
 . "$(dirname "$0")/../support/editor_gui_lib.sh"
 . "$(dirname "$0")/programs_lib.sh"
 [ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
+for step in emulator_add_step emulator_add_step_grey; do
+  [ -x "$build/tests/programs/$step" ] || { echo "no $step built"; exit 77; }
+done
 groups_tool=$build/tests/programs/kvf_groups
 elements_tool=$build/tests/editordoc/kvf_elements
 install_settings
 
 # check_groups STAGE ROW FILE: the file is read whole by the record reader for the model of ROW, and
-# its groups are those of the fixture with the macro group renamed.
+# its groups are those of $want_groups (the fixture's with the edits made so far).
 check_groups() {
   local got
   if ! got=$("$groups_tool" "$2" "$3" 2>&1); then
@@ -69,20 +74,34 @@ save_again() {
   quit_editor "$main"
 }
 
-# family:fixture:format:model row of the record reader
-for family in Zandor:rich_60301.kvf:0x60301:3 Velmar:rich_60001.kvf:0x60001:2; do
-  IFS=: read -r name fixture format row <<<"$family"
+# family:fixture:format:model row of the record reader:the emulator's ADD step
+for family in Zandor:rich_60301.kvf:0x60301:3:emulator_add_step Velmar:rich_60001.kvf:0x60001:2:emulator_add_step_grey; do
+  IFS=: read -r name fixture format row step <<<"$family"
   uploaded=
   base=${fixture%.kvf}
   file=$work/files/$base.kvf
   cp "$source_dir/tests/fixtures/kvf/$fixture" "$file"
+  # The fixture's system flags lock the remote's mode menu (and start it in the home section): with
+  # flags 0 the emulator's ADD is open and the remote starts in the device section.
+  "$build/tests/programs/$step" unlock "$file" || fail "$fixture: its system flags were not cleared"
   title="^KestroEdit \\[$name\\] - $base\\.kvf\$"
-  want_groups=$("$groups_tool" "$row" "$file" | sed 's/^macro Macros\//macro Carried\//')
+  fixture_groups=$("$groups_tool" "$row" "$file")
+  want_groups=$(sed 's/^macro Macros\//macro Carried\//' <<<"$fixture_groups")
   grep -q '^macro Carried/' <<<"$want_groups" || fail "$fixture: no macro group Macros to rename"
 
-  # The editor: edited by X input and saved; opened and saved again.
+  # The editor: edited by X input and saved.
   edit_in_editor "$file" "$title"
   check_groups "$name: edited in the editor" "$row" "$file"
+  # Its emulator: the TV (one panel) copied with its codes as "TV2" behind it, saved at the end.
+  want_groups=$(sed 's/^macro Macros\//macro Carried\//; /^device TV\/1$/a device TV2/1' <<<"$fixture_groups")
+  grep -q '^device TV2/1$' <<<"$want_groups" || fail "$fixture: no device TV of one panel to copy"
+  stamp=$(file_stamp "$file")
+  "$build/tests/programs/$step" add "$file" >"$out/$step.log" 2>&1 || fail "$name: the emulator's ADD failed (see $step.log)"
+  [ "$(file_stamp "$file")" != "$stamp" ] || fail "$name: the emulator did not save the configuration"
+  check_groups "$name: edited on its emulator" "$row" "$file"
+  # The editor again: opened and saved; opened and saved again.
+  save_again "$file" "$title"
+  check_groups "$name: saved in the editor after the emulator" "$row" "$file"
   cp "$file" "$work/files/$base-edited.kvf"
   save_again "$file" "$title"
   check_groups "$name: saved again" "$row" "$file"
