@@ -3,8 +3,8 @@
 // emulator_add_step add FILE: opens FILE in the emulator program this tool was built for, on an X
 // display of its own, copies its first device with the mode menu's ADD by taps on the LCD ("Copy
 // Existing Device", the device, and its codes too), and closes the program answering Yes to the
-// question whether to save the changed configuration. Each tap waits for the LCD to change and settle
-// (the screens of ADD are told by that alone; the script checks the saved file). Exit status 0 when
+// question whether to save the changed configuration. Each tap waits for the LCD below its clock to
+// change and settle (the screens of ADD are told by that alone; the script checks the saved file). Exit status 0 when
 // every step was taken and the program ended well.
 #include <gtest/gtest.h>
 
@@ -61,11 +61,15 @@ const char* const kSetupHex =
 const int kTaps[][2] = {{112, 20}, {119, 140}, {120, 176}, {192, 75}, {120, 136}};
 #endif
 
-// The LCD's pixels in a screenshot.
+// The rows of the LCD a step is told by: below the clock at the top (which turns with the minute,
+// whatever the steps do), where every step of ADD changes something.
+constexpr int kTop = 28;
+
+// The LCD's pixels in a screenshot, from row kTop down.
 std::string LcdPixels(const Screen& s, const Geometry& w) {
   std::string out;
-  out.reserve(240 * 320 * sizeof(Rgb));
-  for (int y = 0; y < 320; ++y) {
+  out.reserve(240 * (320 - kTop) * sizeof(Rgb));
+  for (int y = kTop; y < 320; ++y) {
     for (int x = 0; x < 240; ++x) {
       const Rgb c = s.At(w.x + kLcdX + x, w.y + kLcdY + y);
       out.append(reinterpret_cast<const char*>(&c), sizeof c);
@@ -126,7 +130,7 @@ TEST_F(EmulatorAddStep, CopiesTheFirstDeviceAndSavesAtTheEnd) {
   const std::string white = [] {
     std::string out;
     const Rgb c = 0xFFFFFF;
-    for (int i = 0; i < 240 * 320; ++i) out.append(reinterpret_cast<const char*>(&c), sizeof c);
+    for (int i = 0; i < 240 * (320 - kTop); ++i) out.append(reinterpret_cast<const char*>(&c), sizeof c);
     return out;
   }();
   std::string lcd = Settled(kShotPrefix + std::string("first_view"), white);
