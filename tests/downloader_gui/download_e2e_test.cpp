@@ -123,12 +123,17 @@ class DownloadProgram : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The remote keeps what it received, XMODEM padding included.
-  void ExpectReceived(const std::vector<uint8_t>& expected) {
-    const std::vector<uint8_t> got = remote_.Configuration();
-    ASSERT_GE(got.size(), expected.size());
-    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<long>(expected.size())), expected);
-    for (size_t i = expected.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;
+  // The remote keeps the configuration itself; the last transfer brought `wire` (XMODEM's padding
+  // after it).
+  void ExpectReceived(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& wire = {}) {
+    EXPECT_EQ(remote_.Configuration(), expected);
+    const std::vector<uint8_t>& sent = wire.empty() ? expected : wire;
+    const auto transfers = remote_.Transfers();
+    ASSERT_FALSE(transfers.empty());
+    const std::vector<uint8_t>& got = transfers.back().data;
+    ASSERT_GE(got.size(), sent.size());
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<long>(sent.size())), sent);
+    for (size_t i = sent.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;
   }
 
   std::vector<std::string> Listing() const {
@@ -172,13 +177,14 @@ TEST_F(DownloadProgram, CompressedAndExtracted) {
   WriteProgram();
   ASSERT_EQ(Run("wait:1 next wait:2 extract next wait:3 next wait:4 next"), 0);
   EXPECT_EQ(log_.find("message"), std::string::npos);
-  // The remote got the MLZO form of the configuration, byte for byte as the compressor makes it.
+  // The remote got the MLZO form of the configuration, byte for byte as the compressor makes it, and
+  // keeps the configuration unpacked.
   const std::vector<uint8_t> sample = SampleConfiguration();
   std::istringstream in(std::string(sample.begin(), sample.end()));
   std::stringstream packed;
   ASSERT_LT(MlzoCompressFile(in, packed, kMlzoBlockSize), 0);
   const std::string p = packed.str();
-  ExpectReceived(std::vector<uint8_t>(p.begin(), p.end()));
+  ExpectReceived(sample, std::vector<uint8_t>(p.begin(), p.end()));
   // The copy under the stored name's last component stays beside the program.
   EXPECT_EQ(Listing(), (std::vector<std::string>{kName, "living-room"}));
   EXPECT_EQ(test::ReadFileBytes(dir_.File(std::string("dist/") + kName)), SampleConfiguration());

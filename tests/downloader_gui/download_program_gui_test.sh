@@ -4,8 +4,8 @@
 # walked through its wizard with X input (xdotool) against the simulated remote:
 #   - a grey remote: page 3's Next shows the refusal in a "KVF Downloader" box; after OK the wizard
 #     stays on page 3, the remote received nothing, the extracted copy stays for the next try;
-#   - a colour remote: the wizard reaches its last page, the remote received the configuration byte
-#     for byte (XMODEM's padding after it), Finish ends the program with status 0.
+#   - a colour remote: the wizard reaches its last page, the remote keeps the configuration byte for
+#     byte, Finish ends the program with status 0.
 # The pages are told apart by the window's title, which is the page's caption.
 #   download_program_gui_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display, or when Download is not built.
@@ -117,9 +117,7 @@ if wizard=$(to_page_3); then
     kill "$pid"; wait "$pid" 2>/dev/null; pid=
   fi
   wait_file "$work/got.kvf" 60 || fail "download: the remote saved nothing"
-  size=$(stat -c %s "$sample")
-  cmp -s -n "$size" "$work/got.kvf" "$sample" || fail "download: the remote got other bytes"
-  [ -z "$(tail -c +$((size + 1)) "$work/got.kvf" | tr -d '\0')" ] || fail "download: more than padding after the configuration"
+  cmp -s "$work/got.kvf" "$sample" || fail "download: the remote got other bytes"
   [ "$(ls "$work/dist")" = living-room ] || fail "download: files left beside the program: $(ls "$work/dist")"
 else
   shot download-no-page-3; fail "download: page 3 was not reached: $(cat "$work/download.log")"

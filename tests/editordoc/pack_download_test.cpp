@@ -54,8 +54,11 @@ TEST(PackAndGoProgram, DownloadsTheSavedConfigurationByteForByte) {
   EXPECT_NE(log.find("field 1003 \"a.kvf\""), std::string::npos) << log;
   EXPECT_NE(log.find("field 1005 \"Shop\""), std::string::npos) << log;
 
-  // The remote keeps what it received, XMODEM padding included.
-  const std::vector<uint8_t> got = remote.Configuration();
+  // The remote keeps the configuration itself; it came with XMODEM's padding after it.
+  EXPECT_EQ(remote.Configuration(), golden);
+  const auto transfers = remote.Transfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  const std::vector<uint8_t>& got = transfers[0].data;
   ASSERT_GE(got.size(), golden.size());
   EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<long>(golden.size())), golden);
   for (size_t i = golden.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;

@@ -3,8 +3,10 @@
 # one-line usage to standard error and ends with status 2 (nothing opened, no window, no display
 # needed); "--help" and "-h" print it to standard output and end with status 0. Then the simulated remote's
 # --link: an existing file that is not a link it made stays untouched, a link an earlier run left to a
-# pseudo-terminal is replaced and removed at the end, the link of a live run is refused and kept, and a
-# run ends at SIGTERM, SIGINT or SIGHUP; and its --help explains every option.
+# pseudo-terminal is replaced and removed at the end, the link of a live run is refused and kept, a
+# file at PATH.lock that is no lock file of a run is left as it was (the run refused), the lock file of
+# a killed run is taken over, and a run ends at SIGTERM, SIGINT or SIGHUP; and its --help explains
+# every option.
 #   options_test.sh SIMREMOTE SETTINGS PROGRAM...
 set -uo pipefail
 
@@ -55,6 +57,29 @@ timeout 20 "$sim" --link "$work/dir" </dev/null >/dev/null 2>&1 && fail "simremo
 ln -s "$work/regular" "$work/other-link"
 timeout 20 "$sim" --link "$work/other-link" </dev/null >/dev/null 2>&1 && fail "simremote --link over a foreign link: exit status 0"
 [ "$(readlink "$work/other-link")" = "$work/regular" ] || fail "simremote --link replaced a foreign link"
+
+# A file already at PATH.lock that is no lock file of a run (a text, a second name of a text, a
+# symbolic link to it) is neither written nor removed: the run is refused and makes no link. The run's
+# input is a pipe that ends, so a run that took the file would end by itself, with status 0.
+echo "notes" >"$work/notes.txt"
+for kind in text hard-link symlink; do
+  held=$work/held-$kind
+  case $kind in
+    text) echo "notes of mine" >"$held.lock" ;;
+    hard-link) ln "$work/notes.txt" "$held.lock" ;;
+    symlink) ln -s "$work/notes.txt" "$held.lock" ;;
+  esac
+  before=$(stat -c '%F %h %i %s' "$held.lock" "$work/notes.txt"; cat "$held.lock" "$work/notes.txt")
+  printf 'x\n' | timeout 20 "$sim" --link "$held" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ $rc -eq 1 ] || fail "simremote --link beside a $kind at PATH.lock: exit status $rc, expected 1"
+  after=$(stat -c '%F %h %i %s' "$held.lock" "$work/notes.txt" 2>&1; cat "$held.lock" "$work/notes.txt" 2>&1)
+  [ "$after" = "$before" ] || fail "simremote --link changed the $kind at PATH.lock: '$before' became '$after'"
+  [ -e "$held" ] || [ -L "$held" ] && fail "simremote --link beside a $kind at PATH.lock made the link"
+  [ -s "$work/out" ] && fail "simremote --link beside a $kind at PATH.lock printed a device: $(cat "$work/out")"
+  grep -q "$held.lock exists and is not a lock file of kestro-simremote; not replaced" "$work/err" ||
+    fail "simremote --link beside a $kind at PATH.lock: no reason given: $(cat "$work/err")"
+done
 
 # A link left by an earlier run (to a pseudo-terminal that is gone) is replaced, and removed at the end.
 ln -s /dev/pts/98765 "$work/remote"

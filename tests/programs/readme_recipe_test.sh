@@ -6,7 +6,8 @@
 #     appears;
 #   - the export of KESTRO_PORTS;
 #   - "KestroEdit -d FILE; echo $?": the model question and the closing message are answered with
-#     Return (X input); the status printed is 0 and the remote received the configuration;
+#     Return (X input); the status printed is 0 and the remote keeps the configuration (unpacked from
+#     the MLZO form it came in);
 #   - "kill %1": the remote ends and removes its link and lock file.
 # The lines are read from README.md itself, so the README and this test cannot drift apart.
 #   readme_recipe_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
@@ -17,7 +18,7 @@ build=$1
 out=$2
 source_dir=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import script python3"
+KESTRO_GUI_TOOLS="xdotool import script"
 . "$(dirname "$0")/../support/editor_gui_lib.sh"
 
 # ---- The recipe, from the README ----
@@ -132,34 +133,20 @@ screen | grep -qx "mark-3" || fail "KestroEdit -d did not end"
 [ $answered -ge 2 ] || fail "-d: $answered windows answered, expected the model question and the closing message"
 status=$(between 2 3 | grep -xE '[0-9]+' | tail -1)
 [ "$status" = 0 ] || fail "KestroEdit -d: echo \$? printed '$status', expected 0: $(between 2 3)"
-# The remote keeps what it received (XMODEM padding after it): the configuration in the MLZO form
-# (the editor compresses for a Zandor; header: block size and the content's length as big-endian
-# words, then "MLZO"). The editor writes the configuration anew (its own layout, its length is not
-# the fixture's); unpacked by the tests' own MLZO reader it is a configuration of the colour format,
-# "KVF" and 0x00060301 at bytes 32 to 39.
+# The remote keeps the configuration itself, as a remote does: the editor writes it anew (its own
+# layout, its length is not the fixture's), a configuration of the colour format ("KVF" and 0x00060301
+# at bytes 32 to 39) whose length is the size in its header (at 16, without the 2-byte checksum). It
+# came in the MLZO form (the editor compresses for a Zandor), as the remote told on the terminal.
 wait_file "$received" 60 || fail "the remote saved nothing to $received"
 if [ -s "$received" ]; then
   cp "$received" "$out/received.kvf"
-  [ "$(dd if="$received" bs=1 skip=8 count=4 2>/dev/null)" = MLZO ] || fail "the received file is not in the MLZO form"
-  length=$((16#$(od -An -tx1 -j4 -N4 "$received" | tr -d ' \n')))
-  [ "$length" -gt 40 ] || fail "the received configuration has $length bytes"
-  # The Python that has python3-lzo (the system's, when another comes first on PATH).
-  py=
-  for candidate in /usr/bin/python3 python3; do
-    "$candidate" -c 'import lzo' 2>/dev/null && { py=$candidate; break; }
-  done
-  if [ -z "$py" ]; then
-    echo "python3-lzo is missing: the received configuration is not unpacked"
-  # The MLZO file ends with its header again ("MLZO" last): the transfer's zero padding goes first.
-  elif "$py" -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d.rstrip(b"\0"))' \
-         "$received" "$work/received.mlzo" &&
-       "$py" "$source_dir/tests/mlzo/mlzo_check.py" "$work/received.mlzo" "$work/unpacked.kvf" >"$work/mlzo.log"; then
-    [ "$(stat -c %s "$work/unpacked.kvf")" = "$length" ] || fail "the unpacked configuration's length is not $length"
-    [ "$(od -An -tx1 -j32 -N8 "$work/unpacked.kvf" | tr -d ' \n')" = 4b56460000060301 ] ||
-      fail "the received configuration is not of the colour format"
-  else
-    fail "the received file is no MLZO configuration: $(cat "$work/mlzo.log")"
-  fi
+  length=$((16#$(od -An -tx1 -j16 -N4 "$received" | tr -d ' \n') + 2))
+  [ "$(stat -c %s "$received")" = "$length" ] ||
+    fail "the received configuration has $(stat -c %s "$received") bytes, its header says $length"
+  [ "$(od -An -tx1 -j32 -N8 "$received" | tr -d ' \n')" = 4b56460000060301 ] ||
+    fail "the received configuration is not of the colour format"
+  screen | grep -q "received [0-9]* bytes in the MLZO form: a configuration of $length bytes\$" ||
+    fail "the remote did not tell of a download in the MLZO form: $(screen | grep received)"
 fi
 
 # ---- The end of the remote ----

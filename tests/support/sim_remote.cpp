@@ -11,12 +11,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "kestro/common/bytes.h"
+#include "kestro/common/mlzo.h"
 
 namespace kestro::test {
 namespace {
 
 constexpr uint8_t kSOH = 0x01, kSTX = 0x02, kEOT = 0x04, kACK = 0x06, kNAK = 0x15, kCAN = 0x18;
 constexpr uint8_t kESC = 0x1B;
+
+// The MLZO form: its header (block size, total length, "MLZO"), the block size of a remote's file, and
+// the largest block or total this remote unpacks.
+constexpr size_t kMlzoHeader = 12;
+constexpr uint32_t kRemoteBlock = 0x10000;
+constexpr uint32_t kMlzoLimit = 8u << 20;
+// A configuration's header: "KVF" and a zero byte at 32, its size without the 2-byte checksum at 16
+// and again at 40.
+constexpr uint8_t kKvfMark[4] = {'K', 'V', 'F', 0};
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,6 +91,72 @@ int SimRemote::Scaled(int ms) const {
   return v < 1 ? 1 : static_cast<int>(v);
 }
 
+// ---- The forms of a configuration ----
+
+bool SimRemote::IsMlzo(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= kMlzoHeader && std::memcmp(bytes.data() + 8, "MLZO", 4) == 0;
+}
+
+std::vector<uint8_t> SimRemote::ConfigurationOf(const std::vector<uint8_t>& received) {
+  std::vector<uint8_t> bytes = received;
+  if (IsMlzo(received)) {
+    const uint32_t block = ReadBE32(received.data());
+    const uint32_t total = ReadBE32(received.data() + 4);
+    std::vector<uint8_t> unpacked, out(block);
+    bool whole = block > 0 && block <= kMlzoLimit && total <= kMlzoLimit;
+    for (size_t at = kMlzoHeader; whole;) {
+      if (received.size() - at < 4) {
+        whole = false;
+        break;
+      }
+      const uint32_t n = ReadBE32(received.data() + at);
+      at += 4;
+      if (n == 0) break;
+      size_t got = 0;
+      if (n > block || received.size() - at < n ||
+          MlzoDecompressBlock(received.data() + at, n, out.data(), out.size(), &got) ||
+          unpacked.size() + got > kMlzoLimit) {
+        whole = false;
+        break;
+      }
+      unpacked.insert(unpacked.end(), out.begin(), out.begin() + static_cast<long>(got));
+      at += (n + 3) & ~size_t{3};
+      if (at > received.size()) at = received.size();
+    }
+    if (!whole || unpacked.size() < total) return received;
+    unpacked.resize(total);
+    bytes = std::move(unpacked);
+  }
+  if (bytes.size() >= 44 && std::equal(kKvfMark, kKvfMark + 4, bytes.begin() + 32) &&
+      ReadBE32(bytes.data() + 16) == ReadBE32(bytes.data() + 40)) {
+    const uint64_t size = uint64_t{ReadBE32(bytes.data() + 16)} + 2;
+    if (size >= 44 && size <= bytes.size()) bytes.resize(size);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> SimRemote::RemoteMlzo(const std::vector<uint8_t>& configuration) {
+  std::vector<uint8_t> header(kMlzoHeader);
+  WriteBE32(header.data(), kRemoteBlock);
+  WriteBE32(header.data() + 4, static_cast<uint32_t>(configuration.size()));
+  std::memcpy(header.data() + 8, "MLZO", 4);
+  std::vector<uint8_t> file = header;
+  std::vector<uint8_t> out(MlzoCompressBound(kRemoteBlock));
+  for (size_t at = 0; at < configuration.size(); at += kRemoteBlock) {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(kRemoteBlock, configuration.size() - at));
+    size_t packed = 0;
+    if (MlzoCompressBlock(configuration.data() + at, n, out.data(), &packed)) return {};
+    uint8_t length[4];
+    WriteBE32(length, static_cast<uint32_t>(packed));
+    file.insert(file.end(), length, length + 4);
+    file.insert(file.end(), out.begin(), out.begin() + static_cast<long>(packed));
+    file.resize((file.size() + 3) & ~size_t{3}, 0xFF);
+  }
+  file.insert(file.end(), 4, 0);  // the end mark
+  file.insert(file.end(), header.begin(), header.end());
+  return file;
+}
+
 // ---- Settings ----
 
 void SimRemote::SetConfiguration(std::vector<uint8_t> bytes) {
@@ -122,7 +201,7 @@ void SimRemote::SetPromptAfterReboot(bool prompt) {
   std::lock_guard<std::mutex> lock(mutex_);
   prompt_after_reboot_ = prompt;
 }
-void SimRemote::SetDownloadHandler(std::function<void(const std::vector<uint8_t>&)> handler) {
+void SimRemote::SetDownloadHandler(DownloadHandler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   download_handler_ = std::move(handler);
 }
@@ -328,6 +407,7 @@ void SimRemote::Execute(const std::string& command) {
   std::string reply;
   bool has_override = false;
   std::vector<uint8_t> configuration, learn;
+  bool compress = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.push_back(command);
@@ -353,6 +433,7 @@ void SimRemote::Execute(const std::string& command) {
       has_override = true;
     }
     configuration = configuration_;
+    compress = compress_;
     learn = learn_result_;
     busy_ = !has_override;
   }
@@ -368,17 +449,20 @@ void SimRemote::Execute(const std::string& command) {
   if (command == "dl kvf") {
     ReceiveTransfer(&t);
     if (t.completed) {
-      std::function<void(const std::vector<uint8_t>&)> handler;
+      DownloadHandler handler;
+      std::vector<uint8_t> kept = ConfigurationOf(t.data);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        configuration_ = t.data;
+        configuration_ = kept;
         modified_ = false;
         handler = download_handler_;
       }
-      if (handler) handler(t.data);
+      if (handler) handler(kept, t.data);
     }
   } else if (command == "ul kvf") {
-    SendTransfer(configuration, &t);
+    std::vector<uint8_t> packed;
+    if (compress && !configuration.empty()) packed = RemoteMlzo(configuration);
+    SendTransfer(packed.empty() ? configuration : packed, &t);
   } else if (command.rfind("irlearn ", 0) == 0) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

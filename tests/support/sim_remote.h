@@ -11,8 +11,11 @@
 //   - "cap <item>"   -> "cap:0x<c1> 0x<c2>\n" (item "kvf"; others get "?\n")
 //   - "possible <item>" -> "capable:0x<c>\n"
 //   - "comp seg"     -> "yes" or "no"
-//   - "dl kvf"       -> receives a configuration by XMODEM (CRC-16, 128/1024-byte blocks) and stores it
-//   - "ul kvf"       -> sends the stored configuration by XMODEM
+//   - "dl kvf"       -> receives a configuration by XMODEM (CRC-16, 128/1024-byte blocks) and keeps the
+//                       configuration itself (ConfigurationOf): unpacked when it came in the MLZO form,
+//                       without the transfer's padding
+//   - "ul kvf"       -> sends the stored configuration by XMODEM: as it is, or in the MLZO form in which a
+//                       remote sends it (RemoteMlzo) when the remote takes compressed data (SetCompress)
 //   - "irlearn <n>"  -> sends the learn result by XMODEM (with none set: CAN CAN after the 'C')
 //   - "irstart", "chstart" -> receives an IR code (with its two leading bytes for chstart) and
 //                       "sends" it until "irstop"
@@ -93,8 +96,22 @@ class SimRemote {
   // prompt follows the ESC.
   void SetBootText(std::string text);
   void SetPromptAfterReboot(bool prompt);
-  // Called with each configuration that "dl kvf" stored.
-  void SetDownloadHandler(std::function<void(const std::vector<uint8_t>&)> handler);
+  // Called with each configuration that "dl kvf" stored, and the bytes as they arrived (padding included).
+  using DownloadHandler =
+      std::function<void(const std::vector<uint8_t>& configuration, const std::vector<uint8_t>& received)>;
+  void SetDownloadHandler(DownloadHandler handler);
+
+  // ---- The forms of a configuration ----
+  // What a remote keeps of the bytes a download brought: a file in the MLZO form is unpacked (cut to
+  // the total length of its header, since the editor's last block is filled up to the block size); a
+  // configuration ("KVF" at 32) is cut to the size its header gives, checksum included. Other
+  // bytes, and an MLZO file that does not unpack, are kept as they came.
+  static std::vector<uint8_t> ConfigurationOf(const std::vector<uint8_t>& received);
+  // The MLZO form in which a remote sends `configuration`: blocks of 65536 bytes, the last one holding
+  // only the bytes that remain. Empty when a block does not shrink (the remote then sends it as it is).
+  static std::vector<uint8_t> RemoteMlzo(const std::vector<uint8_t>& configuration);
+  // Whether `bytes` begin with the header of an MLZO file.
+  static bool IsMlzo(const std::vector<uint8_t>& bytes);
 
   // ---- Replies and faults ----
   // `command` is the command text without its carriage return; `reply` the exact bytes answered.
@@ -161,7 +178,7 @@ class SimRemote {
   std::vector<uint8_t> learn_result_;
   std::string boot_text_ = "\r\nBooting Kestro...\r\n";
   bool prompt_after_reboot_ = true;
-  std::function<void(const std::vector<uint8_t>&)> download_handler_;
+  DownloadHandler download_handler_;
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::deque<std::string>> queued_;
   std::string break_reply_ = "!";

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,17 +41,22 @@ constexpr char kHelp[] =
     "                       (for example $XDG_RUNTIME_DIR/kestro-remote); PATH must not exist, except as\n"
     "                       a link an earlier run left to a pseudo-terminal: the link of a run that is\n"
     "                       still going is never replaced. PATH.lock beside it marks the run (it holds\n"
-    "                       the run's process id); both are removed at the end\n"
-    "  --config FILE        the configuration the remote holds (what an upload gets); none by default:\n"
-    "                       an upload then says that the RC device holds no configuration\n"
-    "  --save FILE          write each configuration downloaded to the remote to FILE\n"
+    "                       the run's process id); both are removed at the end. Any other file at\n"
+    "                       PATH.lock is left as it is, and the run is refused\n"
+    "  --config FILE        the configuration the remote holds (what an upload gets; a file in the MLZO\n"
+    "                       form is unpacked first); none by default: an upload then says that the RC\n"
+    "                       device holds no configuration\n"
+    "  --save FILE          write each configuration downloaded to the remote to FILE, as the remote keeps\n"
+    "                       it: unpacked, without the transfer's padding. Each download is also told on\n"
+    "                       standard output (its size as it came, and whether in the MLZO form)\n"
     "  --caps C1,C2         the remote's two capability words: C1 is the configuration format the remote\n"
     "                       takes (the self-downloading program checks its file against it), C2 the format\n"
     "                       the editor writes for it. Default 0x60301,0x60301: a colour remote, as the\n"
     "                       editor writes it for the Zandor family (tests/fixtures/kvf/rich_60301.kvf is one).\n"
     "                       A grey remote (Velmar): 0x60001,0x60001\n"
     "  --capable C          the answer to \"possible kvf\" (a capability bit mask); default 0x20000\n"
-    "  --compress           the remote takes compressed configurations (answers \"yes\" to \"comp seg\")\n"
+    "  --compress           the remote takes compressed configurations (answers \"yes\" to \"comp seg\") and\n"
+    "                       sends its own in the MLZO form\n"
     "  --learn FILE         the IR code record that learning returns; without it learning fails\n"
     "  --silent             the remote answers nothing: a port with nothing on it\n"
     "  --modified           the configuration on the remote is marked as changed there, so a download\n"
@@ -97,7 +103,9 @@ bool IsLinkTo(const std::string& path, const std::string& target) {
 // The lock file beside a link (PATH.lock), held for the whole run: a link whose lock another run
 // holds belongs to a live remote and is never replaced; the lock of a run that was killed is free
 // again (the system lets go of it with the process). The file holds the run's process id, for the
-// message of a refused run.
+// message of a refused run. A run creates its lock file anew; a file already there is taken over only
+// when it can be the lock of a run that was killed (a regular file of the user's, with one name, holding
+// at most a process id), never written or removed otherwise.
 class LinkLock {
  public:
   LinkLock() = default;
@@ -107,21 +115,26 @@ class LinkLock {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // Takes the lock at `path`; false with the reason when another run holds it or it cannot be made.
+  // Takes the lock at `path`; false with the reason when another run holds it, when the file there is
+  // no lock of this program, or when it cannot be made.
   bool Take(const std::string& path, std::string* why) {
     for (int attempt = 0; attempt < 10; ++attempt) {
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-      if (fd < 0) {
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) {
         *why = "cannot create " + path + ": " + std::strerror(errno);
         return false;
       }
-      struct stat held {};
-      if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        ::close(fd);
-        *why = path + " is not a lock file of kestro-simremote";
-        return false;
+      if (fd < 0) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile by the run that held it
+        if (fd < 0 || !IsLockFile(fd)) {
+          if (fd >= 0) ::close(fd);
+          *why = path + " exists and is not a lock file of kestro-simremote";
+          return false;
+        }
       }
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      struct stat held {};
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0) {
         char pid[32] = {};
         const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
         ::close(fd);
@@ -131,8 +144,7 @@ class LinkLock {
       }
       // The lock counts only while the file is still the one at `path` (a run ending meanwhile
       // removes it).
-      struct stat now {};
-      if (::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+      if (IsAt(path, held)) {
         // The process id is for the user's information only: the lock holds without it.
         const std::string pid = std::to_string(::getpid());
         if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
@@ -146,15 +158,36 @@ class LinkLock {
     return false;
   }
 
-  // Removes the lock file and lets go of the lock.
+  // Removes the lock file, while it is still the one this run holds, and lets go of the lock.
   void Release() {
     if (fd_ < 0) return;
-    ::unlink(path_.c_str());
+    struct stat held {};
+    if (::fstat(fd_, &held) == 0 && IsAt(path_, held)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
   }
 
  private:
+  // Whether the open file `fd` can be the lock file of a run of this program: a regular file of the
+  // user's with a single name, holding nothing but a process id (or nothing, from a run killed before
+  // it wrote its id).
+  static bool IsLockFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() ||
+        st.st_size > 20)
+      return false;
+    char text[21] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    if (n < 0 || n != st.st_size) return false;
+    return std::all_of(text, text + n, [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  // Whether `path` names the file `held` (not a link to it).
+  static bool IsAt(const std::string& path, const struct stat& held) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+  }
+
   int fd_ = -1;
   std::string path_;
 };
@@ -288,7 +321,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes;
   if (!config.empty()) {
     if (!ReadFile(config, &bytes)) return 1;
-    remote.SetConfiguration(bytes);
+    remote.SetConfiguration(kestro::test::SimRemote::ConfigurationOf(bytes));
   }
   if (!learn.empty()) {
     if (!ReadFile(learn, &bytes)) return 1;
@@ -299,13 +332,16 @@ int main(int argc, char** argv) {
   remote.SetCompress(compress);
   remote.SetSilent(silent);
   remote.SetModified(modified);
-  if (!save.empty()) {
-    remote.SetDownloadHandler([save](const std::vector<uint8_t>& data) {
-      std::string error;
-      if (!kestro::platform::WriteFileAtomically(save, data, &error))
-        std::cerr << "kestro-simremote: " << error << "\n";
-    });
-  }
+  // Each download is told on standard output (the form it came in, for tests that check what the
+  // sender chose) and its configuration written to the --save file.
+  remote.SetDownloadHandler([save](const std::vector<uint8_t>& configuration, const std::vector<uint8_t>& received) {
+    std::cout << "received " << received.size() << " bytes"
+              << (kestro::test::SimRemote::IsMlzo(received) ? " in the MLZO form" : "") << ": a configuration of "
+              << configuration.size() << " bytes" << std::endl;
+    std::string error;
+    if (!save.empty() && !kestro::platform::WriteFileAtomically(save, configuration, &error))
+      std::cerr << "kestro-simremote: " << error << "\n";
+  });
   LinkLock lock;
   if (!link.empty() && !MakeLink(link, remote.path(), &lock)) return 1;
 

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Download, upload and Run Emulator in the running editor, driven with xdotool on an X display
 # against the simulated remote on a pseudo-terminal (kestro-simremote) and the real emulator:
-#   - download plain (the remote says "no" to compression) and compressed ("yes"), bytes compared;
+#   - download plain (the remote says "no" to compression) and compressed ("yes"): the remote keeps the
+#     configuration itself (unpacked), bytes compared, and says in which form it came;
 #   - "KestroEdit -d file" downloads without showing the main window and ends with status 0, or with a
 #     failure status when the overwrite question is declined; "-d" without a file is a usage error
 #     (status 2) that sends the remote nothing;
 #   - a declined overwrite question sends nothing; a cancel during the transfer;
 #   - no remote answering: the connection-error dialog with its port list;
-#   - upload plain and MLZO: the configuration opens as "Untitled", modified, bytes compared after a
-#     save, and the received file is gone;
+#   - upload plain and MLZO (a remote that takes compressed data sends it in its MLZO form, here from a
+#     held MLZO file): the configuration opens as "Untitled", modified, bytes compared after a save, and
+#     the received file is gone;
 #   - Run Emulator starts KestroEmulator with a hand-over file, a second Run reloads that emulator
 #     (which deletes the first file); with that emulator stopped, a third Run keeps the editor
 #     answering keys (the Help menu opens at once), starts another emulator and asks the stopped
@@ -24,86 +26,18 @@ fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
-simremote=$build/tests/kestro-simremote
+. "$(dirname "$0")/../../programs/programs_lib.sh"
 emulator_defaults=$fixtures/../../resources/settings/emulator.defaults
 pack=$build/tests/editordoc/mlzo_pack
 large=$build/tests/editordoc/kvf_large
 emulator_link=$build/editor/app/Zandor/kestroemulator
 
 cfg=$work/cfg
-mkdir -p "$work/tmp" "$work/run" "$work/files"
-chmod 700 "$work/run"
-export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run KESTRO_TIME_SCALE=100
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" "$emulator_defaults" || fail "kestro-settings install"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
 fixture=$work/files/rich.kvf
 
-# ---- The simulated remote ----
-sim_pid=
-start_sim() {
-  stop_sim
-  rm -f "$work/sim.in" "$work/sim.out"
-  mkfifo "$work/sim.in"
-  "$simremote" "$@" <"$work/sim.in" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  exec 7>"$work/sim.in"
-  local deadline=$((SECONDS + 10))
-  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-  export KESTRO_PORTS=$(head -1 "$work/sim.out")
-}
-stop_sim() {
-  [ -n "$sim_pid" ] || return 0
-  exec 7>&-
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
-}
-trap 'stop_sim; cleanup' EXIT
-
-start() {
-  # The editor must not hold the remote's input open (fd 7): the remote ends when it closes. Its
-  # standard output goes to editor.out, its standard error to editor.log.
-  XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.out" 2>"$work/editor.log" 7>&- &
-  pid=$!
-}
-# The first message box (a "KestroEdit" window that is not the splash screen) within $1 seconds
-# (0: one look).
-wait_message() {
-  local deadline=$((SECONDS + $1)) id geometry
-  while :; do
-    for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-      [ "$geometry" = "480x300" ] && continue
-      echo "$id"
-      return 0
-    done
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-# Answers the message box $1 with the key $2 and waits until it has gone.
-answer() {
-  press "$1" "$2"
-  wait_unmapped "$1" 60 || fail "the message box stayed after $2"
-}
-quit() {
-  menu_command "$1" alt+f x || fail "the File menu did not open"
-  # A modified configuration asks first: not saved. Otherwise the editor just ends.
-  local deadline=$((SECONDS + 60)) question
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    if question=$(wait_message 0); then answer "$question" alt+n; else sleep 0.05; fi
-  done
-  kill -0 "$pid" 2>/dev/null && shot "exit-failed-$(date +%s)"
-  wait_exit 1 || fail "exit status $? after File > Exit"
-}
-# The received configuration is the file written anew: the same length (before the transfer's
-# padding) and the same bytes but for the header's date and time.
-same_configuration() {
-  local got=$1 want=$2 n
-  [ -f "$got" ] || return 1
-  n=$(cmp -l -n "$(stat -c %s "$want")" "$got" "$want" 2>/dev/null | wc -l)
-  [ "$n" -le 8 ]
-}
 # Waits up to $2 seconds until the window $1 is no longer visible.
 wait_gone_id() {
   local deadline=$((SECONDS + $2))
@@ -118,7 +52,7 @@ main_title='^KestroEdit \[Zandor\] - rich.kvf$'
 # ---- 0. The configuration as the editor writes it (the remote gets the editor's own form) ----
 # Opened into a running editor (so that the document is made for the Zandor and carries its
 # capability word) and saved in place.
-start
+start_in
 if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60) && keys "$main" ctrl+o &&
    dialog=$(wait_window '^Open$' 60) && enter_file_name "$dialog" "$fixture" &&
    main=$(wait_main "$main_title" 60); then
@@ -130,7 +64,7 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60) && keys "$main" ctr
   [ "$(stat -c %Y "$fixture")" != "$(date -d 2000-01-01 +%s)" ] || fail "the configuration was not saved"
   wait_gone '^Saving RC device' 30 || fail "the save did not end"
   cp "$fixture" "$out/saved-fixture.kvf"
-  quit "$main"
+  quit_editor "$main"
 else
   fail "no main window for the fixture"
 fi
@@ -141,29 +75,32 @@ for mode in plain compressed; do
   rm -f "$work/got.kvf"
   if [ $mode = plain ]; then start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
   else start_sim --caps 1,0x60301 --capable 0x20001 --compress --save "$work/got.kvf"; fi
-  start "$fixture"
+  start_in "$fixture"
   if main=$(wait_main "$main_title" 60); then
     keys "$main" ctrl+d
-    if message=$(wait_message 60); then
+    if message=$(message_box 60); then
       shot "download-$mode-done"
-      answer "$message" Return
+      answer_box "$message" Return
     else
       fail "$mode download: no message"
     fi
     # The remote writes what it received after its last answer: the editor may be done first.
     wait_file "$work/got.kvf" 60 || fail "$mode download: the remote saved nothing"
+    same_but_stamp "$work/got.kvf" "$fixture" || {
+      fail "$mode download: the remote got other bytes"
+      cp "$work/got.kvf" "$out/download-$mode-received.kvf"
+    }
+    # The remote tells each download's size as it came, and whether in the MLZO form.
+    received=$(grep '^received ' "$work/sim.out" | tail -1)
+    came=$(sed -n 's/^received \([0-9]*\) bytes.*/\1/p' <<<"$received")
     if [ $mode = plain ]; then
-      same_configuration "$work/got.kvf" "$fixture" || {
-        fail "plain download: the remote got other bytes"
-        cp "$work/got.kvf" "$out/download-plain-received.kvf"
-      }
+      [ -n "$came" ] && [[ $received != *MLZO* ]] || fail "plain download: came as '$received'"
     else
-      [ "$(dd if="$work/got.kvf" bs=1 skip=8 count=4 2>/dev/null)" = MLZO ] ||
-        fail "compressed download: not in the MLZO form"
-      [ "$(stat -c %s "$work/got.kvf")" -lt "$size" ] || fail "compressed download: not smaller"
+      [[ $received == *"in the MLZO form"* ]] || fail "compressed download: not in the MLZO form: '$received'"
+      [ -n "$came" ] && [ "$came" -lt "$size" ] || fail "compressed download: not smaller: '$received'"
     fi
     [ -z "$(ls -A "$work/tmp")" ] || fail "$mode download left files: $(ls -A "$work/tmp")"
-    quit "$main"
+    quit_editor "$main"
   else
     fail "no main window for the $mode download"
   fi
@@ -174,11 +111,11 @@ done
 # until the program ends, and leaves the number of messages in `answered` and the exit status in
 # `rc` (124: it had to be stopped). The main window must never show.
 run_download_mode() {
-  start -d "${@:2}"
+  start_in -d "${@:2}"
   answered=0
   local deadline=$((SECONDS + 90)) message
   while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    if message=$(wait_message 2); then
+    if message=$(message_box 2); then
       answered=$((answered + 1))
       shot "download-mode-$1-$answered"
       [ -z "$(xdotool search --onlyvisible --name '^KestroEdit \[' 2>/dev/null)" ] || fail "-d showed the main window"
@@ -196,7 +133,7 @@ run_download_mode Return "$fixture"
 [ $answered -ge 1 ] || fail "-d: no message"
 [ $rc -eq 0 ] || fail "-d: exit status $rc after a successful download, expected 0"
 wait_file "$work/got.kvf" 60 || fail "-d: the remote saved nothing"
-same_configuration "$work/got.kvf" "$fixture" || fail "-d: the remote got other bytes"
+same_but_stamp "$work/got.kvf" "$fixture" || fail "-d: the remote got other bytes"
 
 # "-d" declined at the overwrite question (Escape also closes any warning before it): a failure status,
 # so that a script can tell it from a download.
@@ -224,10 +161,10 @@ stop_sim
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"
 start_sim --caps 1,0x60301 --capable 0x20001 --modified --save "$work/got.kvf"
-start "$fixture"
+start_in "$fixture"
 if main=$(wait_main "$main_title" 60); then
   keys "$main" ctrl+d
-  if question=$(wait_message 60); then
+  if question=$(message_box 60); then
     shot overwrite-question
     press "$question" Escape
     wait_gone '^Connecting to RC device' 20 || fail "the transfer dialog stayed"
@@ -238,7 +175,7 @@ if main=$(wait_main "$main_title" 60); then
     fail "no overwrite question"
   fi
 
-  quit "$main"
+  quit_editor "$main"
 else
   fail "no main window for the overwrite question"; cat "$work/editor.log"
 fi
@@ -248,10 +185,10 @@ start_sim --silent
 ports=$KESTRO_PORTS
 # Nine more slots that are no serial ports (the slot count ends at the first missing device).
 for i in 2 3 4 5 6 7 8 9 10; do ports="$ports,/dev/null"; done
-KESTRO_PORTS=$ports start "$fixture"
+KESTRO_PORTS=$ports start_in "$fixture"
 if main=$(wait_main "$main_title" 60); then
   keys "$main" ctrl+d
-  if dialog=$(wait_message 240); then
+  if dialog=$(message_box 240); then
     shot connect-error
     # "Details >>" follows OK in the tab order: the list of the ten ports shows.
     press "$dialog" Tab; xdotool key space
@@ -260,11 +197,11 @@ if main=$(wait_main "$main_title" 60); then
       [ $SECONDS -lt $deadline ] || { fail "Details did not show the port list"; break; }
       sleep 0.1
     done
-    answer "$dialog" Escape
+    answer_box "$dialog" Escape
   else
     fail "no connection-error dialog"
   fi
-  quit "$main"
+  quit_editor "$main"
 else
   fail "no main window for the missing remote"
 fi
@@ -272,7 +209,7 @@ fi
 "$large" "$work/files/large.kvf" 2000 || fail "kvf_large"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Zandor_size dword:400000 || fail "kestro-settings set size"
 start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
-start "$work/files/large.kvf"
+start_in "$work/files/large.kvf"
 if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   keys "$main" ctrl+d
   if progress=$(wait_window '^Downloading Configuration into RC device\.\.\.$' 120); then
@@ -281,9 +218,9 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 28)) click 1
     kill -CONT "$pid"
     shot download-cancel
-    if message=$(wait_message 60); then
+    if message=$(message_box 60); then
       shot download-aborted
-      answer "$message" Return
+      answer_box "$message" Return
     else
       fail "no message after the cancel"
     fi
@@ -291,7 +228,7 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
     fail "no transfer caption for the large download"
   fi
   [ -z "$(ls -A "$work/tmp")" ] || fail "the cancelled download left files"
-  quit "$main"
+  quit_editor "$main"
 else
   fail "no main window for the large file"
 fi
@@ -300,8 +237,8 @@ fi
 "$pack" "$fixture" "$work/files/rich.mlzo" || fail "mlzo_pack"
 for mode in plain mlzo; do
   if [ $mode = plain ]; then start_sim --caps 1,0x60301 --config "$fixture"
-  else start_sim --caps 1,0x60301 --config "$work/files/rich.mlzo"; fi
-  start
+  else start_sim --caps 1,0x60301 --compress --config "$work/files/rich.mlzo"; fi
+  start_in
   if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60); then
     keys "$main" ctrl+u
     if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled \[modified\]$' 60); then
@@ -314,7 +251,7 @@ for mode in plain mlzo; do
         xdotool windowfocus --sync "$dialog"; xdotool key ctrl+a
         enter_file_name "$dialog" "$work/files/saved.kvf" || fail "$mode upload: the save dialog stayed"
         wait_main '^KestroEdit \[Zandor\] - saved.kvf$' 60 >/dev/null || fail "$mode upload: not saved"
-        same_configuration "$work/files/saved.kvf" "$fixture" || {
+        same_but_stamp "$work/files/saved.kvf" "$fixture" || {
           fail "$mode upload: other bytes"
           cp "$work/files/saved.kvf" "$out/upload-$mode-saved.kvf"
         }
@@ -323,9 +260,9 @@ for mode in plain mlzo; do
       fi
     else
       fail "$mode upload: no Untitled modified configuration"
-      if message=$(wait_message 2); then shot "upload-$mode-message"; answer "$message" Return; fi
+      if message=$(message_box 2); then shot "upload-$mode-message"; answer_box "$message" Return; fi
     fi
-    quit "$main"
+    quit_editor "$main"
     # The recent files are kept with the settings (Save As adds none): the received file is not there.
     grep -rq "$work/tmp/DOV" "$cfg" && fail "$mode upload: the received file is a recent file"
   else
@@ -341,7 +278,7 @@ if [ -x "$emulator_link" ]; then
     hex:240100002800000000000000000000000000000000000000f0000400020002000100010101000000 ||
     fail "kestro-settings set Setup"
   handover=$work/run/kestro/handover
-  start "$fixture"
+  start_in "$fixture"
   if main=$(wait_main "$main_title" 60); then
     keys "$main" ctrl+r
     if emu=$(wait_window '^ZandorEmulator' 60); then
@@ -420,7 +357,7 @@ if [ -x "$emulator_link" ]; then
     else
       fail "no emulator window"; cat "$work/editor.log"
     fi
-    quit "$main"
+    quit_editor "$main"
   else
     fail "no main window for Run Emulator"
   fi

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# What a download leaves in the simulated remote comes back whole by an upload: for each way into the
+# remote (the editor's Tools > Download to RC device, "KestroEdit -d", a self-downloading program that
+# the editor's Pack-and-Go wrote) and each kind of remote (plain; taking compressed data, which keeps the
+# configuration unpacked and sends it back in the remote's MLZO form), the remote keeps the
+# configuration itself (--save), and Tools > Upload from RC device in the editor opens it as an untitled
+# configuration whose save is that file apart from the date of writing and the checksum. Driven with
+# xdotool on an X display of its own.
+#   download_upload_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
+set -uo pipefail
+
+build=$1
+out=$2
+source_dir=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import cmp"
+. "$(dirname "$0")/../support/editor_gui_lib.sh"
+. "$(dirname "$0")/programs_lib.sh"
+[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
+
+install_settings
+fixture=$work/files/rich.kvf
+cp "$source_dir/tests/fixtures/kvf/rich_60301.kvf" "$fixture"
+title='^KestroEdit \[Zandor\] - rich\.kvf$'
+program=$work/files/remote.exe
+pack_and_go "$fixture" "$title" "$program"
+
+for way in editor download-mode packed; do
+  for remote in plain compressed; do
+    row="$way, $remote remote"
+    got=$work/files/got-$way-$remote.kvf
+    # The editor takes the remote for a Zandor by its first word, and then always compresses: the
+    # plain rows give it another first word. The packed program checks that word against its file's.
+    flags=(--caps 1,0x60301 --capable 0x20001 --save "$got")
+    [ $way = packed ] && flags=(--caps 0x60301,0x60301 --capable 0x20001 --save "$got")
+    [ $remote = compressed ] && flags+=(--compress)
+    start_sim "${flags[@]}"
+    case $way in
+      editor) editor_download "$fixture" "$title" ;;
+      download-mode) download_mode "$fixture" ;;
+      packed) [ -f "$program" ] && run_packed "$program" ;;
+    esac
+    if ! wait_file "$got" 60; then
+      fail "$row: the remote kept nothing"
+      continue
+    fi
+    # The sender compresses for a remote that takes it.
+    want_form=plain
+    [ $remote = compressed ] && want_form=mlzo
+    [ "$(sim_form)" = $want_form ] || fail "$row: the download came $(sim_form), expected $want_form"
+    # The remote keeps the configuration itself: its header's size (without the checksum) at 16.
+    [ "$(($(stat -c %s "$got") - 2))" = "$((16#$(od -An -tx1 -j16 -N4 "$got" | tr -d ' \n')))" ] ||
+      fail "$row: the remote kept $(stat -c %s "$got") bytes, not the configuration's size"
+    saved=$work/files/up-$way-$remote.kvf
+    if upload_and_save "$saved" Zandor; then
+      same_but_stamp "$saved" "$got" || {
+        fail "$row: the upload's save is not the downloaded configuration"
+        cp "$got" "$saved" "$out/"
+      }
+    else
+      fail "$row: no upload saved"
+    fi
+    [ -z "$(ls -A "$work/tmp")" ] || fail "$row: files left in the temporary folder: $(ls -A "$work/tmp")"
+  done
+done
+stop_sim
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "$failures failed"
+exit 1
