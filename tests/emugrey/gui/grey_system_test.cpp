@@ -502,6 +502,39 @@ TEST_F(GreyScreensWalk, LeavingBrandFromStepOneOffersTheTvOnceAndEndsInTheFirstV
   EXPECT_EQ(e->Log().find("AddressSanitizer"), std::string::npos) << e->Log();
 }
 
+// The setup page's "SETUP" stands over the centre icon each time the page opens: on a fresh start
+// and again after the page was closed once (its closing draws the centre icon over the emptied
+// indicator, which must not leave the next opening a white hole).
+TEST_F(GreyScreensWalk, TheSetupPageShowsSetupOverTheCentreIconEachTime) {
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  // The long press that opens the setup page is measured on the program's clock.
+  HoldClock();
+  Screen s;
+  auto e = StartSetUp(file, "grey_setup_again", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+  const std::string top = LcdPixels(s, window_, 0, 77);
+  // "SETUP" in white on the dark 60 x 24 indicator at (90,39): mostly dark there, where the centre
+  // icon alone (39 columns wide) marks at most 39 x 24 pixels.
+  const Shown setupPage = [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; };
+  for (const char* time : {"first", "second"}) {
+    SCOPED_TRACE(time);
+    const std::string name = std::string("grey_setup_again_") + time;
+    e->Press(kLcdX + 120, kLcdY + 50);
+    EXPECT_TRUE(e->Advance(2500ms));
+    e->Release();
+    s = Settled(name + "_page", s, setupPage);
+    ASSERT_TRUE(setupPage(Lcd(s, window_))) << e->Log();
+    EXPECT_GT(Lcd(s, window_).Marked(90, 39, 150, 63), 60 * 24 * 3 / 4) << "SETUP over the centre icon";
+    // Closed by a tap on the centre icon: the top area as at the start.
+    s = Tap(*e, 120, 50, name + "_closed", s, &Lcd::ShowsFirstView);
+    EXPECT_TRUE(LcdPixels(s, window_, 0, 77) == top) << "the top area after the page";
+  }
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
 // BRAND's dead ends: one tap on the device prompt's Cancel leaves BRAND (the TV's offer follows,
 // declined; the second time no offer comes), and back in the first view its bottom bar (the page
 // counter, the TV's soft-key label, the mode button) is as at the start; on the brand page a typed letter shows in the search field, SHIFT changes the keys'
