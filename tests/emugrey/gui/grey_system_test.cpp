@@ -514,7 +514,8 @@ TEST_F(GreyScreensWalk, TheSetupPageShowsSetupOverTheCentreIconEachTime) {
   auto e = StartSetUp(file, "grey_setup_again", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
-  const std::string top = LcdPixels(s, window_, 0, 77);
+  // The top area below the clock (rows 2 to 21), which turns with the minute whatever the page does.
+  const std::string top = LcdPixels(s, window_, 22, 77);
   // "SETUP" in white on the dark 60 x 24 indicator at (90,39): mostly dark there, where the centre
   // icon alone (39 columns wide) marks at most 39 x 24 pixels.
   const Shown setupPage = [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; };
@@ -529,7 +530,7 @@ TEST_F(GreyScreensWalk, TheSetupPageShowsSetupOverTheCentreIconEachTime) {
     EXPECT_GT(Lcd(s, window_).Marked(90, 39, 150, 63), 60 * 24 * 3 / 4) << "SETUP over the centre icon";
     // Closed by a tap on the centre icon: the top area as at the start.
     s = Tap(*e, 120, 50, name + "_closed", s, &Lcd::ShowsFirstView);
-    EXPECT_TRUE(LcdPixels(s, window_, 0, 77) == top) << "the top area after the page";
+    EXPECT_TRUE(LcdPixels(s, window_, 22, 77) == top) << "the top area after the page";
   }
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
