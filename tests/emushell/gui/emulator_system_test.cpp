@@ -259,6 +259,18 @@ class EmulatorWithSystem : public EmulatorFixture {
     return shown(Lcd(WaitForScreen(name, [&](const Screen& screen) { return shown(Lcd(screen, window_)); }), window_));
   }
 
+  // The golden file's TV refers to database type 6: a generated database that lists it, brand 1
+  // ("Arvona") with one set, brand 3 with another; its place stored as the program's setting.
+  void StoreGeneratedDatabase() {
+    codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
+    codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
+    for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({static_cast<uint16_t>(set), decl.types[0].sets[0].record});
+    decl.types.push_back(amp);
+    const std::string database = home_.File("generated.udb");
+    test::WriteFileBytes(database, codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Long(true)).bytes);
+    ASSERT_TRUE(store_.SetString(key_, "UDB_Location", database));
+  }
+
   Geometry window_;
 };
 
@@ -459,14 +471,7 @@ TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart
 
 TEST_F(EmulatorWithSystem, TheWizardReachesTheBrandPageWithAGeneratedDatabase) {
   StoreSetup();
-  // The golden file's TV refers to database type 6: a generated database that lists it.
-  codedb::gen::DatabaseDecl decl = codedb::gen::SampleDatabase();
-  codedb::gen::TypeDecl amp{6, "AMP", {{1, 0x10}}, {{1, {0x0601}}, {3, {0x0602}}}, {}};
-  for (uint16_t set : {0x0601, 0x0602}) amp.sets.push_back({static_cast<uint16_t>(set), decl.types[0].sets[0].record});
-  decl.types.push_back(amp);
-  const std::string database = home_.File("generated.udb");
-  test::WriteFileBytes(database, codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Long(true)).bytes);
-  ASSERT_TRUE(store_.SetString(key_, "UDB_Location", database));
+  StoreGeneratedDatabase();
   const std::string file = home_.File("rich_60301.kvf");
   test::WriteFileBytes(file, GoldenFile());
   auto e = Start({file});
@@ -480,6 +485,74 @@ TEST_F(EmulatorWithSystem, TheWizardReachesTheBrandPageWithAGeneratedDatabase) {
   // Step 1's "Next" (at (160, 250)) opens the brand page.
   e->Click(kLcdX + 200, kLcdY + 269);
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "wizard_brand_page", &Lcd::ShowsBrandPage), window_).ShowsBrandPage()) << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// The top bar (240 x 77) as the LCD shows it.
+std::vector<Rgb> TopBar(const Lcd& l) {
+  std::vector<Rgb> pixels;
+  for (int y = 0; y < 77; ++y) {
+    for (int x = 0; x < 240; ++x) pixels.push_back(l.At(x, y));
+  }
+  return pixels;
+}
+
+// The wizard's TRY page: the top bar back with the indicator's text, the TV's panel (its grey button
+// in the middle) and no page of the wizard over it.
+bool ShowsTryPage(const Lcd& l) {
+  return l.Coloured(0, 0, 240, 77) > 1000 && l.Marked(55, 140, 105, 160) > 800 && l.Coloured(0, 80, 140, 290) == 0;
+}
+
+// The wizard's step 9: the buttons of step 1, no keyboard or list buttons of the brand page.
+bool ShowsWizardStep9(const Lcd& l) { return l.ShowsWizardStep1() && l.Coloured(3, 127, 238, 165) == 0; }
+
+// A list played from the TRY page runs the transmit animation over the top bar with the home
+// section's frames; at its end the bar is as before the play, the indicator's "TRY" and the tab
+// under it included, with nothing of the frame left over it.
+TEST_F(EmulatorWithSystem, APlayInTheWizardsTryPageLeavesTheTopBarAsItWas) {
+  StoreSetup();
+  StoreGeneratedDatabase();
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  // The animation is watched frame by frame: the program's clock (and with it the top bar's clock)
+  // moves only when the test moves it.
+  HoldClock();
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
+  // The device section; the changed TV brings the offer, whose "Yes" enters BRAND, step 1's "Next"
+  // opens the brand page.
+  e->Click(kLcdX + 198, kLcdY + 28);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer()) << e->Log();
+  e->Click(kLcdX + 75, kLcdY + 249);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_step1", &Lcd::ShowsWizardStep1), window_).ShowsWizardStep1()) << e->Log();
+  e->Click(kLcdX + 200, kLcdY + 269);
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_brand_page", &Lcd::ShowsBrandPage), window_).ShowsBrandPage()) << e->Log();
+  // The list's first row, "Arvona" (one set of the type), turns the third button (75 x 38 at
+  // (163, 127)) into "Next", which goes straight to step 9; its "Next" (at (160, 250)) opens the
+  // TRY page.
+  e->Click(kLcdX + 60, kLcdY + 36);
+  e->Click(kLcdX + 200, kLcdY + 146);
+  ASSERT_TRUE(Shows(*e, "try_step9", ShowsWizardStep9)) << e->Log();
+  e->Click(kLcdX + 200, kLcdY + 269);
+  ASSERT_TRUE(Shows(*e, "try_page", ShowsTryPage)) << e->Log();
+  const std::vector<Rgb> before = TopBar(Lcd(Settled("try_page_settled"), window_));
+
+  // The TV panel's button, pressed: its list starts, and 100 ms on the transmit animation covers
+  // the indicator.
+  e->Press(kLcdX + 80, kLcdY + 150);
+  const Screen playing = WaitForScreen("try_page_playing", [&](const Screen& s) { return TopBar(Lcd(s, window_)) != before; });
+  ASSERT_TRUE(TopBar(Lcd(playing, window_)) != before) << "the press starts no play";
+  ASSERT_TRUE(e->Advance(100ms));
+  e->Release();
+  // Well past the list's end: the bar is as before the play.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
+  const Screen after = WaitForScreen("try_page_after_play", [&](const Screen& s) {
+    return ShowsTryPage(Lcd(s, window_)) && TopBar(Lcd(s, window_)) == before;
+  });
+  EXPECT_TRUE(TopBar(Lcd(after, window_)) == before) << "the top bar as before the play";
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
