@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace kestro::platform {
 namespace {
@@ -336,19 +337,7 @@ bool ReadRegularFile(const std::string& path, uint64_t limit, std::vector<uint8_
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  out->clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = Describe("cannot open", path);
-    return false;
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad && error) *error = "cannot read " + path;
-  return !bad;
+  return ReadRegularFile(path, std::numeric_limits<uint64_t>::max(), out, error);
 }
 
 }  // namespace kestro::platform

@@ -67,7 +67,8 @@ class AtomicFileWriter {
   bool failed_ = false;
 };
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole regular file (of any size) as ReadRegularFile does: a FIFO or a device is refused,
+// not waited on; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error = nullptr);
 
 // Reads a whole regular file of at most `limit` bytes, for input that comes from outside: the open
