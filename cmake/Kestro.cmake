@@ -38,16 +38,35 @@ endfunction()
 # for each other), so that `ctest -j N` runs no more of them at once than N processors serve, and up
 # to 15 minutes (a sanitizer build on a busy machine runs such a test for minutes; its waits give up
 # well before, saying what they waited for). Timed states run on a held clock (tests/README.md), so
-# a program starved of the processor still shows each of them.
-set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 1 TIMEOUT 900)
+# a program starved of the processor still shows each of them. `ctest -j` starts tests in falling
+# order of COST (where it has no times of an earlier run, as in a fresh clone): such tests go before
+# the quick ones, and the longest of them (COST in seconds, about what it takes in the sanitizer
+# build) first, so that none of them is left running alone at the end.
+set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 1 TIMEOUT 900 COST 60)
+
+# kestro_program_script(<name> <script> <screenshots> [COST seconds] [ARGS ...])
+# A test script under CMAKE_CURRENT_SOURCE_DIR that starts a virtual X server and programs under it,
+# run as `<script> <build folder> <build folder>/screenshots/<screenshots> ARGS...`; it exits with 77
+# to be skipped (no X server or tool it needs).
+function(kestro_program_script name script screenshots)
+  cmake_parse_arguments(A "" "COST" "ARGS" ${ARGN})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${PROJECT_BINARY_DIR}
+                   ${PROJECT_BINARY_DIR}/screenshots/${screenshots} ${A_ARGS})
+  set(cost)
+  if(A_COST)
+    set(cost COST ${A_COST})
+  endif()
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 ${KESTRO_PROGRAM_TEST_PROPERTIES} ${cost})
+endfunction()
 
 # kestro_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [PREFIX prefix] [FILTER gtest-filter]
-#             [PROGRAM])
+#             [PROGRAM [COST seconds]])
 # One GoogleTest program; its cases (those FILTER selects) are registered with CTest one by one,
 # their names after PREFIX. PROGRAM: each case starts an X server and a program
-# (KESTRO_PROGRAM_TEST_PROPERTIES).
+# (KESTRO_PROGRAM_TEST_PROPERTIES; COST for each case where they take longer than most).
 function(kestro_test name)
-  cmake_parse_arguments(A "PROGRAM" "PREFIX;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "PROGRAM" "PREFIX;FILTER;COST" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${KESTRO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} kestro_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
@@ -68,6 +87,9 @@ function(kestro_test name)
   endif()
   if(A_PROGRAM)
     list(APPEND test_props ${KESTRO_PROGRAM_TEST_PROPERTIES})
+    if(A_COST)
+      list(APPEND test_props COST ${A_COST})
+    endif()
   endif()
   if(test_props)
     list(APPEND props PROPERTIES ${test_props})
