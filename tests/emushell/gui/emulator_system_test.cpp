@@ -271,6 +271,34 @@ class EmulatorWithSystem : public EmulatorFixture {
     ASSERT_TRUE(store_.SetString(key_, "UDB_Location", database));
   }
 
+  // The golden file started on a held clock, which is moved past the intro; nothing (after a
+  // failure) when the program shows no window.
+  std::unique_ptr<Emulator> StartGoldenPastTheIntro() {
+    const std::string file = home_.File("rich_60301.kvf");
+    test::WriteFileBytes(file, GoldenFile());
+    HoldClock();
+    auto e = Start({file});
+    if (e->MainWindow().empty()) {
+      ADD_FAILURE() << "no window: " << e->Log();
+      return nullptr;
+    }
+    if (!e->Advance(3000ms)) return nullptr;
+    return e;
+  }
+
+  // From the golden file's first view to the wizard's brand page: the device section, where the
+  // changed TV brings the offer, whose "Yes" (at (35, 230)) enters BRAND; step 1's "Next" (at
+  // (160, 250)) opens the brand page. Screenshots named after `prefix`.
+  void ToTheBrandPage(Emulator& e, const std::string& prefix) {
+    ASSERT_TRUE(Lcd(WaitForLcd(e, prefix + "_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e.Log();
+    e.Click(kLcdX + 198, kLcdY + 28);
+    ASSERT_TRUE(Lcd(WaitForLcd(e, prefix + "_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer()) << e.Log();
+    e.Click(kLcdX + 75, kLcdY + 249);
+    ASSERT_TRUE(Lcd(WaitForLcd(e, prefix + "_step1", &Lcd::ShowsWizardStep1), window_).ShowsWizardStep1()) << e.Log();
+    e.Click(kLcdX + 200, kLcdY + 269);
+    ASSERT_TRUE(Lcd(WaitForLcd(e, prefix + "_brand_page", &Lcd::ShowsBrandPage), window_).ShowsBrandPage()) << e.Log();
+  }
+
   Geometry window_;
 };
 
@@ -368,13 +396,9 @@ TEST_F(EmulatorWithSystem, TouchesOnTheTabsDropTheDeviceMenuAndOpenTheModeMenu) 
 // goes on taking touches.
 TEST_F(EmulatorWithSystem, AButtonHeldPastItsListsEndJumpsAndTheTabsStillWork) {
   StoreSetup();
-  const std::string file = home_.File("rich_60301.kvf");
-  test::WriteFileBytes(file, GoldenFile());
   // The hold is measured on the program's clock, which stands while the machine is busy.
-  HoldClock();
-  auto e = Start({file});
-  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
+  auto e = StartGoldenPastTheIntro();
+  ASSERT_TRUE(e);
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_hold_home", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
   // The home panel's "TV" button (at (30, 107)), an alias of the TV's actions (two codes) with a
   // jump to its panel, held for three seconds: the press sends the first code at once, which tells
@@ -431,13 +455,9 @@ TEST_F(EmulatorWithSystem, OpenShowsAMacroInTheListEditor) {
 
 TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart) {
   StoreSetup();
-  const std::string file = home_.File("rich_60301.kvf");
-  test::WriteFileBytes(file, GoldenFile());
   // The hold is measured on the program's clock, which stands while the machine is busy.
-  HoldClock();
-  auto e = Start({file});
-  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
+  auto e = StartGoldenPastTheIntro();
+  ASSERT_TRUE(e);
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_setup_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
       << e->Log();
   // Holding the mode tab for more than two seconds opens the setup screen (held 2.6 s here), not a
@@ -462,7 +482,7 @@ TEST_F(EmulatorWithSystem, HoldingTheModeTabOpensSetupAndAChangeSurvivesARestart
   EXPECT_EQ(CloseByRequest(*e), 0);
 
   // The next run starts with the stored block and keeps it.
-  auto again = Start({file});
+  auto again = Start({home_.File("rich_60301.kvf")});
   ASSERT_TRUE(again->Advance(3000ms));  // past the intro
   EXPECT_TRUE(Lcd(WaitForLcd(*again, "system_setup_again", &Lcd::ShowsFirstView), window_).ShowsFirstView());
   EXPECT_EQ(CloseByRequest(*again), 0);
@@ -476,26 +496,9 @@ TEST_F(EmulatorWithSystem, TheWizardReachesTheBrandPageWithAGeneratedDatabase) {
   test::WriteFileBytes(file, GoldenFile());
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "wizard_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
-  // The device section; the changed TV brings the offer, whose "Yes" (at (35, 230)) enters BRAND.
-  e->Click(kLcdX + 198, kLcdY + 28);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "wizard_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer()) << e->Log();
-  e->Click(kLcdX + 75, kLcdY + 249);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "wizard_step1", &Lcd::ShowsWizardStep1), window_).ShowsWizardStep1()) << e->Log();
-  // Step 1's "Next" (at (160, 250)) opens the brand page.
-  e->Click(kLcdX + 200, kLcdY + 269);
-  EXPECT_TRUE(Lcd(WaitForLcd(*e, "wizard_brand_page", &Lcd::ShowsBrandPage), window_).ShowsBrandPage()) << e->Log();
+  ToTheBrandPage(*e, "wizard");
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
-}
-
-// The top bar (240 x 77) as the LCD shows it.
-std::vector<Rgb> TopBar(const Lcd& l) {
-  std::vector<Rgb> pixels;
-  for (int y = 0; y < 77; ++y) {
-    for (int x = 0; x < 240; ++x) pixels.push_back(l.At(x, y));
-  }
-  return pixels;
 }
 
 // The wizard's TRY page: the top bar back with the indicator's text, the TV's panel (its grey button
@@ -509,27 +512,16 @@ bool ShowsWizardStep9(const Lcd& l) { return l.ShowsWizardStep1() && l.Coloured(
 
 // A list played from the TRY page runs the transmit animation over the top bar with the home
 // section's frames; at its end the bar is as before the play, the indicator's "TRY" and the tab
-// under it included, with nothing of the frame left over it.
+// under it included, with nothing of the frame left over it. The bar is compared below the clock:
+// the play moves the held clock on by seconds, which may turn the minute.
 TEST_F(EmulatorWithSystem, APlayInTheWizardsTryPageLeavesTheTopBarAsItWas) {
   StoreSetup();
   StoreGeneratedDatabase();
-  const std::string file = home_.File("rich_60301.kvf");
-  test::WriteFileBytes(file, GoldenFile());
-  // The animation is watched frame by frame: the program's clock (and with it the top bar's clock)
-  // moves only when the test moves it.
-  HoldClock();
-  auto e = Start({file});
-  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
-  ASSERT_TRUE(e->Advance(3000ms));  // past the intro
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
-  // The device section; the changed TV brings the offer, whose "Yes" enters BRAND, step 1's "Next"
-  // opens the brand page.
-  e->Click(kLcdX + 198, kLcdY + 28);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_offer", &Lcd::ShowsBrandOffer), window_).ShowsBrandOffer()) << e->Log();
-  e->Click(kLcdX + 75, kLcdY + 249);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_step1", &Lcd::ShowsWizardStep1), window_).ShowsWizardStep1()) << e->Log();
-  e->Click(kLcdX + 200, kLcdY + 269);
-  ASSERT_TRUE(Lcd(WaitForLcd(*e, "try_brand_page", &Lcd::ShowsBrandPage), window_).ShowsBrandPage()) << e->Log();
+  // The animation is watched frame by frame: the program's clock moves only when the test moves it.
+  auto e = StartGoldenPastTheIntro();
+  ASSERT_TRUE(e);
+  ToTheBrandPage(*e, "try");
+  if (HasFatalFailure()) return;
   // The list's first row, "Arvona" (one set of the type), turns the third button (75 x 38 at
   // (163, 127)) into "Next", which goes straight to step 9; its "Next" (at (160, 250)) opens the
   // TRY page.
@@ -538,21 +530,23 @@ TEST_F(EmulatorWithSystem, APlayInTheWizardsTryPageLeavesTheTopBarAsItWas) {
   ASSERT_TRUE(Shows(*e, "try_step9", ShowsWizardStep9)) << e->Log();
   e->Click(kLcdX + 200, kLcdY + 269);
   ASSERT_TRUE(Shows(*e, "try_page", ShowsTryPage)) << e->Log();
-  const std::vector<Rgb> before = TopBar(Lcd(Settled("try_page_settled"), window_));
+  const std::vector<Rgb> before = TopBarBelowClock(Lcd(Settled("try_page_settled"), window_));
 
-  // The TV panel's button, pressed: its list starts, and 100 ms on the transmit animation covers
-  // the indicator.
+  // The TV panel's button, pressed: its list starts at once, with the transmit animation over the
+  // indicator (which also tells that the program took the press before its clock moves); released
+  // 100 ms later.
   e->Press(kLcdX + 80, kLcdY + 150);
-  const Screen playing = WaitForScreen("try_page_playing", [&](const Screen& s) { return TopBar(Lcd(s, window_)) != before; });
-  ASSERT_TRUE(TopBar(Lcd(playing, window_)) != before) << "the press starts no play";
+  const Screen playing =
+      WaitForScreen("try_page_playing", [&](const Screen& s) { return TopBarBelowClock(Lcd(s, window_)) != before; });
+  ASSERT_TRUE(TopBarBelowClock(Lcd(playing, window_)) != before) << "the press starts no play";
   ASSERT_TRUE(e->Advance(100ms));
   e->Release();
   // Well past the list's end: the bar is as before the play.
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
   const Screen after = WaitForScreen("try_page_after_play", [&](const Screen& s) {
-    return ShowsTryPage(Lcd(s, window_)) && TopBar(Lcd(s, window_)) == before;
+    return ShowsTryPage(Lcd(s, window_)) && TopBarBelowClock(Lcd(s, window_)) == before;
   });
-  EXPECT_TRUE(TopBar(Lcd(after, window_)) == before) << "the top bar as before the play";
+  EXPECT_TRUE(TopBarBelowClock(Lcd(after, window_)) == before) << "the top bar below the clock as before the play";
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
