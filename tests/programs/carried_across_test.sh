@@ -15,17 +15,9 @@
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
 set -uo pipefail
 
-build=$1
-out=$2
-source_dir=$3
-KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import cmp"
-. "$(dirname "$0")/../support/editor_gui_lib.sh"
 . "$(dirname "$0")/programs_lib.sh"
-[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
-for step in emulator_add_step emulator_add_step_grey; do
-  [ -x "$build/tests/programs/$step" ] || { echo "no $step built"; exit 77; }
-done
+need_built downloader/Download tests/programs/emulator_add_step tests/programs/emulator_add_step_grey
 groups_tool=$build/tests/programs/kvf_groups
 elements_tool=$build/tests/editordoc/kvf_elements
 install_settings
@@ -44,8 +36,7 @@ check_groups() {
 # edit_in_editor FILE TITLE: the macro group renamed to "Carried" with F2 in the tree, and saved.
 edit_in_editor() {
   local main dialog stamp
-  start_in "$1"
-  main=$(wait_main "$2" 60) || { fail "no main window for $1"; return 1; }
+  open_in "$1" "$2" || return 1
   # The tree's roots: Home, DEVICES, MACRO GROUPS; the last one opened, its first child chosen.
   xdotool mousemove 100 500 click 1
   press "$main" End; xdotool key KP_Multiply Down F2
@@ -66,8 +57,7 @@ edit_in_editor() {
 # save_again FILE TITLE: opened in the editor and saved in place (File > Save of an unchanged file).
 save_again() {
   local main stamp
-  start_in "$1"
-  main=$(wait_main "$2" 60) || { fail "no main window for $1"; return 1; }
+  open_in "$1" "$2" || return 1
   stamp=$(file_stamp "$1")
   press "$main" ctrl+s
   wait_saved "$1" "$stamp" 60 || fail "$1 was not saved again"
@@ -157,7 +147,4 @@ for family in Zandor:rich_60301.kvf:0x60301:3:emulator_add_step Velmar:rich_6000
   stop_sim
 done
 
-echo "screenshots in $out"
-if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
-echo "$failures failed"
-exit 1
+end_test

@@ -10,14 +10,9 @@
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
 set -uo pipefail
 
-build=$1
-out=$2
-source_dir=$3
-KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import cmp"
-. "$(dirname "$0")/../support/editor_gui_lib.sh"
 . "$(dirname "$0")/programs_lib.sh"
-[ -x "$build/downloader/Download" ] || { echo "no Download program built"; exit 77; }
+need_built downloader/Download
 
 install_settings
 fixture=$work/files/rich.kvf
@@ -49,8 +44,8 @@ for way in editor download-mode packed; do
     want_form=plain
     [ $remote = compressed ] && want_form=mlzo
     [ "$(sim_form)" = $want_form ] || fail "$row: the download came $(sim_form), expected $want_form"
-    # The remote keeps the configuration itself: its header's size (without the checksum) at 16.
-    [ "$(($(stat -c %s "$got") - 2))" = "$((16#$(od -An -tx1 -j16 -N4 "$got" | tr -d ' \n')))" ] ||
+    # The remote keeps the configuration itself: the length its header gives.
+    [ "$(stat -c %s "$got")" = "$(header_length "$got")" ] ||
       fail "$row: the remote kept $(stat -c %s "$got") bytes, not the configuration's size"
     saved=$work/files/up-$way-$remote.kvf
     if upload_and_save "$saved" Zandor; then
@@ -66,7 +61,4 @@ for way in editor download-mode packed; do
 done
 stop_sim
 
-echo "screenshots in $out"
-if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
-echo "$failures failed"
-exit 1
+end_test

@@ -81,32 +81,37 @@ for kind in text hard-link symlink; do
     fail "simremote --link beside a $kind at PATH.lock: no reason given: $(cat "$work/err")"
 done
 
-# A link left by an earlier run (to a pseudo-terminal that is gone) is replaced, and removed at the end.
-ln -s /dev/pts/98765 "$work/remote"
-mkfifo "$work/in"
-: >"$work/out"
-"$sim" --link "$work/remote" <"$work/in" >"$work/out" 2>"$work/err" &
-pid=$!
-exec {hold}>"$work/in"
-deadline=$((SECONDS + 20))
-while [ $SECONDS -lt $deadline ] && [ ! -s "$work/out" ]; do sleep 0.1; done
-path=$(head -1 "$work/out")
-[ -n "$path" ] && [ "$(readlink "$work/remote")" = "$path" ] || fail "simremote did not replace its stale link ($path): $(cat "$work/err")"
-exec {hold}>&-
-wait $pid || fail "simremote: exit status $? at the end of its input"
-[ -e "$work/remote" ] || [ -L "$work/remote" ] && fail "simremote left its link behind"
-[ -e "$work/remote.lock" ] && fail "simremote left its lock file behind"
-
-# Starts the simulated remote in the background with the arguments given, its input /dev/null (which
-# it does not read); leaves its process id in sim_pid and its device path in sim_path.
+# start_sim [--held] ARGS...: the simulated remote in the background with the arguments given; leaves
+# its process id in sim_pid and its device path (its first line of output, $work/sim.out) in sim_path.
+# Its input is /dev/null, which it does not read; with --held, a pipe this script holds open (fd $hold)
+# until release_sim, at whose end the run ends.
 start_sim() {
+  local input=/dev/null deadline
+  if [ "$1" = --held ]; then
+    shift
+    input=$work/sim.in
+    rm -f "$input"
+    mkfifo "$input"
+  fi
+  # Emptied first: with a pipe as its input, the run opens its output only once the pipe has a writer.
   : >"$work/sim.out"
-  "$sim" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+  "$sim" "$@" <"$input" >"$work/sim.out" 2>"$work/sim.err" &
   sim_pid=$!
-  local deadline=$((SECONDS + 20))
+  [ "$input" = /dev/null ] || exec {hold}>"$input"
+  deadline=$((SECONDS + 20))
   while [ $SECONDS -lt $deadline ] && [ ! -s "$work/sim.out" ] && kill -0 $sim_pid 2>/dev/null; do sleep 0.05; done
   sim_path=$(head -1 "$work/sim.out")
 }
+release_sim() { exec {hold}>&-; }
+
+# A link left by an earlier run (to a pseudo-terminal that is gone) is replaced, and removed at the end.
+ln -s /dev/pts/98765 "$work/remote"
+start_sim --held --link "$work/remote"
+[ -n "$sim_path" ] && [ "$(readlink "$work/remote")" = "$sim_path" ] || fail "simremote did not replace its stale link ($sim_path): $(cat "$work/sim.err")"
+release_sim
+wait $sim_pid || fail "simremote: exit status $? at the end of its input"
+[ -e "$work/remote" ] || [ -L "$work/remote" ] && fail "simremote left its link behind"
+[ -e "$work/remote.lock" ] && fail "simremote left its lock file behind"
 
 # A run ends at SIGTERM, SIGINT or SIGHUP (not at the end of an input that is no pipe) and removes
 # its link and lock file.
@@ -123,15 +128,8 @@ done
 
 # The link of a live run is refused and kept; the first run (its input a pipe held open) still has
 # it and removes it at its end.
-mkfifo "$work/in-live"
-# Emptied first: the run opens its output only once the pipe has a writer.
-: >"$work/sim.out"
-"$sim" --link "$work/remote" <"$work/in-live" >"$work/sim.out" 2>"$work/sim.err" &
-first_pid=$!
-exec {hold}>"$work/in-live"
-deadline=$((SECONDS + 20))
-while [ $SECONDS -lt $deadline ] && [ ! -s "$work/sim.out" ]; do sleep 0.05; done
-first_path=$(head -1 "$work/sim.out")
+start_sim --held --link "$work/remote"
+first_pid=$sim_pid first_path=$sim_path
 [ -n "$first_path" ] || fail "live link: the first run did not start: $(cat "$work/sim.err")"
 timeout 20 "$sim" --link "$work/remote" </dev/null >"$work/out" 2>"$work/err"
 rc=$?
@@ -140,7 +138,7 @@ grep -q "running kestro-simremote (process $first_pid)" "$work/err" || fail "liv
 [ -s "$work/out" ] && fail "live link: the second run printed a device: $(cat "$work/out")"
 [ "$(readlink "$work/remote")" = "$first_path" ] || fail "live link: replaced by the second run"
 kill -0 $first_pid 2>/dev/null || fail "live link: the first run ended"
-exec {hold}>&-
+release_sim
 wait $first_pid
 [ -L "$work/remote" ] && fail "live link: the first run did not remove its link"
 

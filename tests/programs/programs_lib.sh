@@ -1,16 +1,43 @@
-# Shared by the scripts that carry a configuration from program to program (sourced after
-# editor_gui_lib.sh, not run). Expects $build, $work, $cfg (the editor's settings) and $editor from
-# editor_gui_lib.sh. Provides: $simremote, start_sim, stop_sim, sim_form, same_but_stamp, message_box,
-# answer_box, start_in, quit_editor, editor_download, download_mode, upload_and_save, pack_and_go,
+# Shared by the scripts that carry a configuration from program to program on an X display (the
+# README's recipe, the download and upload, the configuration carried across). A script names the tools
+# it needs in KESTRO_GUI_TOOLS and sources this file without arguments: it takes the script's own,
+#   SCRIPT BUILD_DIR OUTPUT_DIR SOURCE_DIR
+# into $build, $out and $source_dir, and runs the script again on an X display of its own through
+# editor_gui_lib.sh (exit 77, skipped, without a display or one of the tools), whose $editor, $work,
+# $cfg (the editor's settings) and functions it brings. Provides as well: $simremote, need_built,
+# end_test, start_sim, stop_sim, sim_form, same_but_stamp, header_length, message_box, answer_box,
+# start_in, open_in, quit_editor, editor_download, download_mode, upload_and_save, pack_and_go,
 # run_packed.
 #
 # Every configuration file these scripts write goes to $work/files; each program runs with its own
 # temporary folder and runtime folder under $work.
 
+build=$1
+out=$2
+source_dir=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+. "$(dirname "${BASH_SOURCE[0]}")/../support/editor_gui_lib.sh"
+
 simremote=$build/tests/kestro-simremote
 mkdir -p "$work/tmp" "$work/run" "$work/files"
 chmod 700 "$work/run"
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run KESTRO_TIME_SCALE=100
+
+# need_built PROGRAM...: skips the test (exit 77) unless each program (its path in $build) is built.
+need_built() {
+  local program
+  for program in "$@"; do
+    [ -x "$build/$program" ] || { echo "no $(basename "$program") program built"; exit 77; }
+  done
+}
+# The script's end: where its screenshots are, and the count of its failed checks; exits 0 when none
+# failed, 1 otherwise.
+end_test() {
+  echo "screenshots in $out"
+  if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+  echo "$failures failed"
+  exit 1
+}
 
 # ---- The simulated remote ----
 # start_sim ARGS...: a remote with the arguments given, its input a FIFO that this script holds (fd 7:
@@ -57,6 +84,9 @@ same_but_stamp() {
   done
   return 0
 }
+# The length of a configuration as its header gives it: the size at offset 16, which leaves out the
+# 2-byte checksum, and the checksum.
+header_length() { echo $(($(word_at "$1" 16) + 2)); }
 
 # ---- The editor ----
 # The first message box of the editor (a "KestroEdit" window that is not the 480 x 300 splash screen)
@@ -85,6 +115,12 @@ start_in() {
   XDG_CONFIG_HOME=$cfg "$editor" "$@" >"$work/editor.out" 2>"$work/editor.log" 7>&- &
   pid=$!
 }
+# open_in FILE TITLE: the editor started on FILE (start_in), the id of its main window, titled TITLE (a
+# pattern), in $main (the caller's own); false, with a failure, when no such window shows.
+open_in() {
+  start_in "$1"
+  main=$(wait_main "$2" 60) || { fail "no main window for $1"; return 1; }
+}
 # Ends the editor of main window $1 with File > Exit, declining to save a modified configuration.
 quit_editor() {
   menu_command "$1" alt+f x || fail "the File menu did not open"
@@ -100,8 +136,7 @@ quit_editor() {
 # whose main window is titled TITLE (a pattern); the closing message is answered. False on a failure.
 editor_download() {
   local main message
-  start_in "$1"
-  main=$(wait_main "$2" 60) || { fail "no main window for $1"; return 1; }
+  open_in "$1" "$2" || return 1
   press "$main" ctrl+d
   if message=$(message_box 120); then
     shot "download-$(basename "$1")-$(date +%s)"
@@ -154,18 +189,13 @@ upload_and_save() {
 }
 # pack_and_go FILE TITLE PROGRAM: File > Pack-and-Go in the editor opened on FILE (main window TITLE)
 # for the configuration's own model, written to PROGRAM (a name ending in .exe). False on a failure.
-# The editor packs the Download program found beside itself, as in an installation: here a second
-# name of the built editor, in a folder with Download.
+# The editor packs the Download program found beside itself, as in an installation: here the built
+# editor in a folder of its own with Download (editor_beside_download), for this step only.
 pack_and_go() {
-  local file=$1 title=$2 program=$3 main dialog deadline editor=$work/bin/KestroEdit
+  local file=$1 title=$2 program=$3 main dialog editor=$editor download
   rm -f "$program"
-  if [ ! -x "$editor" ]; then
-    mkdir -p "$work/bin"
-    ln -f "$build/editor/app/KestroEdit" "$editor" 2>/dev/null || cp "$build/editor/app/KestroEdit" "$editor"
-    ln -f "$build/downloader/Download" "$work/bin/Download" 2>/dev/null || cp "$build/downloader/Download" "$work/bin/Download"
-  fi
-  start_in "$file"
-  main=$(wait_main "$title" 60) || { fail "no main window for $file"; return 1; }
+  if [ -x "$work/app/KestroEdit" ]; then editor=$work/app/KestroEdit; else editor_beside_download; fi
+  open_in "$file" "$title" || return 1
   menu_command "$main" alt+f g || fail "the File menu did not open"
   if dialog=$(wait_window '^Pack-and-Go\.\.\.$' 60); then
     press "$dialog" ctrl+a
@@ -173,8 +203,7 @@ pack_and_go() {
     xdotool key Return
     wait_gone '^Pack-and-Go\.\.\.$' 60 || fail "the Pack-and-Go dialog stayed"
     # Complete once the trailer's closing mark is written.
-    deadline=$((SECONDS + $(limit 60)))
-    until [ "$(tail -c 8 "$program" 2>/dev/null)" = '!DW_EXE!' ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+    wait_program "$program"
   else
     fail "no Pack-and-Go dialog"
   fi

@@ -14,12 +14,8 @@
 # Exits 77 (skipped) without xdotool, ImageMagick, script or a display.
 set -uo pipefail
 
-build=$1
-out=$2
-source_dir=$3
-KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import script"
-. "$(dirname "$0")/../support/editor_gui_lib.sh"
+. "$(dirname "$0")/programs_lib.sh"
 
 # ---- The recipe, from the README ----
 # The indented lines of the section, each with its comment and blanks at the ends taken off.
@@ -36,19 +32,18 @@ sim_line=$(line_of '^build/tests/kestro-simremote .*&$')
 export_line=$(line_of '^export KESTRO_PORTS=')
 download_line=$(line_of '^\./install/bin/KestroEdit -d .*; echo \$\?$')
 kill_line=$(line_of '^kill %1$')
-[ $failures -eq 0 ] || { echo "0 passed, 1 failed"; exit 1; }
+[ $failures -eq 0 ] || end_test
 
 # ---- A clone's layout and a fresh user's settings ----
 clone=$work/clone
-mkdir -p "$clone/install/bin" "$work/run" "$work/tmp"
-chmod 700 "$work/run"
+mkdir -p "$clone/install/bin"
 ln -s "$build" "$clone/build"
 ln -s "$source_dir/tests" "$clone/tests"
 ln -s "$editor" "$clone/install/bin/KestroEdit"
 # The settings scripts/run installs (no family chosen yet: the model question comes).
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" "$source_dir/resources/settings/link.defaults" ||
   fail "kestro-settings install"
-export XDG_CONFIG_HOME=$cfg XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+export XDG_CONFIG_HOME=$cfg
 link=$XDG_RUNTIME_DIR/kestro-remote
 received=$XDG_RUNTIME_DIR/got.kvf
 grep -qF '$XDG_RUNTIME_DIR/kestro-remote' <<<"$sim_line" || fail "README: the remote's link is not \$XDG_RUNTIME_DIR/kestro-remote"
@@ -140,7 +135,7 @@ status=$(between 2 3 | grep -xE '[0-9]+' | tail -1)
 wait_file "$received" 60 || fail "the remote saved nothing to $received"
 if [ -s "$received" ]; then
   cp "$received" "$out/received.kvf"
-  length=$((16#$(od -An -tx1 -j16 -N4 "$received" | tr -d ' \n') + 2))
+  length=$(header_length "$received")
   [ "$(stat -c %s "$received")" = "$length" ] ||
     fail "the received configuration has $(stat -c %s "$received") bytes, its header says $length"
   [ "$(od -An -tx1 -j32 -N8 "$received" | tr -d ' \n')" = 4b56460000060301 ] ||
@@ -157,6 +152,4 @@ while [ $SECONDS -lt $deadline ] && { [ -L "$link" ] || [ -e "$link.lock" ]; }; 
 [ -L "$link" ] && fail "the remote's link stayed after kill %1"
 [ -e "$link.lock" ] && fail "the remote's lock file stayed after kill %1"
 
-if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
-echo "0 passed, 1 failed"
-exit 1
+end_test
