@@ -287,5 +287,36 @@ TEST_F(FirmwareTimers, WorkAskedForByAHandlerRunsWhenTheExpiryIsHandled) {
   EXPECT_EQ(Armed(), 0u);
 }
 
+// Deletions retired while an expiry is handled run once the handler has returned, in the order
+// retired, with what a deletion retires in turn; an owner that goes first runs what waits itself,
+// and the work left behind then does nothing.
+TEST_F(FirmwareTimers, RetiredDeletionsRunOnceTheEventIsOverOrWithTheirOwner) {
+  RecordingHandler h;
+  std::vector<std::string> order;
+  auto retired = std::make_unique<CRetiredObjects>();
+  h.hook = [&](CFirmwareEvent*) {
+    order.push_back("handler");
+    retired->Retire([&] {
+      order.push_back("first");
+      retired->Retire([&] { order.push_back("retired by the first"); });
+    });
+    retired->Retire([&] { order.push_back("second"); });
+    order.push_back("handler returns");
+  };
+  CTimer timer(&h, 100, 7);
+  host_.Advance(100);
+  EXPECT_EQ(order, (std::vector<std::string>{"handler", "handler returns", "first", "second", "retired by the first"}));
+
+  order.clear();
+  h.hook = [&](CFirmwareEvent*) {
+    retired->Retire([&] { order.push_back("deleted"); });
+    retired.reset();
+    order.push_back("owner gone");
+  };
+  host_.Advance(100);
+  EXPECT_EQ(order, (std::vector<std::string>{"deleted", "owner gone"}));
+  timer.Start(0);
+}
+
 }  // namespace
 }  // namespace kestro::firmware

@@ -28,6 +28,7 @@
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/store_layout.h"
 #include "kestro/screens/device_edits.h"
+#include "screens/picker_tap.h"
 #include "screens/screens_support.h"
 
 namespace kestro::test {
@@ -317,6 +318,49 @@ TEST(DeviceEdits, AddCreatesCopiesAndRestoresDevices) {
     EXPECT_EQ(r.Features().plans - plans, c.plans);
     EXPECT_EQ(ChainLength(r), c.chain);
     EXPECT_TRUE(SavedViewHas(r, c.devices));
+  }
+}
+
+// The ADD picker reports the device tapped; the controller goes on to the next step and puts the
+// picker away within that report. The picker and the pressed row outlive the report (the sanitizer
+// build stops at a read after free otherwise) and are gone once the pen-down event is over.
+TEST(DeviceEdits, APickerPutAwayWhileItReportsItsChoiceOutlivesItsCall) {
+  struct Row {
+    const char* name;
+    int choice;  // 2 copy, 3 restore
+    const char* source;
+    int items;  // the picker's rows
+    int stepAfter;
+  };
+  for (const Row& row : {Row{"copy", 2, "TV", 2, 3}, Row{"restore", 3, "DVD", 1, 0}}) {
+    SCOPED_TRACE(row.name);
+    EditRun r;
+    r.Start();
+    r.Ui().SetMode(BuildTraits::kModeAdd);
+    r.Answer(row.choice);
+    ASSERT_EQ(r.Ui().GetAddStep(), 2);
+    CMenuScreen* picker = r.Picker();
+    ASSERT_NE(picker, nullptr);
+    int index = -1;
+    for (int i = 0; i < picker->GetItemCount(); ++i) {
+      if (TextOf(picker->GetItem(i)->GetName()) == row.source) index = i;
+    }
+    ASSERT_GE(index, 0);
+    const uint32_t source = picker->GetItem(index)->GetRecordOffset();
+    const PickerTap tap = TapPickerRow(r.run.host, *picker, index);
+    EXPECT_TRUE(tap.reported);
+    EXPECT_TRUE(tap.rowDuringEvent) << "the row is deleted while its own event runs";
+    EXPECT_EQ(tap.items, row.items);
+    EXPECT_EQ(tap.rowDevice, source);
+    EXPECT_FALSE(tap.rowAfterEvent) << "the row is kept once the event is over";
+    EXPECT_EQ(r.Ui().GetPicker(), nullptr);
+    EXPECT_EQ(r.Ui().GetAddStep(), row.stepAfter);
+    if (row.stepAfter == 3) r.Answer(1);
+    EXPECT_EQ(r.Ui().GetAddStep(), 0);
+    EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeUse);
+    CRtDevice* shown = r.Ui().GetCurrentDevice(kDevices);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(TextOf(shown->GetName()), row.choice == 2 ? "TV2" : "DVD");
   }
 }
 

@@ -26,6 +26,7 @@
 #include "runtime/runtime_support.h"
 #include "sample_db.h"
 #include "screens/controller_support.h"
+#include "screens/picker_tap.h"
 #include "screens/wizard_driver.h"
 
 namespace kestro::test {
@@ -256,6 +257,28 @@ TEST_F(Wizard, TheDevicePageHasItsOwnPickerUnderAnUnstripedPrompt) {
   ASSERT_NE(mixed, nullptr);
   ControllerRun::Centre(mixed, &x, &y);
   run.host.Tap(x, y);
+  EXPECT_TRUE(W().IsComponentMenuShown());
+  EXPECT_EQ(Ui().GetPicker(), nullptr);
+}
+
+// The device page's picker reports the device tapped; the wizard goes on to that device's page and
+// puts the picker away within the report. The picker and the pressed row outlive the report (the
+// sanitizer build stops at a read after free otherwise) and are gone once the pen-down event is over.
+TEST_F(Wizard, TheDevicePagePickerPutAwayWhileItReportsItsChoiceOutlivesItsCall) {
+  EnterBrand();
+  auto* picker = dynamic_cast<CMenuScreen*>(Ui().GetPicker());
+  ASSERT_NE(picker, nullptr);
+  int index = -1;
+  for (int i = 0; i < picker->GetItemCount(); ++i) {
+    if (picker->GetItem(i)->GetRecordOffset() == c.mixed) index = i;
+  }
+  ASSERT_GE(index, 0);
+  const PickerTap tap = TapPickerRow(run.host, *picker, index);
+  EXPECT_TRUE(tap.reported);
+  EXPECT_TRUE(tap.rowDuringEvent) << "the row is deleted while its own event runs";
+  EXPECT_EQ(tap.items, 4);
+  EXPECT_EQ(tap.rowDevice, c.mixed);
+  EXPECT_FALSE(tap.rowAfterEvent) << "the row is kept once the event is over";
   EXPECT_TRUE(W().IsComponentMenuShown());
   EXPECT_EQ(Ui().GetPicker(), nullptr);
 }

@@ -170,6 +170,7 @@ CUserInterface::~CUserInterface() {
   delete m_batteryFrame;
   delete m_batteryImage;
   delete m_picker;
+  m_retired.DeleteAll();
   for (IMenuScreen*& menu : m_menus) {
     delete menu;
     menu = nullptr;
@@ -288,8 +289,12 @@ IMenuScreen* CUserInterface::GetMenuScreen(int section) const {
 
 void CUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
-  delete m_picker;
+  // A dropped list goes up first, while it still is the picker (its soft-key labels are given
+  // back and nothing else answers its going up).
+  if (m_picker && m_picker->IsDropped()) m_picker->Close();
+  IMenuScreen* old = m_picker;
   m_picker = picker;
+  if (old) m_retired.Retire([old] { delete old; });
 }
 
 void CUserInterface::SetSearchTimer(CTimer* timer) {

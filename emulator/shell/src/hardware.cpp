@@ -284,6 +284,29 @@ void AfterCurrentEvent(std::function<void()> work) {
   if (work) g.afterEvent.push_back(std::move(work));
 }
 
+CRetiredObjects::CRetiredObjects() : m_alive(std::make_shared<bool>(true)) {}
+
+CRetiredObjects::~CRetiredObjects() { DeleteAll(); }
+
+void CRetiredObjects::Retire(std::function<void()> deletion) {
+  if (!deletion) return;
+  m_deletions.push_back(std::move(deletion));
+  if (m_deletions.size() != 1) return;
+  const std::weak_ptr<bool> alive = m_alive;
+  AfterCurrentEvent([this, alive] {
+    if (alive.lock()) DeleteAll();
+  });
+}
+
+void CRetiredObjects::DeleteAll() {
+  // A deletion may retire more (what the deleted object owned): those go too.
+  while (!m_deletions.empty()) {
+    std::vector<std::function<void()>> due;
+    due.swap(m_deletions);
+    for (const std::function<void()>& deletion : due) deletion();
+  }
+}
+
 void OnExit() {
   if (g.exitRoutine) {
     g.exitRoutine();

@@ -371,22 +371,6 @@ bool CGreyUserInterface::EnsureWizard() {
   return m_wizard != nullptr;
 }
 
-void CGreyUserInterface::Retire(std::function<void()> deletion) {
-  m_retired.push_back(std::move(deletion));
-  if (m_retired.size() != 1) return;
-  const std::weak_ptr<bool> alive = m_alive;
-  AfterCurrentEvent([this, alive] {
-    const std::shared_ptr<bool> living = alive.lock();
-    if (living && *living) DeleteRetired();
-  });
-}
-
-void CGreyUserInterface::DeleteRetired() {
-  std::vector<std::function<void()>> retired;
-  retired.swap(m_retired);
-  for (const std::function<void()>& deletion : retired) deletion();
-}
-
 void CGreyUserInterface::OpenAddChoiceBox() {
   bool create = false;
   bool copy = false;
@@ -704,7 +688,7 @@ void CGreyUserInterface::LeaveBrandMode() {
   }
   // The wizard may be the caller.
   m_wizard = nullptr;
-  Retire([wizard] { delete wizard; });
+  m_retired.Retire([wizard] { delete wizard; });
   m_leavingWizard = 1;
   wizard->LeaveBrandMode();
   if (!*m_alive) return;

@@ -111,7 +111,7 @@ CGreyUserInterface::~CGreyUserInterface() {
   delete m_searchTimer;
   delete m_wizard;
   m_wizard = nullptr;
-  DeleteRetired();
+  m_retired.DeleteAll();
   delete m_modeMenu;
   delete m_picker;
   for (IMenuScreen*& menu : m_menus) {
@@ -417,7 +417,7 @@ void CGreyUserInterface::SetPicker(IMenuScreen* picker) {
   IMenuScreen* old = m_picker;
   m_picker = picker;
   // The old picker may be the caller (a choice it reports ends its step).
-  if (old) Retire([old] { delete old; });
+  if (old) m_retired.Retire([old] { delete old; });
 }
 
 bool CGreyUserInterface::IsModeMenuOpen() const { return m_modeMenu && m_modeMenu->IsOpen(); }

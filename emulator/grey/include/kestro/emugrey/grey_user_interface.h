@@ -21,6 +21,7 @@
 #include "kestro/emugrey/grey_status_area.h"
 #include "kestro/emugrey/grey_tab_strip.h"
 #include "kestro/firmware/build_traits.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/striped_panel.h"
 #include "kestro/firmware/widgets/widget_services.h"
 #include "kestro/runtime/system_screens.h"
@@ -375,12 +376,6 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void RefreshPageCounter(bool all);
   bool IsTimerEntry() const;
   bool EnsureWizard();
-  // Deletes an object of the controller's (a left wizard, a replaced picker) at the next turn of the
-  // event loop, since one of its own calls may still be on the stack (AfterCurrentEvent); what is
-  // left of them goes with the controller.
-  void Retire(std::function<void()> deletion);
-  // Runs the deletions retired so far (none of those objects runs any more).
-  void DeleteRetired();
   // After a wizard was left in this event: offers the wizard for the section's current device when
   // it carries the modified mark and nothing else has taken the screen meanwhile.
   void OfferAfterLeaving();
@@ -408,8 +403,10 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   ISetupScreen* m_setupScreen = nullptr;
   IMenuScreen* m_picker = nullptr;
   IGreyWizard* m_wizard = nullptr;
-  // The deletions of retired objects (Retire).
-  std::vector<std::function<void()>> m_retired;
+  // Objects of the controller's (a left wizard, a replaced picker) deleted at the next turn of the
+  // event loop, since one of their own calls may still be on the stack; what is left of them goes
+  // with the controller.
+  CRetiredObjects m_retired;
   // A wizard is being left (its LeaveBrandMode runs), and the offer that waits for it to end.
   uint8_t m_leavingWizard = 0;
   uint8_t m_offerPending = 0;

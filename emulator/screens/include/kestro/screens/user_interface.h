@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "kestro/firmware/build_traits.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widgets/frame_widget.h"
 #include "kestro/firmware/widgets/striped_panel.h"
 #include "kestro/firmware/widgets/widget_services.h"
@@ -171,6 +172,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   INavigationScreen* GetNavigation() const { return m_navigation; }
   IMenuScreen* GetMenuScreen(int section) const;
   IMenuScreen* GetPicker() const { return m_picker; }
+  // The picker replaced is deleted once the current event is over: it may be the caller (the
+  // choice it reports ends its step).
   void SetPicker(IMenuScreen* picker);
   IModeMenu* GetModeMenu() const { return m_modeMenu; }
   ISetupScreen* GetSetupScreen() const { return m_setupScreen; }
@@ -423,6 +426,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   uint8_t m_boxMarks[kBoxMarks] = {};
   int16_t m_addStep = 0;
   IMenuScreen* m_picker = nullptr;
+  // Replaced pickers waiting for the end of the event in which they were put away.
+  CRetiredObjects m_retired;
   CRtDevice* m_wizardDevice = nullptr;
   uint8_t m_wizardDeviceMenuOpen = 0;
   uint8_t m_brandSearchOpen = 0;

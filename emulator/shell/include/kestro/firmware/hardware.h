@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kestro::firmware {
 
@@ -55,6 +57,27 @@ void SetExitRoutine(void (*routine)());
 // asked for outside a callback waits for the end of the next one; work asked for by such work runs
 // after it. The layer's shutdown drops what has not run.
 void AfterCurrentEvent(std::function<void()> work);
+
+// The deletions an owner puts off past the current event (AfterCurrentEvent): an object of the
+// owner's whose own call may still be on the stack (a replaced picker, a left wizard) is deleted
+// once that event is over, in the order retired. The owner runs what still waits with DeleteAll
+// where its destructor frees such objects; this object runs it too when it goes, and a deletion
+// due after it went does nothing.
+class CRetiredObjects {
+ public:
+  CRetiredObjects();
+  ~CRetiredObjects();
+  CRetiredObjects(const CRetiredObjects&) = delete;
+  CRetiredObjects& operator=(const CRetiredObjects&) = delete;
+
+  void Retire(std::function<void()> deletion);
+  // Runs the deletions retired so far (none of those objects runs any more).
+  void DeleteAll();
+
+ private:
+  std::vector<std::function<void()>> m_deletions;
+  std::shared_ptr<bool> m_alive;
+};
 
 // Forgets the pressed widget when it is this one (called by the widget destructor).
 void ReleasePenTarget(CWidget* widget);
