@@ -289,9 +289,7 @@ IMenuScreen* CUserInterface::GetMenuScreen(int section) const {
 
 void CUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
-  // A dropped list goes up first, while it still is the picker (its soft-key labels are given
-  // back and nothing else answers its going up).
-  if (m_picker && m_picker->IsDropped()) m_picker->Close();
+  // The old picker may be the one reporting the choice that replaces it: it goes after this event.
   IMenuScreen* old = m_picker;
   m_picker = picker;
   if (old) m_retired.Retire([old] { delete old; });
