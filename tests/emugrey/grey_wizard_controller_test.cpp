@@ -330,16 +330,18 @@ class ProgramWalk {
     }
     return dark;
   }
-  // The bottom bar's pixels (rows 296 to 319): the soft-key labels, the page counter, the mode
-  // button.
-  std::vector<uint32_t> BottomBar() const {
+  // The LCD's pixels of rows `top` to `bottom` (exclusive).
+  std::vector<uint32_t> Rows(int top, int bottom) const {
     const EmuBitmap& lcd = *run.host.FrameBuffer();
     std::vector<uint32_t> pixels;
-    for (int y = 296; y < 320; ++y) {
+    for (int y = top; y < bottom; ++y) {
       for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
     }
     return pixels;
   }
+  // The bottom bar's pixels (rows 296 to 319): the soft-key labels, the page counter, the mode
+  // button.
+  std::vector<uint32_t> BottomBar() const { return Rows(296, 320); }
 
   // The mode menu's BRAND (unlocked configurations), or else the offer's Yes for the TV (chosen in
   // the dropped device list): the wizard's device prompt, or its step 1 for the TV.
@@ -429,16 +431,8 @@ TEST(GreyWizardByTaps, APlayOnTheTryPageLeavesTheLcdAsItWas) {
   walk.BrandByModeMenu();
   for (const Step& step : {kPromptTv, kStepNext, kBrand, kBrandNext, kStepNext}) walk.Tap(step.x, step.y);
   ASSERT_TRUE(walk.Wizard() && walk.Wizard()->IsTryPageShown());
-  const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
-  auto rows = [&](int top, int bottom) {
-    std::vector<uint32_t> pixels;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
-    }
-    return pixels;
-  };
-  const std::vector<uint32_t> page = rows(0, 320);
-  const std::vector<uint32_t> top = rows(0, 77);
+  const std::vector<uint32_t> page = walk.Rows(0, 320);
+  const std::vector<uint32_t> top = walk.Rows(0, 77);
   struct Row {
     const char* name;
     bool key;     // the left key, else the panel's button
@@ -457,14 +451,14 @@ TEST(GreyWizardByTaps, APlayOnTheTryPageLeavesTheLcdAsItWas) {
     hold(true);
     ASSERT_TRUE(walk.ui->IsPlaying());
     walk.run.host.Advance(100);
-    EXPECT_TRUE(rows(0, 77) != top) << "the transmit icon";
+    EXPECT_TRUE(walk.Rows(0, 77) != top) << "the transmit icon";
     walk.run.host.Advance(static_cast<uint64_t>(row.heldMs - 100));
     hold(false);
     walk.run.host.Advance(5000);
     EXPECT_FALSE(walk.ui->IsPlaying());
     EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeTry);
-    EXPECT_TRUE(rows(0, 77) == top) << "the top area as before the play";
-    EXPECT_TRUE(rows(0, 320) == page) << "the LCD as before the play";
+    EXPECT_TRUE(walk.Rows(0, 77) == top) << "the top area as before the play";
+    EXPECT_TRUE(walk.Rows(0, 320) == page) << "the LCD as before the play";
   }
 }
 
