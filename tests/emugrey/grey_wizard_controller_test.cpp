@@ -330,16 +330,18 @@ class ProgramWalk {
     }
     return dark;
   }
-  // The bottom bar's pixels (rows 296 to 319): the soft-key labels, the page counter, the mode
-  // button.
-  std::vector<uint32_t> BottomBar() const {
+  // The LCD's pixels of rows `top` to `bottom` (exclusive).
+  std::vector<uint32_t> Rows(int top, int bottom) const {
     const EmuBitmap& lcd = *run.host.FrameBuffer();
     std::vector<uint32_t> pixels;
-    for (int y = 296; y < 320; ++y) {
+    for (int y = top; y < bottom; ++y) {
       for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
     }
     return pixels;
   }
+  // The bottom bar's pixels (rows 296 to 319): the soft-key labels, the page counter, the mode
+  // button.
+  std::vector<uint32_t> BottomBar() const { return Rows(296, 320); }
 
   // The mode menu's BRAND (unlocked configurations), or else the offer's Yes for the TV (chosen in
   // the dropped device list): the wizard's device prompt, or its step 1 for the TV.
@@ -417,6 +419,46 @@ TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer)
     EXPECT_EQ(walk.ui->GetWizard(), nullptr);
     walk.run.host.Advance(5000);
     EXPECT_FALSE(walk.ui->IsBoxOpen());
+  }
+}
+
+// A play on the TRY page, from the TV panel's button and from the left key (the TV's list for it),
+// released at once or after the list has ended: the transmit icon shows in the top area while the
+// list plays, and after the play the whole LCD (the page's top area with Back, Install, the centre
+// icon and the black bars, the panel and the bottom bar) is as before it, still in TRY mode.
+TEST(GreyWizardByTaps, APlayOnTheTryPageLeavesTheLcdAsItWas) {
+  ProgramWalk walk(0);
+  walk.BrandByModeMenu();
+  for (const Step& step : {kPromptTv, kStepNext, kBrand, kBrandNext, kStepNext}) walk.Tap(step.x, step.y);
+  ASSERT_TRUE(walk.Wizard() && walk.Wizard()->IsTryPageShown());
+  const std::vector<uint32_t> page = walk.Rows(0, 320);
+  const std::vector<uint32_t> top = walk.Rows(0, 77);
+  struct Row {
+    const char* name;
+    bool key;     // the left key, else the panel's button
+    int heldMs;   // 3000: the list ends while held
+  };
+  for (const Row row : {Row{"button", false, 100}, Row{"button held", false, 3000}, Row{"left key", true, 100},
+                        Row{"left key held", true, 3000}}) {
+    SCOPED_TRACE(row.name);
+    auto hold = [&](bool down) {
+      if (row.key) {
+        walk.run.host.Key(0, down);
+      } else {
+        walk.run.host.Touch(75, 150, down);
+      }
+    };
+    hold(true);
+    ASSERT_TRUE(walk.ui->IsPlaying());
+    walk.run.host.Advance(100);
+    EXPECT_TRUE(walk.Rows(0, 77) != top) << "the transmit icon";
+    walk.run.host.Advance(static_cast<uint64_t>(row.heldMs - 100));
+    hold(false);
+    walk.run.host.Advance(5000);
+    EXPECT_FALSE(walk.ui->IsPlaying());
+    EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeTry);
+    EXPECT_TRUE(walk.Rows(0, 77) == top) << "the top area as before the play";
+    EXPECT_TRUE(walk.Rows(0, 320) == page) << "the LCD as before the play";
   }
 }
 

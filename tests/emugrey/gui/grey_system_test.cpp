@@ -397,9 +397,12 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
 
 // BRAND mode with a code database (the editor's UDB location setting): the mode menu's BRAND, the
 // device in the dropped list, step 1's Next, the brand page, a brand with one code set, step 9's
-// Next, and the TRY page with its own top area.
+// Next, and the TRY page with its own top area; a play there from the TV panel's button shows the
+// transmit icon in the top area and, once ended, leaves the whole LCD as before the play.
 TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
+  // The plays are watched while they run: the program's clock moves only when the test moves it.
+  HoldClock();
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, RichWithSystemFlags(0));
   Screen s;
@@ -436,7 +439,23 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
            lcd.Black(190, 40, 231, 67) == 41 * 27 && lcd.Marked(100, 30, 138, 77) > 300;
   };
   s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);
-  EXPECT_TRUE(tryPage(Lcd(s, window_)));
+  ASSERT_TRUE(tryPage(Lcd(s, window_)));
+
+  // A play held at the window, the TV panel's button: the transmit icon in the top area while it
+  // runs, then, well past the list's end, the LCD exactly as before.
+  const std::string before = LcdPixels(s, window_);
+  const std::string top = LcdPixels(s, window_, 0, 77);
+  e->Press(kLcdX + 75, kLcdY + 150);
+  const Screen playing =
+      WaitForScreen("grey_wizard_try_playing", [&](const Screen& p) { return LcdPixels(p, window_, 0, 77) != top; });
+  ASSERT_TRUE(LcdPixels(playing, window_, 0, 77) != top) << "the press starts no play";
+  ASSERT_TRUE(e->Advance(100ms));
+  e->Release();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
+  const Screen after =
+      WaitForScreen("grey_wizard_try_after_play", [&](const Screen& p) { return LcdPixels(p, window_) == before; });
+  EXPECT_TRUE(LcdPixels(after, window_, 0, 77) == top) << "the top area as before the play";
+  EXPECT_TRUE(LcdPixels(after, window_) == before) << "the LCD as before the play";
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
