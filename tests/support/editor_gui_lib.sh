@@ -181,25 +181,39 @@ wait_title() {
   gave_up "$seconds" "window $1 to be titled '$2'"
   return 1
 }
-# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
-# template files installed: its macro-template warning comes while the file is read and is answered
-# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The editor's message boxes
+# (titled "KestroEdit"; the splash screen, 480 x 300, has the same title and is left alone) are
+# answered with Return: a family without template files installed warns of its macro template while
+# a file is read, and a new configuration does so as its main window shows. Without $3 the wait
+# ends as soon as the main window shows, and a box that follows it is the caller's. $3 is the number
+# of boxes the caller expects the start to show: they are answered whether they come before the
+# main window or after it, and the wait ends once the main window shows and that many have gone
+# (a start that shows fewer fails).
 wait_main() {
-  local seconds deadline id message geometry
+  local seconds deadline id= message geometry expected=${3:-} answered=
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    id=$(visible "$1" | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ -n "$id" ] || id=$(visible "$1" | head -1)
+    if [ -n "$id" ] && [ "$(wc -w <<<"$answered")" -ge "${expected:-0}" ]; then
+      echo "$id"
+      return 0
+    fi
     for message in $(visible '^KestroEdit$'); do
       geometry=$(window_size "$message")
       # The splash screen, or a box that has just closed.
       [ "$geometry" = "480x300" ] || [ -z "$geometry" ] && continue
+      # A box counts once it has gone; one that stays is answered again on the next pass.
       press "$message" Return
+      unmapped_within "$message" 2 && answered="$answered $message"
     done
     sleep 0.2
   done
-  gave_up "$seconds" "the main window titled '$1'"
+  if [ -n "$id" ]; then
+    gave_up "$seconds" "$expected message box(es) of the editor with its main window; $(wc -w <<<"$answered") came"
+  else
+    gave_up "$seconds" "the main window titled '$1'"
+  fi
   # None came: keep a picture and the editor's log, and stop the editor.
   shot "no-window-$(date +%s)"
   [ -f "$work/editor.log" ] && cat "$work/editor.log"
