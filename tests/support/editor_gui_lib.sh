@@ -4,9 +4,9 @@
 # $defaults, $key, $work (removed at exit), $cfg (the settings folder), $pid (the running editor),
 # and install_settings, run_editor, fail, shot,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
-# wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
-# advance_clock, all_visible, wait_box, answer, save_name, word_at, wait_program,
-# editor_beside_download.
+# wait_exit, wait_file, wait_title, wait_new_window, menu_command, context_command, menu_keys,
+# enter_file_name, hold_clock, advance_clock, all_visible, wait_box, answer, save_name, word_at,
+# wait_program, editor_beside_download.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
 # generous (the machine may be busy with other tests and builds): never less than
@@ -236,12 +236,28 @@ wait_exit() {
 # the key $3. A key pressed before the menu has taken the keyboard would go to the window instead,
 # so the item key waits for the menu (a window that was not shown before). False when none shows.
 menu_command() {
-  local before menu
+  local before
   before=$(visible .)
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$2"
-  menu=$(wait_new_window "$before" "the menu of $2 on window $1") || return 1
-  xdotool key "$3"
+  menu_keys "$before" "$3" "the menu of $2 on window $1"
+}
+# Right-clicks at ($1, $2) and, once the context menu shows, presses the keys $3 ("r", "Down Return",
+# "Escape") in it; with $4, a screenshot of that name is kept first. False when no menu shows.
+context_command() {
+  local before
+  before=$(visible .)
+  xdotool mousemove "$1" "$2" click 3
+  menu_keys "$before" "$3" "the context menu at ($1, $2)" "${4:-}"
+}
+# Waits for a menu that was not among the windows $1 (an earlier `visible .`; $3 says what it is),
+# keeps screenshot $4 when given, presses the keys $2 in it and waits until it has gone.
+menu_keys() {
+  local menu
+  menu=$(wait_new_window "$1" "$3") || return 1
+  [ -n "${4:-}" ] && shot "$4"
+  # shellcheck disable=SC2086 # one key an argument
+  xdotool key $2
   wait_unmapped "$menu" 60
 }
 # Waits for a visible window that is not among the ids $1 (an earlier `visible .`): a menu or a
