@@ -4,9 +4,9 @@
 # $defaults, $key, $work (removed at exit), $cfg (the settings folder), $pid (the running editor),
 # and install_settings, run_editor, fail, shot,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
-# wait_exit, wait_file, wait_title, wait_new_window, menu_command, enter_file_name, hold_clock,
-# advance_clock, all_visible, wait_box, answer, save_name, word_at, wait_program,
-# editor_beside_download.
+# wait_exit, wait_file, wait_title, wait_new_window, menu_command, context_command, menu_keys,
+# enter_file_name, hold_clock, advance_clock, all_visible, wait_box, answer, save_name, word_at,
+# wait_program, editor_beside_download.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
 # generous (the machine may be busy with other tests and builds): never less than
@@ -181,25 +181,39 @@ wait_title() {
   gave_up "$seconds" "window $1 to be titled '$2'"
   return 1
 }
-# Waits up to $2 seconds for the main window titled $1 and prints its id. The family has no
-# template files installed: its macro-template warning comes while the file is read and is answered
-# when it shows (the splash screen, 480 x 300, has the same title and is left alone).
+# Waits up to $2 seconds for the main window titled $1 and prints its id. The editor's message boxes
+# (titled "KestroEdit"; the splash screen, 480 x 300, has the same title and is left alone) are
+# answered with Return: a family without template files installed warns of its macro template while
+# a file is read, and a new configuration does so as its main window shows. Without $3 the wait
+# ends as soon as the main window shows, and a box that follows it is the caller's. $3 is the number
+# of boxes the caller expects the start to show: they are answered whether they come before the
+# main window or after it, and the wait ends once the main window shows and that many have gone
+# (a start that shows fewer fails).
 wait_main() {
-  local seconds deadline id message geometry
+  local seconds deadline id= message geometry expected=${3:-} answered=
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    id=$(visible "$1" | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ -n "$id" ] || id=$(visible "$1" | head -1)
+    if [ -n "$id" ] && [ "$(wc -w <<<"$answered")" -ge "${expected:-0}" ]; then
+      echo "$id"
+      return 0
+    fi
     for message in $(visible '^KestroEdit$'); do
       geometry=$(window_size "$message")
       # The splash screen, or a box that has just closed.
       [ "$geometry" = "480x300" ] || [ -z "$geometry" ] && continue
+      # A box counts once it has gone; one that stays is answered again on the next pass.
       press "$message" Return
+      unmapped_within "$message" 2 && answered="$answered $message"
     done
     sleep 0.2
   done
-  gave_up "$seconds" "the main window titled '$1'"
+  if [ -n "$id" ]; then
+    gave_up "$seconds" "$expected message box(es) of the editor with its main window; $(wc -w <<<"$answered") came"
+  else
+    gave_up "$seconds" "the main window titled '$1'"
+  fi
   # None came: keep a picture and the editor's log, and stop the editor.
   shot "no-window-$(date +%s)"
   [ -f "$work/editor.log" ] && cat "$work/editor.log"
@@ -222,12 +236,28 @@ wait_exit() {
 # the key $3. A key pressed before the menu has taken the keyboard would go to the window instead,
 # so the item key waits for the menu (a window that was not shown before). False when none shows.
 menu_command() {
-  local before menu
+  local before
   before=$(visible .)
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$2"
-  menu=$(wait_new_window "$before" "the menu of $2 on window $1") || return 1
-  xdotool key "$3"
+  menu_keys "$before" "$3" "the menu of $2 on window $1"
+}
+# Right-clicks at ($1, $2) and, once the context menu shows, presses the keys $3 ("r", "Down Return",
+# "Escape") in it; with $4, a screenshot of that name is kept first. False when no menu shows.
+context_command() {
+  local before
+  before=$(visible .)
+  xdotool mousemove "$1" "$2" click 3
+  menu_keys "$before" "$3" "the context menu at ($1, $2)" "${4:-}"
+}
+# Waits for a menu that was not among the windows $1 (an earlier `visible .`; $3 says what it is),
+# keeps screenshot $4 when given, presses the keys $2 in it and waits until it has gone.
+menu_keys() {
+  local menu
+  menu=$(wait_new_window "$1" "$3") || return 1
+  [ -n "${4:-}" ] && shot "$4"
+  # shellcheck disable=SC2086 # one key an argument
+  xdotool key $2
   wait_unmapped "$menu" 60
 }
 # Waits for a visible window that is not among the ids $1 (an earlier `visible .`): a menu or a

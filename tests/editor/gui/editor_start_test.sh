@@ -76,7 +76,7 @@ if main=$(wait_window '^KestroEdit \[Quorin\] - Untitled$' 10); then
   # Drag the split bar from 203 to 300: the tree frame widens with it.
   xdotool mousemove 203 400; sleep 0.3; xdotool mousedown 1; sleep 0.3
   xdotool mousemove 250 400; sleep 0.3; xdotool mousemove 300 400; sleep 0.3; xdotool mouseup 1
-  deadline=$((SECONDS + 10))
+  deadline=$((SECONDS + $(limit 10)))
   while shot split-bar-moved; [ "$(pixel split-bar-moved 250 400)" != "srgb(255,255,255)" ]; do
     [ $SECONDS -lt $deadline ] || { fail "the tree frame did not follow the split bar"; break; }
     sleep 0.1

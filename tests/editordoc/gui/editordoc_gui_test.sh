@@ -45,10 +45,11 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30); then
     fail "the tree frame shows nothing"
   # The device's context menu: a right click on the device item (the fifth row) selects it.
   row=$(( (218 - 104) / 5 ))
-  xdotool mousemove 85 $((104 + 5 * row)) click 3; sleep 0.8
-  shot device-context-menu
-  xdotool key Escape; sleep 0.3
-  cmp -s "$out/rich-tree.png" "$out/device-context-menu.png" && fail "no context menu"
+  if context_command 85 $((104 + 5 * row)) Escape device-context-menu; then
+    cmp -s "$out/rich-tree.png" "$out/device-context-menu.png" && fail "no context menu on the screen"
+  else
+    fail "no context menu"
+  fi
 
   # Opening another file into it: the merge question; Merge adds the file and marks the
   # configuration modified.

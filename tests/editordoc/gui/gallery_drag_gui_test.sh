@@ -25,9 +25,9 @@ count() {
   convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-# Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5, up to 10 seconds.
+# Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
 wait_pixel() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + $(limit 10)))
   while [ $SECONDS -lt $deadline ]; do
     shot "$1"
     if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ] && return 0
@@ -36,9 +36,9 @@ wait_pixel() {
   done
   return 1
 }
-# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2, up to 10 seconds.
+# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
 wait_count() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + $(limit 10)))
   while [ $SECONDS -lt $deadline ]; do
     shot "$1"
     [ "$(count "$1" "$2" "$3")" -gt "$4" ] && return 0
@@ -99,7 +99,7 @@ xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
 xdotool mousemove $tx $ty
 wait_count esc-before '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no drag window before Esc"
 xdotool key Escape
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + $(limit 10)))
 while [ $SECONDS -lt $deadline ]; do
   shot esc-after
   [ "$(count esc-after '#FF0000' 200x120+$((tx - 100))+$((ty - 60)))" -eq 0 ] && break

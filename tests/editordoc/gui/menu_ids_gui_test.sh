@@ -76,31 +76,15 @@ stop_editor() {
 # ---- A new configuration, developer resource set ----
 start_editor 1
 # The family has no template files installed: a new configuration tells that the macro template
-# cannot be loaded, in a box that the editor shows right after its main window. The box is waited for
-# here, together with the main window, and not by wait_main: wait_main answers every such box while
-# it has not seen the main window, and on a busy machine one of its passes can look for the main
-# window just before it shows and then find the box that follows it. (The splash screen, 480 x 300,
-# has the same title as the box and is left alone.)
-main= box=
-deadline=$((SECONDS + $(limit 60)))
-while [ $SECONDS -lt $deadline ] && { [ -z "$main" ] || [ -z "$box" ]; }; do
-  [ -n "$main" ] || main=$(visible '^KestroEdit .*Untitled$' | head -1)
-  if [ -z "$box" ]; then
-    for w in $(visible '^KestroEdit$'); do
-      size=$(window_size "$w")
-      [ -n "$size" ] && [ "$size" != 480x300 ] && box=$w
-    done
-  fi
-  [ -n "$main" ] && [ -n "$box" ] || sleep 0.1
-done
-if [ -n "$box" ]; then press "$box" Return; wait_unmapped "$box" 60; else fail "no macro template message"; fi
-if [ -n "$main" ]; then
+# cannot be loaded, in a box that shows as the main window does. wait_main answers it, before or
+# after it sees the main window, and fails when it never comes.
+if main=$(wait_main '^KestroEdit .*Untitled$' 60 1); then
   no_assertion "start without a file"
   open_bar "$main" new
   for n in 0 1 2; do context_menu 90 "$(row "$n")" "new-root-$n"; done
   stop_editor
 else
-  fail "no main window for a new configuration"
+  fail "no main window with the macro template message for a new configuration"
   stop_editor
 fi
 

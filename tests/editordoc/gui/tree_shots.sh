@@ -4,9 +4,9 @@
 # like another shot's tree.
 tree_crop() { convert "$out/$1.png" -crop 180x400+10+90 +repage "$work/$1-tree.png"; }
 tree_diff() { compare -metric AE "$work/$1-tree.png" "$work/$2-tree.png" null: 2>&1 | cut -d' ' -f1; }
-# Screenshot $1 of the tree, taken until two shots are alike (up to 10 seconds).
+# Screenshot $1 of the tree, taken until two shots are alike (a deadline as the library's waits).
 settle() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + $(limit 10)))
   shot "$1"; tree_crop "$1"
   while [ $SECONDS -lt $deadline ]; do
     sleep 0.2
@@ -16,9 +16,9 @@ settle() {
   done
   return 1
 }
-# Screenshot $1 until its tree is (`same`) or is not (`differs`) like that of $3 (up to 10 s).
+# Screenshot $1 until its tree is (`same`) or is not (`differs`) like that of $3.
 wait_tree() {
-  local deadline=$((SECONDS + 10)) d
+  local deadline=$((SECONDS + $(limit 10))) d
   while [ $SECONDS -lt $deadline ]; do
     shot "$1"; tree_crop "$1"
     d=$(tree_diff "$1" "$3")

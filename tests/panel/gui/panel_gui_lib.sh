@@ -1,9 +1,10 @@
 # Shared by the panel scripts, sourced after editor_gui_lib.sh: a wait for a changed and settled
 # screenshot, and the opening of the first home panel from the configuration tree.
 
-# Waits up to $2 seconds until the screenshot $1 differs from the previous one named $3.
+# Waits up to $2 seconds (at least the library's wait_floor) until the screenshot $1 differs from
+# the previous one named $3.
 shot_changed() {
-  local deadline=$((SECONDS + $2))
+  local deadline=$((SECONDS + $(limit "$2")))
   while [ $SECONDS -lt $deadline ]; do
     shot "$1"
     if ! cmp -s "$out/$1.png" "$out/$3.png"; then

@@ -136,8 +136,7 @@ shot_changed reopened 10 closed || fail "the panel did not open again"
 
 # Add Panel from the home group's context menu (its first item): a new blank panel opens in a
 # second frame, 20 pixels down and right of the first.
-xdotool mousemove 68 $((top + 36)) click 3; sleep 0.5
-xdotool key Down; sleep 0.2; xdotool key Return
+context_command 68 $((top + 36)) "Down Return" || fail "no context menu on the home group"
 shot_changed added-panel 10 reopened || fail "Add Panel did nothing"
 [ "$(pixel added-panel 300 $((top + 258)))" = "160,160,160" ] && fail "no frame for the added panel"
 # Undo in the new panel's view takes the panel away again, and its frame with it.
