@@ -82,7 +82,7 @@ finish() {
   type_line exit 2>/dev/null
   type_line exit 2>/dev/null
   exec {keys}>&-
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + $(limit 30)))
   while [ $SECONDS -lt $deadline ] && kill -0 $terminal 2>/dev/null; do sleep 0.1; done
   kill $terminal 2>/dev/null
   wait $terminal 2>/dev/null

@@ -136,7 +136,7 @@ if [ -x "$download" ]; then
       xdotool type --delay 10 "$work/dist/remote"; sleep 0.2
       xdotool key Return
       wait_gone '^Pack-and-Go\.\.\.$' 10 || fail "the Pack-and-Go dialog stayed"
-      deadline=$((SECONDS + 30))
+      deadline=$((SECONDS + $(limit 30)))
       while [ ! -f "$work/dist/remote.exe" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
       [ -x "$work/dist/remote.exe" ] || fail "no program written: $(ls "$work/dist")"
       [ "$(tail -c 8 "$work/dist/remote.exe" 2>/dev/null)" = '!DW_EXE!' ] || fail "no trailer"

@@ -35,7 +35,7 @@ pid=$!
 if emu=$(wait_window '^OmbrinEmulator' 60); then
   sleep 0.5
   shot ombrin-emulator
-  deadline=$((SECONDS + 30))
+  deadline=$((SECONDS + $(limit 30)))
   while [ $SECONDS -lt $deadline ] && ! ls "$work/run/kestro" 2>/dev/null | grep -q "^OmbrinEmulator\.$pid$"; do
     sleep 0.1
   done

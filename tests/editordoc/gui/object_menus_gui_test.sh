@@ -126,7 +126,7 @@ if main=$(wait_main "$title\$" 60); then
   # The panel window opens right of the tree.
   panel_crop() { convert "$out/$1.png" -crop 240x200+210+90 +repage "$work/$1-panel.png"; }
   panel_crop tree-undone
-  deadline=$((SECONDS + 30)) d=0
+  deadline=$((SECONDS + $(limit 30))) d=0
   while [ "$d" = 0 ] && [ $SECONDS -lt $deadline ]; do
     sleep 0.3; shot panel-added; panel_crop panel-added
     d=$(compare -metric AE "$work/tree-undone-panel.png" "$work/panel-added-panel.png" null: 2>&1 | cut -d' ' -f1)
@@ -153,7 +153,7 @@ if main=$(wait_main "$title\$" 60); then
   xdotool key F10; sleep 0.5; xdotool key Right Right Right; sleep 0.5
   xdotool key f; sleep 0.5; xdotool key 0
   told=
-  deadline=$((SECONDS + 30))
+  deadline=$((SECONDS + $(limit 30)))
   while [ -z "$told" ] && [ $SECONDS -lt $deadline ]; do
     for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
       grep -qx "$id" <<<"$before" || { told=$id; break; }

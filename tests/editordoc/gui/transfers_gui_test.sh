@@ -59,7 +59,7 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60) && keys "$main" ctr
   before=$(stat -c %Y.%s "$fixture")
   touch -d '2000-01-01' "$fixture"
   keys "$main" ctrl+s
-  deadline=$((SECONDS + 30))
+  deadline=$((SECONDS + $(limit 30)))
   while [ "$(stat -c %Y "$fixture")" = "$(date -d 2000-01-01 +%s)" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
   [ "$(stat -c %Y "$fixture")" != "$(date -d 2000-01-01 +%s)" ] || fail "the configuration was not saved"
   wait_gone '^Saving RC device' 30 || fail "the save did not end"
@@ -285,7 +285,7 @@ if [ -x "$emulator_link" ]; then
       first=$(ls "$handover")
       [ "$(echo "$first" | wc -w)" = 1 ] || fail "not one hand-over file: $first"
       emu_pid=$(ls "$work/run/kestro" | sed -n 's/^ZandorEmulator\.\([0-9]*\)$/\1/p')
-      deadline=$((SECONDS + 30))
+      deadline=$((SECONDS + $(limit 30)))
       while [ -z "$emu_pid" ] && [ $SECONDS -lt $deadline ]; do
         sleep 0.1; emu_pid=$(ls "$work/run/kestro" | sed -n 's/^ZandorEmulator\.\([0-9]*\)$/\1/p')
       done

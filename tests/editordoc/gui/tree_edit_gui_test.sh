@@ -33,7 +33,7 @@ run_editor "$work/files/rich_60301.kvf"
 # The family has no template files installed: its macro-template warning is answered when it shows
 # (the splash screen, 480 x 300, has the same title and is left alone).
 main=
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + $(limit 30)))
 while [ $SECONDS -lt $deadline ]; do
   main=$(xdotool search --onlyvisible --name '^KestroEdit \[Zandor\] - rich_60301.kvf$' 2>/dev/null | head -1)
   [ -n "$main" ] && break
