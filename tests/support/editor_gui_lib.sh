@@ -2,7 +2,7 @@
 # Expects: $build (build folder), $out (screenshot folder), the script's own "$0" "$@" in
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $cfg (the settings folder), $pid (the running editor),
-# and install_settings, run_editor, fail, shot,
+# and install_settings, run_editor, fail, shot, pixel, wait_pixel,
 # press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, context_command, menu_keys,
 # enter_file_name, hold_clock, advance_clock, all_visible, wait_box, answer, save_name, word_at,
@@ -99,8 +99,29 @@ advance_clock() {
   return 1
 }
 shot() { import -window root "$out/$1.png"; }
+# The colour of pixel ($2, $3) of screenshot $1 as "r,g,b".
+pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
+wait_pixel() {
+  local deadline=$((SECONDS + $(limit 10)))
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1"
+    if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ] && return 0
+    else [ "$(pixel "$1" "$2" "$3")" != "$5" ] && return 0; fi
+    sleep 0.1
+  done
+  gave_up "$(limit 10)" "pixel ($2, $3) $4 $5"
+  return 1
+}
 # Gives the window the keyboard focus (there is no window manager to do it) and presses a key.
-press() { xdotool windowfocus --sync "$1" 2>/dev/null; sleep 0.2; xdotool key "$2"; }
+# False, and no key is sent, when the window can no longer take the focus (it has gone): the key
+# would go to whatever window has the focus instead.
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null ||
+    { echo "window $1 is gone: $2 not pressed" >&2; return 1; }
+  sleep 0.2
+  xdotool key "$2"
+}
 # Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
 wait_window() {
   local seconds deadline id
@@ -234,13 +255,14 @@ wait_exit() {
 }
 # Opens a menu of window $1 with the key $2 (alt+f) and, once the menu shows, picks its item with
 # the key $3. A key pressed before the menu has taken the keyboard would go to the window instead,
-# so the item key waits for the menu (a window that was not shown before). False when none shows.
+# so the item key waits for the menu (a window that was not shown before). With $4, a screenshot of
+# that name is kept first. False when none shows.
 menu_command() {
   local before
   before=$(visible .)
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$2"
-  menu_keys "$before" "$3" "the menu of $2 on window $1"
+  menu_keys "$before" "$3" "the menu of $2 on window $1" "${4:-}"
 }
 # Right-clicks at ($1, $2) and, once the context menu shows, presses the keys $3 ("r", "Down Return",
 # "Escape") in it; with $4, a screenshot of that name is kept first. False when no menu shows.
@@ -251,25 +273,33 @@ context_command() {
   menu_keys "$before" "$3" "the context menu at ($1, $2)" "${4:-}"
 }
 # Waits for a menu that was not among the windows $1 (an earlier `visible .`; $3 says what it is),
-# keeps screenshot $4 when given, presses the keys $2 in it and waits until it has gone.
+# keeps screenshot $4 when given, presses the keys $2 in it and waits until it has gone. With $5,
+# the keys wait for that many menus (a menu and its open submenu: 2), and all of them must go.
 menu_keys() {
-  local menu
-  menu=$(wait_new_window "$1" "$3") || return 1
+  local menus menu
+  menus=$(wait_new_window "$1" "$3" "${5:-1}") || return 1
   [ -n "${4:-}" ] && shot "$4"
   # shellcheck disable=SC2086 # one key an argument
   xdotool key $2
-  wait_unmapped "$menu" 60
+  for menu in $menus; do wait_unmapped "$menu" 60 || return 1; done
 }
 # Waits for a visible window that is not among the ids $1 (an earlier `visible .`): a menu or a
-# submenu that opened; prints its id. $2 says what it is when none comes.
+# submenu that opened; prints its id. $2 says what it is when none comes. With $3, waits until that
+# many such windows show and prints their ids, one a line.
 wait_new_window() {
-  local id seconds deadline
+  local id seconds deadline count=${3:-1} new
   seconds=$(limit 60)
   deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
+    new=
     for id in $(visible .); do
-      grep -qx "$id" <<<"$1" || { echo "$id"; return 0; }
+      grep -qx "$id" <<<"$1" || new="$new $id"
     done
+    if [ "$(wc -w <<<"$new")" -ge "$count" ]; then
+      # shellcheck disable=SC2086 # one id a line
+      printf '%s\n' $new | head -"$count"
+      return 0
+    fi
     sleep 0.05
   done
   gave_up "$seconds" "$2"
@@ -306,8 +336,8 @@ wait_box() {
   gave_up "$seconds" "a message box of the editor"
   return 1
 }
-# Answers box $1 with the key $2 and waits until it has gone.
-answer() { press "$1" "$2"; wait_unmapped "$1" 60; }
+# Answers box $1 with the key $2 and waits until it has gone; false when it could not be answered.
+answer() { press "$1" "$2" && wait_unmapped "$1" 60; }
 # Types the path $2 over the name in the save dialog $1 and confirms it; the dialog's own
 # "Replace?" for an existing file is answered Replace. Return is pressed again while the dialog
 # stays: the name's completion list may have taken the first one. False when the dialog stays.

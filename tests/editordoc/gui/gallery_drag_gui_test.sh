@@ -16,25 +16,12 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-# The colour of a screen pixel as "r,g,b".
-pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 # Fails when the editor has ended.
 alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
 # Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1.
 count() {
   convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
     -format "%[fx:int(mean*w*h+0.5)]" info:
-}
-# Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
-wait_pixel() {
-  local deadline=$((SECONDS + $(limit 10)))
-  while [ $SECONDS -lt $deadline ]; do
-    shot "$1"
-    if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ] && return 0
-    else [ "$(pixel "$1" "$2" "$3")" != "$5" ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
 }
 # Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
 wait_count() {

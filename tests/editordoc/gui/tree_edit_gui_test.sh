@@ -71,22 +71,18 @@ settle tree-dropped-expanded
 xdotool key KP_Subtract; sleep 0.3
 
 # Edit > Undo puts the device back under DEVICES (selected again, as before the drag).
-xdotool windowfocus --sync "$main"; sleep 0.2
-xdotool key alt+e; sleep 0.5
-shot edit-menu
-xdotool key u; sleep 0.3
+menu_command "$main" alt+e u edit-menu || fail "the Edit menu did not open"
 xdotool mousemove 75 "$(row 1)" click 1
 wait_tree tree-undone same tree-before ||
   fail "Undo did not put the device back ($(tree_diff tree-before tree-undone) pixels differ)"
 
-# Rename from the device's context menu: the name-entry dialog with its caption; Escape leaves it.
-xdotool mousemove 82 "$(row 2)" click 3; sleep 0.8
-shot device-context-menu
-xdotool key r
+# Rename from the device's context menu: the name-entry dialog with its caption; Escape, pressed
+# in the dialog once it shows, leaves it.
+context_command 82 "$(row 2)" r device-context-menu || fail "no context menu on the device"
 if dialog=$(wait_window '^Rename device$' 10); then
   sleep 0.5
   shot rename-device
-  press "$dialog" Escape
+  press "$dialog" Escape || fail "the rename dialog went before Escape"
   wait_gone '^Rename device$' 10 || fail "the rename dialog stayed"
 else
   fail "no rename dialog"

@@ -15,8 +15,6 @@ KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 . "$(dirname "$0")/panel_gui_lib.sh"
 
-# The colour of a screen pixel as "r,g,b".
-pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:1 || fail "kestro-settings set"
 mkdir -p "$work/files"
@@ -108,21 +106,32 @@ fi
 # horizontal ones every 10) into default grid 1, saved with the settings at exit.
 xdotool mousemove $((cx + 200)) $((cy + 200)) click 1; sleep 0.3
 # F10 opens the menu bar at File; Settings comes after File, Edit and the panel view's Panel menu.
-for k in F10 Right Right Right Down Down Down Down Down Right Down; do xdotool key $k; sleep 0.15; done
-shot set-default-grid; xdotool key Return
-# The copy is told in a message box, which OK closes.
-if told=$(wait_window '^KestroEdit$' 30); then
-  shot default-grid-copied; press "$told" Return; wait_unmapped "$told" 30
+# The keys go to the menus once the first has the keyboard, and Return once the Settings menu
+# and its Set Default Grid submenu show; the message box is looked for once both have gone (the
+# menus carry the program's name as their title too).
+before=$(visible .)
+if menu_command "$main" F10 "Right Right Right Down Down Down Down Down Right Down" &&
+   menu_keys "$before" Return "the Settings menu with its Set Default Grid submenu" set-default-grid 2; then
+  # The copy is told in a message box, which OK closes.
+  if told=$(wait_box); then
+    shot default-grid-copied; answer "$told" Return || fail "the Set Default Grid message stayed"
+  else
+    fail "Set Default Grid showed no message"
+  fi
 else
-  fail "Set Default Grid showed no message"
+  fail "no Settings > Set Default Grid menu"
 fi
 
-# Dragging the panel frame far to the left stops it at the split bar's edge.
-xdotool mousemove $((cx + 60)) $((top + 12)) mousedown 1; sleep 0.2
-xdotool mousemove $((cx + 30)) $((top + 12)); sleep 0.1
-xdotool mousemove 20 $((top + 12)); sleep 0.2
-xdotool mouseup 1; sleep 0.5
-shot dragged-left
+# Dragging the panel frame far to the left stops it at the split bar's edge. The frame is first
+# dragged right, which uncovers the area's grey at its left edge, then far left, which covers it
+# again: each step is waited for on the screen before the next.
+edge=$((206 + 2))
+xdotool mousemove $((cx + 60)) $((top + 12)) mousedown 1
+xdotool mousemove $((cx + 90)) $((top + 12))
+wait_pixel dragged-right $edge $((top + 12)) = "160,160,160" || fail "the panel frame did not follow the drag right"
+xdotool mousemove 20 $((top + 12))
+wait_pixel dragged-left $edge $((top + 12)) != "160,160,160" || fail "the panel frame did not follow the drag left"
+xdotool mouseup 1
 [ "$(pixel dragged-left 100 $((top + 400)))" = "255,255,255" ] || fail "the panel frame covers the tree"
 
 # The frame's close button (right end of its caption) closes the panel; the tree opens it again.

@@ -21,8 +21,6 @@ KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
 grey="160,160,160"  # the MDI area's background
-# The colour of pixel (x, y) of screenshot $1 as "r,g,b".
-pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 # The first (or with $4 = last) row of column $2 in screenshot $1 whose pixel is the area's grey.
 grey_row() {
   convert "$out/$1.png" -crop "1x1024+$2+0" +repage -depth 8 txt:- |
