@@ -179,22 +179,17 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - keep.kvf$' 60); then
   else
     fail "no model question"
   fi
-  # The messages that follow (the model's missing macro template, the damaged file, the template
-  # again when the model comes back) are answered until none has shown for three seconds.
-  quiet=0 answered=0 deadline=$((SECONDS + 90))
-  while [ $SECONDS -lt $deadline ] && [ $quiet -lt 30 ]; do
-    found=
-    for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      found=1
-      answered=$((answered + 1))
+  # Three messages follow, each answered as it comes: the model's missing macro template, the
+  # damaged file, the template again when the model comes back.
+  for answered in 1 2 3; do
+    if message=$(wait_box); then
       shot "after-failed-open-$answered"
-      press "$message" Return
-      wait_unmapped "$message" 10
-    done
-    if [ -n "$found" ]; then quiet=0; else quiet=$((quiet + 1)); fi
-    sleep 0.1
+      answer "$message" Return || fail "message $answered after the failed open was not answered"
+    else
+      fail "only $((answered - 1)) of the 3 messages after the failed open came"
+      break
+    fi
   done
-  [ $answered -ge 1 ] || fail "no message about the damaged file"
   wait_title "$main" '^KestroEdit \[Zandor\] - keep.kvf$' 20 ||
     fail "after the failed open the title reads $(xdotool getwindowname "$main" 2>/dev/null)"
   stamp=$(file_stamp "$work/files/keep.kvf")
