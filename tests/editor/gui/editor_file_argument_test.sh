@@ -92,7 +92,7 @@ ln "$editor" "$app/KestroEdit" 2>/dev/null || cp "$editor" "$app/KestroEdit"
 ln -s "$build/editor/app/templates" "$work/share/kestro/templates"
 # Runs the damaged file $2 (name $1) with the default family $3 and counts the messages.
 run_damaged() {
-  local name=$1 file=$2 family=$3 cfg=$work/cfg-$1 deadline id counted=0 seen=""
+  local name=$1 file=$2 family=$3 cfg=$work/cfg-$1 deadline id counted=0 seen="" geometry
   XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "$name: kestro-settings install"
   XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type "dword:$family"
   XDG_CONFIG_HOME=$cfg "$app/KestroEdit" "$file" >"$work/$name.log" 2>&1 &
@@ -100,7 +100,9 @@ run_damaged() {
   deadline=$((SECONDS + $(limit 120)))
   while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     for id in $(visible '^KestroEdit$'); do
-      [ "$(window_size "$id")" = 480x300 ] && continue
+      # The splash screen, or a window that closed while it was looked at (the splash screen).
+      geometry=$(window_size "$id")
+      [ "$geometry" = 480x300 ] || [ -z "$geometry" ] && continue
       grep -qx "$id" <<<"$seen" && continue
       seen+=$id$'\n'
       counted=$((counted + 1))
