@@ -442,9 +442,11 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   ASSERT_TRUE(tryPage(Lcd(s, window_)));
 
   // A play held at the window, the TV panel's button: the transmit icon in the top area while it
-  // runs, then, well past the list's end, the LCD exactly as before.
-  const std::string before = LcdPixels(s, window_);
+  // runs, then, well past the list's end, the LCD exactly as before below the clock (rows 2 to 21,
+  // which the five seconds moved on may turn to the next minute).
   const std::string top = LcdPixels(s, window_, 0, 77);
+  const std::string before = LcdPixels(s, window_, 22, 320);
+  const std::string topBelowClock = LcdPixels(s, window_, 22, 77);
   e->Press(kLcdX + 75, kLcdY + 150);
   const Screen playing =
       WaitForScreen("grey_wizard_try_playing", [&](const Screen& p) { return LcdPixels(p, window_, 0, 77) != top; });
@@ -453,9 +455,9 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   e->Release();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
   const Screen after =
-      WaitForScreen("grey_wizard_try_after_play", [&](const Screen& p) { return LcdPixels(p, window_) == before; });
-  EXPECT_TRUE(LcdPixels(after, window_, 0, 77) == top) << "the top area as before the play";
-  EXPECT_TRUE(LcdPixels(after, window_) == before) << "the LCD as before the play";
+      WaitForScreen("grey_wizard_try_after_play", [&](const Screen& p) { return LcdPixels(p, window_, 22, 320) == before; });
+  EXPECT_TRUE(LcdPixels(after, window_, 22, 77) == topBelowClock) << "the top area as before the play";
+  EXPECT_TRUE(LcdPixels(after, window_, 22, 320) == before) << "the LCD as before the play";
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
