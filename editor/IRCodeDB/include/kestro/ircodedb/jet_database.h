@@ -26,12 +26,18 @@ namespace kestro::ircodedb {
 // One row as text cells in the order of the requested columns; an absent cell is NULL.
 using JetRow = std::vector<std::optional<std::string>>;
 
+// What a column is read as: a whole number (of any width) or a text (Text or Memo).
+enum class JetColumnKind { kInteger, kText };
+
 // A table and the columns to read from it.
 struct JetTableRequest {
   std::string table;
   std::vector<std::string> columns;
-  // How many of the first columns are keys, never NULL in a row of a sound file.
+  // How many of the first columns are keys: a row with NULL there cannot be found and is left out.
   size_t keys = 0;
+  // The kind each column must be declared as (none given: any); a column declared otherwise is
+  // damage.
+  std::vector<JetColumnKind> kinds;
 };
 
 // Reads whole tables of a Jet file.
