@@ -70,8 +70,8 @@ using JetReaderStandIn = std::function<void(int answerFd)>;
 // definitions and the rows of the data pages it reads (offsets and layout) and reads them through
 // libmdb, so that a damaged file that crashes, upsets or stalls libmdb, or that it would read
 // short, fails the read instead of the editor. The child dies with the editor and ends itself at
-// a deadline that grows with the file; its answer is bounded by the file's size and the rows its
-// definitions declare.
+// a deadline that grows with the file; its answer is bounded by the file's size, its rows by what
+// the file can hold.
 std::unique_ptr<IJetSource> MakeMdbSource(JetReaderStandIn standIn = {});
 
 // Error codes of a failed opening (m_nLastError), as the Jet engine numbers them.
