@@ -187,6 +187,11 @@ size_t FixedTypeSize(int type) {
   }
 }
 
+// The column at `i` of the columns libmdb read (in column-number order).
+const MdbColumn* ColumnAt(const MdbTableDef* def, unsigned i) {
+  return static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
+}
+
 // Checks the columns libmdb read from the definition of `table`, which gave `maxColumns` column
 // numbers: each live column's number below that and its own, each variable column's index below
 // the variable-column count and its own, each fixed column's size its type's and its range of the
@@ -204,7 +209,7 @@ bool CheckDefinition(const MdbTableDef* def, const std::string& table, unsigned 
   layout = RowLayout{maxColumns, def->num_var_cols, {}, std::vector<int>(def->num_var_cols, -1)};
   std::vector<bool> numbered(maxColumns, false);
   for (unsigned i = 0; i < def->num_cols; ++i) {
-    const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
+    const MdbColumn* col = ColumnAt(def, i);
     const std::string column = where + " gives column [" + col->name + "]";
     if (col->col_num < 0 || static_cast<unsigned>(col->col_num) >= maxColumns || numbered[col->col_num]) {
       error = column + " the number " + std::to_string(col->col_num) + ", not one of 0 to " +
@@ -228,11 +233,17 @@ bool CheckDefinition(const MdbTableDef* def, const std::string& table, unsigned 
       layout.varNumbers[col->var_col_num] = col->col_num;
     }
   }
-  // No two fixed columns share a byte of the fixed area.
-  std::vector<RowLayout::Fixed> byOffset = layout.fixed;
+  // No two fixed columns of a type read from the fixed area share a byte of it.
+  std::vector<RowLayout::Fixed> byOffset;
+  for (unsigned i = 0; i < def->num_cols; ++i) {
+    const MdbColumn* col = ColumnAt(def, i);
+    if (col->is_fixed && FixedTypeSize(col->col_type) != 0)
+      byOffset.push_back({static_cast<unsigned>(col->col_num), static_cast<size_t>(std::max(col->fixed_offset, 0)),
+                          FixedTypeSize(col->col_type)});
+  }
   std::sort(byOffset.begin(), byOffset.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
   for (size_t i = 1; i < byOffset.size(); ++i)
-    if (byOffset[i - 1].size > 0 && byOffset[i - 1].offset + byOffset[i - 1].size > byOffset[i].offset) {
+    if (byOffset[i - 1].offset + byOffset[i - 1].size > byOffset[i].offset) {
       error = where + " lets the fixed column numbered " + std::to_string(byOffset[i].number) + " start at byte " +
               std::to_string(byOffset[i].offset) + ", inside the one numbered " + std::to_string(byOffset[i - 1].number);
       return false;
@@ -379,10 +390,6 @@ bool ReadCheckedColumns(const JetFile& file, MdbTableDef* def, uint32_t definiti
   }
   return CheckDefinition(def, table, ReadLE16(maxColumns), layout, error) &&
          CheckRows(file, {{definitionPage, &layout}}, error);
-}
-
-const MdbColumn* ColumnAt(const MdbTableDef* def, unsigned i) {
-  return static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
 }
 
 // Whether a column of `type` holds what the reader takes as `kind`.
