@@ -129,14 +129,56 @@ TEST(JetDbTest, CodeRowsDecodeOrAreRefused) {
   EXPECT_TRUE(notes.warnings.empty());
 }
 
+// Counters at and past what the buffer holds (n words, the four before them and the two zero words
+// after), among them counters whose doubled sum leaves a 64-bit number: each refused with the
+// counters message, and no word written past the buffer whatever the [IRCode] text holds.
 TEST(JetDbTest, CountersAtTheBufferEdge) {
-  uint16_t w[kCodeWords] = {};
-  std::string err;
-  std::string nums;
-  for (int i = 0; i < 510; ++i) nums += "1 ";
-  EXPECT_TRUE(DecodeCodeRow(C("0x0000"), C("115"), C("255"), C("0"), C(nums), w, err));  // 510 + 6
-  EXPECT_EQ(w[515], 0);
-  EXPECT_FALSE(DecodeCodeRow(C("0x0000"), C("115"), C("255"), C("1"), C(nums + "1 1"), w, err));
+  const auto ones = [](int count) {
+    std::string nums;
+    for (int i = 0; i < count; ++i) nums += i ? " 1" : "1";
+    return nums;
+  };
+  struct Case {
+    std::string once, repeat;
+    int numbers;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"255", "0", 510, true},  // 510 + 6 words: the whole buffer
+      {"0", "255", 512, true},
+      {"128", "127", 510, true},
+      {"255", "1", 512, false},  // one pair over
+      {"128", "128", 512, false},
+      {"256", "0", 512, false},
+      {"4611686018427387905", "0", 700, false},  // 2^62 + 1: doubled, the sum wraps to 2
+      {"9223372036854775807", "0", 700, false},  // 2^63 - 1
+      {"0", "4611686018427387905", 700, false},
+      {"0", "9223372036854775807", 700, false},
+      {"1", "9223372036854775807", 700, false},
+      {"9223372036854775807", "9223372036854775807", 700, false},
+      {"18446744073709551617", "0", 700, false},  // past 64 bits
+      {"-1", "1", 700, false},
+      {"1", "-9223372036854775807", 700, false},
+  };
+  constexpr uint16_t kGuard = 0xBEEF;
+  for (const Case& c : cases) {
+    const std::string what = c.once + " + " + c.repeat;
+    // The buffer, then guard words a write past it would change.
+    std::vector<uint16_t> w(kCodeWords + 1024, kGuard);
+    std::string err;
+    EXPECT_EQ(DecodeCodeRow(C("0x0000"), C("38000"), C(c.once), C(c.repeat), C(ones(c.numbers)), w.data(), err), c.ok)
+        << what;
+    if (c.ok) {
+      const size_t n = 2 * (std::stoul(c.once) + std::stoul(c.repeat));
+      EXPECT_EQ(w[3 + n], 1) << what;
+      EXPECT_EQ(w[4 + n], 0) << what;
+      EXPECT_EQ(w[5 + n], 0) << what;
+    } else {
+      EXPECT_EQ(err.rfind("The IR code's counters do not fit an IR code", 0), 0u) << what << ": " << err;
+    }
+    for (size_t i = kCodeWords; i < w.size(); ++i)
+      ASSERT_EQ(w[i], kGuard) << what << ": word " << i << " written past the buffer";
+  }
 }
 
 TEST(JetDbTest, OpeningFailuresShowAMessageAndDisableTheDatabase) {

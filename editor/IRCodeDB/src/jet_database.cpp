@@ -20,6 +20,8 @@ const std::vector<std::string> kMakerColumns = {"ID", "Name"};
 const std::vector<std::string> kCodeColumns = {"DeviceID", "FunctionID", "Label", "Details",
                                                "Carrier", "OnceCounter", "RepeatCounter", "IRCode"};
 enum CodeColumn { cDevice, cFunction, cLabel, cDetails, cCarrier, cOnce, cRepeat, cIRCode };
+// What each column is read as: the ids and counters whole numbers, the rest texts.
+constexpr JetColumnKind kInt = JetColumnKind::kInteger, kText = JetColumnKind::kText;
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -28,15 +30,16 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// An integer cell; NULL, empty or not a number is nothing.
-std::optional<long long> Int(const std::optional<std::string>& cell) {
+// An integer cell; NULL, empty or not a number is nothing, and so is a number past 64 bits unless
+// `clamp` asks for the nearest 64-bit number in its place.
+std::optional<long long> Int(const std::optional<std::string>& cell, bool clamp = false) {
   if (!cell) return std::nullopt;
   const std::string t = Trim(*cell);
   if (t.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(t.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
+  if (*end != '\0' || (errno != 0 && !(errno == ERANGE && clamp))) return std::nullopt;
   return v;
 }
 long long IntOr0(const std::optional<std::string>& cell) { return Int(cell).value_or(0); }
@@ -68,19 +71,23 @@ bool DecodeCodeRow(const std::optional<std::string>& details, const std::optiona
   const std::string hex = d.size() > 2 ? d.substr(2) : std::string();
   words[0] = static_cast<uint16_t>(std::strtoul(hex.c_str(), nullptr, 16));
   words[1] = static_cast<uint16_t>(IntOr0(carrier));
-  const long long o = IntOr0(once), r = IntOr0(repeat);
-  if (o < 0 || r < 0 || (o + r) * 2 + 6 > static_cast<long long>(kCodeWords)) {
+  // The counters are checked against the buffer before any sum: n = (once + repeat) x 2 words,
+  // the four before them and the two zero words after must fit.
+  constexpr unsigned long long kMostPairs = (kCodeWords - 6) / 2;
+  const long long o = Int(once, true).value_or(0), r = Int(repeat, true).value_or(0);
+  if (o < 0 || r < 0 || static_cast<unsigned long long>(o) > kMostPairs ||
+      static_cast<unsigned long long>(r) > kMostPairs - static_cast<unsigned long long>(o)) {
     error = "The IR code's counters do not fit an IR code (once " + std::to_string(o) +
             ", repeat " + std::to_string(r) + ")";
     return false;
   }
   words[2] = static_cast<uint16_t>(o);
   words[3] = static_cast<uint16_t>(r);
-  const size_t n = static_cast<size_t>((o + r) * 2);
+  const size_t n = 2 * (static_cast<size_t>(o) + static_cast<size_t>(r));
   const std::string text = Trim(Text(irCode));
   const char* p = text.c_str();
   size_t got = 0;
-  while (got < n) {
+  while (got < n && 4 + got < kCodeWords - 2) {
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(p, &end, 10);
@@ -130,8 +137,10 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
     });
   if (source_)
     // Each table's first columns are its key (for IR Codes the code set and the function).
-    source_->Expect({{"Devices", kDeviceColumns, 1}, {"Device Types", kTypeColumns, 1},
-                     {"Manufacturers", kMakerColumns, 1}, {"IR Codes", kCodeColumns, 2}});
+    source_->Expect({{"Devices", kDeviceColumns, 1, {kInt, kInt, kInt, kText}},
+                     {"Device Types", kTypeColumns, 1, {kInt, kText}},
+                     {"Manufacturers", kMakerColumns, 1, {kInt, kText}},
+                     {"IR Codes", kCodeColumns, 2, {kInt, kInt, kText, kText, kInt, kInt, kInt, kText}}});
   if (!source_ || !source_->Open(path, error)) {
     if (error.empty()) error = "it cannot be opened";
     fail(source_ && source_->Damaged() ? kJetErrorDamaged : kJetErrorNoFile);

@@ -6,15 +6,18 @@
 // - the editor opens the file without blocking and takes only a regular file whose length is a
 //   whole number of pages (2,048 bytes for Jet 3, 4,096 for Jet 4);
 // - each opening is read by a child process, which checks the definitions of the catalog and of
-//   the tables it reads (column numbers, variable-column indexes) and the rows of their data pages
-//   (offsets, and each row by its table's layout) before libmdb reads them, reads them through
-//   libmdb and sends the rows back through a pipe; a table asked for later gets a child of its own;
+//   the tables it reads (column numbers, variable-column indexes, fixed columns, the types of the
+//   columns asked for) and the rows of their data pages (offsets, and each row by its table's
+//   layout) before libmdb reads them, reads them through libmdb and sends the rows back through a
+//   pipe; a table asked for later gets a child of its own;
 // - the child dies with the editor and ends itself at its deadline, which grows with the file.
-// A child that dies, runs past its deadline or sends less than a whole answer is a failed read,
-// and so is anything libmdb writes to its standard output or error (its own complaints about pages
-// it refuses), a table whose rows disagree with the row count of its definition and a row whose
-// key column is NULL (a row libmdb read from damaged bytes). The editor takes no more of an answer
-// than the file can hold and takes it apart with the wait going on, which the user may cancel.
+// The checks follow the format as its readers read it: deleted rows and columns, rows written
+// before a column was added and row counts that fell behind are sound. A child that dies, runs
+// past its deadline or sends less than a whole answer is a failed read, and so is anything libmdb
+// writes to its standard output or error (its own complaints about pages it refuses) and a table
+// with fewer readable rows than its definition declares. A row with NULL in a key column is left
+// out. The editor takes no more of an answer than the file can hold and takes it apart with the
+// wait going on, which the user may cancel.
 
 #include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>
@@ -152,13 +155,20 @@ Outcome OpenJetFile(const std::string& path, JetFile& file, std::string& error) 
   return Outcome::kOk;
 }
 
-// What a table's definition says its rows hold: the column count, the variable-column count and
-// the fixed columns in column order (their offset in the fixed area and their size).
+// What a table's definition says its rows hold: the number of column numbers it has given (its
+// deleted columns included, which older rows may still hold), the variable-column count (also
+// counting deleted ones) and its live columns.
 struct RowLayout {
-  unsigned columns = 0;
+  unsigned maxColumns = 0;
   unsigned varColumns = 0;
-  std::vector<std::pair<size_t, size_t>> fixed;
-  // By variable-column index, the number of the column (its bit in a row's null mask), or -1.
+  // The fixed columns in column-number order: number, offset in the fixed area, size.
+  struct Fixed {
+    unsigned number;
+    size_t offset, size;
+  };
+  std::vector<Fixed> fixed;
+  // By variable-column index, the number of the column (its bit in a row's null mask), or -1 for
+  // an index no live column has.
   std::vector<int> varNumbers;
 };
 
@@ -177,54 +187,87 @@ size_t FixedTypeSize(int type) {
   }
 }
 
-// Checks the columns libmdb read from the definition of `table`: numbered 0 to n - 1 once each,
-// each variable column's index below the variable-column count. The row layout they give, or
-// false with a description in `error`.
-bool CheckDefinition(const MdbTableDef* def, const std::string& table, RowLayout& layout, std::string& error) {
+// The column at `i` of the columns libmdb read (in column-number order).
+const MdbColumn* ColumnAt(const MdbTableDef* def, unsigned i) {
+  return static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
+}
+
+// Checks the columns libmdb read from the definition of `table`, which gave `maxColumns` column
+// numbers: each live column's number below that and its own, each variable column's index below
+// the variable-column count and its own, each fixed column's size its type's and its range of the
+// fixed area its own. The row layout they give, or false with a description in `error`.
+bool CheckDefinition(const MdbTableDef* def, const std::string& table, unsigned maxColumns, RowLayout& layout,
+                     std::string& error) {
   const std::string where = "the definition of table [" + table + "]";
-  if (!def->columns || def->columns->len != def->num_cols || def->num_var_cols > def->num_cols) {
+  if (!def->columns || def->columns->len != def->num_cols || def->num_cols > maxColumns ||
+      def->num_var_cols > maxColumns) {
     error = where + " declares " + std::to_string(def->num_cols) + " columns, " +
-            std::to_string(def->num_var_cols) + " of them variable, but describes " +
-            std::to_string(def->columns ? def->columns->len : 0);
+            std::to_string(def->num_var_cols) + " variable ones and " + std::to_string(maxColumns) +
+            " column numbers, but describes " + std::to_string(def->columns ? def->columns->len : 0) + " columns";
     return false;
   }
-  layout = RowLayout{def->num_cols, def->num_var_cols, {}, std::vector<int>(def->num_var_cols, -1)};
-  std::vector<bool> numbered(def->num_cols, false);
+  layout = RowLayout{maxColumns, def->num_var_cols, {}, std::vector<int>(def->num_var_cols, -1)};
+  std::vector<bool> numbered(maxColumns, false);
   for (unsigned i = 0; i < def->num_cols; ++i) {
-    const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
+    const MdbColumn* col = ColumnAt(def, i);
     const std::string column = where + " gives column [" + col->name + "]";
-    if (col->col_num < 0 || static_cast<unsigned>(col->col_num) >= def->num_cols || numbered[col->col_num]) {
+    if (col->col_num < 0 || static_cast<unsigned>(col->col_num) >= maxColumns || numbered[col->col_num]) {
       error = column + " the number " + std::to_string(col->col_num) + ", not one of 0 to " +
-              std::to_string(def->num_cols - 1) + " left";
+              std::to_string(static_cast<long>(maxColumns) - 1) + " left";
       return false;
     }
     numbered[col->col_num] = true;
     if (col->is_fixed) {
-      layout.fixed.emplace_back(static_cast<size_t>(std::max(col->fixed_offset, 0)),
-                                std::max(static_cast<size_t>(std::max(col->col_size, 0)), FixedTypeSize(col->col_type)));
-    } else if (col->var_col_num >= def->num_var_cols) {
-      error = column + " the variable-column index " + std::to_string(col->var_col_num) + ", past the " +
-              std::to_string(def->num_var_cols) + " variable columns";
+      const size_t typeSize = FixedTypeSize(col->col_type);
+      if (typeSize != 0 && col->col_size != static_cast<int>(typeSize)) {
+        error = column + " the size " + std::to_string(col->col_size) + ", not its type's " + std::to_string(typeSize);
+        return false;
+      }
+      layout.fixed.push_back({static_cast<unsigned>(col->col_num), static_cast<size_t>(std::max(col->fixed_offset, 0)),
+                              std::max(static_cast<size_t>(std::max(col->col_size, 0)), typeSize)});
+    } else if (col->var_col_num >= def->num_var_cols || layout.varNumbers[col->var_col_num] >= 0) {
+      error = column + " the variable-column index " + std::to_string(col->var_col_num) + ", not one of 0 to " +
+              std::to_string(static_cast<long>(def->num_var_cols) - 1) + " left";
       return false;
     } else {
       layout.varNumbers[col->var_col_num] = col->col_num;
     }
   }
+  // No two fixed columns of a type read from the fixed area share a byte of it.
+  std::vector<RowLayout::Fixed> byOffset;
+  for (unsigned i = 0; i < def->num_cols; ++i) {
+    const MdbColumn* col = ColumnAt(def, i);
+    if (col->is_fixed && FixedTypeSize(col->col_type) != 0)
+      byOffset.push_back({static_cast<unsigned>(col->col_num), static_cast<size_t>(std::max(col->fixed_offset, 0)),
+                          FixedTypeSize(col->col_type)});
+  }
+  std::sort(byOffset.begin(), byOffset.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  for (size_t i = 1; i < byOffset.size(); ++i)
+    if (byOffset[i - 1].offset + byOffset[i - 1].size > byOffset[i].offset) {
+      error = where + " lets the fixed column numbered " + std::to_string(byOffset[i].number) + " start at byte " +
+              std::to_string(byOffset[i].offset) + ", inside the one numbered " + std::to_string(byOffset[i - 1].number);
+      return false;
+    }
+  std::sort(layout.fixed.begin(), layout.fixed.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
   return true;
 }
 
 // Checks one row, the bytes [start, end) of a data page, by `layout`: its column count within the
-// table's, its variable-column count within the table's, the offsets of its variable columns and
-// its end of data inside the row and ascending, and the fixed columns it holds inside its fixed
-// area. A Jet 3 row (2,048-byte pages) is checked for its counts only. The fault, or empty.
+// table's column numbers, its variable-column count within the table's and its column count, each
+// live variable column in the row by its number exactly when it is by its index, the offsets of its
+// variable columns and its end of data inside the row and ascending, and the fixed columns it holds
+// inside its fixed area. A row holds its first (column count - variable count) fixed columns in
+// number order, as libmdb reads them: a column added later is one it lacks. A Jet 3 row (2,048-byte
+// pages) is checked for its counts only. The fault, or empty.
 std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end, const RowLayout& layout) {
   const bool jet3 = page.size() == 2048;
   const size_t countSize = jet3 ? 1 : 2;
   const size_t size = end - start;
   if (size < countSize) return "it is shorter than its column count";
   const size_t columns = jet3 ? page[start] : ReadLE16(&page[start]);
-  if (columns > layout.columns)
-    return "it holds " + std::to_string(columns) + " columns, more than the table's " + std::to_string(layout.columns);
+  if (columns > layout.maxColumns)
+    return "it holds " + std::to_string(columns) + " columns, more than the table's " +
+           std::to_string(layout.maxColumns) + " column numbers";
   const size_t mask = (columns + 7) / 8;
   if (countSize + mask > size) return "its null mask runs outside it";
   size_t varColumns = 0, fixedEnd = size - mask;
@@ -234,6 +277,13 @@ std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end,
     if (varColumns > layout.varColumns || varColumns > columns)
       return "it holds " + std::to_string(varColumns) + " variable columns of its " + std::to_string(columns) +
              ", the table " + std::to_string(layout.varColumns);
+    for (size_t i = 0; i < layout.varNumbers.size(); ++i) {
+      const int number = layout.varNumbers[i];
+      if (number >= 0 && (static_cast<size_t>(number) < columns) != (i < varColumns))
+        return "its " + std::to_string(columns) + " columns and " + std::to_string(varColumns) +
+               " variable columns disagree on the variable column " + std::to_string(i) + ", numbered " +
+               std::to_string(number);
+    }
     if (!jet3) {
       // The offsets from the row's start: one per variable column and the end of data, stored
       // backwards before the count.
@@ -257,21 +307,19 @@ std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end,
       }
     }
   }
-  const size_t fixedColumns = columns - varColumns;
-  if (fixedColumns > layout.fixed.size())
-    return "it holds " + std::to_string(fixedColumns) + " fixed columns, more than the table's " +
-           std::to_string(layout.fixed.size());
+  const size_t fixedColumns = std::min(columns - varColumns, layout.fixed.size());
   for (size_t i = 0; !jet3 && i < fixedColumns; ++i)
-    if (countSize + layout.fixed[i].first + layout.fixed[i].second > fixedEnd)
-      return "its fixed column " + std::to_string(i) + " runs past its fixed data, which ends at byte " +
-             std::to_string(fixedEnd);
+    if (countSize + layout.fixed[i].offset + layout.fixed[i].size > fixedEnd)
+      return "its fixed column numbered " + std::to_string(layout.fixed[i].number) +
+             " runs past its fixed data, which ends at byte " + std::to_string(fixedEnd);
   return std::string();
 }
 
 // Checks the data pages that belong to the tables defined on the pages `owners` names: every
 // row's start (its flag bits taken off) lies past the offset table and the page's free space,
-// inside the page and below the start of the row before it; and, for an owner with a layout,
-// every row that is neither deleted nor moved by that layout. False with a description in `error`.
+// inside the page and below the start of the row before it (a deleted or moved row may also start
+// there, holding no bytes); and, for an owner with a layout, every row that is neither deleted nor
+// moved by that layout. False with a description in `error`.
 bool CheckRows(const JetFile& file, const std::map<uint32_t, const RowLayout*>& owners, std::string& error) {
   const size_t rowCountAt = file.page == 2048 ? 8 : 12;
   std::vector<uint8_t> page(file.page);
@@ -295,13 +343,14 @@ bool CheckRows(const JetFile& file, const std::map<uint32_t, const RowLayout*>& 
     for (size_t row = 0; row < rows; ++row) {
       const uint16_t entry = ReadLE16(&page[rowCountAt + 2 + 2 * row]);
       const size_t start = entry & kRowOffsetMask;
-      if (start < freeEnd || start >= previous) {
+      const bool flagged = (entry & (kDeletedRow | kMovedRow)) != 0;
+      if (start < freeEnd || start > previous || (start == previous && (!flagged || start >= file.page))) {
         error = "row " + std::to_string(row) + " of data page " + std::to_string(number) + " starts at byte " +
                 std::to_string(start) + ", outside the bytes " + std::to_string(freeEnd) + " to " +
                 std::to_string(previous) + " left for it";
         return false;
       }
-      if (owner->second && (entry & (kDeletedRow | kMovedRow)) == 0) {
+      if (owner->second && !flagged) {
         const std::string fault = CheckRow(page, start, previous, *owner->second);
         if (!fault.empty()) {
           error = "row " + std::to_string(row) + " of data page " + std::to_string(number) + " is damaged: " + fault;
@@ -330,7 +379,23 @@ bool ReadCheckedColumns(const JetFile& file, MdbTableDef* def, uint32_t definiti
     error = "The columns of table [" + table + "] cannot be read";
     return false;
   }
-  return CheckDefinition(def, table, layout, error) && CheckRows(file, {{definitionPage, &layout}}, error);
+  // The count of column numbers given (deleted columns included) lies four bytes before the
+  // column count libmdb reads.
+  uint8_t maxColumns[2];
+  const MdbHandle* mdb = def->entry->mdb;
+  if (!platform::ReadFileAt(file.fd, uint64_t{definitionPage} * file.page + mdb->fmt->tab_num_cols_offset - 4u,
+                            maxColumns, sizeof maxColumns)) {
+    error = "The definition of table [" + table + "] cannot be read";
+    return false;
+  }
+  return CheckDefinition(def, table, ReadLE16(maxColumns), layout, error) &&
+         CheckRows(file, {{definitionPage, &layout}}, error);
+}
+
+// Whether a column of `type` holds what the reader takes as `kind`.
+bool OfKind(int type, JetColumnKind kind) {
+  return kind == JetColumnKind::kInteger ? type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT
+                                         : type == MDB_TEXT || type == MDB_MEMO;
 }
 
 // Reads the `columns` of `table` into `out` as rows; the outcome, with a description in `error`.
@@ -356,49 +421,62 @@ Outcome ReadTableInChild(const JetFile& file, MdbHandle* mdb, const JetTableRequ
     mdb_set_bind_size(mdb, bindSize);
     for (size_t c = 0; outcome == Outcome::kOk && c < columns.size(); ++c) {
       int number = 0;
-      for (unsigned i = 0; i < def->num_cols; ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-        if (columns[c] == col->name) number = static_cast<int>(i) + 1;
-      }
+      for (unsigned i = 0; i < def->num_cols; ++i)
+        if (columns[c] == ColumnAt(def, i)->name) number = static_cast<int>(i) + 1;
       if (number == 0) {
         outcome = Outcome::kNoColumn;
         error = "Table [" + table + "] has no column [" + columns[c] + "]";
+      } else if (c < request.kinds.size() && !OfKind(ColumnAt(def, number - 1)->col_type, request.kinds[c])) {
+        // Read as another type, its cells would be other values.
+        outcome = Outcome::kDamaged;
+        error = "The column [" + columns[c] + "] of table [" + table + "] has the type " +
+                std::to_string(ColumnAt(def, number - 1)->col_type) + ", not " +
+                (request.kinds[c] == JetColumnKind::kInteger ? "a whole number" : "a text");
       } else {
         mdb_bind_column(def, number, buffers[c].data(), &lengths[c]);
       }
     }
   }
   if (outcome == Outcome::kOk) {
-    // The row count the definition declares leads the rows; no more are sent.
-    out.push_back('N');
-    PutU32(out, def->num_rows);
+    // The rows are read whatever count the definition declares: a table may hold more rows than
+    // that (libmdb reads none of a table that declares none). Fewer readable rows than declared
+    // are damage. A row without a key (NULL there) cannot be found, and is left out. The count of
+    // the rows sent leads them.
+    const unsigned declared = def->num_rows;
+    def->num_rows = std::max(declared, 1u);
+    std::string rowsOut;
+    uint32_t sent = 0;
+    uint64_t rows = 0;
     mdb_rewind_table(def);
-    unsigned long rows = 0;
-    while (outcome == Outcome::kOk && rows <= def->num_rows && mdb_fetch_row(def)) {
-      if (++rows > def->num_rows) break;
-      out.push_back('R');
+    while (rows < file.MostRows() && mdb_fetch_row(def)) {
+      ++rows;
+      bool keyed = true;
+      for (size_t c = 0; c < request.keys && c < columns.size(); ++c) keyed = keyed && lengths[c] > 0;
+      if (!keyed) continue;
+      ++sent;
+      rowsOut.push_back('R');
       for (size_t c = 0; c < columns.size(); ++c) {
         if (lengths[c] <= 0) {
-          // The key columns identify a row: NULL there is a row read from damaged bytes.
-          if (c < request.keys) {
-            outcome = Outcome::kDamaged;
-            error = "Row " + std::to_string(rows) + " of table [" + table + "] has no " + columns[c];
-          }
-          out.push_back(0);
+          rowsOut.push_back(0);
           continue;
         }
         const size_t len = std::min(static_cast<size_t>(lengths[c]), bindSize);
         buffers[c][len] = '\0';
         const size_t n = strnlen(buffers[c].data(), len);
-        out.push_back(1);
-        PutU32(out, static_cast<uint32_t>(n));
-        out.append(buffers[c].data(), n);
+        rowsOut.push_back(1);
+        PutU32(rowsOut, static_cast<uint32_t>(n));
+        rowsOut.append(buffers[c].data(), n);
       }
     }
-    if (outcome == Outcome::kOk && rows != def->num_rows) {
+    def->num_rows = declared;
+    if (rows < declared) {
       outcome = Outcome::kDamaged;
       error = "Table [" + table + "] holds " + std::to_string(rows) + " readable rows of the " +
-              std::to_string(def->num_rows) + " it declares";
+              std::to_string(declared) + " it declares";
+    } else {
+      out.push_back('N');
+      PutU32(out, sent);
+      out += rowsOut;
     }
   }
   mdb_free_tabledef(def);
@@ -628,7 +706,7 @@ class MdbSource : public IJetSource {
                  const std::function<bool(const JetRow&)>& row, std::string& error) override {
     auto it = tables_.find(Key(table, columns));
     if (it == tables_.end()) {
-      if (!Read({{table, columns}}, error)) return false;
+      if (!Read({{table, columns, 0, {}}}, error)) return false;
       it = tables_.find(Key(table, columns));
     }
     const Table& t = it->second;

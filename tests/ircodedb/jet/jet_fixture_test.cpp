@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "kestro/common/bytes.h"
@@ -53,8 +54,9 @@ std::string Json(const std::vector<test::jet::Table>& tables) {
     out += "],\"rows\":[";
     for (size_t r = 0; r < tables[t].rows.size(); ++r) {
       out += r ? ",[" : "[";
-      for (size_t c = 0; c < tables[t].rows[r].size(); ++c) {
-        const auto& cell = tables[t].rows[r][c];
+      // A row written before the last columns were added reads NULL there.
+      for (size_t c = 0; c < tables[t].columns.size(); ++c) {
+        const test::jet::Cell cell = c < tables[t].rows[r].size() ? tables[t].rows[r][c] : std::nullopt;
         out += (c ? "," : "") + (cell ? "\"" + Cp1252ToUtf8(*cell) + "\"" : std::string("null"));
       }
       out += "]";
@@ -104,14 +106,24 @@ TEST_F(JetFixtureTest, MdbToolsReadTheDescription) {
 
 // A second, independent reader (npm's mdb-reader, pinned in jet/reader/package.json; installed by
 // scripts/install-deps).
-TEST_F(JetFixtureTest, MdbReaderReadsTheDescription) {
-  const std::string reader = std::string(KESTRO_SOURCE_DIR) + "/tests/ircodedb/jet/reader";
-  if (!test::HaveProgram("node") || !std::ifstream(reader + "/node_modules/mdb-reader/package.json"))
-    GTEST_SKIP() << "mdb-reader is not installed";
-  const std::string description = dir_.File("rcir.json");
-  std::ofstream(description) << Json(RcirFixture());
+const std::string kReader = std::string(KESTRO_SOURCE_DIR) + "/tests/ircodedb/jet/reader";
+bool HaveMdbReader() {
+  return test::HaveProgram("node") && std::ifstream(kReader + "/node_modules/mdb-reader/package.json").good();
+}
+
+// Whether mdb-reader reads the file at `path` as `tables` (written as JSON to `json`).
+::testing::AssertionResult MdbReaderReads(const std::string& path, const std::vector<test::jet::Table>& tables,
+                                          const std::string& json) {
+  std::ofstream(json) << Json(tables);
   std::string out;
-  EXPECT_EQ(test::RunProgram({"node", reader + "/check.mjs", path_, description}, "", &out), 0) << out;
+  if (test::RunProgram({"node", kReader + "/check.mjs", path, json}, "", &out) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "mdb-reader reads otherwise: " << out;
+}
+
+TEST_F(JetFixtureTest, MdbReaderReadsTheDescription) {
+  if (!HaveMdbReader()) GTEST_SKIP() << "mdb-reader is not installed";
+  EXPECT_TRUE(MdbReaderReads(path_, RcirFixture(), dir_.File("rcir.json")));
 }
 
 TEST_F(JetFixtureTest, TheDatabaseReadsTheFileThroughLibmdb) {
@@ -158,6 +170,9 @@ constexpr size_t kPage = 4096;
 constexpr size_t kLastMakerEntry = 7 * kPage + 14 + 2 * 1;   // 28,688
 constexpr size_t kLastDeviceEntry = 9 * kPage + 14 + 2 * 2;  // 36,882
 constexpr size_t kLastCodeEntry = 11 * kPage + 14 + 2 * 3;   // 45,076
+// Devices' first row, 31 bytes at the end of its data page: column count, DeviceID, DeviceTypeID,
+// ManufacturerID, "A-100", the end of data and its offset, the variable-column count, the null mask.
+constexpr size_t kDevicesFirstRow = 10 * kPage - 31;         // 40,929
 
 // `count` zero bytes from `at`, as a damage.
 std::vector<std::pair<size_t, uint8_t>> Zeroed(size_t at, size_t count) {
@@ -212,6 +227,18 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   cases.push_back({"Devices' Model with variable index 5", {{8 * kPage + 63 + 3 * 25 + 7, 5}}});
   cases.push_back({"IR Codes' IRCode with variable index 9", {{10 * kPage + 63 + 8 * 25 + 7, 9}}});
   cases.push_back({"Device Types' DeviceTypeID at fixed offset 4", {{4 * kPage + 63 + 21, 4}}});
+  // A column's type other than the reader takes (a whole number for an id, a text for a name), a
+  // fixed column's size other than its type's, fixed columns that share bytes (a column entry's
+  // size is at 23): each would be read as other values.
+  cases.push_back({"Device Types' DeviceTypeID typed Text", {{4 * kPage + 63, 0x0A}}});
+  cases.push_back({"Device Types' DeviceTypeID typed Boolean", {{4 * kPage + 63, 0x01}}});
+  cases.push_back({"Devices' DeviceID typed Boolean", {{8 * kPage + 63, 0x01}}});
+  cases.push_back({"Devices' DeviceTypeID at fixed offset 1, inside DeviceID", {{8 * kPage + 63 + 25 + 21, 1}}});
+  cases.push_back({"Devices' DeviceTypeID of size 0", {{8 * kPage + 63 + 25 + 23, 0}}});
+  cases.push_back({"IR Codes' DeviceID at fixed offset 1, inside FunctionID", {{10 * kPage + 63 + 21, 1}}});
+  // Devices' first row lies at the end of its data page, its column count first: 2 leaves
+  // out Model (numbered 3), which its variable-column count of 1 still holds.
+  cases.push_back({"Devices' first row holding 2 columns", {{kDevicesFirstRow, 2}}});
   cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
   cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
   cases.push_back({"unknown Jet version", {{0x14, 0x09}}});
@@ -233,6 +260,12 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   EXPECT_EQ(ReadLE16(&fixture[8 * kPage + 63 + 25 + 5]), 1);
   EXPECT_EQ(fixture[8 * kPage + 63 + 3 * 25], 10);
   EXPECT_EQ(ReadLE16(&fixture[8 * kPage + 63 + 3 * 25 + 7]), 0);
+  EXPECT_EQ(ReadLE16(&fixture[8 * kPage + 63 + 25 + 21]), 4);
+  EXPECT_EQ(ReadLE16(&fixture[8 * kPage + 63 + 25 + 23]), 4);
+  EXPECT_EQ(ReadLE16(&fixture[10 * kPage + 63 + 21]), 0);
+  EXPECT_EQ(ReadLE16(&fixture[10 * kPage + 63 + 25 + 21]), 4);
+  EXPECT_EQ(ReadLE16(&fixture[9 * kPage + 14]), kDevicesFirstRow - 9 * kPage);
+  EXPECT_EQ(ReadLE16(&fixture[kDevicesFirstRow]), 4);
   EXPECT_EQ(fixture[10 * kPage + 63 + 8 * 25], 12);
   EXPECT_EQ(ReadLE16(&fixture[10 * kPage + 63 + 8 * 25 + 7]), 3);
   for (const auto& c : cases) {
@@ -248,6 +281,195 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
     EXPECT_TRUE(notes.warnings.empty() || IsOpeningMessage(notes.warnings[0], path_)) << c.what;
     CIRCodeList list;
     EXPECT_EQ(db.GetDeviceTypes(list), 0) << c.what;
+  }
+}
+
+// Every list and code of an open database, one line each: the device types, their brands, the
+// brands' code sets, their functions and each function's code words (the format word in
+// hexadecimal, then the others in decimal up to the two closing zero words) or "refused".
+std::string Walk(CDaoIRCodeDatabase& db) {
+  std::string out;
+  CIRCodeList types, brands, sets, functions;
+  db.GetDeviceTypes(types);
+  for (const auto& type : types) {
+    out += "type " + std::to_string(type.id) + " " + type.name + "\n";
+    db.GetBrands(type.id, brands);
+    for (const auto& brand : brands) {
+      out += " brand " + std::to_string(brand.id) + " " + brand.name + "\n";
+      db.GetCodeSets(type.id, brand.id, sets);
+      for (const auto& set : sets) {
+        out += "  set " + std::to_string(set.id) + " " + set.name + "\n";
+        db.GetFunctions(type.id, set.id, functions);
+        for (const auto& function : functions) {
+          out += "   function " + std::to_string(function.id) + " " + function.name + ":";
+          uint16_t w[kCodeWords] = {};
+          if (!db.GetCode(type.id, set.id, function.id, w)) {
+            out += " refused\n";
+            continue;
+          }
+          char format[8];
+          std::snprintf(format, sizeof format, " %04x", w[0]);
+          out += format;
+          for (size_t i = 1; i < 6u + 2u * (w[2] + w[3]); ++i) out += " " + std::to_string(w[i]);
+          out += "\n";
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The fixture's lists and codes, worked out from its rows: Amplifier has no code set; Mute's
+// [IRCode] "12" is too short for its repeat count of 1; A-200's Power holds 64 pairs, 100 to 227.
+std::string FixtureWalk() {
+  std::string longCode;
+  for (int i = 100; i < 228; ++i) longCode += " " + std::to_string(i);
+  return "type 1 TV\n"
+         " brand 5 Acme\n"
+         "  set 10 A-100\n"
+         "   function 1 Power: 5000 0 0 1 12 34 0 0\n"
+         "   function 2 Mute: refused\n"
+         "  set 11 A-200\n"
+         "   function 1 Power: 0000 115 64 0" + longCode + " 0 0\n"
+         "type 2 VCR\n"
+         " brand 7 Z\xE9ta\n"
+         "  set 12 \n"
+         "   function 1 Play: 5000 0 0 1 5 6 0 0\n";
+}
+
+// A Jet 4 definition page: the column count at 45, the column entries (25 bytes) from 63 and
+// their names (a 16-bit length, then UCS-2) after them; the length of its data at 8 and its free
+// space at 2.
+void DropColumnEntry(std::vector<uint8_t>& bytes, size_t definitionPage, const std::string& name) {
+  uint8_t* page = &bytes[definitionPage * kPage];
+  const size_t columns = ReadLE16(page + 45);
+  size_t at = 63 + 25 * columns, found = columns, nameAt = 0, nameSize = 0;
+  for (size_t i = 0; i < columns; ++i) {
+    const size_t length = ReadLE16(page + at);
+    std::string text;
+    for (size_t k = 0; k < length; k += 2) text += static_cast<char>(page[at + 2 + k]);
+    if (text == name) found = i, nameAt = at, nameSize = 2 + length;
+    at += 2 + length;
+  }
+  ASSERT_LT(found, columns) << name;
+  std::vector<uint8_t> data(page, page + at);
+  data.erase(data.begin() + static_cast<long>(nameAt), data.begin() + static_cast<long>(nameAt + nameSize));
+  data.erase(data.begin() + 63 + 25 * static_cast<long>(found), data.begin() + 63 + 25 * static_cast<long>(found + 1));
+  std::fill(page, page + kPage, 0);
+  std::copy(data.begin(), data.end(), page);
+  WriteLE16(page + 45, static_cast<uint16_t>(columns - 1));
+  WriteLE32(page + 8, static_cast<uint32_t>(data.size() - 8));
+  WriteLE16(page + 2, static_cast<uint16_t>(kPage - data.size() - 8));
+}
+
+// On a Jet 4 data page (its row count at 12, its row offsets from 14), a deleted row of no bytes
+// after row `after`: its offset entry, flagged 0x4000 and 0x8000, starts where that row starts.
+void InsertDeletedRow(std::vector<uint8_t>& bytes, size_t dataPage, size_t after) {
+  uint8_t* page = &bytes[dataPage * kPage];
+  const size_t rows = ReadLE16(page + 12);
+  ASSERT_LT(after, rows);
+  ASSERT_GE(ReadLE16(page + 2), 2);
+  const uint16_t deleted = 0xC000 | (ReadLE16(page + 14 + 2 * after) & 0x1FFF);
+  for (size_t i = rows; i > after + 1; --i) WriteLE16(page + 14 + 2 * i, ReadLE16(page + 14 + 2 * (i - 1)));
+  WriteLE16(page + 14 + 2 * (after + 1), deleted);
+  WriteLE16(page + 12, static_cast<uint16_t>(rows + 1));
+  WriteLE16(page + 2, static_cast<uint16_t>(ReadLE16(page + 2) - 2));
+}
+
+// Layouts the desktop database program writes, made from the fixture: each opens with every list
+// and code of the fixture, as mdb-reader reads the file. The fixture's pages as above; a table's
+// definition page is 2 + 2 x its place (the catalog 0, then Device Types, Manufacturers, Devices,
+// IR Codes), its data page the one after; a definition declares its row count at 16.
+TEST_F(JetFixtureTest, ValidLayoutsOpenWhole) {
+  using test::jet::Cell;
+  using test::jet::ColumnType;
+  struct Layout {
+    std::string what;
+    std::vector<test::jet::Table> tables;                         // as written
+    std::function<void(std::vector<uint8_t>&)> change;            // then changed so
+    std::vector<test::jet::Table> reads;                          // as a reader reads it
+  };
+  const auto fixture = RcirFixture();
+  enum { kTypes, kMakers, kDevices, kCodes };
+  std::vector<Layout> layouts;
+  // A deleted row of no bytes on each data page, the catalog's too.
+  for (const auto& [table, page] : {std::pair<const char*, size_t>{"catalog", 3}, {"Device Types", 5},
+                                    {"Manufacturers", 7}, {"Devices", 9}, {"IR Codes", 11}})
+    for (size_t after : {0, 1})
+      layouts.push_back({std::string("a deleted row of no bytes after row ") + std::to_string(after) + " of " + table,
+                         fixture, [page = page, after](auto& b) { InsertDeletedRow(b, page, after); }, fixture});
+  {
+    // A variable column deleted after IR Codes' Label, a fixed one after Devices' DeviceID: the
+    // rows still hold them, the column numbers keep the gap, the counts of column numbers (41)
+    // and of variable columns (43) still count them.
+    auto tables = fixture;
+    auto codes = tables[kCodes];
+    codes.columns.insert(codes.columns.begin() + 3, {"Remark", ColumnType::Text});
+    for (auto& row : codes.rows) row.insert(row.begin() + 3, Cell("gone"));
+    tables[kCodes] = codes;
+    layouts.push_back({"a deleted variable column", tables, [](auto& b) { DropColumnEntry(b, 10, "Remark"); },
+                       fixture});
+    tables = fixture;
+    auto& devices = tables[kDevices];
+    devices.columns.insert(devices.columns.begin() + 1, {"Spare", ColumnType::Long});
+    for (auto& row : devices.rows) row.insert(row.begin() + 1, Cell("99"));
+    layouts.push_back({"a deleted fixed column", tables, [](auto& b) { DropColumnEntry(b, 8, "Spare"); }, fixture});
+    auto both = tables;
+    both[kCodes] = codes;
+    layouts.push_back({"a deleted fixed and a deleted variable column", both,
+                       [](auto& b) {
+                         DropColumnEntry(b, 8, "Spare");
+                         DropColumnEntry(b, 10, "Remark");
+                       },
+                       fixture});
+  }
+  {
+    // A text and a number column added to IR Codes and to Devices after their first rows were
+    // written: those rows lack them and read NULL there.
+    auto tables = fixture;
+    for (size_t t : {size_t{kDevices}, size_t{kCodes}}) {
+      tables[t].columns.push_back({"Notes", ColumnType::Text});
+      tables[t].columns.push_back({"Rank", ColumnType::Long});
+      for (size_t r = 1; r < tables[t].rows.size(); ++r) {
+        tables[t].rows[r].push_back(Cell("late"));
+        tables[t].rows[r].push_back(Cell(std::to_string(r)));
+      }
+    }
+    layouts.push_back({"columns added after the first row", tables, [](auto&) {}, tables});
+  }
+  layouts.push_back({"IR Codes declaring 3 of its 4 rows", fixture, [](auto& b) { WriteLE32(&b[10 * kPage + 16], 3); },
+                     fixture});
+  layouts.push_back({"Devices declaring 2 of its 3 rows", fixture, [](auto& b) { WriteLE32(&b[8 * kPage + 16], 2); },
+                     fixture});
+  layouts.push_back({"Device Types declaring none of its 3 rows", fixture,
+                     [](auto& b) { WriteLE32(&b[4 * kPage + 16], 0); }, fixture});
+  {
+    // Rows without a key: they cannot be found, and the rest reads.
+    auto tables = fixture;
+    tables[kCodes].rows.push_back({Cell("10"), std::nullopt, Cell("Ghost"), std::nullopt, Cell("0x5000"), Cell("0"),
+                                   Cell("0"), Cell("1"), Cell("7 8")});
+    tables[kCodes].rows.push_back({std::nullopt, Cell("3"), Cell("Ghost"), std::nullopt, Cell("0x5000"), Cell("0"),
+                                   Cell("0"), Cell("1"), Cell("7 8")});
+    layouts.push_back({"IR Codes rows with no FunctionID and no DeviceID", tables, [](auto&) {}, tables});
+  }
+
+  const bool reader = HaveMdbReader();
+  if (!reader) std::cerr << "mdb-reader is not installed: the layouts are not read by it\n";
+  const std::string expected = FixtureWalk();
+  for (const Layout& l : layouts) {
+    auto bytes = test::jet::WriteJet4(l.tables);
+    l.change(bytes);
+    test::WriteFileBytes(path_, bytes);
+    if (reader) {
+      EXPECT_TRUE(MdbReaderReads(path_, l.reads, dir_.File("layout.json"))) << l.what;
+    }
+    Notes notes;
+    CDaoIRCodeDatabase db(path_, notes);
+    EXPECT_EQ(db.m_nState, CIRCodeDatabase::kJetOpen)
+        << l.what << ": " << (notes.warnings.empty() ? "" : notes.warnings[0]);
+    EXPECT_EQ(Walk(db), expected) << l.what;
+    // The one warning: Mute's code is too short.
+    EXPECT_EQ(notes.warnings.size(), 1u) << l.what;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "jet_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -84,7 +85,7 @@ class RowPage {
 };
 
 std::vector<uint8_t> EncodeRow(const Table& t, const std::vector<Cell>& cells) {
-  const size_t n = t.columns.size();
+  const size_t n = std::min(t.columns.size(), cells.size());
   std::vector<uint8_t> row(2, 0);
   Put16(row.data(), static_cast<uint32_t>(n));
   std::vector<uint8_t> nulls((n + 7) / 8, 0);

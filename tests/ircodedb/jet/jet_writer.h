@@ -21,6 +21,8 @@ struct Column {
 // A cell: its text (a decimal number for the integer types; Windows-1252), or NULL.
 using Cell = std::optional<std::string>;
 
+// A row of fewer cells than the table has columns was written before the rest were added: it
+// holds only its first columns, as a row written then does.
 struct Table {
   std::string name;
   std::vector<Column> columns;

@@ -26,12 +26,18 @@ namespace kestro::ircodedb {
 // One row as text cells in the order of the requested columns; an absent cell is NULL.
 using JetRow = std::vector<std::optional<std::string>>;
 
+// What a column is read as: a whole number (of any width) or a text (Text or Memo).
+enum class JetColumnKind { kInteger, kText };
+
 // A table and the columns to read from it.
 struct JetTableRequest {
   std::string table;
   std::vector<std::string> columns;
-  // How many of the first columns are keys, never NULL in a row of a sound file.
+  // How many of the first columns are keys: a row with NULL there cannot be found and is left out.
   size_t keys = 0;
+  // The kind each column must be declared as (none given: any); a column declared otherwise is
+  // damage.
+  std::vector<JetColumnKind> kinds;
 };
 
 // Reads whole tables of a Jet file.
@@ -64,8 +70,8 @@ using JetReaderStandIn = std::function<void(int answerFd)>;
 // definitions and the rows of the data pages it reads (offsets and layout) and reads them through
 // libmdb, so that a damaged file that crashes, upsets or stalls libmdb, or that it would read
 // short, fails the read instead of the editor. The child dies with the editor and ends itself at
-// a deadline that grows with the file; its answer is bounded by the file's size and the rows its
-// definitions declare.
+// a deadline that grows with the file; its answer is bounded by the file's size, its rows by what
+// the file can hold.
 std::unique_ptr<IJetSource> MakeMdbSource(JetReaderStandIn standIn = {});
 
 // Error codes of a failed opening (m_nLastError), as the Jet engine numbers them.
