@@ -119,11 +119,14 @@ for family in Zandor:rich_60301.kvf:0x60301:3:emulator_add_step Velmar:rich_6000
     download_mode "$file"
     if wait_file "$colour" 60; then
       check_groups "$name: in a colour remote" 3 "$colour"
-      # The grey looks become the colour cube's greys (levels 0 to 3: 0, 86, 172, 215), no other colour.
-      looks=$("$elements_tool" "$colour" 2>&1 | grep -E '^(button|frame) ')
-      [ -n "$looks" ] || fail "$name: in a colour remote: no looks read"
-      others=$(grep -oE ' [0-9]+' <<<"$looks" | grep -vxE ' (0|86|172|215)' | sort -u | tr '\n' ' ')
-      [ -z "$others" ] || { fail "$name: in a colour remote: looks of other colours:$others"; cp "$colour" "$out/"; }
+      # The grey looks become the colour cube's greys: the buttons and frames (the copied device's
+      # too) look as the hand-worked reading of the fixture on a colour remote says.
+      looks=$("$elements_tool" "$colour" 2>&1 | grep -E '^(button|frame) ' | sort -u)
+      worked=$(grep -E '^(button|frame) ' "$source_dir/tests/fixtures/editordoc/rich_60001_on_colour.txt" | sort -u)
+      if [ "$looks" != "$worked" ]; then
+        fail "$name: in a colour remote: other looks than worked out by hand"
+        diff <(echo "$worked") <(echo "$looks"); cp "$colour" "$out/"
+      fi
     else
       fail "$name: the colour remote kept nothing"
     fi

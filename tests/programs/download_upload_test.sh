@@ -4,8 +4,9 @@
 # the editor's Pack-and-Go wrote) and each kind of remote (plain; taking compressed data, which keeps the
 # configuration unpacked and sends it back in the remote's MLZO form), the remote keeps the
 # configuration itself (--save), and Tools > Upload from RC device in the editor opens it as an untitled
-# configuration whose save is that file apart from the date of writing and the checksum. Driven with
-# xdotool on an X display of its own.
+# configuration whose save is that file apart from the date of writing and the checksum. Both the
+# colour (Zandor) and the grey (Velmar) configuration go this way, and each copy is compared with the
+# editor's own save of the configuration. Driven with xdotool on an X display of its own.
 #   download_upload_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
 set -uo pipefail
@@ -15,48 +16,52 @@ KESTRO_GUI_TOOLS="xdotool import cmp"
 need_built downloader/Download
 
 install_settings
-fixture=$work/files/rich.kvf
-cp "$source_dir/tests/fixtures/kvf/rich_60301.kvf" "$fixture"
-title='^KestroEdit \[Zandor\] - rich\.kvf$'
-program=$work/files/remote.exe
-pack_and_go "$fixture" "$title" "$program"
+# family:fixture:format:the remote's first capability word for the editor's plain rows. The editor
+# takes a remote for a Zandor by that word and then always compresses: the colour plain rows give it
+# another first word. The packed program checks the word against its file's format.
+for family in Zandor:rich_60301.kvf:0x60301:1 Velmar:rich_60001.kvf:0x60001:0x60001; do
+  IFS=: read -r name source format first <<<"$family"
+  fixture=$work/files/rich-$format.kvf
+  cp "$source_dir/tests/fixtures/kvf/$source" "$fixture"
+  title="^KestroEdit \\[$name\\] - rich-$format\\.kvf\$"
+  program=$work/files/remote-$format.exe
+  pack_and_go "$fixture" "$title" "$program"
 
-for way in editor download-mode packed; do
-  for remote in plain compressed; do
-    row="$way, $remote remote"
-    got=$work/files/got-$way-$remote.kvf
-    # The editor takes the remote for a Zandor by its first word, and then always compresses: the
-    # plain rows give it another first word. The packed program checks that word against its file's.
-    flags=(--caps 1,0x60301 --capable 0x20001 --save "$got")
-    [ $way = packed ] && flags=(--caps 0x60301,0x60301 --capable 0x20001 --save "$got")
-    [ $remote = compressed ] && flags+=(--compress)
-    start_sim "${flags[@]}"
-    case $way in
-      editor) editor_download "$fixture" "$title" ;;
-      download-mode) download_mode "$fixture" ;;
-      packed) [ -f "$program" ] && run_packed "$program" ;;
-    esac
-    if ! wait_file "$got" 60; then
-      fail "$row: the remote kept nothing"
-      continue
-    fi
-    # The sender compresses for a remote that takes it.
-    want_form=plain
-    [ $remote = compressed ] && want_form=mlzo
-    [ "$(sim_form)" = $want_form ] || fail "$row: the download came $(sim_form), expected $want_form"
-    # The remote keeps the configuration itself: the length its header gives.
-    [ "$(stat -c %s "$got")" = "$(header_length "$got")" ] ||
-      fail "$row: the remote kept $(stat -c %s "$got") bytes, not the configuration's size"
-    saved=$work/files/up-$way-$remote.kvf
-    if upload_and_save "$saved" Zandor; then
-      same_but_stamp "$saved" "$got" || {
-        fail "$row: the upload's save is not the downloaded configuration"
-        cp "$got" "$saved" "$out/"
-      }
-    else
-      fail "$row: no upload saved"
-    fi
-    [ -z "$(ls -A "$work/tmp")" ] || fail "$row: files left in the temporary folder: $(ls -A "$work/tmp")"
+  for way in editor download-mode packed; do
+    for remote in plain compressed; do
+      row="$name, $way, $remote remote"
+      got=$work/files/got-$format-$way-$remote.kvf
+      flags=(--caps "$first,$format" --capable 0x20001 --save "$got")
+      [ $way = packed ] && flags=(--caps "$format,$format" --capable 0x20001 --save "$got")
+      [ $remote = compressed ] && flags+=(--compress)
+      start_sim "${flags[@]}"
+      case $way in
+        editor) editor_download "$fixture" "$title" ;;
+        download-mode) download_mode "$fixture" ;;
+        packed) [ -f "$program" ] && run_packed "$program" ;;
+      esac
+      if ! wait_file "$got" 60; then
+        fail "$row: the remote kept nothing"
+        continue
+      fi
+      # The sender compresses for a remote that takes it.
+      want_form=plain
+      [ $remote = compressed ] && want_form=mlzo
+      [ "$(sim_form)" = $want_form ] || fail "$row: the download came $(sim_form), expected $want_form"
+      # The remote keeps the configuration itself: the editor's own writing of it (the fixture is
+      # byte for byte what the editor writes), apart from the date of writing and the checksum.
+      same_but_stamp "$got" "$fixture" || { fail "$row: the remote kept other bytes than the editor's save"; cp "$got" "$out/"; }
+      saved=$work/files/up-$format-$way-$remote.kvf
+      if upload_and_save "$saved" "$name"; then
+        same_but_stamp "$saved" "$fixture" || {
+          fail "$row: the upload's save is not the configuration the editor saved"
+          cp "$got" "$saved" "$out/"
+        }
+      else
+        fail "$row: no upload saved"
+      fi
+      [ -z "$(ls -A "$work/tmp")" ] || fail "$row: files left in the temporary folder: $(ls -A "$work/tmp")"
+    done
   done
 done
 stop_sim

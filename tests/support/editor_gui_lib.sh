@@ -101,17 +101,35 @@ advance_clock() {
 shot() { import -window root "$out/$1.png"; }
 # The colour of pixel ($2, $3) of screenshot $1 as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# Takes screenshot $1 once: true when pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
+shows_pixel() {
+  shot "$1"
+  if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ]
+  else [ "$(pixel "$1" "$2" "$3")" != "$5" ]; fi
+}
 # Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
 wait_pixel() {
   local deadline=$((SECONDS + $(limit 10)))
   while [ $SECONDS -lt $deadline ]; do
-    shot "$1"
-    if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ] && return 0
-    else [ "$(pixel "$1" "$2" "$3")" != "$5" ] && return 0; fi
+    shows_pixel "$@" && return 0
     sleep 0.1
   done
   gave_up "$(limit 10)" "pixel ($2, $3) $4 $5"
   return 1
+}
+# With a button held, moves the pointer to ($1, $2) until the command that follows is true. The
+# toolkit reports the pointer's motion only after the program asked for more, and a press or
+# motion that lands before the window took the drag is lost for good on a busy machine: so the
+# motion is repeated (a pixel beside and back) while waiting, never sent only once.
+drag_until() {
+  local x=$1 y=$2 deadline=$((SECONDS + $(limit 10)))
+  shift 2
+  xdotool mousemove "$x" "$y"
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then gave_up "$(limit 10)" "a drag to ($x, $y): $*"; return 1; fi
+    xdotool mousemove $((x + 1)) $((y + 1)) mousemove "$x" "$y"
+    sleep 0.2
+  done
 }
 # Gives the window the keyboard focus (there is no window manager to do it) and presses a key.
 # False, and no key is sent, when the window can no longer take the focus (it has gone): the key

@@ -54,21 +54,8 @@ wait_exit 60; rc=$?
 [ $rc -eq 0 ] || { fail "-d ended with status $rc"; cat "$work/editor.log"; }
 wait_file "$work/got.kvf" 60 || fail "the remote received nothing"
 
-# Hand-worked from rich_60001.kvfasm: look bytes A9 54 B0 8F (fill, light edge, dark edge, text in
-# two bits each) give, per look from text down to fill, 86 172 172 172 | 0 86 86 86 | 0 0 215 172 |
-# 215 215 0 172; Power's first look C6 gives 172 86 0 215; the frame's 68 gives 0 172 172 86. The
-# 8 x 2 one-bit picture A5 5A (levels 0 and 3) and the 4 x 1 two-bit picture 1B (levels 0 to 3)
-# become 8-bit records of 8 + height x 8 bytes.
-looks='86 172 172 172 0 86 86 86 0 0 215 172 215 215 0 172'
-expected="format 0x60301
-bitmap icon0:Home 0018000800020701d700d70000d700d700d700d7d700d700
-button Power 172 86 0 215 0 86 86 86 0 0 215 172 215 215 0 172
-frame Grp 0 172 172 86
-button Vol+ $looks
-button  $looks
-bitmap look2: 0018000800020701d700d70000d700d700d700d7d700d700
-bitmap icon1:TV 001000040001070100fbf5d700000000
-button Timer $looks"
+# What the colour remote must read: worked out by hand from rich_60001.kvfasm (see the file).
+expected=$(grep -v '^#' "$fixtures/editordoc/rich_60001_on_colour.txt")
 got=$("$elements" "$work/got.kvf" 2>&1)
 if [ "$got" != "$expected" ]; then
   fail "the colour remote received other colours"

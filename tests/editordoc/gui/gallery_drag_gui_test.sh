@@ -23,12 +23,13 @@ count() {
   convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
+# Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2.
+shows_count() { shot "$1"; [ "$(count "$1" "$2" "$3")" -gt "$4" ]; }
 # Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
 wait_count() {
   local deadline=$((SECONDS + $(limit 10)))
   while [ $SECONDS -lt $deadline ]; do
-    shot "$1"
-    [ "$(count "$1" "$2" "$3")" -gt "$4" ] && return 0
+    shows_count "$@" && return 0
     sleep 0.1
   done
   return 1
@@ -81,10 +82,10 @@ button=$(pixel gallery $((px + 40)) $((py + 20)))
 
 # Esc during a drag cancels it: the drag window goes and the release drops nothing.
 tx=$((cx + 150)); ty=$((cy + 170))
-xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1; sleep 0.2
-xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
-xdotool mousemove $tx $ty
-wait_count esc-before '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no drag window before Esc"
+xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1
+xdotool mousemove $((tx + 100)) $((ty - 50))
+drag_until $tx $ty shows_count esc-before '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 ||
+  fail "no drag window before Esc"
 xdotool key Escape
 deadline=$((SECONDS + $(limit 10)))
 while [ $SECONDS -lt $deadline ]; do
@@ -101,11 +102,11 @@ shot esc-released
 # over the view; the drop leaves a copy there.
 tx=$((cx + 150)); ty=$((cy + 170))
 before=$(pixel panel $tx $ty)
-xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1; sleep 0.2
-xdotool mousemove $((tx + 100)) $((ty - 50)); sleep 0.1
-xdotool mousemove $((tx - 5)) $((ty - 5)); sleep 0.1
-xdotool mousemove $tx $ty
-wait_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no red drag window over the view"
+xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1
+xdotool mousemove $((tx + 100)) $((ty - 50))
+xdotool mousemove $((tx - 5)) $((ty - 5))
+drag_until $tx $ty shows_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 ||
+  fail "no red drag window over the view"
 xdotool mouseup 1
 wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the view ($before stayed)"
 [ -n "$(xdotool search --onlyvisible --name 'rich_60301.kvf \[modified\]$' 2>/dev/null)" ] ||
@@ -117,17 +118,17 @@ xdotool mousemove 100 300 click 1; sleep 0.3
 xdotool key Home; sleep 0.2; xdotool key Down Down Down; sleep 0.3; xdotool key Return
 # It opens 20 pixels right of and below the first; its caption covers the first view's top.
 wait_pixel second-view $((cx + 40)) $((cy + 8)) != "255,255,255" || fail "no second view opened"
-xdotool mousemove $((cx + 100)) $((top + 30)) mousedown 1; sleep 0.1
-xdotool mousemove $((cx + 200)) $((top + 30)); sleep 0.1
-xdotool mousemove $((cx + 400)) $((top + 30)); sleep 0.2
-xdotool mouseup 1; sleep 0.5
 ux=$((cx + 20 + 300 + 120)); uy=$((cy + 20 + 120))
-wait_pixel two-views $ux $uy = "255,255,255" || fail "the second view is not where it was moved"
+xdotool mousemove $((cx + 100)) $((top + 30)) mousedown 1
+xdotool mousemove $((cx + 200)) $((top + 30))
+drag_until $((cx + 400)) $((top + 30)) shows_pixel two-views $ux $uy = "255,255,255" ||
+  fail "the second view is not where it was moved"
+xdotool mouseup 1
 xdotool keydown ctrl
-xdotool mousemove $tx $ty mousedown 1; sleep 0.2
-xdotool mousemove $((tx + 60)) $((ty - 10)); sleep 0.1
-xdotool mousemove $ux $uy
-wait_count view-drag '#FF0000' 200x120+$((ux - 100))+$((uy - 60)) 50 || fail "no red drag window over the second view"
+xdotool mousemove $tx $ty mousedown 1
+xdotool mousemove $((tx + 60)) $((ty - 10))
+drag_until $ux $uy shows_count view-drag '#FF0000' 200x120+$((ux - 100))+$((uy - 60)) 50 ||
+  fail "no red drag window over the second view"
 xdotool mouseup 1
 xdotool keyup ctrl
 wait_pixel view-to-view $ux $uy = "$button" || fail "the Ctrl-dragged copy is not in the second view"
@@ -136,12 +137,12 @@ wait_pixel view-to-view $ux $uy = "$button" || fail "the Ctrl-dragged copy is no
 # size (framed in blue until the pointer is over a button, red there).
 [ "$(pixel view-to-view $((tx + 50)) $((ty + 15)))" = "$button" ] || fail "the first copy is not where it was dropped"
 xdotool keydown alt
-xdotool mousemove $((px + 25)) $((py + 98)) mousedown 1; sleep 0.2
-xdotool mousemove $((px - 200)) $((py + 150)); sleep 0.1
-wait_count look-drag '#0000FF' 200x120+$((px - 300))+$((py + 90)) 50 || fail "no blue drag window in mode 1"
-xdotool mousemove $((tx - 5)) $((ty - 5)); sleep 0.1
-xdotool mousemove $tx $ty
-wait_count look-over '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 || fail "no red drag window over the target button"
+xdotool mousemove $((px + 25)) $((py + 98)) mousedown 1
+drag_until $((px - 200)) $((py + 150)) shows_count look-drag '#0000FF' 200x120+$((px - 300))+$((py + 90)) 50 ||
+  fail "no blue drag window in mode 1"
+xdotool mousemove $((tx - 5)) $((ty - 5))
+drag_until $tx $ty shows_count look-over '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 ||
+  fail "no red drag window over the target button"
 xdotool mouseup 1
 xdotool keyup alt
 wait_pixel look-dropped $((tx + 50)) $((ty + 15)) = "255,255,255" || fail "the copy did not take the small button's size"

@@ -60,6 +60,15 @@ print('first' if first else 'error' if error else 'other')
 EOF
 }
 
+# Every emulator a case started is ended when the script ends, also after a failed check.
+emulators=()
+end_emulators() {
+  local p
+  for p in "${emulators[@]}"; do kill "$p" 2>/dev/null; done
+  cleanup
+}
+trap end_emulators EXIT
+
 # One family: NAME DEFAULT_TYPE FIXTURE EMULATOR_TITLE LCD_KIND FORMAT_HEX
 run_case() {
   local name=$1 type=$2 file=$3 emulator=$4 kind=$5 format=$6
@@ -86,6 +95,9 @@ run_case() {
   if ! emu=$(wait_window "^$emulator\$" 60); then
     fail "$name: no $emulator window"; shot "$name-no-emulator"; cat "$work/editor-$name.log"
   else
+    # The emulator's process, from its window: it is ended below whatever the checks find.
+    emu_pid=$(xdotool getwindowpid "$emu" 2>/dev/null)
+    [ -n "$emu_pid" ] && emulators+=("$emu_pid")
     handover=$(ls "$run/kestro/handover/" 2>/dev/null | head -1)
     if [ -z "$handover" ]; then
       fail "$name: no hand-over file"
@@ -102,13 +114,11 @@ run_case() {
     done
     import -window "$emu" "$out/$name-emulator.png" 2>/dev/null
     [ "$state" = first ] || fail "$name: the emulator shows $state, not the first view"
-    # The emulator's socket in this run's folder carries its process id.
-    emu_pid=$(ls "$run/kestro" | sed -n 's/^[A-Za-z]*\.\([0-9]*\)$/\1/p' | head -1)
     if [ -n "$emu_pid" ]; then
       kill "$emu_pid" 2>/dev/null
       wait_unmapped "$emu" 60 || fail "$name: the emulator did not end"
     else
-      fail "$name: no socket of the emulator"
+      fail "$name: the emulator's window names no process"
     fi
   fi
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=

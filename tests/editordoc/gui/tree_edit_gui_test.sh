@@ -54,11 +54,11 @@ settle tree-before || fail "the tree does not stand still"
 
 # Drag the device (row 2) onto MACRO GROUPS (row 3) with the left button held.
 xdotool mousemove 82 "$(row 2)"; sleep 0.2
-xdotool mousedown 1; sleep 0.2
-for step in 1 2 3 4 5 6 7 8 9 10; do
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8 9; do
   xdotool mousemove $((82 + step)) $(( $(row 2) + step * ($(row 3) - $(row 2)) / 10 )); sleep 0.05
 done
-wait_tree tree-dragging differs tree-before || fail "no drop highlight while dragging"
+drag_until $((82 + 10)) "$(row 3)" shows_tree tree-dragging differs tree-before || fail "no drop highlight while dragging"
 xdotool mouseup 1
 wait_title '^KestroEdit \[Zandor\] - rich_60301.kvf \[modified\]$' 10 || fail "the drop did not mark the configuration modified"
 settle tree-dropped

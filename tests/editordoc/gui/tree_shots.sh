@@ -17,12 +17,16 @@ settle() {
   return 1
 }
 # Screenshot $1 until its tree is (`same`) or is not (`differs`) like that of $3.
+shows_tree() {
+  local d
+  shot "$1"; tree_crop "$1"
+  d=$(tree_diff "$1" "$3")
+  if [ "$2" = same ]; then [ "$d" = 0 ]; else [ "$d" != 0 ]; fi
+}
 wait_tree() {
-  local deadline=$((SECONDS + $(limit 10))) d
+  local deadline=$((SECONDS + $(limit 10)))
   while [ $SECONDS -lt $deadline ]; do
-    shot "$1"; tree_crop "$1"
-    d=$(tree_diff "$1" "$3")
-    if [ "$2" = same ]; then [ "$d" = 0 ] && return 0; else [ "$d" != 0 ] && return 0; fi
+    shows_tree "$@" && return 0
     sleep 0.2
   done
   return 1

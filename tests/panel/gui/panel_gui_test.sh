@@ -124,13 +124,13 @@ fi
 
 # Dragging the panel frame far to the left stops it at the split bar's edge. The frame is first
 # dragged right, which uncovers the area's grey at its left edge, then far left, which covers it
-# again: each step is waited for on the screen before the next.
+# again: each step is waited for on the screen before the next, its motion repeated meanwhile.
 edge=$((206 + 2))
 xdotool mousemove $((cx + 60)) $((top + 12)) mousedown 1
-xdotool mousemove $((cx + 90)) $((top + 12))
-wait_pixel dragged-right $edge $((top + 12)) = "160,160,160" || fail "the panel frame did not follow the drag right"
-xdotool mousemove 20 $((top + 12))
-wait_pixel dragged-left $edge $((top + 12)) != "160,160,160" || fail "the panel frame did not follow the drag left"
+drag_until $((cx + 90)) $((top + 12)) shows_pixel dragged-right $edge $((top + 12)) = "160,160,160" ||
+  fail "the panel frame did not follow the drag right"
+drag_until 20 $((top + 12)) shows_pixel dragged-left $edge $((top + 12)) != "160,160,160" ||
+  fail "the panel frame did not follow the drag left"
 xdotool mouseup 1
 [ "$(pixel dragged-left 100 $((top + 400)))" = "255,255,255" ] || fail "the panel frame covers the tree"
 

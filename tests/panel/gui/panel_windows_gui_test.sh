@@ -122,17 +122,11 @@ shot_until minimised covered minimised "$cell" -- 246,$((top + 100)) ||
   fail "minimising did not put the icon in the first cell"
 shot_until status-minimised status_is_ready status-minimised ||
   fail "minimising: the status bar kept the element's text"
-# Drag the icon by its caption to (560, 300); the button goes up once the icon is there. The
-# toolkit reports the pointer's motion only after the program asked for more, so a motion that came
-# too early is repeated (a pixel beside and back) until the icon follows.
+# Drag the icon by its caption to (560, 300); the button goes up once the icon is there.
 placed="600,$((300 + 14))"
+placed_there() { shot placed; covered placed "$placed" -- "$cell"; }
 xdotool mousemove 246 $((bottom - 14)) mousedown 1
-deadline=$((SECONDS + $(limit 60)))
-until shot placed; covered placed "$placed" -- "$cell"; do
-  [ $SECONDS -lt $deadline ] || { fail "the icon did not follow the drag"; exit 1; }
-  xdotool mousemove 601 $((300 + 15)) mousemove 600 $((300 + 14))
-  sleep 0.2
-done
+drag_until 600 $((300 + 14)) placed_there || { fail "the icon did not follow the drag"; exit 1; }
 xdotool mouseup 1
 # A smaller main window: the icon stays where it was put.
 xdotool windowsize "$main" $((main_w - 100)) $((main_h - 120))
