@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Undo and the saved file in the running editor, driven with xdotool on an X display of its own.
-# The rich configuration is saved once as it was read; then, each time saved again with Ctrl+S:
-#  - panel [more] deleted in the tree and brought back with Ctrl+Z: the file is the first one again
-#    (Power's list still jumps to [more]);
-#  - in panel "home", frame Grp widened from its left edge by mouse as far as it goes, then Ctrl+Z;
-#    and its left and top edges moved by Shift+Right and Shift+Down, then Ctrl+Z: the file is the
-#    first one again (Vol+ back at 5,5 in the frame);
+# The rich configuration is saved once as it was read; then each step is saved with Ctrl+S and
+# compared with the file saved before it:
+#  - panel [more] deleted in the tree and brought back with Ctrl+Z: the same file (Power's list
+#    still jumps to [more]);
+#  - in panel "home", frame Grp narrowed from its left edge by mouse as far as it goes, then Ctrl+Z;
+#    and its left and top edges moved by Shift+Right and Shift+Down, then Ctrl+Z: the same file
+#    each time (Vol+ back at 5,5 in the frame), and the same panel on the screen;
 #  - device TV deleted, a new device added from the DEVICES menu: no alias and no jump of the file
 #    leads to the new device.
 # Files are compared apart from the date (bytes 20 to 27) and the CRC (the last two bytes).
@@ -127,7 +128,7 @@ if open_home home-opened; then
   cmp -s <(convert "$out/grp-selected.png" -crop 240x219+$cx+$cy +repage rgb:-) \
          <(convert "$out/grp-undone.png" -crop 240x219+$cx+$cy +repage rgb:-) ||
     fail "the panel after Ctrl+Z is not the panel before the drag"
-  save_copy grp-drag-undone && same_file base grp-drag-undone
+  save_copy grp-drag-undone && same_file panel-undone grp-drag-undone
 
   # The left and top edges by keys: Shift+Right three times, Shift+Down twice, one Ctrl+Z.
   # shellcheck disable=SC2046
@@ -137,7 +138,7 @@ if open_home home-opened; then
   shot_changed grp-keys 10 grp-again || fail "Shift+arrows changed nothing"
   xdotool key ctrl+z
   shot_changed grp-keys-undone 10 grp-keys || fail "Ctrl+Z changed nothing after the keys"
-  save_copy grp-keys-undone && same_file base grp-keys-undone
+  save_copy grp-keys-undone && same_file grp-drag-undone grp-keys-undone
 fi
 
 # ---- Device TV deleted, a device added ----
