@@ -119,11 +119,11 @@ class PanelView : public IUndoPanelView {
   CDovPanel* panel_;
 };
 
-// The rich configuration opened from a copy of its file, with the tree, the clipboard and the undo
-// buffer of the editor.
+// A rich configuration (of the colour model by default) opened from a copy of its file, with the
+// tree, the clipboard and the undo buffer of the editor.
 struct EditedFile {
-  EditedFile() {
-    doc = world.Open(CopyFixture(world, "rich_60301.kvf"));
+  explicit EditedFile(int row = kRowZandor, const char* fixture = "rich_60301.kvf") : world(row) {
+    doc = world.Open(CopyFixture(world, fixture));
     // Written as the golden file was (its button alias into the home group included).
     TestDocument::aliasesAsWritten = true;
     undo.SetClipboard(&clipboardAdapter);
@@ -176,7 +176,7 @@ struct EditedFile {
     return ReadFileBytes(path);
   }
 
-  DocWorld world{kRowZandor};
+  DocWorld world;
   TestDocument* doc = nullptr;
   FakeTree tree;
   app::KVFTreeController controller{tree};
@@ -205,7 +205,7 @@ CDovButton* AddButton(CDovFrame* frame, const std::string& label, int x, int y) 
 //   Vol+ (Home)            jumps to tv (TV); button alias to M (Macros)
 //   Timer (TV, panel tv)   jumps to more (Home); key alias to TV key 0
 //   TV key 0               jumps to tv
-//   TV key 9               jumps to mp (Macros)
+//   TV's last key          jumps to mp (Macros)
 //   M (Macros, panel mp)   device alias to TV; jumps to mp
 void LinkEverything(EditedFile& f) {
   CDovDevice* tv = f.Group("TV");
@@ -224,7 +224,9 @@ void LinkEverything(EditedFile& f) {
   timer->GetActionList()->SetJumpTarget(f.Panel("Home", "more"));
   Append(timer, new CDovAlias(tv, 0));
   tv->GetKeyActionList(0)->SetJumpTarget(f.Panel("TV", "tv"));
-  tv->GetKeyActionList(9)->SetJumpTarget(mp);
+  int last = CDovDevice::kKeyCount - 1;
+  while (last > 0 && !tv->GetKeyActionList(last)) --last;
+  tv->GetKeyActionList(last)->SetJumpTarget(mp);
   Append(m, new CDovAlias(tv));
   m->GetActionList()->SetJumpTarget(mp);
   // Rebuilt, as the tree shows a configuration after an edit of this size.
@@ -364,16 +366,24 @@ bool Names(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // A group deleted, another added with a panel: what led to the deleted group leads nowhere, never to
-// the new group (saved right after the Delete, and again after the Add).
+// the new group (saved right after the Delete, and again after the Add), in a colour and a grey file.
 TEST(EditUndo, WhatLedToADeletedGroupNeverLeadsToTheGroupAddedAfterIt) {
   struct Case {
-    const char* item;   // the deleted group's tree item
+    const char* item;   // the deleted group
     const char* added;  // the new group's name
     bool device;
+    int row;
+    const char* fixture;
   };
-  for (const Case& c : {Case{"TV", "device", true}, Case{"Macros", "group", false}}) {
-    SCOPED_TRACE(c.item);
-    EditedFile f;
+  const Case cases[] = {
+      {"TV", "device", true, kRowZandor, "rich_60301.kvf"},
+      {"Macros", "group", false, kRowZandor, "rich_60301.kvf"},
+      {"TV", "device", true, kRowVelmar, "rich_60001.kvf"},
+      {"Macros", "group", false, kRowVelmar, "rich_60001.kvf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.item);
+    EditedFile f(c.row, c.fixture);
     ASSERT_NE(f.doc, nullptr);
     LinkEverything(f);
     const LinkTargets linked = TargetsInFile(f.Save());
@@ -399,7 +409,7 @@ TEST(EditUndo, WhatLedToADeletedGroupNeverLeadsToTheGroupAddedAfterIt) {
         // The new group gets what the deleted one had: a list of its own and key lists.
         CDovDevice* added = f.Group(c.added);
         ASSERT_NE(added, nullptr);
-        for (int k = 0; k < 10; ++k) {
+        for (int k = 0; k < CDovDevice::kKeyCount; ++k) {
           auto* list = new CDovActionList;
           list->Insert(new CDovDelay(100));
           added->SetKeyActionList(k, list);
