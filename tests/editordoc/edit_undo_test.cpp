@@ -321,8 +321,10 @@ struct LinkTargets {
 void CollectList(const CDovActionList* list, LinkTargets* out) {
   if (!list) return;
   for (const CDovAction* a : list->Actions()) {
+    const ActionKind kind = a->GetKind();
+    if (kind != ActionKind::KeyAlias && kind != ActionKind::DeviceAlias && kind != ActionKind::ButtonAlias) continue;
     const auto* alias = static_cast<const CDovAlias*>(a);
-    switch (a->GetKind()) {
+    switch (kind) {
       case ActionKind::KeyAlias: out->keyAliases.push_back(alias->GetDevice() ? alias->GetDevice()->GetName() : "?"); break;
       case ActionKind::DeviceAlias:
         out->deviceAliases.push_back(alias->GetDevice() ? alias->GetDevice()->GetName() : "?");
