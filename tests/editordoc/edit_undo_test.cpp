@@ -435,6 +435,24 @@ TEST(EditUndo, WhatLedToADeletedGroupNeverLeadsToTheGroupAddedAfterIt) {
   }
 }
 
+// The same for a button: Timer deleted in its panel view, a button added there in its place.
+TEST(EditUndo, WhatLedToADeletedButtonNeverLeadsToTheButtonAddedAfterIt) {
+  EditedFile f;
+  ASSERT_NE(f.doc, nullptr);
+  LinkEverything(f);
+  ASSERT_TRUE(Names(TargetsInFile(f.Save()).buttonAliases, "TV"));  // "more" leads to Timer
+  PanelView& view = f.View("TV", "tv");
+  view.Select("Timer");
+  ASSERT_TRUE(view.editor->Delete());
+  ASSERT_TRUE(view.editor->AddButton());
+  auto* added = static_cast<CDovButton*>(view.editor->Selected());
+  ASSERT_NE(added, nullptr);
+  auto* list = new CDovActionList;
+  list->Insert(new CDovDelay(100));
+  added->SetActionList(list);
+  EXPECT_FALSE(Names(TargetsInFile(f.Save()).buttonAliases, "TV"));
+}
+
 // ---- A frame's move and resize run ----
 
 // A frame resized from its left or top edge keeps its children where they are on the panel; Undo of
