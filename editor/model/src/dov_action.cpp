@@ -10,6 +10,8 @@
 
 namespace kestro {
 
+JumpTarget::JumpTarget(CDovPanel* panel) : panel_(panel) {}
+
 JumpTarget JumpTarget::Special(uint32_t value) {
   JumpTarget t;
   if (SpecialName(value)) t.special_ = value;
@@ -46,14 +48,19 @@ void GiveUpAction(CDovAction* action) {
 
 CDovAlias::CDovAlias(CDovButton* button) : CDovAction(ActionKind::ButtonAlias), button_(button) {}
 
+void CDovAlias::SetButton(CDovButton* button) {
+  if (GetKind() == ActionKind::ButtonAlias) button_ = Watched<CDovButton>(button);
+}
+
 CDovAlias::CDovAlias(CDovDevice* device, int32_t key)
     : CDovAction(ActionKind::KeyAlias), device_(device), key_(key) {}
 
 CDovAlias::CDovAlias(CDovDevice* device) : CDovAction(ActionKind::DeviceAlias), device_(device) {}
 
 CDovPanel* CDovAlias::GetButtonPanel() const {
-  if (GetKind() != ActionKind::ButtonAlias || !button_) return nullptr;
-  for (CDovFrame* f = button_->GetParent(); f; f = f->GetParent()) {
+  const CDovButton* button = GetButton();
+  if (!button) return nullptr;
+  for (CDovFrame* f = button->GetParent(); f; f = f->GetParent()) {
     if (f->IsPanel()) return static_cast<CDovPanel*>(f);
   }
   return nullptr;
@@ -61,9 +68,9 @@ CDovPanel* CDovAlias::GetButtonPanel() const {
 
 CDovActionList* CDovAlias::GetTargetList() const {
   switch (GetKind()) {
-    case ActionKind::ButtonAlias: return button_ ? button_->GetActionList() : nullptr;
-    case ActionKind::KeyAlias: return device_ ? device_->GetKeyActionList(key_) : nullptr;
-    case ActionKind::DeviceAlias: return device_ ? device_->GetActionList() : nullptr;
+    case ActionKind::ButtonAlias: return GetButton() ? GetButton()->GetActionList() : nullptr;
+    case ActionKind::KeyAlias: return GetDevice() ? GetDevice()->GetKeyActionList(key_) : nullptr;
+    case ActionKind::DeviceAlias: return GetDevice() ? GetDevice()->GetActionList() : nullptr;
     default: return nullptr;
   }
 }
@@ -85,9 +92,8 @@ bool CDovAlias::References(const void* element) const {
   std::unordered_set<const CDovActionList*> seen;
   std::vector<const CDovActionList*> pending;
   auto visit = [&](const CDovAlias& alias) {
-    const void* target = alias.GetKind() == ActionKind::ButtonAlias
-                             ? static_cast<const void*>(alias.button_)
-                             : static_cast<const void*>(alias.device_);
+    const void* target = alias.GetKind() == ActionKind::ButtonAlias ? static_cast<const void*>(alias.GetButton())
+                                                                    : static_cast<const void*>(alias.GetDevice());
     if (target == element) return true;
     const CDovActionList* list = alias.GetTargetList();
     if (list && seen.insert(list).second) pending.push_back(list);
@@ -106,9 +112,9 @@ bool CDovAlias::References(const void* element) const {
 
 CDovAction* CDovAlias::Clone() const {
   switch (GetKind()) {
-    case ActionKind::ButtonAlias: return new CDovAlias(button_);
-    case ActionKind::KeyAlias: return new CDovAlias(device_, key_);
-    default: return new CDovAlias(device_);
+    case ActionKind::ButtonAlias: return new CDovAlias(GetButton());
+    case ActionKind::KeyAlias: return new CDovAlias(GetDevice(), key_);
+    default: return new CDovAlias(GetDevice());
   }
 }
 

@@ -33,9 +33,12 @@ void CUndoBuffer::FreeClipboardCopies() {
   m_pSavedClipGroup.reset();
 }
 
+// Dropping the last hold of a removed element or group destroys it: what still leads to it then
+// leads nowhere.
 void CUndoBuffer::FreeSaved() {
   m_pSaved.Reset();
   m_pSavedGroup.reset();
+  m_pRemovingGroup = nullptr;
   m_nSavedTag = -1;
 }
 
@@ -57,18 +60,17 @@ void CUndoBuffer::RestoreClipboard() {
   else m_pClipboard->ClearClipboard();
 }
 
-void CUndoBuffer::SaveItem(const CDovItem* item, int tag) {
+void CUndoBuffer::KeepItem(CDovItem* item, int tag) {
   FreeSaved();
   if (!item) return;
-  m_pSaved.Reset(item->Clone());
+  m_pSaved.Reset(item);
   m_nSavedTag = tag;
 }
 
-void CUndoBuffer::SaveGroup(const CDovDevice* group) {
-  FreeSaved();
-  if (!group) return;
-  m_pSavedGroup.reset(group->Clone());
-  m_nSavedTag = kSavedGroup;
+void CUndoBuffer::KeepRemovedGroup(std::unique_ptr<CDovDevice> group) {
+  if (!group || group.get() != m_pRemovingGroup || m_pSavedGroup) return;  // not the recorded one: deleted
+  m_pSavedGroup = std::move(group);
+  m_pRemovingGroup = nullptr;
 }
 
 void CUndoBuffer::TakeZSnapshot(const CDovFrame* frame) {
@@ -117,6 +119,7 @@ UndoTreeItem CUndoBuffer::FindChild(UndoTreeItem parent, const void* data) const
 
 void CUndoBuffer::RecordTreeEdit(int kind) {
   FreeClipboardCopies();
+  FreeSaved();
   m_nKind = kUndoNone;
   m_pView = nullptr;
   m_pBeforePanel.Reset();
@@ -136,7 +139,7 @@ void CUndoBuffer::RecordTreeEdit(int kind) {
     case kUndoCutPanel:
     case kUndoDeletePanel: {
       if (kind == kUndoCutPanel) SaveClipboard();
-      SaveItem(static_cast<const CDovPanel*>(m_pTree->GetItemData(s)), kSavedPanel);
+      KeepItem(static_cast<CDovPanel*>(m_pTree->GetItemData(s)), kSavedPanel);
       const UndoTreeItem next = m_pTree->GetNextSibling(s);
       if (next) m_pBeforePanel.Reset(static_cast<CDovPanel*>(m_pTree->GetItemData(next)));
       m_hRefItem = nextOrParent();
@@ -172,7 +175,8 @@ void CUndoBuffer::RecordTreeEdit(int kind) {
     case kUndoCutGroup:
     case kUndoDeleteGroup:
       if (kind == kUndoCutGroup) SaveClipboard();
-      SaveGroup(static_cast<const CDovDevice*>(m_pTree->GetItemData(s)));
+      m_pRemovingGroup = IsGroupItem(s) ? static_cast<CDovDevice*>(m_pTree->GetItemData(s)) : nullptr;
+      m_nSavedTag = kSavedGroup;
       m_hRefItem = nextOrParent();
       break;
     case kUndoPasteGroup:
@@ -188,6 +192,7 @@ void CUndoBuffer::RecordTreeEdit(int kind) {
 
 void CUndoBuffer::RecordPanelEdit(IUndoPanelView* view, int kind) {
   FreeClipboardCopies();
+  FreeSaved();
   m_nKind = kUndoNone;
   m_hRefItem = 0;
   m_hMovedItem = 0;
@@ -196,17 +201,17 @@ void CUndoBuffer::RecordPanelEdit(IUndoPanelView* view, int kind) {
   m_pView = view;
   m_pParentFrame.Reset(view->GetSelectionFrame());
   m_nSlot = m_pParentFrame ? view->GetSelectionSlot() : -1;
-  const CDovItem* element = m_pParentFrame ? m_pParentFrame->GetChild(m_nSlot) : nullptr;
+  CDovItem* element = m_pParentFrame ? m_pParentFrame->GetChild(m_nSlot) : nullptr;
+  m_childPlaces.clear();
   switch (kind) {
     case kUndoCutElement:
     case kUndoDeleteElement:
       if (kind == kUndoCutElement) SaveClipboard();
-      FreeSaved();  // nothing selected: nothing comes back
       if (element) {
         const int tag = element->GetKind() == kItemButton ? kSavedButton
                         : static_cast<const CDovFrame*>(element)->IsPanel() ? kSavedPanel
                                                                              : kSavedFrame;
-        SaveItem(element, tag);
+        KeepItem(element, tag);
         m_nSavedX = m_pParentFrame->GetChildX(m_nSlot);
         m_nSavedY = m_pParentFrame->GetChildY(m_nSlot);
       }
@@ -219,7 +224,18 @@ void CUndoBuffer::RecordPanelEdit(IUndoPanelView* view, int kind) {
     case kUndoSendToBack:
       TakeZSnapshot(m_pParentFrame.get());
       break;
-    default:  // paste, add button, add frame, move or resize: the selection is all
+    case kUndoMoveElement:
+      // A frame resized from its left or top edge moves its children the other way: the run's
+      // Undo puts them back too.
+      if (element && element->GetKind() == kItemFrame) {
+        const auto* frame = static_cast<const CDovFrame*>(element);
+        for (int z = 0; z < frame->GetChildCount(); ++z) {
+          const int slot = frame->GetChildSlot(z);
+          m_childPlaces.push_back({slot, frame->GetChildX(slot), frame->GetChildY(slot)});
+        }
+      }
+      break;
+    default:  // paste, add button, add frame: the selection is all
       break;
   }
   m_nKind = kind;
@@ -240,6 +256,7 @@ void CUndoBuffer::Clear() {
   m_pView = nullptr;
   m_pParentFrame.Reset();
   m_pBeforePanel.Reset();
+  m_childPlaces.clear();
   FreeClipboardCopies();
   FreeSaved();
 }
@@ -295,7 +312,10 @@ void CUndoBuffer::Undo() {
   m_pView = nullptr;
   m_pParentFrame.Reset();
   m_pBeforePanel.Reset();
+  m_childPlaces.clear();
   FreeClipboardCopies();
+  // What was put back belongs to the configuration again; what could not be put back goes.
+  FreeSaved();
 }
 
 void CUndoBuffer::UndoReinsert() {
@@ -303,10 +323,9 @@ void CUndoBuffer::UndoReinsert() {
   const UndoTreeItem groupItem = m_pTree->GetCurrentGroupItem();
   auto* current = groupItem ? static_cast<CDovDevice*>(m_pTree->GetItemData(groupItem)) : nullptr;
   if (current && m_pSaved && m_nSavedTag == kSavedPanel) {
-    auto* copy = static_cast<CDovPanel*>(m_pSaved->Clone());
-    RefPtr<CDovPanel> hold(copy);
-    current->AddPanel(copy, m_pBeforePanel.get(), true);
-    m_pTree->UpdateViews(kHintPanelAdded, copy);
+    auto* panel = static_cast<CDovPanel*>(m_pSaved.get());
+    current->AddPanel(panel, m_pBeforePanel.get(), true);
+    m_pTree->UpdateViews(kHintPanelAdded, panel);
     return;
   }
   if (!m_pSavedGroup) return;
@@ -314,11 +333,11 @@ void CUndoBuffer::UndoReinsert() {
   int section = GroupItemSection(selected);
   if (!section) section = selected == m_pTree->GetRoot(1) ? 1 : selected == m_pTree->GetRoot(2) ? 2 : 0;
   if (!section) return;
-  CDovDevice* copy = m_pSavedGroup->Clone();
-  m_pTree->AddGroup(section, copy);
+  CDovDevice* group = m_pSavedGroup.release();
+  m_pTree->AddGroup(section, group);
   if (IsGroupItem(selected))
-    m_pTree->MoveGroup(section, copy, static_cast<CDovDevice*>(m_pTree->GetItemData(selected)), section);
-  m_pTree->UpdateViews(section == 1 ? kHintDeviceAdded : kHintMacroAdded, copy);
+    m_pTree->MoveGroup(section, group, static_cast<CDovDevice*>(m_pTree->GetItemData(selected)), section);
+  m_pTree->UpdateViews(section == 1 ? kHintDeviceAdded : kHintMacroAdded, group);
 }
 
 void CUndoBuffer::UndoPaste() {
@@ -445,14 +464,13 @@ void CUndoBuffer::UndoReinsertElement() {
       break;
     }
   }
-  CDovItem* copy = m_pSaved->Clone();
-  RefPtr<CDovItem> hold(copy);
-  if (copy->GetKind() == kItemButton) {
-    auto* button = static_cast<CDovButton*>(copy);
+  CDovItem* element = m_pSaved.get();
+  if (element->GetKind() == kItemButton) {
+    auto* button = static_cast<CDovButton*>(element);
     button->SetActive(button->GetActionList() && button->GetActionList()->HasActions());
     button->SetSelected(false);
   }
-  const int slot = frame->AddChild(copy, m_nSavedX, m_nSavedY);
+  const int slot = frame->AddChild(element, m_nSavedX, m_nSavedY);
   if (slot < 0) return;
   // The snapshot's order with the new slot at z; elements added since follow in their own order.
   std::array<uint8_t, CDovFrame::kMaxChildren> order{};
@@ -487,6 +505,11 @@ void CUndoBuffer::UndoGeometry() {
   if (!element) return;
   m_pParentFrame->SetChildPos(m_nSlot, m_nElementX, m_nElementY);
   element->SetSize(m_nWidth, m_nHeight);
+  if (element->GetKind() == kItemFrame) {
+    auto* frame = static_cast<CDovFrame*>(element);
+    for (const ChildPlace& place : m_childPlaces)
+      if (frame->GetChild(place.slot)) frame->SetChildPos(place.slot, place.x, place.y);
+  }
   m_pView->RestoreSelection(m_pParentFrame.get(), m_nSlot, m_nSelX, m_nSelY, m_nWidth, m_nHeight);
   m_pView->Redraw();
   MarkConfigurationModified();

@@ -114,18 +114,20 @@ void KVFDocument::AddItem(int section, CDovDevice* group) {
   ++m_nGroupCount;
 }
 
-void KVFDocument::RemoveItem(int section, CDovDevice* group) {
-  if (!ValidSection(section) || !group) return;
+std::unique_ptr<CDovDevice> KVFDocument::DetachItem(int section, CDovDevice* group) {
+  if (!ValidSection(section) || !group) return nullptr;
   auto& list = m_sections[section];
   auto it = std::find(list.begin(), list.end(), group);
-  if (it == list.end()) return;
+  if (it == list.end()) return nullptr;
   const size_t index = static_cast<size_t>(it - list.begin());
   list.erase(it);
   if (index < m_sectionPos[section]) --m_sectionPos[section];
-  delete group;
   MarkModified(true);
   --m_nGroupCount;
+  return std::unique_ptr<CDovDevice>(group);
 }
+
+void KVFDocument::RemoveItem(int section, CDovDevice* group) { DetachItem(section, group); }
 
 void KVFDocument::MoveItem(int section, CDovDevice* group, CDovDevice* next, int targetSection) {
   if (!ValidSection(section) || !group) return;

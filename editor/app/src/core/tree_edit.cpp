@@ -3,6 +3,7 @@
 // keeps the tree in step without a rebuild and records its undo step.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "kestro/app/clipboard.h"
@@ -190,12 +191,22 @@ void KVFTreeController::CopySelection() {
   else if (IsPanelItem(s)) clipboard_->SetClipboardItem(static_cast<CDovPanel*>(tree_.GetItemData(s)));
 }
 
+// The removed panel or group lives on in the undo record (when one holds it): its windows close now.
 void KVFTreeController::RemoveSelection() {
   const TreeItem s = tree_.GetSelection();
   if (IsPanelItem(s)) {
-    if (m_pSelGroup && m_pSelPanel) m_pSelGroup->RemovePanel(m_pSelPanel);
+    if (m_pSelGroup && m_pSelPanel) {
+      if (opener_ && m_pSelPanel->GetFrameWnd()) opener_->ClosePanel(m_pSelPanel);
+      m_pSelGroup->RemovePanel(m_pSelPanel);
+    }
   } else if (IsGroupItem(s)) {
-    if (doc_) doc_->RemoveItem(m_nSelSection, m_pSelGroup);
+    if (doc_ && m_pSelGroup) {
+      if (opener_)
+        for (CDovPanel* panel : m_pSelGroup->Panels())
+          if (panel->GetFrameWnd()) opener_->ClosePanel(panel);
+      std::unique_ptr<CDovDevice> removed = doc_->DetachItem(m_nSelSection, m_pSelGroup);
+      if (undo_) undo_->KeepRemovedGroup(std::move(removed));
+    }
   } else {
     return;
   }

@@ -11,6 +11,7 @@
 // dialog and the model services through IDocumentHost.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,9 @@ class KVFDocument : public IConfigurationScope {
 
   // ---- Lists (section 0 home groups, 1 devices, 2 macro groups; other indices do nothing) ----
   void AddItem(int section, CDovDevice* group);
+  // Takes the group out of its list and hands it to the caller (nullptr when it is not there).
+  std::unique_ptr<CDovDevice> DetachItem(int section, CDovDevice* group);
+  // Takes the group out and deletes it.
   void RemoveItem(int section, CDovDevice* group);
   // Moves the group in front of `next` of `targetSection` (any value above 2: the same section);
   // appended when `next` is null or not there.

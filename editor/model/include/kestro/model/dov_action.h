@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kestro/model/life_mark.h"
 #include "kestro/model/ref_counted.h"
 
 namespace kestro {
@@ -31,7 +32,7 @@ enum class ActionKind : int32_t {
 };
 
 // Where the remote goes after a list or a jump action: nowhere, a panel, or a special target.
-// Panels are named by plain pointer: a target does not keep its panel alive.
+// A target does not keep its panel alive; once the panel is destroyed the target is none.
 class JumpTarget {
  public:
   static constexpr uint32_t kMouseMode = 0xFFFFFFFF;
@@ -41,23 +42,23 @@ class JumpTarget {
   static constexpr uint32_t kForward = 0xBBBBBBBB;   // models with jump actions only
 
   JumpTarget() = default;
-  JumpTarget(CDovPanel* panel) : panel_(panel) {}  // NOLINT: a panel is a target
+  JumpTarget(CDovPanel* panel);  // NOLINT: a panel is a target
   // One of the five special values; any other value gives no target.
   static JumpTarget Special(uint32_t value);
   // The user-visible name of a special value ("MOUSE MODE", ...); nullptr for other values.
   static const char* SpecialName(uint32_t value);
 
-  bool IsNone() const { return panel_ == nullptr && special_ == 0; }
-  bool IsPanel() const { return panel_ != nullptr; }
+  bool IsNone() const { return GetPanel() == nullptr && special_ == 0; }
+  bool IsPanel() const { return GetPanel() != nullptr; }
   bool IsSpecial() const { return special_ != 0; }
-  CDovPanel* GetPanel() const { return panel_; }
+  CDovPanel* GetPanel() const { return panel_.get(); }
   uint32_t GetSpecial() const { return special_; }
   explicit operator bool() const { return !IsNone(); }
-  bool operator==(const JumpTarget& o) const { return panel_ == o.panel_ && special_ == o.special_; }
+  bool operator==(const JumpTarget& o) const { return GetPanel() == o.GetPanel() && special_ == o.special_; }
   bool operator!=(const JumpTarget& o) const { return !(*this == o); }
 
  private:
-  CDovPanel* panel_ = nullptr;
+  Watched<CDovPanel> panel_;
   uint32_t special_ = 0;
 };
 
@@ -153,20 +154,18 @@ class CDovIRCode : public CDovAction, public CRefCounted {
 };
 
 // A reference to another list: a button's (kind 2), a device's hard key's (kind 5) or a device's own
-// (kind 6). Targets are plain pointers and are not kept alive. A button alias may be made without a
-// target.
+// (kind 6). Targets are not kept alive; once the target is destroyed the alias has none. A button
+// alias may be made without a target.
 class CDovAlias : public CDovAction {
  public:
   explicit CDovAlias(CDovButton* button);
   CDovAlias(CDovDevice* device, int32_t key);
   explicit CDovAlias(CDovDevice* device);
 
-  CDovButton* GetButton() const { return GetKind() == ActionKind::ButtonAlias ? button_ : nullptr; }
+  CDovButton* GetButton() const { return GetKind() == ActionKind::ButtonAlias ? button_.get() : nullptr; }
   // Completes a button alias made without a target (ignored for the other kinds).
-  void SetButton(CDovButton* button) {
-    if (GetKind() == ActionKind::ButtonAlias) button_ = button;
-  }
-  CDovDevice* GetDevice() const { return GetKind() == ActionKind::ButtonAlias ? nullptr : device_; }
+  void SetButton(CDovButton* button);
+  CDovDevice* GetDevice() const { return GetKind() == ActionKind::ButtonAlias ? nullptr : device_.get(); }
   int32_t GetKey() const { return key_; }
   // Kind 2: the panel that holds the target button (climbing its parents); otherwise nullptr.
   CDovPanel* GetButtonPanel() const;
@@ -177,8 +176,8 @@ class CDovAlias : public CDovAction {
   CDovAction* Clone() const override;
 
  private:
-  CDovButton* button_ = nullptr;
-  CDovDevice* device_ = nullptr;
+  Watched<CDovButton> button_;
+  Watched<CDovDevice> device_;
   int32_t key_ = -1;
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kestro/model/life_mark.h"
+
 namespace kestro {
 
 class CDovActionList;
@@ -29,6 +31,8 @@ class CDovDevice {
   CDovDevice& operator=(const CDovDevice&) = delete;
 
   const std::string& GetName() const { return name_; }
+  // What aliases watch: they lead nowhere once the group is destroyed.
+  const LifeMark& GetLifeMark() const { return life_; }
   // Sets the plain name and rebuilds the decorated name and the captions of all panels.
   void SetName(const std::string& name);
   // "*" read-only, "-" separator, "+" needs programming, "(...)" template, "<...>" timer group.
@@ -89,6 +93,7 @@ class CDovDevice {
   static void MarkModified();
   ptrdiff_t IndexOf(const CDovPanel* panel) const;
 
+  LifeMark life_;
   bool template_ = false;
   bool separator_ = false;
   bool readOnly_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kestro/model/dov_action_list.h"
+#include "kestro/model/life_mark.h"
 #include "kestro/model/ref_counted.h"
 
 namespace kestro {
@@ -38,6 +39,8 @@ class CDovItem : public CRefCounted {
   int32_t GetHeight() const { return height_; }
   CDovFrame* GetParent() const { return parent_; }
   void SetParent(CDovFrame* parent) { parent_ = parent; }
+  // What aliases and jumps watch: they lead nowhere once the element is destroyed.
+  const LifeMark& GetLifeMark() const { return life_; }
 
   // Draws the element with its top-left corner at x, y.
   virtual void Draw(ICanvas& canvas, int x, int y) = 0;
@@ -59,6 +62,7 @@ class CDovItem : public CRefCounted {
 
  private:
   CDovFrame* parent_ = nullptr;
+  LifeMark life_;
   int32_t kind_;
   int32_t width_ = 0;
   int32_t height_ = 0;

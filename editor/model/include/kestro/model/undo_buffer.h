@@ -1,9 +1,10 @@
 #pragma once
 // The editor's one-step undo. The configuration tree and the panel views record each editing command
 // in the application's one buffer before or after the change (as each kind requires); Undo reverses
-// the recorded edit and forgets it. The buffer keeps what the reversal needs: a copy of a removed
-// element or group, tree positions, an old name, a z-order snapshot, a geometry and a copy of what
-// the internal clipboard held before a cut or copy.
+// the recorded edit and forgets it. The buffer keeps what the reversal needs: the removed element,
+// panel or group itself (Undo puts that same object back, so every alias and jump that led to it
+// leads to it again), tree positions, an old name, a z-order snapshot, a geometry with the places of
+// a frame's children and a copy of what the internal clipboard held before a cut or copy.
 //
 // The buffer reaches the tree, the document and the clipboard through IUndoTree and IUndoClipboard
 // (the editor implements them over its tree view, document and clipboard), and a panel view through
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kestro/model/dov_item.h"
 #include "kestro/model/ref_counted.h"
@@ -44,7 +46,8 @@ enum UndoKind : int {
   kUndoDeleteElement = 16,  // before the deletion, with the element selected
   kUndoAddButton = 17,      // after adding it, with it selected
   kUndoAddFrame = 18,       // after adding a frame or dropping an item, with it selected
-  kUndoMoveElement = 19,    // at the first change of a selection, with SetGeometry before
+  kUndoMoveElement = 19,    // at the first change of a selection, with SetGeometry before; a frame's
+                            // children go back to their places of that time
   kUndoBringToFront = 20,   // before the change
   kUndoSendToBack = 21,     // before the change
 };
@@ -149,6 +152,9 @@ class CUndoBuffer {
     m_pAddedPanelGroup = group;
   }
   void SetGeometry(int32_t selX, int32_t selY, int32_t elementX, int32_t elementY, int32_t width, int32_t height);
+  // A recorded Cut or Delete of a group has taken that group out of the document: the record keeps
+  // it until it is undone or forgotten. Any other group is deleted here.
+  void KeepRemovedGroup(std::unique_ptr<CDovDevice> group);
 
   // Reverses the recorded edit; then nothing is recorded and the saved clipboard copies are freed.
   void Undo();
@@ -164,8 +170,7 @@ class CUndoBuffer {
   void FreeSaved();
   void SaveClipboard();
   void RestoreClipboard();
-  void SaveItem(const CDovItem* item, int tag);
-  void SaveGroup(const CDovDevice* group);
+  void KeepItem(CDovItem* item, int tag);
   void TakeZSnapshot(const CDovFrame* frame);
 
   bool IsGroupItem(UndoTreeItem item) const;
@@ -191,8 +196,9 @@ class CUndoBuffer {
 
   int m_nKind = kUndoNone;
   IUndoPanelView* m_pView = nullptr;
-  RefPtr<CDovItem> m_pSaved;                  // a saved element
-  std::unique_ptr<CDovDevice> m_pSavedGroup;  // a saved group
+  RefPtr<CDovItem> m_pSaved;                  // the removed element or panel
+  std::unique_ptr<CDovDevice> m_pSavedGroup;  // the removed group, once out of the document
+  CDovDevice* m_pRemovingGroup = nullptr;     // the group a Cut or Delete is about to remove
   int m_nSavedTag = -1;
   RefPtr<CDovPanel> m_pBeforePanel;
   UndoTreeItem m_hRefItem = 0;
@@ -208,6 +214,12 @@ class CUndoBuffer {
   RefPtr<CDovFrame> m_pParentFrame;
   int m_nSlot = -1;
   int32_t m_nSelX = 0, m_nSelY = 0, m_nElementX = 0, m_nElementY = 0, m_nWidth = 0, m_nHeight = 0;
+  // The places of a moved or resized frame's children when its run began.
+  struct ChildPlace {
+    int slot;
+    int32_t x, y;
+  };
+  std::vector<ChildPlace> m_childPlaces;
   std::array<uint8_t, CDovFrame::kMaxChildren> m_zSnapshot{};
   int m_nSnapshotCount = 0;
   // Position of the saved element in its frame (re-insertion).

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Undo and the saved file in the running editor, driven with xdotool on an X display of its own.
+# The rich configuration is saved once as it was read; then each step is saved with Ctrl+S and
+# compared with the file saved before it:
+#  - panel [more] deleted in the tree and brought back with Ctrl+Z: the same file (Power's list
+#    still jumps to [more]);
+#  - in panel "home", frame Grp narrowed from its left edge by mouse as far as it goes, then Ctrl+Z;
+#    and its left and top edges moved by Shift+Right and Shift+Down, then Ctrl+Z: the same file
+#    each time (Vol+ back at 5,5 in the frame), and the same panel on the screen;
+#  - device TV deleted, a new device added from the DEVICES menu: no alias and no jump of the file
+#    leads to the new device.
+# Files are compared apart from the date (bytes 20 to 27) and the CRC (the last two bytes).
+#   undo_links_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert compare python3"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+. "$(dirname "$0")/tree_shots.sh"
+# shot_changed
+. "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
+
+install_settings
+mkdir -p "$work/files"
+file=$work/files/rich_60301.kvf
+cp "$fixtures/kvf/rich_60301.kvf" "$file"
+run_editor "$file"
+title='^KestroEdit \[Zandor\] - rich_60301.kvf'
+main=$(wait_main "$title\$" 60) || { shot nomain; cat "$work/editor.log"; fail "no main window"; echo "0 passed, 1 failed"; exit 1; }
+sleep 0.5
+
+# Rows of the tree (as tree_edit_gui_test.sh counts them).
+row() { echo $((104 + 22 * $1 + $1 / 2)); }
+# Ctrl+S with the tree's frame active; the saved file is kept as $work/$1.kvf (and in $out).
+save_copy() {
+  local stamp
+  xdotool mousemove 60 78 click 1; sleep 0.3
+  stamp=$(file_stamp "$file")
+  press "$main" ctrl+s || return 1
+  wait_saved "$file" "$stamp" 60 || { fail "Ctrl+S did not save ($1)"; return 1; }
+  cp "$file" "$work/$1.kvf"
+  cp "$file" "$out/$1.kvf"
+}
+# The saved files $1 and $2 are alike apart from the date and the CRC.
+same_file() {
+  local a=$work/$1.kvf b=$work/$2.kvf size
+  size=$(stat -c %s "$a")
+  [ "$size" = "$(stat -c %s "$b")" ] || { fail "$2: $(stat -c %s "$b") bytes, not $size as $1"; return 1; }
+  # cmp -l counts from 1: the date is 21 to 28, the CRC the last two.
+  local differ
+  differ=$(cmp -l "$a" "$b" | awk -v n="$size" '$1 < 21 || ($1 > 28 && $1 < n - 1) { print $1 - 1 }' | head -5 | tr '\n' ' ')
+  [ -z "$differ" ] || { fail "$2 differs from $1 at offsets $differ"; return 1; }
+}
+# Prints how many 9-byte action-list entries of file $1 are aliases (kinds 5 and 6) or jump targets
+# (kind 3) that name the group record at offset $2: "keys devices jumps".
+links_to() {
+  python3 - "$1" "$2" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+group = int(sys.argv[2])
+counts = {3: 0, 5: 0, 6: 0}
+for i in range(64, len(data) - 9):
+    if data[i] in counts and int.from_bytes(data[i + 1:i + 5], 'big') == group:
+        counts[data[i]] += 1
+print(counts[5], counts[6], counts[3])
+EOF
+}
+first_device() { word_at "$1" 52; }
+
+save_copy base || { echo "0 passed, 1 failed"; exit 1; }
+# The scan finds what the file holds: Vol+'s key alias and the device alias of "more" lead to TV,
+# and the list of Power jumps to [more] of the home group.
+[ "$(links_to "$work/base.kvf" "$(first_device "$work/base.kvf")")" = "1 1 0" ] ||
+  fail "the first save's links to TV: $(links_to "$work/base.kvf" "$(first_device "$work/base.kvf")")"
+
+# ---- Panel [more] deleted in the tree, Ctrl+Z ----
+# The tree's first item is Home: expanded, its Properties item, "home", then "[more]".
+xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
+xdotool key Home; sleep 0.2; xdotool key KP_Add; sleep 0.2
+xdotool key Down Down Down; sleep 0.3
+settle more-selected || fail "the tree does not stand still"
+xdotool key Delete
+wait_title "$main" "$title \\[modified\\]\$" 60 || fail "Delete did not mark the configuration modified"
+wait_tree more-deleted differs more-selected || fail "Delete in the tree removed nothing"
+xdotool key ctrl+z
+wait_tree more-undone differs more-deleted || fail "Ctrl+Z changed nothing in the tree"
+# [more] is back where it was: selected again, the tree is the one before the Delete.
+xdotool key Home; sleep 0.2; xdotool key Down Down Down
+wait_tree more-undone same more-selected || fail "Ctrl+Z did not bring [more] back"
+save_copy panel-undone && same_file base panel-undone
+
+# ---- Frame Grp of panel "home" resized, Ctrl+Z ----
+# Opens panel "home" (Home expanded, its Properties item, then "home") and takes the screenshot
+# $1; sets $cx, $cy, the panel view's top-left corner on the screen (as open_home_panel does).
+open_home() {
+  xdotool mousemove 100 400 click 1; sleep 0.3
+  xdotool key Home; sleep 0.2; xdotool key KP_Add; sleep 0.2; xdotool key Down Down; sleep 0.3
+  shot tree
+  xdotool key Return
+  shot_changed "$1" 10 tree || { fail "no panel frame opened"; return 1; }
+  top=$(convert "$out/$1.png" -crop 1x400+950+0 +repage -depth 8 txt:- |
+        awk -F'[ :,]+' '/#A0A0A0/ {print $2; exit}')
+  [ -n "$top" ] || { fail "no MDI area found"; return 1; }
+  cx=$((206 + 4)); cy=$((top + 4 + 20))
+}
+if open_home home-opened; then
+  at() { echo $((cx + $1)) $((cy + $2)); }
+  # Grp: 0,100 and 100 x 50 on the panel; a click on its body (not on Vol+) selects it.
+  # shellcheck disable=SC2046 # x and y
+  xdotool mousemove $(at 60 135) click 1; sleep 0.3
+  shot_changed grp-selected 10 home-opened || fail "the click did not select Grp"
+  # Its left edge, pressed 2 pixels inside, dragged right past where it stops.
+  # shellcheck disable=SC2046
+  xdotool mousemove $(at 2 125); sleep 0.2
+  xdotool mousedown 1; sleep 0.2
+  for x in 6 12 20 30 40 50 60 70 80 90; do
+    # shellcheck disable=SC2046
+    xdotool mousemove $(at $x 125); sleep 0.05
+  done
+  xdotool mouseup 1
+  shot_changed grp-narrowed 10 grp-selected || fail "the left-edge drag changed nothing"
+  xdotool key ctrl+z
+  shot_changed grp-undone 10 grp-narrowed || fail "Ctrl+Z changed nothing after the drag"
+  cmp -s <(convert "$out/grp-selected.png" -crop 240x219+$cx+$cy +repage rgb:-) \
+         <(convert "$out/grp-undone.png" -crop 240x219+$cx+$cy +repage rgb:-) ||
+    fail "the panel after Ctrl+Z is not the panel before the drag"
+  save_copy grp-drag-undone && same_file panel-undone grp-drag-undone
+
+  # The left and top edges by keys: Shift+Right three times, Shift+Down twice, one Ctrl+Z.
+  # shellcheck disable=SC2046
+  xdotool mousemove $(at 60 135) click 1; sleep 0.3
+  shot grp-again
+  xdotool key shift+Right shift+Right shift+Right shift+Down shift+Down
+  shot_changed grp-keys 10 grp-again || fail "Shift+arrows changed nothing"
+  xdotool key ctrl+z
+  shot_changed grp-keys-undone 10 grp-keys || fail "Ctrl+Z changed nothing after the keys"
+  save_copy grp-keys-undone && same_file grp-drag-undone grp-keys-undone
+fi
+
+# ---- Device TV deleted, a device added ----
+# The tree: Home collapsed, DEVICES expanded, TV selected.
+xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
+xdotool key Home; sleep 0.2; xdotool key KP_Subtract; sleep 0.2
+xdotool key Down; sleep 0.2; xdotool key KP_Add; sleep 0.2; xdotool key Down; sleep 0.3
+settle tv-selected || fail "the tree does not stand still"
+xdotool key Delete
+wait_tree tv-deleted differs tv-selected || fail "Delete in the tree removed no device"
+save_copy tv-deleted
+[ "$(first_device "$work/tv-deleted.kvf")" = 0 ] || fail "a device is left after TV was deleted"
+# Add Device from the DEVICES item's context menu.
+context_command 75 "$(row 1)" d devices-menu || fail "no context menu on DEVICES"
+wait_tree device-added differs tv-deleted || fail "Add Device added nothing"
+save_copy device-added
+added=$(first_device "$work/device-added.kvf")
+if [ "$added" = 0 ]; then
+  fail "the saved file holds no device after Add Device"
+else
+  got=$(links_to "$work/device-added.kvf" "$added")
+  [ "$got" = "0 0 0" ] || fail "aliases and jumps lead to the new device (key, device, jump): $got"
+fi
+
+# Saved just now: File > Exit asks nothing.
+xdotool mousemove 60 78 click 1; sleep 0.5
+menu_command "$main" alt+f x || fail "the File menu did not open"
+wait_exit 60 || fail "exit status $? after File > Exit"
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
