@@ -226,16 +226,36 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
 
 TEST_F(DownloadProgram, Refusals) {
   WriteProgram();
-  // No remote on the port: page 2 says so and stays.
-  ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", dir_.File("no-such-port")), 0);
-  EXPECT_TRUE(Contains(log_, "message \"Device is not connected to the PC!\\n\\nPorts searched: " + dir_.File("no-such-port") +
-                                 "\\nSerial ports are set by the setting \"Ports\" of the key 'Software\\Valdane "
-                                 "Electronics N.V.\\Kestro\\Settings', for example with the command kestro-settings "
-                                 "set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
-                                 "sz:/dev/ttyUSB0, or by the environment variable KESTRO_PORTS, which comes first "
-                                 "(comma-separated device paths).\" \"KVF Downloader\""))
-      << log_;
-  EXPECT_EQ(log_.find("page 3"), std::string::npos);
+  // No remote on the ports: page 2 says so and stays. A port missing before the remote's: the search
+  // counts no port past it, so the remote's port is named as not tried, in the editor's words; where
+  // the ports are set follows whole. The box breaks its lines to stay inside the screen, so the text
+  // is compared with its line breaks taken as blanks.
+  const std::string missing = dir_.File("no-such-port");
+  const std::string hint =
+      "Serial ports are set by the setting \"Ports\" of the key 'Software\\Valdane Electronics N.V.\\Kestro\\Settings', "
+      "for example with the command kestro-settings set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
+      "sz:/dev/ttyUSB0, or by the environment variable KESTRO_PORTS, which comes first (comma-separated device paths).";
+  const struct Case {
+    std::string ports;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {missing, {"COM1 (" + missing + "): no such device"}},
+      {missing + "," + remote_.path(),
+       {"COM1 (" + missing + "): no such device",
+        "COM2 (" + remote_.path() + "): not tried (a port before it does not exist)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ports);
+    ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", c.ports), 0);
+    std::string expected = "message \"Device is not connected to the PC! ";
+    for (const std::string& line : c.lines) expected += " " + line;
+    expected += "  " + hint + "\" \"KVF Downloader\"";
+    std::string shown = log_;
+    for (size_t at = shown.find("\\n"); at != std::string::npos; at = shown.find("\\n", at)) shown.replace(at, 2, " ");
+    EXPECT_TRUE(Contains(shown, expected)) << log_;
+    EXPECT_EQ(log_.find("page 3"), std::string::npos);
+  }
+  EXPECT_TRUE(remote_.Transfers().empty());
 
   // A remote of another kind: the download dialog refuses; page 3 stays and keeps its copy.
   remote_.SetCapabilities(0x60001, 0x60001);
