@@ -40,6 +40,13 @@ std::vector<uint8_t> SampleConfiguration() {
 
 bool Contains(const std::string& log, const std::string& line) { return log.find(line + "\n") != std::string::npos; }
 
+// The log with the line breaks inside a message ("\n" as logged) taken as blanks: a message box breaks
+// its long lines where the screen's width asks for it.
+std::string Unbroken(std::string log) {
+  for (size_t at = log.find("\\n"); at != std::string::npos; at = log.find("\\n", at)) log.replace(at, 2, " ");
+  return log;
+}
+
 class DownloadProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -214,7 +221,8 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   const size_t first = log_.find(question);
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(log_.find(question, first + 1), std::string::npos);
-  const std::string line = log_.substr(first, log_.find('\n', first) - first);
+  // The box breaks its long lines; the question is read with its breaks taken as blanks.
+  const std::string line = Unbroken(log_.substr(first, log_.find('\n', first) - first));
   EXPECT_NE(line.find("2002"), std::string::npos) << line;
   EXPECT_NE(line.find(", do you want to overwrite it?\" \"KVF Downloader\""), std::string::npos) << line;
   EXPECT_NE(line.find("14:05:00"), std::string::npos) << line;
@@ -250,9 +258,7 @@ TEST_F(DownloadProgram, Refusals) {
     std::string expected = "message \"Device is not connected to the PC! ";
     for (const std::string& line : c.lines) expected += " " + line;
     expected += "  " + hint + "\" \"KVF Downloader\"";
-    std::string shown = log_;
-    for (size_t at = shown.find("\\n"); at != std::string::npos; at = shown.find("\\n", at)) shown.replace(at, 2, " ");
-    EXPECT_TRUE(Contains(shown, expected)) << log_;
+    EXPECT_TRUE(Contains(Unbroken(log_), expected)) << log_;
     EXPECT_EQ(log_.find("page 3"), std::string::npos);
   }
   EXPECT_TRUE(remote_.Transfers().empty());
