@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +241,11 @@ TEST_F(DownloadProgram, Refusals) {
   // the ports are set follows whole. The box breaks its lines to stay inside the screen, so the text
   // is compared with its line breaks taken as blanks.
   const std::string missing = dir_.File("no-such-port");
+  // A port another program holds: the search cannot open it, and the box says why.
+  int held_master = -1, held = -1;
+  char held_name[256] = {};
+  ASSERT_EQ(::openpty(&held_master, &held, held_name, nullptr, nullptr), 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   const std::string hint =
       "Serial ports are set by the setting \"Ports\" of the key 'Software\\Valdane Electronics N.V.\\Kestro\\Settings', "
       "for example with the command kestro-settings set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
@@ -251,6 +258,8 @@ TEST_F(DownloadProgram, Refusals) {
       {missing + "," + remote_.path(),
        {"COM1 (" + missing + "): no such device",
         "COM2 (" + remote_.path() + "): not tried (a port before it does not exist)"}},
+      {std::string(held_name),
+       {std::string("COM1 (") + held_name + "): access denied (in use by other application?) - in use by another program"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ports);
@@ -262,6 +271,8 @@ TEST_F(DownloadProgram, Refusals) {
     EXPECT_EQ(log_.find("page 3"), std::string::npos);
   }
   EXPECT_TRUE(remote_.Transfers().empty());
+  ::close(held);
+  ::close(held_master);
 
   // A remote of another kind: the download dialog refuses; page 3 stays and keeps its copy.
   remote_.SetCapabilities(0x60001, 0x60001);
