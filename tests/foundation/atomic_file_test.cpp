@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 
 #include "kestro/platform/atomic_file.h"
 #include "support/test_support.h"
@@ -24,6 +25,7 @@ size_t CountEntries(const std::string& dir) {
 // only at the commit (where the system has unnamed files and /proc), and a hidden file named from the
 // start (where it has not).
 enum class Way { kUnnamed, kNamed };
+void PrintTo(Way way, std::ostream* os) { *os << (way == Way::kUnnamed ? "unnamed" : "named"); }
 
 class AtomicFile : public ::testing::TestWithParam<Way> {
  protected:
