@@ -202,8 +202,10 @@ void CWizardPage2::OnTimer(wxTimerEvent&) {
     return;
   }
   platform::SystemSerialPorts ports;
-  ShowDownloaderMessage(this, Text(kTextNotConnected) + wxString::FromUTF8(NotConnectedDetails(ports.SlotPaths())),
-                        wxOK | wxICON_WARNING);
+  const std::vector<int> states = link_.PortStates();
+  const std::vector<std::string> paths = ports.SlotPaths();
+  const std::string details = NotConnectedDetails(states, paths, platform::PortOpenErrors(states, paths));
+  ShowDownloaderMessage(this, Text(kTextNotConnected) + wxString::FromUTF8(details), wxOK | wxICON_WARNING);
   bar_->Hide();
   Layout();
 }

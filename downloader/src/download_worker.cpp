@@ -278,15 +278,11 @@ std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* d
   return text + ".";
 }
 
-std::string NotConnectedDetails(const std::vector<std::string>& paths) {
-  std::string text = "\n\n";
-  if (paths.empty()) {
-    text += "No serial port was found.";
-  } else {
-    text += "Ports searched:";
-    for (const std::string& path : paths) text += " " + path;
-  }
-  return text + "\n" + platform::kPortsSettingHint + ".";
+std::string NotConnectedDetails(const std::vector<int>& states, const std::vector<std::string>& paths,
+                                const std::vector<int>& open_errors) {
+  std::string text = "\n";
+  for (const std::string& line : platform::ConnectErrorLines(states, paths, open_errors)) text += "\n" + line;
+  return text + "\n\n" + platform::kPortsSettingHint + ".";
 }
 
 std::string DownloaderMessage(unsigned id, const std::string& arg) {

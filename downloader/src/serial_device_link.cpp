@@ -27,6 +27,11 @@ class SerialDeviceLink final : public DeviceLink {
   int DownloadKVF(const std::string& path, const LinkProgress& progress) override {
     return link_.DownloadKVF(path.c_str(), progress);
   }
+  std::vector<int> PortStates() override {
+    TConnect* states = nullptr;
+    const int count = link_.ConnectError(&states);
+    return states ? std::vector<int>(states, states + count) : std::vector<int>{};
+  }
 
  private:
   link::DeviceLink link_;

@@ -1,7 +1,6 @@
 #include "kestro/platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,60 +28,56 @@ std::string Describe(const char* what, const std::string& path) {
 
 std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Makes a hidden name ".<target's name>.XXXXXX" beside the target and hands it to `make`, which
-// fills in the Xs and creates the file; its descriptor, or -1.
-template <typename Make>
-int NameTemporaryFile(const std::string& target, std::string* name, Make make) {
-  const auto slash = target.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string templ = DirOf(target) + "/." + base + ".XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  const int fd = make(buf.data());
-  if (fd >= 0) *name = buf.data();
+// Whether writers may take an unnamed temporary file (see AllowUnnamedTemporaryFiles).
+std::atomic<bool> g_unnamed_allowed{true};
+
+// An unnamed file in `dir` that can be given a name later through /proc; -1 where the file system
+// has no unnamed files or /proc is not there.
+int OpenUnnamedFile(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::stat(ProcPathOf(fd).c_str(), &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
   return fd;
 }
 
-// Replaces the trailing Xs of a template with random letters and digits.
-void FillRandomName(char* templ) {
-  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  char* x = templ + std::strlen(templ);
-  while (x > templ && x[-1] == 'X') --x;
-  unsigned char random[16] = {};
-  const size_t count = std::strlen(x);
-  size_t got = 0;
-  while (got < count && got < sizeof random) {
-    const ssize_t n = ::getrandom(random + got, std::min(count, sizeof random) - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  // Should the kernel give nothing, the process and a count still make each try differ.
-  static std::atomic<uint64_t> tries{0};
-  const uint64_t fallback = static_cast<uint64_t>(::getpid()) * 1000003u + tries++ * 7919u;
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned v = i < got ? random[i] : static_cast<unsigned>((fallback >> (i * 5)) & 0xff);
-    x[i] = kChars[v % (sizeof kChars - 1)];
-  }
+// Creates a hidden file ".<target's name>.XXXXXX" beside the target, the Xs made unique by the C
+// library (close-on-exec, mode 0600); its descriptor and *name, or -1 with errno set.
+int CreateHiddenFile(const std::string& target, std::string* name) {
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string templ = DirOf(target) + "/." + base + ".XXXXXX";
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd >= 0) *name = templ;
+  return fd;
 }
 
 // Gives the unnamed file open on `fd` a fresh hidden name beside the target; false with errno set.
+// The name is one the C library found free (the empty file it made there goes again at once); a name
+// another process takes in between makes the link fail with EEXIST and is tried again.
 bool LinkUnnamedFile(int fd, const std::string& target, std::string* name) {
   const std::string proc = ProcPathOf(fd);
-  for (int tries = 0; tries < 100; ++tries) {
-    const int made = NameTemporaryFile(target, name, [&](char* templ) {
-      // linkat creates the name or fails on one that exists: a clash is tried again.
-      FillRandomName(templ);
-      return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, templ, AT_SYMLINK_FOLLOW) == 0 ? 0 : -1;
-    });
-    if (made == 0) return true;
-    name->clear();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string free_name;
+    const int placeholder = CreateHiddenFile(target, &free_name);
+    if (placeholder < 0) return false;
+    ::close(placeholder);
+    ::unlink(free_name.c_str());
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, free_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      *name = free_name;
+      return true;
+    }
     if (errno != EEXIST) return false;
   }
   return false;
 }
 
 }  // namespace
+
+void AllowUnnamedTemporaryFiles(bool allowed) { g_unnamed_allowed = allowed; }
 
 std::string ResolveWriteTarget(const std::string& path) {
   std::string current = path;
@@ -105,16 +100,9 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
   // An unnamed file in the target's folder: a writer killed before Commit() leaves nothing behind.
   // It gets a name only in Commit(), through /proc, so without /proc it is a named file from the
   // start, as on a file system that has no unnamed files.
-  fd_ = ::open(DirOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ >= 0) {
-    struct stat st {};
-    if (::stat(ProcPathOf(fd_).c_str(), &st) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
+  if (g_unnamed_allowed.load()) fd_ = OpenUnnamedFile(DirOf(target_));
   if (fd_ < 0) {
-    fd_ = NameTemporaryFile(target_, &temp_, [](char* name) { return ::mkstemp(name); });
+    fd_ = CreateHiddenFile(target_, &temp_);
     if (fd_ < 0) {
       error_ = Describe("cannot create a temporary file beside", path_);
       return;

@@ -159,20 +159,24 @@ class PosixSerialPort : public ISerialPort {
   unsigned write_ms_ = 0;
 };
 
-// Opens the device for reading and writing and takes the exclusive lock; -1 and the reason on failure.
-int OpenLocked(const std::string& path, SerialOpenResult* result) {
+// Opens the device for reading and writing and takes the exclusive lock; -1 and the reason on failure
+// (with the errno in *error when given: EBUSY for a lock another program holds).
+int OpenLocked(const std::string& path, SerialOpenResult* result, int* error = nullptr) {
   if (path.empty()) {
     *result = SerialOpenResult::kNotFound;
+    if (error) *error = ENOENT;
     return -1;
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *result = OpenErrorKind(errno);
+    if (error) *error = errno;
     return -1;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     *result = SerialOpenResult::kUnavailable;
+    if (error) *error = EBUSY;
     return -1;
   }
   *result = SerialOpenResult::kOpened;
@@ -237,6 +241,58 @@ SerialOpenResult ProbeSerialDevice(const std::string& path) {
     ::close(fd);
   }
   return result;
+}
+
+int SerialDeviceOpenError(const std::string& path) {
+  SerialOpenResult result;
+  int error = 0;
+  const int fd = OpenLocked(path, &result, &error);
+  if (fd < 0) return error;
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return 0;
+}
+
+std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const std::vector<std::string>& paths,
+                                           const std::vector<int>& open_errors) {
+  static const char* const kStates[] = {"opened but no response from RC device",
+                                        "access denied (in use by other application?)",
+                                        "does not support 115200 baud"};
+  auto slotName = [&paths](size_t slot) {
+    std::string name = "COM" + std::to_string(slot + 1);
+    if (slot < paths.size() && !paths[slot].empty()) name += " (" + paths[slot] + ")";
+    return name;
+  };
+  // What the system said of a port that could not be opened, in the user's terms.
+  auto reason = [&open_errors](size_t slot) -> std::string {
+    const int error = slot < open_errors.size() ? open_errors[slot] : 0;
+    switch (error) {
+      case 0: return "";
+      case EACCES:
+      case EPERM: return " - permission denied: join the group that owns the port (e.g. dialout) and log in again";
+      case EBUSY: return " - in use by another program";
+      default: return std::string(" - ") + std::strerror(error);
+    }
+  };
+  std::vector<std::string> lines;
+  for (size_t slot = 0; slot < states.size(); ++slot) {
+    const int s = states[slot];
+    lines.push_back(slotName(slot) + ": " + (s >= 0 && s <= 2 ? kStates[s] : "unknown state") +
+                    (s == 1 ? reason(slot) : ""));
+  }
+  // The search counts the ports up to the first device that does not exist: that one was not
+  // found, the ports after it were not tried.
+  for (size_t slot = states.size(); slot < paths.size(); ++slot)
+    lines.push_back(slotName(slot) + (slot == states.size() ? ": no such device" : ": not tried (a port before it does not exist)"));
+  if (states.empty() && paths.empty()) lines.push_back("No serial port was found");
+  return lines;
+}
+
+std::vector<int> PortOpenErrors(const std::vector<int>& states, const std::vector<std::string>& paths) {
+  std::vector<int> errors(states.size(), 0);
+  for (size_t slot = 0; slot < states.size() && slot < paths.size(); ++slot)
+    if (states[slot] == 1) errors[slot] = SerialDeviceOpenError(paths[slot]);
+  return errors;
 }
 
 std::vector<std::string> ParsePortList(const std::string& text) {

@@ -223,6 +223,12 @@ SettingValues ParseSettingValues(const std::string& text) {
   return values;
 }
 
+bool ParseSettingValue(const std::string& type_and_value, SettingValue* out) {
+  const auto colon = type_and_value.find(':');
+  return colon != std::string::npos &&
+         ParseValue(type_and_value.substr(0, colon), type_and_value.substr(colon + 1), out);
+}
+
 bool ParseSettingsDefaults(const std::string& text, std::map<std::string, SettingValues>* keys,
                            std::string* error) {
   std::istringstream in(text);
@@ -247,10 +253,9 @@ bool ParseSettingsDefaults(const std::string& text, std::map<std::string, Settin
     if (eq == std::string::npos) return fail("expected name = type:value");
     const std::string name = Trim(t.substr(0, eq));
     const std::string rest = Trim(t.substr(eq + 1));
-    const auto colon = rest.find(':');
-    if (name.empty() || colon == std::string::npos) return fail("expected name = type:value");
+    if (name.empty() || rest.find(':') == std::string::npos) return fail("expected name = type:value");
     SettingValue v;
-    if (!ParseValue(rest.substr(0, colon), rest.substr(colon + 1), &v)) return fail("bad value for " + name);
+    if (!ParseSettingValue(rest, &v)) return fail("bad value for " + name);
     (*keys)[key][name] = std::move(v);
   }
   return true;

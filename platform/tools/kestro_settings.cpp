@@ -45,6 +45,13 @@ const char kUsage[] =
 
 const char kTypes[] = "sz:TEXT, dword:NUMBER (0 to 4294967295, 0x for hex) or hex:BYTES (pairs of hex digits)";
 
+// An argument in a message, its line breaks shown as \r and \n.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
 int Usage() {
   std::cerr << kUsage;
   return 2;
@@ -125,15 +132,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "set" && argc == 5) {
-    std::map<std::string, SettingValues> parsed;
-    std::string error;
-    const std::string text = "[k]\n" + std::string(argv[3]) + " = " + argv[4] + "\n";
-    if (!ParseSettingsDefaults(text, &parsed, &error) || parsed["k"].empty()) {
-      std::cerr << "kestro-settings: bad value: " << argv[4] << " (give " << kTypes << ")\n";
+    // The name and the value go into the key as given: nothing in them may be read as another line,
+    // another value or a key of a defaults file.
+    const std::string name = argv[3], value = argv[4];
+    const auto breaks_line = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
+    if (name.empty() || breaks_line(name) || name.find('=') != std::string::npos || name[0] == '[') {
+      std::cerr << "kestro-settings: bad name: " << Shown(name)
+                << " (a name is not empty, holds no line break and no '=', and does not begin with '[')\n";
       return 1;
     }
-    if (!store.Set(argv[2], argv[3], parsed["k"].begin()->second)) {
-      std::cerr << "kestro-settings: cannot write " << argv[3] << " in key " << argv[2] << "\n";
+    SettingValue parsed;
+    if (breaks_line(value)) {
+      std::cerr << "kestro-settings: bad value: " << Shown(value) << " (a value holds no line break; give " << kTypes
+                << ")\n";
+      return 1;
+    }
+    if (!ParseSettingValue(value, &parsed)) {
+      std::cerr << "kestro-settings: bad value: " << value << " (give " << kTypes << ")\n";
+      return 1;
+    }
+    if (!store.Set(argv[2], name, parsed)) {
+      std::cerr << "kestro-settings: cannot write " << name << " in key " << argv[2] << "\n";
       return 1;
     }
     return 0;

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,13 @@ std::vector<uint8_t> SampleConfiguration() {
 }
 
 bool Contains(const std::string& log, const std::string& line) { return log.find(line + "\n") != std::string::npos; }
+
+// The log with the line breaks inside a message ("\n" as logged) taken as blanks: a message box breaks
+// its long lines where the screen's width asks for it.
+std::string Unbroken(std::string log) {
+  for (size_t at = log.find("\\n"); at != std::string::npos; at = log.find("\\n", at)) log.replace(at, 2, " ");
+  return log;
+}
 
 class DownloadProgram : public ::testing::Test {
  protected:
@@ -214,7 +223,8 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   const size_t first = log_.find(question);
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(log_.find(question, first + 1), std::string::npos);
-  const std::string line = log_.substr(first, log_.find('\n', first) - first);
+  // The box breaks its long lines; the question is read with its breaks taken as blanks.
+  const std::string line = Unbroken(log_.substr(first, log_.find('\n', first) - first));
   EXPECT_NE(line.find("2002"), std::string::npos) << line;
   EXPECT_NE(line.find(", do you want to overwrite it?\" \"KVF Downloader\""), std::string::npos) << line;
   EXPECT_NE(line.find("14:05:00"), std::string::npos) << line;
@@ -226,16 +236,43 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
 
 TEST_F(DownloadProgram, Refusals) {
   WriteProgram();
-  // No remote on the port: page 2 says so and stays.
-  ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", dir_.File("no-such-port")), 0);
-  EXPECT_TRUE(Contains(log_, "message \"Device is not connected to the PC!\\n\\nPorts searched: " + dir_.File("no-such-port") +
-                                 "\\nSerial ports are set by the setting \"Ports\" of the key 'Software\\Valdane "
-                                 "Electronics N.V.\\Kestro\\Settings', for example with the command kestro-settings "
-                                 "set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
-                                 "sz:/dev/ttyUSB0, or by the environment variable KESTRO_PORTS, which comes first "
-                                 "(comma-separated device paths).\" \"KVF Downloader\""))
-      << log_;
-  EXPECT_EQ(log_.find("page 3"), std::string::npos);
+  // No remote on the ports: page 2 says so and stays. A port missing before the remote's: the search
+  // counts no port past it, so the remote's port is named as not tried, in the editor's words; where
+  // the ports are set follows whole. The box breaks its lines to stay inside the screen, so the text
+  // is compared with its line breaks taken as blanks.
+  const std::string missing = dir_.File("no-such-port");
+  // A port another program holds: the search cannot open it, and the box says why.
+  int held_master = -1, held = -1;
+  char held_name[256] = {};
+  ASSERT_EQ(::openpty(&held_master, &held, held_name, nullptr, nullptr), 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::string hint =
+      "Serial ports are set by the setting \"Ports\" of the key 'Software\\Valdane Electronics N.V.\\Kestro\\Settings', "
+      "for example with the command kestro-settings set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
+      "sz:/dev/ttyUSB0, or by the environment variable KESTRO_PORTS, which comes first (comma-separated device paths).";
+  const struct Case {
+    std::string ports;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {missing, {"COM1 (" + missing + "): no such device"}},
+      {missing + "," + remote_.path(),
+       {"COM1 (" + missing + "): no such device",
+        "COM2 (" + remote_.path() + "): not tried (a port before it does not exist)"}},
+      {std::string(held_name),
+       {std::string("COM1 (") + held_name + "): access denied (in use by other application?) - in use by another program"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ports);
+    ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", c.ports), 0);
+    std::string expected = "message \"Device is not connected to the PC! ";
+    for (const std::string& line : c.lines) expected += " " + line;
+    expected += "  " + hint + "\" \"KVF Downloader\"";
+    EXPECT_TRUE(Contains(Unbroken(log_), expected)) << log_;
+    EXPECT_EQ(log_.find("page 3"), std::string::npos);
+  }
+  EXPECT_TRUE(remote_.Transfers().empty());
+  ::close(held);
+  ::close(held_master);
 
   // A remote of another kind: the download dialog refuses; page 3 stays and keeps its copy.
   remote_.SetCapabilities(0x60001, 0x60001);

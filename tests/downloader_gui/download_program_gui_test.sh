@@ -5,7 +5,9 @@
 #   - a grey remote: page 3's Next shows the refusal in a "KVF Downloader" box; after OK the wizard
 #     stays on page 3, the remote received nothing, the extracted copy stays for the next try;
 #   - a colour remote: the wizard reaches its last page, the remote keeps the configuration byte for
-#     byte, Finish ends the program with status 0.
+#     byte, Finish ends the program with status 0;
+#   - a port that does not exist before the remote's: page 2's Next shows "Device is not connected to
+#     the PC!" in a box that lies inside the screen, its text not cut at the box's right edge.
 # The pages are told apart by the window's title, which is the page's caption.
 #   download_program_gui_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display, or when Download is not built.
@@ -122,6 +124,39 @@ if wizard=$(to_page_3); then
 else
   shot download-no-page-3; fail "download: page 3 was not reached: $(cat "$work/download.log")"
   kill "$pid"; wait "$pid" 2>/dev/null; pid=
+fi
+
+# ---- No remote found: a port missing before the remote's ----
+# The box names each port and where the ports are set, with the whole command (the driven program's
+# tests read its text): its long lines are broken, so it lies inside the screen and is narrower than
+# it (a box whose lines are too long is made as wide as the screen, which cuts them).
+start_sim
+export KESTRO_PORTS=$work/no-such-port,$KESTRO_PORTS
+start_program
+if wizard=$(wait_window '^Welcome to the KVF Downloader$' 60); then
+  press "$wizard" alt+n
+  wait_title "$wizard" '^KVF Downloader - Step 2$' 60 || fail "not connected: page 2 did not come"
+  press "$wizard" alt+n
+  if box=$(wait_window '^KVF Downloader$' 120); then
+    shot not-connected
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    echo "box ${WIDTH}x${HEIGHT}+${X}+${Y} on ${screen_w}x${screen_h}"
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] ||
+      fail "not connected: the box ${WIDTH}x${HEIGHT}+${X}+${Y} is not inside the ${screen_w}x${screen_h} screen"
+    [ "$WIDTH" -lt $((screen_w * 9 / 10)) ] ||
+      fail "not connected: the box is ${WIDTH} px wide on a ${screen_w} px screen"
+    press "$box" Return
+    wait_unmapped "$box" 60 || fail "not connected: the box stayed after Return"
+    window_title "$wizard" | grep -qx 'KVF Downloader - Step 2' ||
+      fail "not connected: the wizard left page 2: $(window_title "$wizard")"
+  else
+    shot not-connected-no-box; fail "not connected: no message box"
+  fi
+  [ -e "$work/got.kvf" ] && fail "not connected: the remote received a configuration"
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "not connected: the wizard did not come: $(cat "$work/download.log")"
 fi
 
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

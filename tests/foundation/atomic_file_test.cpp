@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 
 #include "kestro/platform/atomic_file.h"
 #include "support/test_support.h"
@@ -19,7 +21,46 @@ size_t CountEntries(const std::string& dir) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
-TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
+// Every writer test runs both ways a writer can take: an unnamed temporary file that gets its name
+// only at the commit (where the system has unnamed files and /proc), and a hidden file named from the
+// start (where it has not).
+enum class Way { kUnnamed, kNamed };
+void PrintTo(Way way, std::ostream* os) { *os << (way == Way::kUnnamed ? "unnamed" : "named"); }
+
+class AtomicFile : public ::testing::TestWithParam<Way> {
+ protected:
+  void SetUp() override { AllowUnnamedTemporaryFiles(GetParam() == Way::kUnnamed); }
+  void TearDown() override { AllowUnnamedTemporaryFiles(true); }
+  bool named() const { return GetParam() == Way::kNamed; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, AtomicFile, ::testing::Values(Way::kUnnamed, Way::kNamed),
+                         [](const ::testing::TestParamInfo<Way>& way) {
+                           return std::string(way.param == Way::kUnnamed ? "Unnamed" : "Named");
+                         });
+
+// The writer's file is the one way it is taken, and it is not handed to programs started while it
+// is open.
+TEST_P(AtomicFile, TakesItsWayAndClosesOnExec) {
+  test::TempDir dir;
+  AtomicFileWriter w(dir.File("a.kvf"));
+  ASSERT_TRUE(w.ok()) << w.error();
+  const int flags = ::fcntl(w.fd(), F_GETFD);
+  ASSERT_GE(flags, 0);
+  EXPECT_TRUE(flags & FD_CLOEXEC);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  if (named()) {
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(".a.kvf.", 0), 0u) << names[0];
+    EXPECT_EQ(w.temp_path(), dir.File(names[0]));
+  } else {
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(w.temp_path(), "");
+  }
+}
+
+TEST_P(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   test::TempDir dir;
   const std::string target = dir.File("a.kvf");
   test::WriteFileBytes(target, {1, 2, 3});
@@ -32,7 +73,7 @@ TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(AtomicFile, AnAbandonedWriterLeavesTheOldFileWhole) {
+TEST_P(AtomicFile, AnAbandonedWriterLeavesTheOldFileWhole) {
   test::TempDir dir;
   const std::string target = dir.File("a.kvf");
   test::WriteFileBytes(target, {1, 2, 3});
@@ -44,7 +85,7 @@ TEST(AtomicFile, AnAbandonedWriterLeavesTheOldFileWhole) {
   EXPECT_EQ(CountEntries(dir.path()), 1u);
 }
 
-TEST(AtomicFile, MissingFolderFailsWithAMessage) {
+TEST_P(AtomicFile, MissingFolderFailsWithAMessage) {
   test::TempDir dir;
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(dir.File("no/such/file"), std::string("x"), &error));
@@ -59,7 +100,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 
 // A full disk met while writing, at the last flush or through the one-call form: no rename, the old
 // file stays byte for byte and no temporary file is left.
-TEST(AtomicFile, AFailedWriteOrFlushKeepsTheOldFile) {
+TEST_P(AtomicFile, AFailedWriteOrFlushKeepsTheOldFile) {
   enum How { kWrite, kStream, kStreamLastFlush, kWholeFile };
   const struct Case {
     How how;
@@ -107,7 +148,7 @@ TEST(AtomicFile, AFailedWriteOrFlushKeepsTheOldFile) {
   }
 }
 
-TEST(AtomicFile, ACallersFailureRefusesTheCommit) {
+TEST_P(AtomicFile, ACallersFailureRefusesTheCommit) {
   test::TempDir dir;
   const std::string target = dir.File("a.kvf");
   test::WriteFileBytes(target, {1, 2, 3});
@@ -120,7 +161,7 @@ TEST(AtomicFile, ACallersFailureRefusesTheCommit) {
 }
 
 // A write of a symbolic link replaces the file it leads to; the link stays as it was.
-TEST(AtomicFile, WritesThroughSymbolicLinks) {
+TEST_P(AtomicFile, WritesThroughSymbolicLinks) {
   const struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link name -> what it holds
@@ -160,9 +201,9 @@ TEST(AtomicFile, WritesThroughSymbolicLinks) {
 }
 
 // A writer killed while it writes (the save of a large configuration cut short by kill -9) leaves
-// the folder as it was: the old file whole and no temporary file beside it, whichever way it
-// wrote and wherever the file lies.
-TEST(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
+// the old file whole, whichever way it wrote and wherever the file lies. An unnamed temporary file
+// goes with the process; a named one cannot, and is the one hidden file left beside the target.
+TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
   enum How { kWrite, kStream };
   const struct Case {
     const char* name;
@@ -228,7 +269,16 @@ TEST(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
     for (const auto& e : std::filesystem::directory_iterator(dir.File("real"))) {
       left.push_back(e.path().filename().string());
     }
-    EXPECT_EQ(left, c.target_exists ? std::vector<std::string>{"big.kvf"} : std::vector<std::string>{});
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected;
+    if (c.target_exists) expected.push_back("big.kvf");
+    if (named()) {
+      ASSERT_FALSE(left.empty());
+      EXPECT_EQ(left[0].rfind(".big.kvf.", 0), 0u) << left[0];
+      EXPECT_EQ(left[0].size(), std::string(".big.kvf.XXXXXX").size()) << left[0];
+      expected.insert(expected.begin(), left[0]);
+    }
+    EXPECT_EQ(left, expected);
     EXPECT_EQ(CountEntries(dir.path()), c.through_link ? 2u : 1u);
   }
 }

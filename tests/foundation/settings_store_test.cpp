@@ -124,6 +124,55 @@ TEST(SettingsTool, HelpAndBadValues) {
   EXPECT_EQ(test::RunProgram({tool}, "", &out), 2) << "no command: the usage, as an error";
 }
 
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// "set" stores the one name and TYPE:VALUE it is given, or nothing: a line break in either cannot add
+// another value or change the type, a name a defaults file could not hold is refused as the name, and
+// the key file keeps its bytes after every refusal.
+TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  const std::string kept = "Keep\tdword\t1\n";
+  const std::string kTypesNamed = "(give sz:TEXT, dword:NUMBER";
+  const struct Case {
+    const char* name;
+    const char* value;
+    int status;
+    std::string message;  // what standard error begins with; "" for none
+    std::string file;     // the key file's bytes afterwards
+  } cases[] = {
+      {"Ports", "sz:/dev/ttyS0", 0, "", kept + "Ports\tsz\t/dev/ttyS0\n"},
+      {"Ports", "sz:/dev/ttyS0\nAAA = dword:7", 1, "kestro-settings: bad value: sz:/dev/ttyS0\\nAAA = dword:7 (a value holds no line break", kept},
+      {"Ports", "sz:/dev/ttyS0\r", 1, "kestro-settings: bad value: sz:/dev/ttyS0\\r (a value holds no line break", kept},
+      {"Na=me", "sz:x", 1, "kestro-settings: bad name: Na=me (", kept},
+      {"Na\nme", "sz:x", 1, "kestro-settings: bad name: Na\\nme (", kept},
+      {"Na\rme", "sz:x", 1, "kestro-settings: bad name: Na\\rme (", kept},
+      {"[Other]", "sz:x", 1, "kestro-settings: bad name: [Other] (", kept},
+      {"", "sz:x", 1, "kestro-settings: bad name:  (", kept},
+      {"Ports", "dword:7x", 1, "kestro-settings: bad value: dword:7x " + kTypesNamed, kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.value);
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+    const std::string defaults = "[A\\B]\nKeep = dword:1\n";
+    test::WriteFileBytes(dir.File("key.defaults"), std::vector<uint8_t>(defaults.begin(), defaults.end()));
+    std::string out;
+    ASSERT_EQ(test::RunProgram({tool, "install", dir.File("key.defaults")}, "", &out), 0);
+    const std::string file = FileSettingsStore().KeyFile("A\\B");
+    ASSERT_EQ(Text(test::ReadFileBytes(file)), kept);
+    std::string err;
+    EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" set 'A\\B' \"$1\" \"$2\" 2>&1", tool, c.name, c.value}, "", &err),
+              c.status);
+    if (c.message.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    }
+    EXPECT_EQ(Text(test::ReadFileBytes(file)), c.file);
+  }
+}
+
 // The files the tool is given are opened only as regular files: a FIFO without a writer (whose
 // plain open waits for good) and a folder are refused at once, naming the file.
 TEST(SettingsTool, ANamedFileThatIsNoRegularFileIsRefused) {

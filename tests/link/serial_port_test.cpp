@@ -1,10 +1,13 @@
 // The serial port layer: slot configuration, raw exclusive ports on real ptys, total time-outs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include "kestro/platform/serial_port.h"
@@ -170,6 +173,44 @@ TEST(SerialDevice, ReasonsWhyAPortDoesNotOpen) {
     EXPECT_EQ(ProbeSerialDevice(c.path), c.probe) << c.path;
   }
   EXPECT_EQ(std::ifstream(dir.File("plain")).get(), 'x') << "a plain file is left alone";
+}
+
+// A port that could not be opened keeps the search's words and adds what the system said, in the
+// user's terms: a port the user may not open is no port "in use".
+TEST(SerialDevice, PortLinesSayWhyAPortCouldNotBeOpened) {
+  const std::string denied = "COM1 (/dev/ttyUSB0): access denied (in use by other application?)";
+  const std::string group = " - permission denied: join the group that owns the port (e.g. dialout) and log in again";
+  const struct Case {
+    int state;
+    int error;
+    std::string line;
+  } cases[] = {
+      {1, EACCES, denied + group},
+      {1, EPERM, denied + group},
+      {1, EBUSY, denied + " - in use by another program"},
+      {1, EIO, denied + " - " + std::strerror(EIO)},
+      {1, 0, denied},
+      {0, EACCES, "COM1 (/dev/ttyUSB0): opened but no response from RC device"},
+      {2, EBUSY, "COM1 (/dev/ttyUSB0): does not support 115200 baud"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ConnectErrorLines({c.state, 1}, {"/dev/ttyUSB0", "/dev/ttyS0"}, {c.error}),
+              (std::vector<std::string>{c.line, "COM2 (/dev/ttyS0): access denied (in use by other application?)"}));
+  }
+
+  // The reasons, as the ports give them now: a port another program holds is busy, a free one opens,
+  // a missing one is not there; only the ports the search could not open are asked.
+  Pty held, free_port;
+  const int other = ::open(held.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(SerialDeviceOpenError(held.path()), EBUSY);
+  EXPECT_EQ(SerialDeviceOpenError(free_port.path()), 0);
+  EXPECT_EQ(SerialDeviceOpenError("/dev/no-such-port"), ENOENT);
+  EXPECT_EQ(PortOpenErrors({1, 1, 0}, {held.path(), free_port.path(), held.path()}),
+            (std::vector<int>{EBUSY, 0, 0}));
+  ::close(other);
 }
 
 TEST(SerialDevice, ReadWaitsForEveryByteOrItsTotalTimeOut) {

@@ -2,11 +2,11 @@
 # Each program's command line before anything starts: an option it does not define prints the
 # one-line usage to standard error and ends with status 2 (nothing opened, no window, no display
 # needed); "--help" and "-h" print it to standard output and end with status 0. Then the simulated remote's
-# --link: an existing file that is not a link it made stays untouched, a link an earlier run left to a
-# pseudo-terminal is replaced and removed at the end, the link of a live run is refused and kept, a
-# file at PATH.lock that is no lock file of a run is left as it was (the run refused), the lock file of
-# a killed run is taken over, and a run ends at SIGTERM, SIGINT or SIGHUP; and its --help explains
-# every option.
+# --link: an existing file that is not a link it made stays untouched, a link an earlier run left is
+# replaced and removed at the end, a link leads nowhere once its run is gone (killed too), the link of
+# a live run is refused and kept, a file at PATH.lock that is no lock file of a run is left as it was
+# (the run refused), the lock file of a killed run is taken over, and a run ends at SIGTERM, SIGINT or
+# SIGHUP; and its --help explains every option.
 #   options_test.sh SIMREMOTE SETTINGS PROGRAM...
 set -uo pipefail
 
@@ -87,7 +87,7 @@ done
 # until release_sim, at whose end the run ends.
 start_sim() {
   local input=/dev/null deadline
-  if [ "$1" = --held ]; then
+  if [ "${1:-}" = --held ]; then
     shift
     input=$work/sim.in
     rm -f "$input"
@@ -103,11 +103,16 @@ start_sim() {
   sim_path=$(head -1 "$work/sim.out")
 }
 release_sim() { exec {hold}>&-; }
+# Whether the link $1 leads to the running remote's device through that run's own descriptor
+# (/proc/PID/fd/N), as a program opening it finds it.
+leads_to_run() {
+  [ -n "$sim_path" ] && [[ "$(readlink "$1")" == /proc/$sim_pid/fd/* ]] && [ "$(readlink -f "$1")" = "$sim_path" ]
+}
 
 # A link left by an earlier run (to a pseudo-terminal that is gone) is replaced, and removed at the end.
 ln -s /dev/pts/98765 "$work/remote"
 start_sim --held --link "$work/remote"
-[ -n "$sim_path" ] && [ "$(readlink "$work/remote")" = "$sim_path" ] || fail "simremote did not replace its stale link ($sim_path): $(cat "$work/sim.err")"
+leads_to_run "$work/remote" || fail "simremote did not replace its stale link ($sim_path): $(cat "$work/sim.err")"
 release_sim
 wait $sim_pid || fail "simremote: exit status $? at the end of its input"
 [ -e "$work/remote" ] || [ -L "$work/remote" ] && fail "simremote left its link behind"
@@ -117,7 +122,7 @@ wait $sim_pid || fail "simremote: exit status $? at the end of its input"
 # its link and lock file.
 for signal in TERM INT HUP; do
   start_sim --link "$work/remote"
-  [ -n "$sim_path" ] && [ "$(readlink "$work/remote")" = "$sim_path" ] || fail "SIG$signal: no link: $(cat "$work/sim.err")"
+  leads_to_run "$work/remote" || fail "SIG$signal: no link: $(cat "$work/sim.err")"
   sleep 0.3
   kill -0 $sim_pid 2>/dev/null || fail "SIG$signal: the remote ended by itself with /dev/null as its input"
   kill -$signal $sim_pid
@@ -129,25 +134,32 @@ done
 # The link of a live run is refused and kept; the first run (its input a pipe held open) still has
 # it and removes it at its end.
 start_sim --held --link "$work/remote"
-first_pid=$sim_pid first_path=$sim_path
-[ -n "$first_path" ] || fail "live link: the first run did not start: $(cat "$work/sim.err")"
+first_pid=$sim_pid first_link=$(readlink "$work/remote")
+leads_to_run "$work/remote" || fail "live link: the first run did not start: $(cat "$work/sim.err")"
 timeout 20 "$sim" --link "$work/remote" </dev/null >"$work/out" 2>"$work/err"
 rc=$?
 [ $rc -eq 1 ] || fail "live link: the second run's exit status $rc, expected 1"
 grep -q "running kestro-simremote (process $first_pid)" "$work/err" || fail "live link: no reason given: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "live link: the second run printed a device: $(cat "$work/out")"
-[ "$(readlink "$work/remote")" = "$first_path" ] || fail "live link: replaced by the second run"
+[ "$(readlink "$work/remote")" = "$first_link" ] || fail "live link: replaced by the second run"
 kill -0 $first_pid 2>/dev/null || fail "live link: the first run ended"
 release_sim
 wait $first_pid
 [ -L "$work/remote" ] && fail "live link: the first run did not remove its link"
 
-# A run that was killed leaves its link and lock file; the next run replaces both.
+# A run that was killed leaves its link and lock file, but the link leads nowhere, not even to the
+# terminal opened next (the system gives it the freed number of the killed run's terminal); the next
+# run replaces both.
 start_sim --link "$work/remote"
+killed_path=$sim_path
 kill -KILL $sim_pid; wait $sim_pid 2>/dev/null
 [ -L "$work/remote" ] && [ -f "$work/remote.lock" ] || fail "killed run: no link or lock file left to replace"
+start_sim
+[ "$sim_path" = "$killed_path" ] || echo "note: the next terminal is $sim_path, not the killed run's $killed_path"
+[ -e "$work/remote" ] && fail "killed run: its link leads to $(readlink -f "$work/remote")"
+kill $sim_pid; wait $sim_pid
 start_sim --link "$work/remote"
-[ -n "$sim_path" ] && [ "$(readlink "$work/remote")" = "$sim_path" ] || fail "killed run: its link was not replaced: $(cat "$work/sim.err")"
+leads_to_run "$work/remote" || fail "killed run: its link was not replaced: $(cat "$work/sim.err")"
 grep -qx "$sim_pid" "$work/remote.lock" || fail "killed run: the lock file does not name the new run"
 kill $sim_pid; wait $sim_pid
 

@@ -8,7 +8,8 @@
 #   - "KestroEdit -d FILE; echo $?": the model question and the closing message are answered with
 #     Return (X input); the status printed is 0 and the remote keeps the configuration (unpacked from
 #     the MLZO form it came in);
-#   - "kill %1": the remote ends and removes its link and lock file.
+#   - "kill %?kestro-simremote": the remote ends and removes its link and lock file, also in a shell
+#     that already runs another job (as after an earlier run of the recipe), which stays.
 # The lines are read from README.md itself, so the README and this test cannot drift apart.
 #   readme_recipe_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, script or a display.
@@ -31,7 +32,7 @@ line_of() {
 sim_line=$(line_of '^build/tests/kestro-simremote .*&$')
 export_line=$(line_of '^export KESTRO_PORTS=')
 download_line=$(line_of '^\./install/bin/KestroEdit -d .*; echo \$\?$')
-kill_line=$(line_of '^kill %1$')
+kill_line=$(line_of '^kill %\?kestro-simremote$')
 [ $failures -eq 0 ] || end_test
 
 # ---- A clone's layout and a fresh user's settings ----
@@ -79,6 +80,8 @@ between() { screen | sed -n "/^mark-$1\$/,/^mark-$2\$/p"; }
 # runs: the terminal's end hangs them up. The typescript stays in the output folder.
 finish() {
   [ -n "$terminal" ] || return 0
+  # The shell's own job, which its end would leave running.
+  type_line "kill %?sleep" 2>/dev/null
   type_line exit 2>/dev/null
   type_line exit 2>/dev/null
   exec {keys}>&-
@@ -94,6 +97,8 @@ finish() {
 trap 'finish; cleanup' EXIT
 
 mark 1 60 || fail "the interactive shell did not start"
+# A job the shell already runs, so that the remote is not its first.
+type_line "sleep 3600 &"
 type_line "$sim_line"
 deadline=$((SECONDS + $(limit 60)))
 while [ $SECONDS -lt $deadline ] && [ ! -L "$link" ]; do sleep 0.05; done
@@ -146,10 +151,13 @@ fi
 
 # ---- The end of the remote ----
 type_line "$kill_line"
-mark 4 60 || fail "no prompt after kill %1"
+mark 4 60 || fail "no prompt after $kill_line"
 deadline=$((SECONDS + $(limit 60)))
 while [ $SECONDS -lt $deadline ] && { [ -L "$link" ] || [ -e "$link.lock" ]; }; do sleep 0.1; done
-[ -L "$link" ] && fail "the remote's link stayed after kill %1"
-[ -e "$link.lock" ] && fail "the remote's lock file stayed after kill %1"
+[ -L "$link" ] && fail "the remote's link stayed after $kill_line"
+[ -e "$link.lock" ] && fail "the remote's lock file stayed after $kill_line"
+type_line "jobs"
+mark 5 60 || fail "no answer to jobs after $kill_line"
+between 4 5 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 4 5)"
 
 end_test

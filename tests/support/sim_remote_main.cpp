@@ -38,11 +38,14 @@ constexpr char kHelp[] =
     "background job (&) of an interactive shell. Programs find it through KESTRO_PORTS.\n"
     "\n"
     "  --link PATH          also make PATH a symbolic link to the device, for a fixed KESTRO_PORTS entry\n"
-    "                       (for example $XDG_RUNTIME_DIR/kestro-remote); PATH must not exist, except as\n"
-    "                       a link an earlier run left to a pseudo-terminal: the link of a run that is\n"
-    "                       still going is never replaced. PATH.lock beside it marks the run (it holds\n"
-    "                       the run's process id); both are removed at the end. Any other file at\n"
-    "                       PATH.lock is left as it is, and the run is refused\n"
+    "                       (for example $XDG_RUNTIME_DIR/kestro-remote). The link leads to the device\n"
+    "                       through the run's own descriptor (/proc/PID/fd/N), so once the run has ended,\n"
+    "                       even by kill -9, it leads nowhere (never to the next terminal given the\n"
+    "                       device's number). PATH must not exist, except as a link an earlier run\n"
+    "                       left: the link of a run that is still going is never replaced. PATH.lock\n"
+    "                       beside it marks the run (it holds the run's process id); both are removed\n"
+    "                       at the end. Any other file at PATH.lock is left as it is, and the run is\n"
+    "                       refused\n"
     "  --config FILE        the configuration the remote holds (what an upload gets; a file in the MLZO\n"
     "                       form is unpacked first); none by default: an upload then says that the RC\n"
     "                       device holds no configuration\n"
@@ -68,7 +71,7 @@ constexpr char kHelp[] =
     "                   --config tests/fixtures/kvf/rich_60301.kvf &\n"
     "  KESTRO_PORTS=\"$XDG_RUNTIME_DIR/kestro-remote\" KestroEdit tests/fixtures/kvf/rich_60301.kvf\n"
     "  (then Tools > Download to RC device writes got.kvf, Upload from RC device gets the --config file;\n"
-    "  kill %1 ends the remote)\n";
+    "  kill %?kestro-simremote ends the remote; exit leaves it running)\n";
 
 int Usage(bool asked) {
   if (asked) {
@@ -81,15 +84,33 @@ int Usage(bool asked) {
   return 2;
 }
 
-// Whether `path` is a symbolic link to a pseudo-terminal, as this program makes them.
-bool IsPtyLink(const std::string& path) {
+// Whether `path` is a symbolic link as this program makes them: to /proc/PID/fd/N, or, as earlier
+// versions made them, to a pseudo-terminal.
+bool IsRemoteLink(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
   std::string target(4096, '\0');
   const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
   if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
   target.resize(static_cast<size_t>(n));
-  return target.rfind("/dev/pts/", 0) == 0;
+  if (target.rfind("/dev/pts/", 0) == 0) return true;
+  const auto digits = [&target](size_t from, size_t to) {
+    return to > from && std::all_of(target.begin() + static_cast<long>(from), target.begin() + static_cast<long>(to),
+                                     [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const size_t fd = target.find("/fd/");
+  return target.rfind("/proc/", 0) == 0 && fd != std::string::npos && digits(6, fd) && digits(fd + 4, target.size());
+}
+
+// Opens the device once more for the link to lead through, at a high descriptor number (one that a
+// later process given this process id is unlikely to have open); -1 when it cannot be opened.
+int HoldDevice(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 200);
+  if (high < 0) return fd;
+  ::close(fd);
+  return high;
 }
 
 // Whether `path` is a symbolic link to `target`.
@@ -193,12 +214,12 @@ class LinkLock {
 };
 
 // Makes `link` a symbolic link to `device`, under the lock beside it. Only a link that an earlier
-// run left to a pseudo-terminal is replaced, and only when no running remote holds its lock; any
-// other file at the path stays. False with the reason printed.
+// run left is replaced, and only when no running remote holds its lock; any other file at the path
+// stays. False with the reason printed.
 bool MakeLink(const std::string& link, const std::string& device, LinkLock* lock) {
   struct stat st {};
-  if (::lstat(link.c_str(), &st) == 0 && !IsPtyLink(link)) {
-    std::cerr << "kestro-simremote: " << link << " exists and is not a link to a pseudo-terminal; not replaced\n";
+  if (::lstat(link.c_str(), &st) == 0 && !IsRemoteLink(link)) {
+    std::cerr << "kestro-simremote: " << link << " exists and is not a link of kestro-simremote; not replaced\n";
     return false;
   }
   std::string why;
@@ -208,8 +229,8 @@ bool MakeLink(const std::string& link, const std::string& device, LinkLock* lock
   }
   if (::lstat(link.c_str(), &st) == 0) {
     // Left by a run that ended without removing it (killed).
-    if (!IsPtyLink(link)) {
-      std::cerr << "kestro-simremote: " << link << " exists and is not a link to a pseudo-terminal; not replaced\n";
+    if (!IsRemoteLink(link)) {
+      std::cerr << "kestro-simremote: " << link << " exists and is not a link of kestro-simremote; not replaced\n";
       lock->Release();
       return false;
     }
@@ -343,12 +364,21 @@ int main(int argc, char** argv) {
       std::cerr << "kestro-simremote: " << error << "\n";
   });
   LinkLock lock;
-  if (!link.empty() && !MakeLink(link, remote.path(), &lock)) return 1;
+  std::string device;
+  if (!link.empty()) {
+    const int held = HoldDevice(remote.path());
+    if (held < 0) {
+      std::cerr << "kestro-simremote: cannot open " << remote.path() << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    device = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(held);
+    if (!MakeLink(link, device, &lock)) return 1;
+  }
 
   std::cout << remote.path() << std::endl;
   WaitForTheEnd(signals);
   // The link goes unless another run has taken the path meanwhile.
-  if (!link.empty() && IsLinkTo(link, remote.path())) ::unlink(link.c_str());
+  if (!link.empty() && IsLinkTo(link, device)) ::unlink(link.c_str());
   lock.Release();
   ::close(signals);
   return 0;

@@ -14,6 +14,10 @@
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
+#include <pty.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -408,6 +412,24 @@ TEST(ConnectErrorDialog, EveryLineAndTheHintFitTheWindow) {
   for (const wxString& line : wxSplit(hint->GetLabel(), '\n', '\0'))
     EXPECT_LE(hint->GetPosition().x + hint->GetTextExtent(line).x, window.x) << line;
   EXPECT_LE(hint->GetPosition().y + hint->GetSize().y, window.y);
+}
+
+// A port the search could not open says why, as the system says it when the dialog opens: a port
+// another program holds is in use, which is no lack of permission.
+TEST(ConnectErrorDialog, APortThatCouldNotBeOpenedSaysWhy) {
+  NEED_DISPLAY();
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(::flock(slave, LOCK_EX | LOCK_NB), 0);
+  CConnectErrorDlg dlg(nullptr, {1}, {name});
+  auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->GetCount(), 1u);
+  EXPECT_EQ(list->GetString(0), std::string("COM1 (") + name +
+                                    "): access denied (in use by other application?) - in use by another program");
+  ::close(slave);
+  ::close(master);
 }
 
 TEST(BitmapFileDialog, BitmapsAreListedWhateverTheCaseOfTheirExtension) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestro::downloader {
 
@@ -30,6 +31,9 @@ class DeviceLink {
   virtual int GetCapCapabilities(const std::string& item, uint32_t* capable) = 0;
   virtual bool CompressCapable() = 0;
   virtual int DownloadKVF(const std::string& path, const LinkProgress& progress) = 0;
+  // What the last search found on each port it counted (0 opened, 1 could not be opened, 2 opened
+  // but refused the line settings); none for a link that has no ports to tell of.
+  virtual std::vector<int> PortStates() { return {}; }
 };
 
 // The link over the serial ports (the link library's static form).

@@ -102,9 +102,12 @@ bool GetFileFormat(const std::string& path, uint32_t* format_id);
 // The line under "No valid device detected.": the file's format and the remote's (null: not known).
 std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* device_format);
 
-// What follows "Device is not connected to the PC!": the ports searched (`paths`, the configured
-// device paths) and where the ports are set.
-std::string NotConnectedDetails(const std::vector<std::string>& paths);
+// What follows "Device is not connected to the PC!": each port and what the search found on it, in
+// the editor's words (platform::ConnectErrorLines of the search's `states`, the configured device
+// `paths` and the reasons the ports that could not be opened were refused), then where the ports are
+// set.
+std::string NotConnectedDetails(const std::vector<int>& states, const std::vector<std::string>& paths,
+                                const std::vector<int>& open_errors);
 
 // The text of a Download message id, with %1 replaced by `arg`.
 std::string DownloaderMessage(unsigned id, const std::string& arg = {});

@@ -293,26 +293,4 @@ TransferReport DescribeTransfer(const TransferStatus& status) {
   return warning("Error generating RC device configuration");
 }
 
-std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const std::vector<std::string>& paths) {
-  static const char* const kStates[] = {"opened but no response from RC device",
-                                        "access denied (in use by other application?)",
-                                        "does not support 115200 baud"};
-  auto slotName = [&paths](size_t slot) {
-    std::string name = "COM" + std::to_string(slot + 1);
-    if (slot < paths.size() && !paths[slot].empty()) name += " (" + paths[slot] + ")";
-    return name;
-  };
-  std::vector<std::string> lines;
-  for (size_t slot = 0; slot < states.size(); ++slot) {
-    const int s = states[slot];
-    lines.push_back(slotName(slot) + ": " + (s >= 0 && s <= 2 ? kStates[s] : "unknown state"));
-  }
-  // The search counts the ports up to the first device that does not exist: that one was not
-  // found, the ports after it were not tried.
-  for (size_t slot = states.size(); slot < paths.size(); ++slot)
-    lines.push_back(slotName(slot) + (slot == states.size() ? ": no such device" : ": not tried (a port before it does not exist)"));
-  if (states.empty() && paths.empty()) lines.push_back("No serial port was found");
-  return lines;
-}
-
 }  // namespace kestro::app

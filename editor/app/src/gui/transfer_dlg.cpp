@@ -260,7 +260,9 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   top->Add(buttons, 0);
   sizer->Add(top, 0, wxEXPAND | wxALL, 12);
   wxArrayString lines;
-  for (const std::string& line : ConnectErrorLines(states, paths)) lines.Add(WxText(line));
+  const std::vector<std::string> port_lines =
+      ConnectErrorLines(states, paths, platform::PortOpenErrors(states, paths));
+  for (const std::string& line : port_lines) lines.Add(WxText(line));
   // The list is as wide as its widest line (a device path may be long), within the screen; a line
   // wider than that can still be read with the horizontal scroll bar.
   list_ = new wxListBox(this, kPortListId, wxDefaultPosition, wxDefaultSize, lines, wxLB_SINGLE | wxLB_HSCROLL);

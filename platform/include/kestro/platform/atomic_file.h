@@ -67,6 +67,11 @@ class AtomicFileWriter {
   bool failed_ = false;
 };
 
+// Writers made after AllowUnnamedTemporaryFiles(false) name their temporary file from the start, as on
+// a system without unnamed files or without /proc; true (the default) lets them take an unnamed file
+// where the system has one. For tests of the named way on any machine.
+void AllowUnnamedTemporaryFiles(bool allowed);
+
 // Reads a whole regular file (of any size) as ReadRegularFile does: a FIFO or a device is refused,
 // not waited on; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error = nullptr);

@@ -83,6 +83,21 @@ constexpr char kPortsSettingHint[] =
     "kestro-settings set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports sz:/dev/ttyUSB0, "
     "or by the environment variable KESTRO_PORTS, which comes first (comma-separated device paths)";
 
+// Why a device cannot be opened now: the errno of its open, EBUSY while another program holds its
+// lock, 0 when it opens (it is closed again at once, its settings untouched).
+int SerialDeviceOpenError(const std::string& path);
+
+// The port list of the message shown when no remote answered, one line per port:
+// "COM<slot + 1> (<device path>): <state>". `states` are the device search's, one per port it
+// counted (0 opened, 1 could not be opened, 2 opened but refused the line settings); `paths` the
+// device path of each slot (the ports after the counted ones are the first that does not exist and
+// the ones the search did not try). `open_errors`, by slot, gives the reason a port of state 1 could
+// not be opened (SerialDeviceOpenError; 0 or missing: not known).
+std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const std::vector<std::string>& paths,
+                                           const std::vector<int>& open_errors = {});
+// The reasons to go with ConnectErrorLines: each port of state 1 is tried again now.
+std::vector<int> PortOpenErrors(const std::vector<int>& states, const std::vector<std::string>& paths);
+
 // The real ports. The configuration is read on first use and again by Refresh.
 class SystemSerialPorts : public ISerialPorts {
  public:

@@ -96,6 +96,10 @@ std::string FormatSettingValues(const SettingValues& values);
 // Lines that do not parse are skipped, so a damaged file loses only those values.
 SettingValues ParseSettingValues(const std::string& text);
 
+// One value as TYPE:VALUE (sz:TEXT, dword:NUMBER, hex:BYTES), as a defaults file gives it after the
+// "="; false when the type is unknown or the value does not fit it.
+bool ParseSettingValue(const std::string& type_and_value, SettingValue* out);
+
 // The defaults file read by the install step:
 //   [Software\Maker\Program\1.0.0\Settings]
 //   Name = dword:10

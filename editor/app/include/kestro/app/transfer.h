@@ -15,6 +15,7 @@
 
 #include "kestro/app/current_model.h"
 #include "kestro/model/kvf_format.h"
+#include "kestro/platform/serial_port.h"
 
 namespace kestro::app {
 
@@ -134,9 +135,9 @@ struct TransferReport {
 };
 TransferReport DescribeTransfer(const TransferStatus& status);
 
-// The port list of the connection-error dialog: "COM<slot + 1> (<device path>): <state>". Where the
-// ports are set (platform::kPortsSettingHint) stands under the list, not in it.
-std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const std::vector<std::string>& paths);
+// The port list of the connection-error dialog, as the Download program words it too. Where the ports
+// are set (platform::kPortsSettingHint) stands under the list, not in it.
+using platform::ConnectErrorLines;
 extern const char* const kTextNotConnected;  // "RC device not connected or not responding"
 // An upload from a remote that reported a configuration of 0 bytes.
 constexpr char kTextNoConfigurationOnRemote[] = "The RC device holds no configuration to upload";
