@@ -228,6 +228,24 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
 }
 
+// Another self-downloading program in the same folder writes its own "!temp!.kvf" while this one
+// asks about the remote's modified configuration: this one sends the configuration it carries, and
+// leaves the other program's copy where it is.
+TEST_F(DownloadProgram, AnotherProgramsCopyUnderTheSameNameIsNeitherSentNorRemoved) {
+  remote_.SetModified(true);
+  WriteProgram();
+  const std::string copy = dir_.File("dist/!temp!.kvf");
+  const std::vector<uint8_t> other = test::ReadFileBytes(test::Fixture("kvf/rich_60301.kvf"));
+  ASSERT_NE(other, SampleConfiguration());
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next put:" + test::Fixture("kvf/rich_60301.kvf") + "," + copy +
+                " answer:yes wait:4 next"),
+            0);
+  EXPECT_TRUE(Contains(log_, "put done")) << log_;
+  ExpectReceived(SampleConfiguration());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+  EXPECT_EQ(test::ReadFileBytes(copy), other);
+}
+
 TEST_F(DownloadProgram, Refusals) {
   WriteProgram();
   // No remote on the port: page 2 says so and stays.
