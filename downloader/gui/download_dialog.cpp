@@ -88,11 +88,10 @@ int CDownloadDlg::ShowModal() {
   SetTitle(wxEmptyString);
   status_.Reset();
   wait_cursor_ = false;
-  const std::string path = path_;
   const unsigned run = run_;
-  worker_ = std::thread([this, path, run] {
+  worker_ = std::thread([this, run] {
     GuiDownloadUi ui(this, run);
-    DownloadWorker(path, link_, ui, status_);
+    DownloadWorker(path_, link_, ui, status_, &configuration_);
   });
   timer_.Start(100);
   CentreOnParent();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kestro/downloader/device_link.h"
 #include "kestro/downloader/download_worker.h"
@@ -23,8 +24,12 @@ class CDownloadDlg : public wxDialog {
   CDownloadDlg(wxWindow* parent, DeviceLink& link);
   ~CDownloadDlg() override;
 
-  // The configuration file to send; set before each run.
-  void SetPath(const std::string& path) { path_ = path; }
+  // The configuration to send, as it was read and checked, and the file it was copied to; set before
+  // each run.
+  void SetConfiguration(const std::string& path, std::vector<uint8_t> bytes) {
+    path_ = path;
+    configuration_ = std::move(bytes);
+  }
   // The worker's result as the dialog last saw it; -9 before the first run.
   int result() const { return result_; }
 
@@ -42,6 +47,7 @@ class CDownloadDlg : public wxDialog {
 
   DeviceLink& link_;
   std::string path_;
+  std::vector<uint8_t> configuration_;
   int result_ = kResultTold;
   DownloadStatus status_;
   wxGauge* bar_;

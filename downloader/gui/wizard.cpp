@@ -16,7 +16,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <vector>
 
 #include "download_dialog.h"
 #include "kestro/common/cp1252.h"
@@ -227,8 +227,10 @@ bool CWizardPage3::OnWizardNext() {
     ShowDownloaderMessage(this, Text(kTextNoPayload), wxOK | wxICON_WARNING);
     return false;
   }
-  // A damaged configuration is neither extracted nor sent.
-  if (const unsigned message = CheckPayload(program_path_, payload_); message != 0) {
+  // Read once and checked: a damaged configuration is neither extracted nor sent, and what is sent
+  // is what was checked, whatever another program does to the copy's name meanwhile.
+  std::vector<uint8_t> configuration;
+  if (const unsigned message = CheckPayload(program_path_, payload_, &configuration); message != 0) {
     ShowDownloaderMessage(this, Text(message), wxOK | wxICON_WARNING);
     return false;
   }
@@ -237,18 +239,17 @@ bool CWizardPage3::OnWizardNext() {
       ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, wxString::FromUTF8(output)),
                             wxYES_NO | wxICON_QUESTION) != wxID_YES)
     return false;
-  if (const unsigned message = CopyPayload(program_path_, payload_, output); message != 0) {
-    ShowDownloaderMessage(this, Text(message), wxOK | wxICON_WARNING);
+  std::string why;
+  if (const unsigned message = WritePayloadCopy(program_path_, configuration, output, &why); message != 0) {
+    ShowDownloaderMessage(this, Text(message) + "\n\n" + wxString::FromUTF8(why), wxOK | wxICON_WARNING);
     return false;
   }
-  // The temporary copy does not outlive a program ended by a signal.
-  if (!page2_.extract()) RemoveAtEndSignal(output);
-  dialog_->SetPath(output);
+  // The temporary copy stays after a failed download, but does not outlive a program ended by a
+  // signal; an extracted copy is the user's.
+  if (!page2_.extract()) temporary_ = std::make_unique<platform::RemoveFileOnSignal>(output);
+  dialog_->SetConfiguration(output, std::move(configuration));
   if (dialog_->ShowModal() != wxID_OK) return false;  // the copy stays; Next tries again
-  if (!page2_.extract()) {
-    std::remove(output.c_str());
-    KeepAtEndSignal();
-  }
+  if (!page2_.extract()) temporary_->RemoveNow();
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "kestro/downloader/device_link.h"
 #include "kestro/downloader/payload_trailer.h"
+#include "kestro/platform/removal_on_signal.h"
 
 class wxCheckBox;
 class wxGauge;
@@ -107,6 +108,8 @@ class CWizardPage3 : public CWizardPageBase {
   std::string program_path_;
   const CWizardPage2& page2_;
   CDownloadDlg* dialog_;
+  // The temporary copy page 3 made last, removed should a signal end the program.
+  std::unique_ptr<platform::RemoveFileOnSignal> temporary_;
 };
 
 class CWizardPage4 : public CWizardPageBase {

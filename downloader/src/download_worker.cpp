@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "kestro/common/bytes.h"
@@ -19,66 +17,31 @@
 namespace kestro::downloader {
 namespace {
 
-// A folder only this user can enter, removed with its contents at the end of the run.
-class PrivateFolder {
- public:
-  explicit PrivateFolder(const std::string& root) {
-    std::string base = root;
-    if (base.empty()) {
-      const char* tmp = std::getenv("TMPDIR");
-      base = tmp && *tmp ? tmp : "/tmp";
-    }
-    std::string templ = base + "/kestro-download-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();  // mkdtemp makes it 0700
-  }
-  ~PrivateFolder() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The compressed file's name: the file-name part of `path` up to its last full stop, then ".comp".
-std::string CompressedName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const auto dot = name.find_last_of('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name + ".comp";
-}
-
-// Sends `file` with the download, its progress going through DownloadProgress.
-int Send(const std::string& file, DeviceLink& link, DownloadUi& ui, DownloadStatus& status) {
+// Sends `bytes` with the download, its progress going through DownloadProgress.
+int Send(const std::vector<uint8_t>& bytes, DeviceLink& link, DownloadUi& ui, DownloadStatus& status) {
   ui.SetProgress(0);
-  return link.DownloadKVF(file, [&](int phase, unsigned long bytes) {
-    return DownloadProgress(phase, bytes, ui, status);
+  return link.DownloadKVF(bytes, [&](int phase, unsigned long sent) {
+    return DownloadProgress(phase, sent, ui, status);
   });
 }
 
-void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, DownloadStatus& status,
-              const std::string& temp_root) {
-  const std::string path = path_in;
-  uint64_t length = 0;
-  {
-    const int fd = platform::OpenRegularFile(path, &length);
-    if (fd < 0) {
-      ui.ShowMessage(DownloaderMessage(kTextCannotOpen, path), DownloadUi::Icon::kWarning);
-      status.result = kResultTold;
-      return;
-    }
-    ::close(fd);
-    if (status.cancel_requested) return;
+// The MLZO form of `configuration` in *packed, and minus its length without the closing copy of the
+// header; or the compressor's failure code (positive), *packed then undefined.
+int Compress(const std::vector<uint8_t>& configuration, std::vector<uint8_t>* packed) {
+  std::istringstream in(std::string(configuration.begin(), configuration.end()));
+  std::stringstream out;
+  const int result = MlzoCompressFile(in, out, kMlzoBlockSize);
+  if (result < 0) {
+    const std::string text = out.str();
+    packed->assign(text.begin(), text.end());
   }
-  status.total = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFu));
+  return result;
+}
+
+// Everything after the configuration was read: the file's bytes are all the worker looks at and sends.
+void RunSteps(const std::vector<uint8_t>& configuration, DeviceLink& link, DownloadUi& ui, DownloadStatus& status) {
   if (status.cancel_requested) return;
+  status.total = static_cast<uint32_t>(configuration.size());
 
   ui.SetCaption(DownloaderMessage(kTextConnecting));
   status.phase = 1;
@@ -90,7 +53,7 @@ void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, Down
 
   uint32_t device_format = 0, file_format = 0;
   const bool device_told = GetDeviceFormat(link, &device_format);
-  const bool file_read = GetFileFormat(path, &file_format);
+  const bool file_read = GetFileFormat(configuration, &file_format);
   const int device_type = device_told ? ConfigTypeFromFormat(device_format) : 7;
   const int file_type = file_read ? ConfigTypeFromFormat(file_format) : 7;
   if (device_type != file_type) result = 4;
@@ -119,25 +82,16 @@ void RunSteps(const std::string& path_in, DeviceLink& link, DownloadUi& ui, Down
   if (status.cancel_requested) return;
 
   if (link.CompressCapable()) {
-    // The compressed file lives in a private folder of its own, so nothing else can read it or put
-    // something in its place, and it is gone after the run whatever happened.
-    PrivateFolder folder(temp_root);
-    int compressed = kMlzoIoError;
-    const std::string comp = folder.path() + "/" + CompressedName(path);
-    if (!folder.path().empty()) {
-      std::ifstream in(path, std::ios::binary);
-      std::ofstream out(comp, std::ios::binary | std::ios::trunc);
-      if (in && out) compressed = MlzoCompressFile(in, out, kMlzoBlockSize);
-    }
+    // Compressed in memory: nothing else can read the compressed form or put something in its place.
+    std::vector<uint8_t> packed;
+    const int compressed = Compress(configuration, &packed);
     if (compressed < 0) {
       status.total = static_cast<uint32_t>(-static_cast<int64_t>(compressed));
-      status.result = Send(comp, link, ui, status);
-    } else {
-      status.result = Send(path, link, ui, status);
+      status.result = Send(packed, link, ui, status);
+      return;
     }
-    return;
   }
-  status.result = Send(path, link, ui, status);
+  status.result = Send(configuration, link, ui, status);
 }
 
 }  // namespace
@@ -175,8 +129,21 @@ std::string DownloadUi::FormatDateTime(const KvfInfo& info) {
 }
 
 void DownloadWorker(const std::string& path, DeviceLink& link, DownloadUi& ui, DownloadStatus& status,
-                       const std::string& temp_root) {
-  RunSteps(path, link, ui, status, temp_root);
+                    const std::vector<uint8_t>* configuration) {
+  if (configuration) {
+    RunSteps(*configuration, link, ui, status);
+  } else {
+    // The file is read once, whole; what was read is what is checked and sent, whatever happens to
+    // the path meanwhile.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (platform::ReadRegularFile(path, kMaxConfigurationSize + 2, &bytes, &error)) {
+      RunSteps(bytes, link, ui, status);
+    } else {
+      ui.ShowMessage(DownloaderMessage(kTextCannotOpen, path) + "\n" + error, DownloadUi::Icon::kWarning);
+      status.result = kResultTold;
+    }
+  }
   status.done = true;
 }
 
@@ -241,17 +208,21 @@ bool GetDeviceFormat(DeviceLink& link, uint32_t* format_id) {
   return true;
 }
 
+bool GetFileFormat(const std::vector<uint8_t>& configuration, uint32_t* format_id) {
+  // The 32-byte header start, the "KVF" marker word (not examined), then the format id.
+  if (configuration.size() < 40) return false;
+  *format_id = ReadBE32(configuration.data() + 36);
+  return true;
+}
+
 bool GetFileFormat(const std::string& path, uint32_t* format_id) {
   uint64_t size = 0;
   const int fd = platform::OpenRegularFile(path, &size);
   if (fd < 0) return false;
-  // The 32-byte header start, the "KVF" marker word (not examined), then the format id.
-  uint8_t head[40];
-  const bool read = platform::ReadFileAt(fd, 0, head, sizeof head);
+  std::vector<uint8_t> head(40);
+  const bool read = platform::ReadFileAt(fd, 0, head.data(), head.size());
   ::close(fd);
-  if (!read) return false;
-  *format_id = ReadBE32(head + 36);
-  return true;
+  return read && GetFileFormat(head, format_id);
 }
 
 int GetDeviceConfigType(DeviceLink& link) {

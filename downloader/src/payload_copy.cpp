@@ -1,18 +1,11 @@
 #include "kestro/downloader/payload_copy.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <climits>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
-#include "kestro/common/bytes.h"
+#include "kestro/common/configuration_size.h"
 #include "kestro/common/cp1252.h"
-#include "kestro/common/crc16.h"
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/program_writer.h"
 #include "kestro/platform/atomic_file.h"
@@ -42,92 +35,57 @@ bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payl
 
 namespace {
 
-// What the handler removes, filled in before it is armed: the handler only reads it.
-char g_endPath[PATH_MAX];
-dev_t g_endDevice;
-ino_t g_endInode;
-std::atomic<bool> g_endArmed{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
-void RemoveAndEnd(int signal) {
-  if (g_endArmed.load()) {
-    struct stat st {};
-    if (::lstat(g_endPath, &st) == 0 && st.st_dev == g_endDevice && st.st_ino == g_endInode) ::unlink(g_endPath);
-  }
-  // The default action is back (SA_RESETHAND): the signal raised again ends the program once this
-  // handler returns.
-  ::raise(signal);
+// What follows message 130: the folder and the system's reason.
+std::string CopyNotWritten(const std::string& output, const std::string& reason) {
+  return "Folder: " + FolderOf(output) + "\n" + reason +
+         "\nThe program makes its copy beside itself: run it from a folder you may write in.";
 }
 
 }  // namespace
 
-void RemoveAtEndSignal(const std::string& path) {
-  struct stat st {};
-  if (path.size() >= sizeof g_endPath || ::lstat(path.c_str(), &st) != 0) return;
-  g_endArmed = false;
-  std::memcpy(g_endPath, path.c_str(), path.size() + 1);
-  g_endDevice = st.st_dev;
-  g_endInode = st.st_ino;
-  g_endArmed = true;
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    struct sigaction was {};
-    if (::sigaction(signal, nullptr, &was) != 0 || was.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveAndEnd;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
-void KeepAtEndSignal() { g_endArmed = false; }
-
-bool IsWholeConfiguration(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 46) return false;
-  const uint32_t size = ReadBE32(bytes.data() + 16);
-  if (ReadBE32(bytes.data() + 40) != size || uint64_t{size} + 2 != bytes.size()) return false;
-  return Crc16(bytes.data(), size) == ReadBE16(bytes.data() + size);
-}
-
-unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload) {
+unsigned ReadPayload(const std::string& program_path, const CPayloadInfo& payload, std::vector<uint8_t>* bytes) {
+  bytes->clear();
   if (!payload.present) return kTextNoPayload;
   if (payload.length > kMaxConfigurationSize + 2) return kTextIncorrectArchive;
   const platform::FileStream program = platform::OpenRegularStream(program_path);
   if (!program) return kTextIncorrectArchive;
-  std::vector<uint8_t> bytes(payload.length);
+  bytes->resize(payload.length);
+  // A program that ends before its payload does: stop instead of waiting for bytes.
   if (std::fseek(program.get(), static_cast<long>(payload.offset), SEEK_SET) != 0 ||
-      std::fread(bytes.data(), 1, bytes.size(), program.get()) != bytes.size())
+      std::fread(bytes->data(), 1, bytes->size(), program.get()) != bytes->size()) {
+    bytes->clear();
     return kTextIncorrectArchive;
-  return IsWholeConfiguration(bytes) ? 0u : static_cast<unsigned>(kTextIncorrectArchive);
+  }
+  return 0;
 }
 
-unsigned CopyPayload(const std::string& program_path, const CPayloadInfo& payload, const std::string& output) {
-  if (!payload.present) return kTextNoPayload;
-  const platform::FileStream program = platform::OpenRegularStream(program_path);
-  if (!program) return kTextIncorrectArchive;
+unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload, std::vector<uint8_t>* bytes) {
+  std::vector<uint8_t> read;
+  if (const unsigned message = ReadPayload(program_path, payload, &read); message != 0) return message;
+  if (!IsWholeConfiguration(read)) return kTextIncorrectArchive;
+  if (bytes) *bytes = std::move(read);
+  return 0;
+}
+
+unsigned WritePayloadCopy(const std::string& program_path, const std::vector<uint8_t>& bytes,
+                          const std::string& output, std::string* error) {
   // A stored name equal to the program's own file name must not replace the program with its payload.
   struct stat self {}, target {};
-  if (::fstat(::fileno(program.get()), &self) == 0 && ::stat(output.c_str(), &target) == 0 &&
+  if (::stat(program_path.c_str(), &self) == 0 && ::stat(output.c_str(), &target) == 0 &&
       self.st_dev == target.st_dev && self.st_ino == target.st_ino) {
+    if (error) *error = CopyNotWritten(output, output + ": the program's own file");
     return kTextCannotCreateTemp;
   }
-  platform::AtomicFileWriter out(output);
-  if (!out.ok()) return kTextCannotCreateTemp;
-  if (std::fseek(program.get(), static_cast<long>(payload.offset), SEEK_SET) != 0) return kTextIncorrectArchive;
-  char buf[1000];
-  uint32_t left = payload.length;
-  while (left > 0) {
-    const size_t want = left < sizeof buf ? left : sizeof buf;
-    const size_t got = std::fread(buf, 1, want, program.get());
-    // A program that ends before its payload does: stop instead of waiting for bytes.
-    if (got == 0) return kTextIncorrectArchive;
-    if (!out.Write(buf, got)) return kTextCannotCreateTemp;
-    left -= static_cast<uint32_t>(got);
-  }
-  return out.Commit() ? 0u : static_cast<unsigned>(kTextCannotCreateTemp);
+  std::string reason;
+  if (platform::WriteFileAtomically(output, bytes, &reason)) return 0;
+  if (error) *error = CopyNotWritten(output, reason);
+  return kTextCannotCreateTemp;
 }
 
 }  // namespace kestro::downloader

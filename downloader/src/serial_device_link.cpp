@@ -24,8 +24,8 @@ class SerialDeviceLink final : public DeviceLink {
     return link_.GetCapCapabilities(item.c_str(), capable);
   }
   bool CompressCapable() override { return link_.CompressCapable(); }
-  int DownloadKVF(const std::string& path, const LinkProgress& progress) override {
-    return link_.DownloadKVF(path.c_str(), progress);
+  int DownloadKVF(const std::vector<uint8_t>& bytes, const LinkProgress& progress) override {
+    return link_.DownloadKVF(bytes.data(), bytes.size(), progress);
   }
   std::vector<int> PortStates() override {
     TConnect* states = nullptr;

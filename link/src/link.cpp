@@ -625,6 +625,16 @@ int DeviceLink::DownloadKVF(const char* path, const Progress& progress) {
   return result;
 }
 
+int DeviceLink::DownloadKVF(const uint8_t* data, size_t size, const Progress& progress) {
+  if ((!data && size) || size > UINT32_MAX) {
+    link_.Close();
+    return 3;
+  }
+  const int result = Transfer("dl kvf\r", progress, [&] { return link_.SendBuffer(data, size); });
+  link_.Close();
+  return result;
+}
+
 int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
   if (!path || !*path) {
     link_.Close();

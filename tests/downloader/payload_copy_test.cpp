@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/common/configuration_size.h"
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/payload_copy.h"
 #include "support/refused_inputs.h"
@@ -53,6 +54,14 @@ TEST(PayloadCopy, OutputPaths) {
     EXPECT_EQ(ok, c.expected != nullptr) << c.stored;
     EXPECT_EQ(out, c.expected ? c.expected : "unchanged") << c.stored;
   }
+}
+
+// The payload read out of the program and written beside it, as page 3 does.
+unsigned CopyPayload(const std::string& program, const CPayloadInfo& info, const std::string& output,
+                     std::string* error = nullptr) {
+  std::vector<uint8_t> bytes;
+  const unsigned read = ReadPayload(program, info, &bytes);
+  return read != 0 ? read : WritePayloadCopy(program, bytes, output, error);
 }
 
 TEST(PayloadCopy, CopiesThePayload) {
@@ -103,6 +112,34 @@ TEST(PayloadCopy, Failures) {
   }
 }
 
+// A copy that cannot be written names the folder and the system's reason.
+TEST(PayloadCopy, AFailedCopyNamesTheFolderAndTheReason) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("prog"), test::Hex("0102030405 aabbcc"));
+  test::WriteFileBytes(dir.File("file"), test::Hex("00"));
+  CPayloadInfo info;
+  info.present = true;
+  info.offset = 5;
+  info.length = 3;
+  const std::string advice = "\nThe program makes its copy beside itself: run it from a folder you may write in.";
+  const struct {
+    const char* what;
+    std::string output, folder, reason;
+  } cases[] = {
+      {"no such folder", dir.File("none/!temp!.kvf"), dir.File("none"),
+       "cannot create a temporary file beside " + dir.File("none/!temp!.kvf") + ": No such file or directory"},
+      {"a file where the folder should be", dir.File("file/!temp!.kvf"), dir.File("file"),
+       "cannot create a temporary file beside " + dir.File("file/!temp!.kvf") + ": Not a directory"},
+      {"the program's own file", dir.File("prog"), dir.path(), dir.File("prog") + ": the program's own file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    EXPECT_EQ(CopyPayload(dir.File("prog"), info, c.output, &error), unsigned{kTextCannotCreateTemp});
+    EXPECT_EQ(error, "Folder: " + c.folder + "\n" + c.reason + advice);
+  }
+}
+
 // The program's own file is opened only as a regular file: a FIFO without a writer (whose plain
 // open waits for good) and a folder fail the check and the copy at once, and nothing is written.
 TEST(PayloadCopy, OnlyARegularProgramFileIsRead) {
@@ -140,15 +177,21 @@ TEST(PayloadCopy, OnlyAWholeConfigurationPassesTheCheck) {
     std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<long>(at));
     return b;
   };
+  std::vector<uint8_t> firmware_save = changed(16, {0, 0, 0, 0});
+  firmware_save[1120] = 0x88;
+  firmware_save[1121] = 0xFF;
   const struct {
     const char* what;
     std::vector<uint8_t> payload;
     unsigned result;
   } cases[] = {
-      {"whole", good, 0},
+      {"the editor's save", good, 0},
       {"100 bytes damaged", changed(500, std::vector<uint8_t>(100, 0x55)), kTextIncorrectArchive},
       {"one bit of the checksum", changed(1121, {static_cast<uint8_t>(good[1121] ^ 1)}), kTextIncorrectArchive},
-      {"first size word differs", changed(16, {0, 0, 4, 0x5e}), kTextIncorrectArchive},
+      // The firmware's save: the word at 16 cleared, the checksum over that (0x88FF, worked out by hand).
+      {"the firmware's save", firmware_save, 0},
+      {"word at 16 cleared, checksum of the editor's save", changed(16, {0, 0, 0, 0}), kTextIncorrectArchive},
+      {"first size word neither the size nor 0", changed(16, {0, 0, 4, 0x5e}), kTextIncorrectArchive},
       {"second size word differs", changed(40, {0, 0, 4, 0x5e}), kTextIncorrectArchive},
       {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 10), kTextIncorrectArchive},
       {"one byte more", Appended(good, 0), kTextIncorrectArchive},
@@ -167,7 +210,9 @@ TEST(PayloadCopy, OnlyAWholeConfigurationPassesTheCheck) {
     info.present = true;
     info.offset = 4;
     info.length = static_cast<uint32_t>(payload.size());
-    EXPECT_EQ(CheckPayload(dir.File("prog"), info), c.result);
+    std::vector<uint8_t> checked;
+    EXPECT_EQ(CheckPayload(dir.File("prog"), info, &checked), c.result);
+    EXPECT_EQ(checked, c.result == 0 ? payload : std::vector<uint8_t>{});
     EXPECT_EQ(IsWholeConfiguration(payload), c.result == 0);
   }
   CPayloadInfo absent;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -31,7 +32,6 @@ class FakeLink final : public DeviceLink {
   bool cancel_seen = false;
 
   std::vector<std::string> calls;
-  std::string sent_path;
   std::vector<uint8_t> sent;
 
   bool FindDevice() override { calls.push_back("find"); return true; }
@@ -52,10 +52,9 @@ class FakeLink final : public DeviceLink {
     return capcap_result;
   }
   bool CompressCapable() override { calls.push_back("comp"); return compress; }
-  int DownloadKVF(const std::string& path, const LinkProgress& progress) override {
+  int DownloadKVF(const std::vector<uint8_t>& bytes, const LinkProgress& progress) override {
     calls.push_back("dl");
-    sent_path = path;
-    sent = test::ReadFileBytes(path);
+    sent = bytes;
     progress(1, 0);
     for (unsigned long b = 0; b <= sent.size(); b += progress_step) {
       if (!progress(2, b)) {
@@ -106,19 +105,20 @@ struct Session {
   DownloadStatus status;
   std::string path;
 
-  explicit Session(const std::vector<uint8_t>& config, const std::string& name = "!temp!.kvf") {
-    path = dir.File(name);
+  explicit Session(const std::vector<uint8_t>& config, const std::string& name = "!temp!.kvf")
+      : path(dir.File(name)), tmp("TMPDIR", dir.File("tmp")) {
     test::WriteFileBytes(path, config);
     std::filesystem::create_directory(dir.File("tmp"));
   }
   DownloadOutcome Go() {
     status.Reset();
-    DownloadWorker(path, link, ui, status, dir.File("tmp"));
+    DownloadWorker(path, link, ui, status);
     EXPECT_TRUE(status.done);
-    // The worker leaves nothing behind in its temporary root.
+    // The worker writes no file of its own, in the temporary folder or anywhere else.
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
     return ChooseDownloadOutcome(status.cancel_requested, status.result, status.phase, status.total);
   }
+  test::ScopedEnv tmp;
 };
 
 TEST(DownloadWorker, UnchangedRemoteOfTheSameType) {
@@ -130,7 +130,6 @@ TEST(DownloadWorker, UnchangedRemoteOfTheSameType) {
   EXPECT_EQ(run.status.phase, 2);
   EXPECT_EQ(run.status.total, 5040u);
   EXPECT_EQ(run.link.sent, test::ReadFileBytes(run.path));
-  EXPECT_EQ(run.link.sent_path, run.path);
   const std::vector<std::string> events = {"caption Connecting to the device...",
                                            "caption Downloading Configuration file into your device..."};
   EXPECT_EQ(run.ui.events, events);
@@ -234,23 +233,73 @@ TEST(DownloadWorker, WrongOrMissingRemote) {
   }
 }
 
-// A missing file, a FIFO without a writer (whose plain open waits for good) and a folder are told at
-// once, and the remote is not spoken to.
+// A missing file, a FIFO without a writer (whose plain open waits for good), a folder and a file larger
+// than any configuration are told at once with the system's reason, and the remote is not spoken to.
 TEST(DownloadWorker, CannotOpenTheFile) {
   Session run(Configuration(0x60301, 1));
   const test::WriterlessFifo fifo(run.dir.File("fifo.kvf"));
   ASSERT_TRUE(fifo.ok());
   ASSERT_TRUE(std::filesystem::create_directory(run.dir.File("folder.kvf")));
-  for (const std::string& path : {run.dir.File("missing.kvf"), fifo.path(), run.dir.File("folder.kvf")}) {
-    SCOPED_TRACE(path);
-    run.path = path;
+  std::filesystem::resize_file(run.path, 0x800003);
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {run.dir.File("missing.kvf"), "cannot open " + run.dir.File("missing.kvf") + ": No such file or directory"},
+      {fifo.path(), fifo.path() + ": not a regular file"},
+      {run.dir.File("folder.kvf"), run.dir.File("folder.kvf") + ": not a regular file"},
+      {run.path, run.path + ": larger than 8388610 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    run.path = c.path;
     run.ui.events.clear();
     DownloadOutcome out;
     EXPECT_TRUE(fifo.Returns([&] { out = run.Go(); })) << "the worker waited on the FIFO";
-    EXPECT_EQ(run.ui.events, std::vector<std::string>{"warning Cannot open " + run.path});
+    EXPECT_EQ(run.ui.events, std::vector<std::string>{"warning Cannot open " + c.path + "\n" + c.reason});
     EXPECT_EQ(run.status.result, kResultTold);
     EXPECT_EQ(out.message, 0u);
     EXPECT_TRUE(run.link.calls.empty());
+  }
+}
+
+// The file replaced while the "modified configuration" question is up, by one of another format or by
+// a FIFO without a writer: the remote gets the bytes that were checked, plain or compressed, and the
+// run ends at once.
+TEST(DownloadWorker, AFileReplacedDuringTheQuestionIsNotWhatIsSent) {
+  const std::vector<uint8_t> checked = Configuration(0x60301, 70000);
+  std::vector<uint8_t> other = Configuration(0x60001, 70000);
+  other[5000] ^= 0xFF;
+  // The MLZO form of the checked bytes, as the compressor makes it.
+  std::istringstream in(std::string(checked.begin(), checked.end()));
+  std::stringstream mlzo;
+  ASSERT_LT(MlzoCompressFile(in, mlzo, kMlzoBlockSize), 0);
+  const std::string p = mlzo.str();
+  const std::vector<uint8_t> packed(p.begin(), p.end());
+  for (const bool compress : {false, true}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(compress ? "compressing remote, " : "plain remote, ") +
+                   (fifo ? "replaced by a FIFO" : "replaced by another format"));
+      Session run(checked);
+      run.link.compress = compress;
+      run.link.info = {true, 1234, 2002, 3, 1, 14, 5, 0};
+      // Should a reader wait on the FIFO, the run is let go by opening it for writing.
+      const test::WriterlessFifo unblock(run.path);
+      run.ui.on_question = [&] {
+        std::filesystem::remove(run.path);
+        if (fifo) {
+          ASSERT_EQ(::mkfifo(run.path.c_str(), 0600), 0);
+        } else {
+          test::WriteFileBytes(run.path, other);
+        }
+      };
+      DownloadOutcome out;
+      EXPECT_TRUE(unblock.Returns([&] { out = run.Go(); }, std::chrono::seconds(20))) << "the run did not end";
+      EXPECT_EQ(run.ui.events.size(), 3u);  // the caption, the question, the caption of the transfer
+      EXPECT_TRUE(run.ui.events.size() > 1 &&
+                  run.ui.events[1].rfind("ask Your device contains a modified configuration", 0) == 0);
+      EXPECT_TRUE(out.success);
+      EXPECT_EQ(run.link.sent, compress ? packed : checked);
+    }
   }
 }
 
@@ -279,7 +328,7 @@ TEST(DownloadWorker, CancelDuringTheTransfer) {
   } ui;
   ui.status = &run.status;
   run.status.Reset();
-  DownloadWorker(run.path, run.link, ui, run.status, run.dir.File("tmp"));
+  DownloadWorker(run.path, run.link, ui, run.status);
   EXPECT_TRUE(run.link.cancel_seen);
   const DownloadOutcome out =
       ChooseDownloadOutcome(run.status.cancel_requested, run.status.result, run.status.phase, run.status.total);
@@ -291,11 +340,6 @@ TEST(DownloadWorker, CompressedWhenTheRemoteTakesIt) {
   run.link.compress = true;
   const DownloadOutcome out = run.Go();
   EXPECT_TRUE(out.success);
-  // The compressed file was made in a private folder, named from the file-name part.
-  const std::filesystem::path sent(run.link.sent_path);
-  EXPECT_EQ(sent.filename(), "my.config.comp");
-  EXPECT_EQ(sent.parent_path().parent_path(), run.dir.File("tmp"));
-  EXPECT_FALSE(std::filesystem::exists(sent));
   // It is the MLZO form of the configuration; the total is its size without the trailing header.
   std::istringstream in(std::string(run.link.sent.begin(), run.link.sent.end()));
   ASSERT_GE(run.link.sent.size(), 12u);
@@ -312,7 +356,6 @@ TEST(DownloadWorker, FailedCompressionSendsThePlainFile) {
   run.link.compress = true;
   const DownloadOutcome out = run.Go();
   EXPECT_TRUE(out.success);
-  EXPECT_EQ(run.link.sent_path, run.path);
   EXPECT_EQ(run.link.sent, config);
   EXPECT_EQ(run.status.total, config.size());
 }

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,11 +80,14 @@ class DownloadProgram : public ::testing::Test {
   };
   std::vector<std::string> ProgramCommand() const { return {KESTRO_OWN_DISPLAY, "-s", "1024x768x24", program_}; }
 
-  // Runs the program with the driver's script; returns its exit status and fills log_.
-  int Run(const std::string& script, const std::string& ports = "") {
+  // Runs the program with the driver's script (behind the `wrapper` command, when given); returns its
+  // exit status and fills log_.
+  int Run(const std::string& script, const std::string& ports = "", std::vector<std::string> wrapper = {}) {
     ProgramEnvironment env(ports.empty() ? remote_.path() : ports, script, dir_.File("config"));
     log_.clear();
-    const int status = test::RunProgram(ProgramCommand(), "", &log_);
+    const std::vector<std::string> program = ProgramCommand();
+    wrapper.insert(wrapper.end(), program.begin(), program.end());
+    const int status = test::RunProgram(wrapper, "", &log_);
     std::cout << log_;
     return status;
   }
@@ -234,6 +238,24 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
 }
 
+// Another self-downloading program in the same folder writes its own "!temp!.kvf" while this one
+// asks about the remote's modified configuration: this one sends the configuration it carries, and
+// leaves the other program's copy where it is.
+TEST_F(DownloadProgram, AnotherProgramsCopyUnderTheSameNameIsNeitherSentNorRemoved) {
+  remote_.SetModified(true);
+  WriteProgram();
+  const std::string copy = dir_.File("dist/!temp!.kvf");
+  const std::vector<uint8_t> other = test::ReadFileBytes(test::Fixture("kvf/rich_60301.kvf"));
+  ASSERT_NE(other, SampleConfiguration());
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next put:" + test::Fixture("kvf/rich_60301.kvf") + "," + copy +
+                " answer:yes wait:4 next"),
+            0);
+  EXPECT_TRUE(Contains(log_, "put done")) << log_;
+  ExpectReceived(SampleConfiguration());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+  EXPECT_EQ(test::ReadFileBytes(copy), other);
+}
+
 TEST_F(DownloadProgram, Refusals) {
   WriteProgram();
   // No remote on the ports: page 2 says so and stays. A port missing before the remote's: the search
@@ -282,6 +304,48 @@ TEST_F(DownloadProgram, Refusals) {
       << log_;
   EXPECT_TRUE(remote_.Transfers().empty());
   EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+}
+
+// A program in a folder the user may not write in says which folder and why: a folder of another
+// user (run as "nobody": permission denied) and a read-only mount (a bind mount of its own).
+TEST_F(DownloadProgram, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
+  if (!test::HaveProgram("setpriv") || !test::HaveProgram("unshare") || ::geteuid() != 0)
+    GTEST_SKIP() << "needs root with setpriv and unshare";
+  WriteProgram();
+  const std::string dist = dir_.File("dist");
+  // The user "nobody" reaches the program, its settings and the remote's port, and may not write in
+  // the program's folder (root's, mode 0755).
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+  ASSERT_EQ(::chmod(dist.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.File("config").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(remote_.path().c_str(), 0666), 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> wrapper;
+    const char* reason;
+  } cases[] = {
+      {"another user's folder",
+       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "HOME=" + dir_.File("config")},
+       "Permission denied"},
+      {"a read-only mount",
+       {"unshare", "-m", "sh", "-c", "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+        dist},
+       "Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close", "", c.wrapper), 0);
+    EXPECT_TRUE(Contains(log_, "message \"Could not create a temporary file! It is possible that there is not enough "
+                               "free harddisk space.\\n\\nFolder: " + dist +
+                                   "\\ncannot create a temporary file beside " + dist + "/!temp!.kvf: " + c.reason +
+                                   "\\nThe program makes its copy beside itself: run it from a folder you may write "
+                                   "in.\" \"KVF Downloader\""))
+        << log_;
+    EXPECT_TRUE(remote_.Transfers().empty());
+    EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
+  }
 }
 
 TEST_F(DownloadProgram, ADamagedConfigurationIsNeverSent) {

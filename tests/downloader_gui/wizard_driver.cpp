@@ -11,6 +11,8 @@
 //   close        close the wizard's window
 //   cancel       wait for the download dialog and press its Cancel button
 //   cancel-sending  the same once the dialog says that the file is going out
+//   put:FROM,TO  wait for a message box and, while it is up, put a copy of FROM at TO as another
+//                program would (written beside it and renamed over it)
 // Everything is logged to standard output, one line per event; a step that does not come within
 // 60 seconds ends the program with status 3.
 
@@ -21,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -68,6 +71,16 @@ class WizardDriver : public wxTimer {
       if (!box) return;
       const std::string how = step.substr(7);
       Answer(box, how == "yes" ? wxID_YES : how == "no" ? wxID_NO : wxID_OK, "");
+      Advance();
+      return;
+    }
+    if (step.rfind("put:", 0) == 0) {
+      if (!box) return;
+      const std::string from = step.substr(4, step.find(',') - 4), to = step.substr(step.find(',') + 1);
+      std::error_code error;
+      std::filesystem::copy_file(from, to + ".other", std::filesystem::copy_options::overwrite_existing, error);
+      if (!error) std::filesystem::rename(to + ".other", to, error);
+      Log(wxString::Format("put %s", error ? "failed" : "done"));
       Advance();
       return;
     }

@@ -36,6 +36,7 @@ void FakeDocumentHost::SetConversionTarget(int row) {
   context_.target = row > 0 && row < context_.ModelTable().GetModelCount() ? row : 0;
   const DeviceModelInfo& model = context_.TargetOrCurrentModel();
   if (KVFDocument* doc = KVFDocument::GetCurrentDocument()) doc->SetFormat(model.formatId, model.capabilities);
+  if (onTarget) onTarget(row);
 }
 
 void FakeDocumentHost::SelectModelRow(int row) {

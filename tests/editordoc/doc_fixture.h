@@ -4,6 +4,7 @@
 // views are plain members.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,8 @@ class FakeDocumentHost : public IDocumentHost {
   std::vector<Run> runs;
   std::vector<bool> offerLog;
   std::vector<int> targets;
+  // Called after each SetConversionTarget with its row.
+  std::function<void(int row)> onTarget;
   std::vector<bool> closedModifiedFlags;
 
  private:

@@ -4,9 +4,14 @@
 // program paths both refuse (the packed configuration, the open document's file, through links and
 // ".." paths) and the existing files Pack-and-Go asks about.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "doc_fixture.h"
@@ -133,6 +138,44 @@ TEST_F(PackWorld, TemporaryConfigurationGoesAndTheDocumentStaysAsItWas) {
   EXPECT_EQ(doc_->GetPathName(), path_);
   EXPECT_EQ(doc_->title, "rich_60301.kvf");
   EXPECT_TRUE(doc_->modified) << "a temporary save is not the configuration's own";
+}
+
+// The editor ended by a signal once the configuration is saved and before the program is written:
+// the temporary configuration goes with it, and the folder is as it was; a kept one is the user's.
+TEST_F(PackWorld, APackEndedByASignalLeavesTheFolderAsItWas) {
+  const struct {
+    int signal;
+    bool keep;
+    std::vector<std::string> left;
+  } cases[] = {
+      {SIGTERM, false, {"notes.txt"}},
+      {SIGHUP, false, {"notes.txt"}},
+      {SIGINT, false, {"notes.txt"}},
+      {SIGTERM, true, {"a.kvf", "notes.txt"}},
+  };
+  WriteFileBytes(out_ + "/notes.txt", {'h', 'i'});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.keep ? ", kept" : ""));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // The conversion target is set for the save and given back once it is done: the signal comes then.
+      world_.host.onTarget = [this, &c](int) {
+        if (world_.host.targets.size() == 2) ::raise(c.signal);
+      };
+      std::string message;
+      app::PackAndGo(*doc_, Request("a.kvf", c.keep), download_, &message);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "the pack did not end by the signal";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.left);
+    std::filesystem::remove(out_ + "/a.kvf");
+  }
 }
 
 TEST_F(PackWorld, KeptConfigurationBecomesTheDocumentsFile) {

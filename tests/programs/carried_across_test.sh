@@ -7,7 +7,8 @@
 # remote of its model (the grey one to a colour remote as well, as a user with both models does, where
 # its looks must take the colour cube's greys);
 # fetched back with Tools > Upload from RC device and saved; packed with File > Pack-and-Go, and the
-# packed program sends it to a fresh remote. At each stage the file is read whole by the editor's
+# packed program sends it to a fresh remote; the emulator's save (the word at 16 is 0) packed with
+# File > Make .EXE file and sent by that program. At each stage the file is read whole by the editor's
 # record reader (kvf_groups) and keeps the edits (after the emulator both); the stages that write the
 # same configuration again are byte-equal to the one before apart from the date of writing and the
 # checksum. Driven with xdotool on X displays of their own (the emulator's step has one of its own).
@@ -54,6 +55,34 @@ edit_in_editor() {
   fi
   quit_editor "$main"
 }
+# make_exe FILE TITLE PROGRAM: File > Make .EXE file (the File menu's seventh entry) in the editor
+# opened on FILE, packing FILE into PROGRAM; false unless the editor said it made it.
+make_exe() {
+  local file=$1 title=$2 program=$3 main dialog chooser box editor=$editor download
+  rm -f "$program"
+  if [ -x "$work/app/KestroEdit" ]; then editor=$work/app/KestroEdit; else editor_beside_download; fi
+  open_in "$file" "$title" || return 1
+  menu_command "$main" alt+f "Down Down Down Down Down Down Return" || fail "the File menu did not open"
+  if dialog=$(wait_window '^Make \.EXE file$' 60); then
+    xdotool windowfocus --sync "$dialog"; sleep 0.2
+    xdotool type --delay 10 "$file"
+    xdotool key shift+Tab shift+Tab space  # past Cancel to "Make .EXE"
+    if chooser=$(wait_window '^Save Kestro \.KVF-file as \.EXE-file$' 60) && save_name "$chooser" "${program%.exe}" &&
+       box=$(wait_box); then
+      shot "make-exe-$(basename "$program" .exe)"
+      answer "$box" Return
+    else
+      fail "Make .EXE of $file: no program chosen or no message"
+    fi
+    press "$dialog" Escape
+    wait_gone '^Make \.EXE file$' 60 || fail "the Make .EXE dialog stayed"
+  else
+    fail "no Make .EXE dialog"
+  fi
+  quit_editor "$main"
+  [ "$(tail -c 8 "$program" 2>/dev/null)" = '!DW_EXE!' ] || { fail "Make .EXE wrote no program $program"; return 1; }
+  chmod u+x "$program"
+}
 # save_again FILE TITLE: opened in the editor and saved in place (File > Save of an unchanged file).
 save_again() {
   local main stamp
@@ -89,6 +118,23 @@ for family in Zandor:rich_60301.kvf:0x60301:3:emulator_add_step Velmar:rich_6000
   "$build/tests/programs/$step" add "$file" >"$out/$step.log" 2>&1 || fail "$name: the emulator's ADD failed (see $step.log)"
   [ "$(file_stamp "$file")" != "$stamp" ] || fail "$name: the emulator did not save the configuration"
   check_groups "$name: edited on its emulator" "$row" "$file"
+  # The emulator's save as the firmware writes it (the word at 16 is 0, the size at 40), packed with
+  # Make .EXE: the packed program sends it to a fresh remote as it is.
+  emulated=$work/files/$base-emulator.kvf
+  cp "$file" "$emulated"
+  [ "$(word_at "$emulated" 16)" = 0 ] && [ "$(header_length "$emulated")" = "$(stat -c %s "$emulated")" ] ||
+    fail "$name: the emulator's save has words $(word_at "$emulated" 16) and $(word_at "$emulated" 40) at 16 and 40"
+  program=$work/files/$base-emulator.exe
+  if make_exe "$emulated" "^KestroEdit \\[$name\\] - $base-emulator\\.kvf\$" "$program"; then
+    made=$work/files/$base-emulator-remote.kvf
+    start_sim --caps "$format,$format" --capable 0x20001 --save "$made"
+    run_packed "$program"
+    if wait_file "$made" 60; then
+      cmp -s "$made" "$emulated" || fail "$name: the emulator's save sent by its packed program: other bytes"
+    else
+      fail "$name: the packed program of the emulator's save sent nothing"
+    fi
+  fi
   # The editor again: opened and saved; opened and saved again.
   save_again "$file" "$title"
   check_groups "$name: saved in the editor after the emulator" "$row" "$file"

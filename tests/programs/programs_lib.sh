@@ -84,9 +84,9 @@ same_but_stamp() {
   done
   return 0
 }
-# The length of a configuration as its header gives it: the size at offset 16, which leaves out the
-# 2-byte checksum, and the checksum.
-header_length() { echo $(($(word_at "$1" 16) + 2)); }
+# The length of a configuration as its header gives it: the size at offset 40, which leaves out the
+# 2-byte checksum, and the checksum (the word at 16 holds the same size, or 0 in the firmware's save).
+header_length() { echo $(($(word_at "$1" 40) + 2)); }
 
 # ---- The editor ----
 # The first message box of the editor (a "KestroEdit" window that is not the 480 x 300 splash screen)

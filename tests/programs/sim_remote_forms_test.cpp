@@ -53,11 +53,19 @@ TEST(SimRemoteForms, WhatADownloadLeavesIsTheConfigurationItself) {
   understated[7] = 0;  // the header's total length: more than the blocks hold
   understated[6] = 0;
   understated[5] = 0x20;
+  // As the firmware saves it: the word at 16 is 0, the size is the word at 40.
+  std::vector<uint8_t> firmware = small;
+  for (size_t at = 16; at < 20; ++at) firmware.at(at) = 0;
+  // The word at 16 neither 0 nor the size: no size to cut to.
+  std::vector<uint8_t> unsized = Padded(small, 128);
+  unsized[19] ^= 1;
   const struct {
     const char* name;
     std::vector<uint8_t> received, kept;
   } cases[] = {
       {"plain, padded to 128", Padded(small, 128), small},
+      {"the firmware's save, padded to 128", Padded(firmware, 128), firmware},
+      {"size words that differ", unsized, unsized},
       {"plain, padded to 1024", Padded(large, 1024), large},
       {"editor's MLZO, one block", Padded(EditorMlzo(small), 128), small},
       {"editor's MLZO, two blocks", Padded(EditorMlzo(large), 1024), large},

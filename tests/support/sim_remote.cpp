@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "kestro/common/bytes.h"
+#include "kestro/common/configuration_size.h"
 #include "kestro/common/mlzo.h"
 
 namespace kestro::test {
@@ -27,8 +28,7 @@ constexpr uint8_t kESC = 0x1B;
 constexpr size_t kMlzoHeader = 12;
 constexpr uint32_t kRemoteBlock = 0x10000;
 constexpr uint32_t kMlzoLimit = 8u << 20;
-// A configuration's header: "KVF" and a zero byte at 32, its size without the 2-byte checksum at 16
-// and again at 40.
+// A configuration's header: "KVF" and a zero byte at 32; its size as ConfigurationSize reads it.
 constexpr uint8_t kKvfMark[4] = {'K', 'V', 'F', 0};
 
 using Clock = std::chrono::steady_clock;
@@ -127,10 +127,11 @@ std::vector<uint8_t> SimRemote::ConfigurationOf(const std::vector<uint8_t>& rece
     unpacked.resize(total);
     bytes = std::move(unpacked);
   }
-  if (bytes.size() >= 44 && std::equal(kKvfMark, kKvfMark + 4, bytes.begin() + 32) &&
-      ReadBE32(bytes.data() + 16) == ReadBE32(bytes.data() + 40)) {
-    const uint64_t size = uint64_t{ReadBE32(bytes.data() + 16)} + 2;
-    if (size >= 44 && size <= bytes.size()) bytes.resize(size);
+  uint32_t stated = 0;
+  if (ConfigurationSize(bytes.data(), bytes.size(), &stated) &&
+      std::equal(kKvfMark, kKvfMark + 4, bytes.begin() + 32)) {
+    const uint64_t size = uint64_t{stated} + 2;
+    if (size >= kMinConfigurationSize && size <= bytes.size()) bytes.resize(size);
   }
   return bytes;
 }

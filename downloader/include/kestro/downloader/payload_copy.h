@@ -20,26 +20,20 @@ constexpr char kTemporaryCopyName[] = "!temp!.kvf";
 bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payload, bool extract,
                        std::string* out);
 
-// Copies the payload out of the program into `output` (replaced whole, never half-written). Returns 0
-// or the id of the message to show: 126 no payload, 125 the program cannot be read (or ends before
-// the payload does), 130 the copy cannot be written.
-unsigned CopyPayload(const std::string& program_path, const CPayloadInfo& payload, const std::string& output);
+// Reads the payload out of the program (opened once, as a regular file) into *bytes. Returns 0, 126
+// when there is no payload, or 125 when the program cannot be read or ends before the payload does.
+unsigned ReadPayload(const std::string& program_path, const CPayloadInfo& payload, std::vector<uint8_t>* bytes);
 
-// The temporary copy at `path` (just written) is removed should the program be ended by SIGTERM,
-// SIGHUP or SIGINT while it is there; the program still ends by that signal. A signal the program
-// ignores stays ignored. Only that file goes: another file put under the name meanwhile stays.
-// KeepAtEndSignal() forgets it (once it has been deleted).
-void RemoveAtEndSignal(const std::string& path);
-void KeepAtEndSignal();
+// Reads the carried configuration as ReadPayload does and checks it before anything is copied or
+// sent: 125 as well when it is not a whole configuration (damaged bytes must never replace the
+// remote's working configuration). *bytes (when given) receives what was read and checked.
+unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload,
+                      std::vector<uint8_t>* bytes = nullptr);
 
-// Whether `bytes` are a whole configuration file: both size words (offsets 16 and 40, big-endian)
-// give the size without the checksum, the file is that size plus two, and the big-endian CRC-16 after
-// that size is the CRC-16 of everything before it.
-bool IsWholeConfiguration(const std::vector<uint8_t>& bytes);
-
-// Checks the carried configuration inside the program before anything is copied or sent. Returns 0,
-// 126 when there is no payload, or 125 when the program cannot be read or the payload is not a whole
-// configuration (damaged bytes must never replace the remote's working configuration).
-unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload);
+// Writes the copy of the payload, `bytes`, to `output` (replaced whole, never half-written), never
+// over the program itself. Returns 0, or 130 with *error (when given) naming the folder that could
+// not be written and the system's reason.
+unsigned WritePayloadCopy(const std::string& program_path, const std::vector<uint8_t>& bytes,
+                          const std::string& output, std::string* error = nullptr);
 
 }  // namespace kestro::downloader

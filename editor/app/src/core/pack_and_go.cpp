@@ -4,6 +4,7 @@
 
 #include "kestro/app/kvf_document.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/platform/removal_on_signal.h"
 
 namespace kestro::app {
 namespace {
@@ -126,6 +127,8 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   // was the one converted).
   if (host) host->SetConversionTarget(host->ExportModelRow(request.filterEntry));
   const bool saved = document.OnSaveDocument(configuration, true);
+  // The temporary configuration beside the program does not outlive an editor ended by a signal.
+  platform::RemoveFileOnSignal temporary(saved && !request.saveKvf ? configuration : std::string());
   if (host) host->SetConversionTarget(0);
   // Without a saved configuration nothing is packed: an older file of that name must not go out.
   if (!saved) return PackOutcome::kNotSaved;
@@ -144,7 +147,7 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
     document.SetTitleText(name);
     document.SetModifiedFlag(false);
   } else if (!request.saveKvf) {
-    ::unlink(configuration.c_str());
+    temporary.RemoveNow();
   }
   if (result != downloader::WriteProgramResult::kWritten) {
     *message = kPackFailed;

@@ -183,6 +183,8 @@ class DeviceLink {
   int GetCapCapabilities(const char* item, uint32_t* capable, int* fields = nullptr);
   bool CompressCapable();
   int DownloadKVF(const char* path, const Progress& progress);
+  // The download of bytes already in memory (3 when there are more than 32 bits can count).
+  int DownloadKVF(const uint8_t* data, size_t size, const Progress& progress);
   int UploadKVF(const char* path, const Progress& progress);
   // `code` must hold form().learn_capacity bytes.
   int LearnIR(void* code, int value);
