@@ -307,7 +307,7 @@ TEST_F(EmulatorProgram, PrintScreenSavesTheLcd) {
   EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
-// The configuration named on the command line is only looked at: what cannot be opened is named
+// The configuration named on the command line: what cannot be opened is named
 // at once and the window comes up all the same.
 TEST_F(EmulatorProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 
