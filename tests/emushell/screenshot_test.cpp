@@ -7,6 +7,7 @@
 #include "kestro/common/bmp_file.h"
 #include "kestro/common/bytes.h"
 #include "kestro/emushell/screenshot.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 namespace kestro::emushell {
@@ -40,6 +41,22 @@ TEST(EmuScreenshot, FolderUnderPicturesOrData) {
   const std::string line = "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   test::WriteFileBytes(home.File("config/user-dirs.dirs"), std::vector<uint8_t>(line.begin(), line.end()));
   EXPECT_EQ(ScreenshotFolder(), home.File("Bilder") + "/KestroScreens");
+}
+
+// A user-dirs file that is a FIFO without a writer (whose plain open waits for good) or a folder
+// is not read: the data folder, at once.
+TEST(EmuScreenshot, AUserDirsFileThatIsNoRegularFileIsNotWaitedOn) {
+  test::TempDir home;
+  test::ScopedEnv h("HOME", home.path());
+  test::ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
+  test::ScopedEnv noPictures("XDG_PICTURES_DIR", "");
+  test::ScopedEnv data("XDG_DATA_HOME", home.File("data"));
+  std::filesystem::create_directories(home.File("config"));
+  const test::WriterlessFifo fifo(home.File("config/user-dirs.dirs"));
+  ASSERT_TRUE(fifo.ok());
+  std::string folder;
+  EXPECT_TRUE(fifo.Returns([&] { folder = ScreenshotFolder(); })) << "the screenshot waited on the FIFO";
+  EXPECT_EQ(folder, home.File("data") + "/kestro/KestroScreens");
 }
 
 TEST(EmuScreenshot, EightBitBitmapWithTheDevicePalette) {

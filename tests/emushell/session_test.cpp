@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -181,11 +182,11 @@ TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
       {"", "KestroEmulator", noFile + "KestroEmulator my.kvf\n"},
       {"", "KestroEmulatorGrey", noFile + "KestroEmulatorGrey my.kvf\n"},
       {user_.File("missing.kvf"), "KestroEmulator",
-       "cannot open the configuration file " + user_.File("missing.kvf") + ": No such file or directory\n"},
-      {fifo.path(), "KestroEmulator", "cannot open the configuration file " + fifo.path() + ": it is not a regular file\n"},
-      {fifo.path(), "KestroEmulatorGrey", "cannot open the configuration file " + fifo.path() + ": it is not a regular file\n"},
-      {folder, "KestroEmulator", "cannot open the configuration file " + folder + ": it is not a regular file\n"},
-      {folder, "KestroEmulatorGrey", "cannot open the configuration file " + folder + ": it is not a regular file\n"},
+       "the configuration is not loaded: cannot open " + user_.File("missing.kvf") + ": No such file or directory\n"},
+      {fifo.path(), "KestroEmulator", "the configuration is not loaded: " + fifo.path() + ": not a regular file\n"},
+      {fifo.path(), "KestroEmulatorGrey", "the configuration is not loaded: " + fifo.path() + ": not a regular file\n"},
+      {folder, "KestroEmulator", "the configuration is not loaded: " + folder + ": not a regular file\n"},
+      {folder, "KestroEmulatorGrey", "the configuration is not loaded: " + folder + ": not a regular file\n"},
       {userFile_, "KestroEmulatorGrey", ""},
   };
   for (const auto& c : cases) {
@@ -199,6 +200,25 @@ TEST_F(EmuConfigFile, AFileThatCannotBeOpenedIsNamed) {
     EXPECT_EQ(traced, c.trace);
     EXPECT_EQ(config.path(), c.path);
   }
+}
+
+// The file named at the start is opened there once, and the firmware's load reads that open file:
+// a file put in its place meanwhile is not what loads. It is handed over once.
+TEST_F(EmuConfigFile, TheFileOpenedAtTheStartIsTheOneHandedOn) {
+  ConfigFile config;
+  config.Start(userFile_, false, "KestroEmulator");
+  const std::string other = user_.File("other.kvf");
+  test::WriteFileBytes(other, {9, 8, 7, 6, 5});
+  std::filesystem::rename(other, userFile_);
+  uint64_t size = 0;
+  const int fd = config.TakeOpenedFile(&size);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(size, 3u);
+  uint8_t bytes[3] = {};
+  EXPECT_EQ(::pread(fd, bytes, sizeof bytes, 0), 3);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 3), (std::vector<uint8_t>{1, 2, 3}));
+  ::close(fd);
+  EXPECT_EQ(config.TakeOpenedFile(&size), -1) << "handed over once";
 }
 
 TEST_F(EmuConfigFile, UsersOwnFileIsOfferedForSavingAndKept) {

@@ -12,6 +12,7 @@
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/runtime/rt_device.h"
 #include "runtime/runtime_support.h"
 
@@ -189,6 +190,39 @@ TEST_F(StoreImage, TooLargeFileIsNotRead) {
   CKVFStore* store = fw.NewStore();
   EXPECT_EQ(store->GetErrorCode(), 6);
   EXPECT_EQ(store->GetImage()[100], 0) << "nothing of the file reached the memory";
+}
+
+// The file the program opened at its start is the one the load reads, whatever its path names by
+// then, and it is read once; one too large for the memory is told with both sizes.
+TEST_F(StoreImage, TheLoadReadsTheFileTheHostOpened) {
+  const std::vector<uint8_t> opened = TinyFile();
+  for (const size_t size : {opened.size(), size_t{kMemory} + 2}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> file = opened;
+    file.resize(size, 0);
+    fw.WriteConfig(file);
+    uint64_t openedSize = 0;
+    const int fd = platform::OpenRegularFile(fw.ConfigPath(), &openedSize);
+    ASSERT_GE(fd, 0);
+    fw.host.Services().SetConfigPath(fw.ConfigPath(), false, fd, openedSize);
+    // Another file put in its place.
+    const std::string other = fw.ConfigPath() + ".other";
+    WriteFileBytes(other, std::vector<uint8_t>(opened.size(), 0x55));
+    std::filesystem::rename(other, fw.ConfigPath());
+    fw.host.ClearTraces();
+    RequestConfigurationFileLoad();
+    CKVFStore* store = fw.NewStore();
+    if (size == opened.size()) {
+      EXPECT_EQ(std::vector<uint8_t>(store->GetImage(), store->GetImage() + size), opened);
+    } else {
+      EXPECT_TRUE(fw.host.HasTrace("the configuration file " + fw.ConfigPath() + " holds 65538 bytes, more than "
+                                   "the configuration memory of 65536 bytes (set by "))
+          << fw.host.AllTraces();
+      EXPECT_EQ(store->GetImage()[100], 0) << "nothing of the file reached the memory";
+    }
+    uint64_t again = 0;
+    EXPECT_EQ(fw.host.Services().TakeConfigFile(&again), -1) << "the load took the file";
+  }
 }
 
 TEST_F(StoreImage, ByteChangedOutsideAnEditFailsTheNextValidation) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_set>
 
+#include <unistd.h>
+
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
 #include "kestro/firmware/emu_host.h"
@@ -110,28 +112,33 @@ void CKVFStore::SetError(int code) {
 void CKVFStore::ReadFile() {
   if (!m_image) return;
   IEmuHost* host = GetEmuHost();
-  std::string path = host ? host->GetConfigPath() : std::string();
-  // A regular file only (a FIFO or a device would block or never end), read only when it fits the
-  // memory.
-  std::vector<uint8_t> bytes;
+  const std::string path = host ? host->GetConfigPath() : std::string();
+  // The file as the host opened it when it holds it, else opened by its path now: a regular file
+  // only (a FIFO or a device would block or never end), read only when it fits the memory.
+  uint64_t size = 0;
+  int fd = host ? host->TakeConfigFile(&size) : -1;
   platform::ReadRefusal why = platform::ReadRefusal::kCannotOpen;
-  if (path.empty() || !platform::ReadRegularFile(path, m_memorySize, &bytes, nullptr, &why)) {
-    switch (why) {
-      case platform::ReadRefusal::kTooLarge:
-        SetError(kErrorCorrupted);
-        break;
-      case platform::ReadRefusal::kReadFailed:
-        SetError(kErrorFile);
-        break;
-      default:
-        SetError(kErrorCannotOpen);
-        break;
-    }
+  if (fd < 0 && !path.empty()) fd = platform::OpenRegularFile(path, &size, nullptr, &why);
+  if (fd < 0) {
+    SetError(why == platform::ReadRefusal::kReadFailed ? kErrorFile : kErrorCannotOpen);
     return;
   }
-  if (!bytes.empty()) std::memcpy(m_image, bytes.data(), bytes.size());
+  bool read = false;
+  if (size > m_memorySize) {
+    // The remote's screen says only that the file is corrupted: the output says why.
+    EmuTrace("the configuration file %s holds %llu bytes, more than the configuration memory of %lu bytes (set by %s)\n",
+             path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long>(m_memorySize),
+             BuildTraits::kMemorySizeSetting);
+    SetError(kErrorCorrupted);
+  } else if (!platform::ReadFileAt(fd, 0, m_image, static_cast<size_t>(size))) {
+    SetError(kErrorFile);
+  } else {
+    read = true;
+  }
+  ::close(fd);
+  if (!read) return;
   // Nothing of an earlier image stays behind the file.
-  std::memset(m_image + bytes.size(), 0, m_memorySize - bytes.size());
+  std::memset(m_image + size, 0, m_memorySize - size);
   ConfigurationFileLoaded();
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/device_image.h"
 #include "kestro/firmware/grey_settings.h"
@@ -66,11 +68,22 @@ EmuServices::EmuServices(EmuServicesOptions options)
 
 EmuServices::~EmuServices() {
   if (GetEmuHost() == this) SetEmuHost(nullptr);
+  if (configFile_ >= 0) ::close(configFile_);
 }
 
-void EmuServices::SetConfigPath(const std::string& path, bool temporary) {
+void EmuServices::SetConfigPath(const std::string& path, bool temporary, int openedFile, uint64_t size) {
   configPath_ = path;
   configTemporary_ = temporary;
+  if (configFile_ >= 0 && configFile_ != openedFile) ::close(configFile_);
+  configFile_ = openedFile;
+  configFileSize_ = size;
+}
+
+int EmuServices::TakeConfigFile(uint64_t* size) {
+  const int fd = configFile_;
+  configFile_ = -1;
+  if (fd >= 0 && size) *size = configFileSize_;
+  return fd;
 }
 
 void EmuServices::OnTimerMessage(uint32_t identifier) { StopTimer(identifier, true); }

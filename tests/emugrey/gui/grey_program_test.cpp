@@ -169,7 +169,7 @@ TEST_F(GreyProgram, RunEmulatorOfTheEditorReloads) {
   EXPECT_FALSE(std::filesystem::exists(second));
 }
 
-// The configuration named on the command line is only looked at: what cannot be opened is named
+// The configuration named on the command line: what cannot be opened is named
 // at once and the window comes up all the same.
 TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 

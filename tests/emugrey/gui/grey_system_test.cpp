@@ -258,6 +258,35 @@ std::vector<uint8_t> RichWithSystemFlags(uint32_t flags) {
   return bytes;
 }
 
+// One close at a time, in the grey program: a close request that comes while the exit question, the
+// reload question or the box of a failed save is up waits for its answer.
+TEST_F(GreyScreensWalk, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
+  CheckACloseWaitsForTheOpenBox(RichWithSystemFlags(0x80000006u), [this](const std::string& file) {
+    Screen first;
+    return StartSetUp(file, "grey_second_close", &first);
+  });
+}
+
+// A configuration one byte pair larger than the configuration memory (640 KB without a setting):
+// the remote calls it corrupted, and the output says why, with both sizes and the setting.
+TEST_F(GreyScreensWalk, AConfigurationLargerThanTheMemoryIsToldWithBothSizes) {
+  const std::string file = home_.File("large.kvf");
+  std::vector<uint8_t> bytes = test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf"));
+  bytes.resize(640 * 1024 + 2);
+  test::WriteFileBytes(file, bytes);
+  // The settings stored: the load comes at the start, not after a calibration.
+  ASSERT_TRUE(platform::WriteFileAtomically(home_.File("config/kestro/kestro.css"), test::Hex(kGreySetupHex)));
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "grey_larger_than_the_memory", &Lcd::ShowsErrorScreen), window_).ShowsErrorScreen());
+  EXPECT_TRUE(e->WaitForLog("the configuration file " + file +
+                            " holds 655362 bytes, more than the configuration memory of 655360 bytes (set by "
+                            "universal_size (KB) in the [kvf] section of kestro.ini)\n"))
+      << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(test::ReadFileBytes(file), bytes);
+}
+
 // What the wizard's screens show, and the keys beside the LCD.
 // The mode menu of the device section (BRAND its seventh place).
 bool ShowsModeMenu(const Lcd& lcd) { return lcd.At(82, 150) != kWhite && lcd.Marked(92, 256, 148, 278) > 80; }

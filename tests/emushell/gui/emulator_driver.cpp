@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/platform/held_clock.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/platform/local_ipc.h"
@@ -365,8 +367,8 @@ void EmulatorFixture::CheckUnopenableConfigurationsAreNamed() {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {{fifo}, "cannot open the configuration file " + fifo + ": it is not a regular file\n"},
-      {{folder}, "cannot open the configuration file " + folder + ": it is not a regular file\n"},
+      {{fifo}, "the configuration is not loaded: " + fifo + ": not a regular file\n"},
+      {{folder}, "the configuration is not loaded: " + folder + ": not a regular file\n"},
       {{}, "on the command line, for example " + program + " my.kvf\n"},
   };
   for (const auto& c : cases) {
@@ -383,6 +385,110 @@ int EmulatorFixture::CloseByRequest(Emulator& e) {
   EXPECT_TRUE(Listening());
   EXPECT_EQ(platform::CloseIpcWindows(g_title), 1);
   return e.Wait();
+}
+
+void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& changed, const StartToFirstView& start) {
+  enum class Box { kExitQuestion, kReloadQuestion, kFailedSave };
+  enum class Request { kSignal, kEditor };
+  const struct {
+    const char* name;
+    Box box;
+    Request request;
+    bool yes;
+  } cases[] = {
+      {"exit question, SIGTERM, No", Box::kExitQuestion, Request::kSignal, false},
+      {"exit question, SIGTERM, Yes", Box::kExitQuestion, Request::kSignal, true},
+      {"exit question, the editor's close, No", Box::kExitQuestion, Request::kEditor, false},
+      {"exit question, the editor's close, Yes", Box::kExitQuestion, Request::kEditor, true},
+      // The reload question is asked while the program takes the editor's message: a close the
+      // editor sends then is read after the answer, so the signal is what comes in between.
+      {"reload question, SIGTERM, No", Box::kReloadQuestion, Request::kSignal, false},
+      {"reload question, SIGTERM, Yes", Box::kReloadQuestion, Request::kSignal, true},
+      {"failed save, SIGTERM, No", Box::kFailedSave, Request::kSignal, false},
+      {"failed save, the editor's close, No", Box::kFailedSave, Request::kEditor, false},
+  };
+  const std::string waits = "close requested: it waits for the answer of the open box\n";
+  const std::string folder = home_.File("configs"), away = home_.File("configs.away");
+  const std::string file = folder + "/living room.kvf";
+  auto boxes = [] { return Emulator::Windows().size() - 1; };
+  auto waitFor = [](const std::function<bool()>& holds, const std::string& what) {
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(50ms)) {
+      if (holds()) return true;
+    }
+    GaveUp(what, kDeadline);
+    return false;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(folder);
+    test::WriteFileBytes(file, changed);
+    std::unique_ptr<Emulator> e = start(file);
+    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
+    ASSERT_TRUE(Listening());
+    std::string handedOver;
+    if (c.box == Box::kReloadQuestion) {
+      handedOver = platform::MakeHandoverFile();
+      ASSERT_FALSE(handedOver.empty());
+      test::WriteFileBytes(handedOver, changed);
+      std::vector<platform::IpcBroadcastAnswer> answers =
+          platform::BroadcastInitiate(g_title, platform::kReloadTopic, kAnswerTimeoutMs);
+      ASSERT_EQ(answers.size(), 1u);
+      ASSERT_TRUE(answers[0].connection->SendPath(handedOver));
+    } else {
+      if (c.box == Box::kFailedSave) {
+        // The folder turns into a regular file: the save fails, for root too.
+        std::filesystem::rename(folder, away);
+        test::WriteFileBytes(folder, {'x'});
+      }
+      ASSERT_TRUE(e->PopupMenuCommand("c", [&] { return boxes() > 0; })) << e->Log();
+    }
+    if (c.box == Box::kFailedSave) {
+      ASSERT_TRUE(e->AnswerBox()) << e->Log();  // Yes: the save fails, and its box follows
+      ASSERT_TRUE(waitFor([&] { return boxes() > 0 && e->Log().find("could not be saved") != std::string::npos; },
+                          "the box of the failed save"))
+          << e->Log();
+    } else {
+      ASSERT_TRUE(waitFor([&] { return boxes() > 0; }, "the question")) << e->Log();
+    }
+
+    if (c.request == Request::kSignal) {
+      ASSERT_EQ(::kill(e->pid(), SIGTERM), 0);
+    } else {
+      ASSERT_EQ(platform::CloseIpcWindows(g_title), 1);
+    }
+    ASSERT_TRUE(waitFor([&] { return e->Log().find(waits) != std::string::npos || boxes() > 1; },
+                        "the close request to be taken"))
+        << e->Log();
+    EXPECT_EQ(boxes(), 1u) << "one box at a time";
+    ASSERT_NE(e->Log().find(waits), std::string::npos) << e->Log();
+
+    ASSERT_TRUE(c.yes ? e->AnswerBox() : e->AnswerBoxWith("alt+n")) << e->Log();
+    EXPECT_EQ(e->Wait(), 0) << e->Log();
+    if (c.box == Box::kFailedSave) {
+      std::filesystem::remove(folder);
+      std::filesystem::rename(away, folder);
+    }
+    const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+    if (c.yes) {
+      // The size at 40 and the CRC-16 of the image behind it, all of the file.
+      ASSERT_GE(saved.size(), 64u);
+      const uint32_t size = ReadBE32(&saved[40]);
+      EXPECT_EQ(saved.size(), size + 2u);
+      EXPECT_EQ(saved.size(), changed.size());
+      if (saved.size() == size + 2u) {
+        EXPECT_EQ(ReadBE16(&saved[size]), Crc16(saved.data(), size));
+      }
+    } else {
+      EXPECT_EQ(saved, changed) << "the file as it was";
+    }
+    if (!handedOver.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(handedOver)) << "the handed-over file goes at the end";
+    }
+    EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+    e.reset();
+    std::filesystem::remove_all(folder);
+  }
 }
 
 std::optional<SettingValue> EmulatorFixture::Setting(const std::string& name) { return store_.Get(key_, name); }

@@ -152,6 +152,15 @@ class EmulatorFixture : public ::testing::Test {
   // and a close request ends the run.
   void CheckUnopenableConfigurationsAreNamed();
   std::optional<platform::SettingValue> Setting(const std::string& name);
+  // One close at a time. The user's configuration `changed` (changed on the remote, so that the
+  // end asks to save it), started by `start` up to its first view; then a box of the program: the
+  // exit question (the pop-up menu's Close), the reload question (a file handed over as the editor
+  // does) or the box of a save that failed; while it is up, a second close request (SIGTERM, or
+  // the editor's close through the reload socket). The request waits for the answer: the output
+  // says so and no second box opens; No or Yes ends the run with 0 (after the reload has run), No
+  // leaves the file as it was, Yes writes it whole.
+  using StartToFirstView = std::function<std::unique_ptr<Emulator>(const std::string& file)>;
+  void CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& changed, const StartToFirstView& start);
 
   std::string program_;
   test::TempDir home_;

@@ -19,6 +19,7 @@
 #include "kestro/emushell/session.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/settings_store.h"
+#include "support/refused_inputs.h"
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
@@ -305,9 +306,26 @@ TEST_F(EmulatorProgram, PrintScreenSavesTheLcd) {
   EXPECT_EQ(Tool({"identify", "-format", "%w %h %z", shot}), "240 320 8");
   EXPECT_EQ(Tool({"convert", shot, "-format", "%[hex:p{200,4}] %[hex:p{120,150}]", "info:"}), "3366CC FFFFFF");
   EXPECT_EQ(CloseByRequest(*e), 0);
+
+  // Without a pictures folder in the environment the user-dirs file would name one: a FIFO there
+  // without a writer is not waited on, and the shot goes to the data folder.
+  test::ScopedEnv noPictures("XDG_PICTURES_DIR", "");
+  test::ScopedEnv data("XDG_DATA_HOME", home_.File("data"));
+  std::filesystem::create_directories(home_.File("config"));
+  const test::WriterlessFifo fifo(home_.File("config/user-dirs.dirs"));
+  ASSERT_TRUE(fifo.ok());
+  auto again = Start({userFile_});
+  ASSERT_TRUE(again->WaitForLog("standin: tick 1")) << again->Log();
+  again->Keys({"Print"});
+  ASSERT_TRUE(again->AnswerBox()) << "the screenshot waited on the FIFO";
+  const std::string inData = home_.File("data/kestro/KestroScreens/kestro0.bmp");
+  for (auto end = std::chrono::steady_clock::now() + kDeadline; !std::filesystem::exists(inData) && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(std::filesystem::exists(inData));
+  EXPECT_EQ(CloseByRequest(*again), 0);
 }
 
-// The configuration named on the command line is only looked at: what cannot be opened is named
+// The configuration named on the command line: what cannot be opened is named
 // at once and the window comes up all the same.
 TEST_F(EmulatorProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 

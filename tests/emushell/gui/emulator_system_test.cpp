@@ -1043,5 +1043,37 @@ TEST_F(EmulatorWithSystem, AFailedSaveAtTheEndIsToldAndAskedAgain) {
   }
 }
 
+// One close at a time: a close request that comes while the exit question, the reload question or
+// the box of a failed save is up waits for its answer (the table: CheckACloseWaitsForTheOpenBox).
+TEST_F(EmulatorWithSystem, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
+  StoreSetup();
+  CheckACloseWaitsForTheOpenBox(MarkedChanged(GoldenFile()), [this](const std::string& file) {
+    auto e = Start({file});
+    if (!e->MainWindow().empty()) WaitForLcd(*e, "second_close_first_view", &Lcd::ShowsFirstView);
+    return e;
+  });
+}
+
+// A configuration one byte pair larger than the configuration memory (64 KB here): the remote's
+// screen calls it corrupted, and the output says why: the file, its size, the memory's size and the
+// setting that sets it.
+TEST_F(EmulatorWithSystem, AConfigurationLargerThanTheMemoryIsToldWithBothSizes) {
+  StoreSetup();
+  ASSERT_TRUE(store_.SetDword(key_, "universal_size", 64));
+  const std::string file = home_.File("large.kvf");
+  std::vector<uint8_t> bytes = GoldenFile();
+  bytes.resize(64 * 1024 + 2);
+  test::WriteFileBytes(file, bytes);
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  EXPECT_TRUE(e->WaitForLog("the configuration file " + file +
+                            " holds 65538 bytes, more than the configuration memory of 65536 bytes (set by the "
+                            "emulator's setting \"universal_size\" (KB))\n"))
+      << e->Log();
+  EXPECT_TRUE(Lcd(WaitForLcd(*e, "larger_than_the_memory", &Lcd::ShowsErrorScreen), window_).ShowsErrorScreen());
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(test::ReadFileBytes(file), bytes);
+}
+
 }  // namespace
 }  // namespace kestro::emushell

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "kestro/common/bmp_file.h"
 #include "kestro/common/image.h"
@@ -24,11 +25,17 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-// XDG_PICTURES_DIR="$HOME/Pictures" in the user-dirs file.
+// The user-dirs file is a few lines; anything larger is not read.
+constexpr uint64_t kMaxUserDirsBytes = 64 * 1024;
+
+// XDG_PICTURES_DIR="$HOME/Pictures" in the user-dirs file (a regular file only: a FIFO there is
+// not waited on).
 std::string PicturesFromUserDirs() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::string file = (config && *config == '/' ? std::string(config) : Home() + "/.config") + "/user-dirs.dirs";
-  std::ifstream in(file);
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadRegularFile(file, kMaxUserDirsBytes, &bytes)) return "";
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   while (std::getline(in, line)) {
     const std::string key = "XDG_PICTURES_DIR=";

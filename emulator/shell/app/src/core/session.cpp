@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "kestro/emushell/layout.h"
 #include "kestro/platform/atomic_file.h"
@@ -107,28 +105,33 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, bool develope
 void ConfigFile::Start(const std::string& path, bool temporary, const std::string& program,
                        const std::function<void(const std::string&)>& trace) {
   path_ = path;
+  if (opened_ >= 0) ::close(opened_);
+  opened_ = -1;
   // The remote's own screen says only "Can't open configuration file": the output names the file.
   if (path.empty()) {
     Trace(trace, "no configuration file was named (the remote shows \"Can't open configuration file\"): name one "
                  "on the command line, for example " + program + " my.kvf\n");
   } else {
-    // Opened as the firmware's store reads it: a FIFO is not waited on.
-    uint64_t size = 0;
-    platform::ReadRefusal why = platform::ReadRefusal::kNone;
-    const int fd = platform::OpenRegularFile(path, &size, nullptr, &why);
-    const int openError = errno;
-    if (fd >= 0) {
-      ::close(fd);
-    } else if (why == platform::ReadRefusal::kNotRegular) {
-      Trace(trace, "cannot open the configuration file " + path + ": it is not a regular file\n");
-    } else {
-      Trace(trace, "cannot open the configuration file " + path + ": " + std::strerror(openError) + "\n");
-    }
+    // A FIFO is not waited on.
+    std::string error;
+    opened_ = platform::OpenRegularFile(path, &openedSize_, &error);
+    if (opened_ < 0) Trace(trace, "the configuration is not loaded: " + error + "\n");
   }
   temporary_ = temporary && platform::IsHandoverFile(path);
   if (temporary && !temporary_) {
     Trace(trace, "the configuration " + path + " is not a hand-over file; it is kept as the user's own\n");
   }
+}
+
+ConfigFile::~ConfigFile() {
+  if (opened_ >= 0) ::close(opened_);
+}
+
+int ConfigFile::TakeOpenedFile(uint64_t* size) {
+  const int fd = opened_;
+  opened_ = -1;
+  if (fd >= 0 && size) *size = openedSize_;
+  return fd;
 }
 
 bool ConfigFile::Reload(const std::string& newPath, const ReloadSteps& steps) {

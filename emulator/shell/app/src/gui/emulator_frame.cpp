@@ -118,7 +118,9 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
 
   auto trace = [this](const std::string& text) { TraceOutput(text); };
   config_.Start(options_.commandLine.path, options_.commandLine.temporary, options_.program, trace);
-  services_->SetConfigPath(config_.path(), config_.temporary());
+  uint64_t size = 0;
+  const int opened = config_.TakeOpenedFile(&size);
+  services_->SetConfigPath(config_.path(), config_.temporary(), opened, size);
 
   wxIconBundle icons;
   for (const char* name : {kIconLargeFile, kIconSmallFile}) {
@@ -596,13 +598,14 @@ void EmulatorFrame::Sleep(uint32_t milliseconds) {
 }
 
 bool EmulatorFrame::AskYesNo(const std::string& question) {
-  return ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxICON_QUESTION) == wxID_YES;
+  return Modal([&] { return ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxICON_QUESTION); }) ==
+         wxID_YES;
 }
 
 firmware::IHostPlatform::Answer EmulatorFrame::AskYesNoCancel(const std::string& question) {
   // The question tells why the changes were not saved: it goes to the log as well.
   TraceOutput(question);
-  switch (ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxCANCEL | wxICON_WARNING)) {
+  switch (Modal([&] { return ShowEmulatorMessage(nullptr, FromBytes(question), wxYES_NO | wxCANCEL | wxICON_WARNING); })) {
     case wxID_YES:
       return Answer::kYes;
     case wxID_NO:
@@ -625,6 +628,12 @@ void EmulatorFrame::OnIpcTimer(wxTimerEvent&) {
 }
 
 void EmulatorFrame::OnReload(const std::string& path) {
+  if (modalDepth_ > 0) {
+    // Not inside the box's code: the file waits for its end, and a later one takes its place.
+    if (!waitingReload_.empty() && waitingReload_ != path) platform::DeleteHandoverFile(waitingReload_);
+    waitingReload_ = path;
+    return;
+  }
   ConfigFile::ReloadSteps steps;
   steps.offerSave = [] { return OfferToSaveConfiguration(); };
   steps.setPath = [this](const std::string& p, bool temporary) {
@@ -654,10 +663,26 @@ void EmulatorFrame::RunPendingReload() {
 
 void EmulatorFrame::RequestClose() {
   if (modalDepth_ > 0) {
+    if (!closeRequested_) TraceOutput(kCloseWaitsTrace);
     closeRequested_ = true;
     return;
   }
-  Close();
+  if (!closing_) Close();
+}
+
+void EmulatorFrame::RunWaitingRequests() {
+  // A box that came up since waits in its turn; its end comes back here.
+  if (modalDepth_ > 0 || closing_) return;
+  if (closeRequested_) {
+    closeRequested_ = false;
+    Close();
+    if (closing_ || modalDepth_ > 0) return;
+  }
+  if (!waitingReload_.empty()) {
+    const std::string path = std::move(waitingReload_);
+    waitingReload_.clear();
+    OnReload(path);
+  }
 }
 
 void EmulatorFrame::OnClose(wxCloseEvent& event) {
@@ -668,6 +693,10 @@ void EmulatorFrame::OnClose(wxCloseEvent& event) {
     return;
   }
   closing_ = true;
+  // Requests that waited for the question end with the window; a file handed over meanwhile goes.
+  closeRequested_ = false;
+  if (!waitingReload_.empty()) platform::DeleteHandoverFile(waitingReload_);
+  waitingReload_.clear();
   ipcTimer_.Stop();
   clockTimer_.Stop();
   ipc_.reset();

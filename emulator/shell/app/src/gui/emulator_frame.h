@@ -102,12 +102,27 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnCanvasKey(wxKeyEvent& event, bool down);
   void OnCanvasChar(wxKeyEvent& event);
 
-  // Closes the window as the editor's close request does (after an open modal box or menu ends).
+  // Closes the window as the editor's close request does. While a box, question or menu of the
+  // window is up the request waits for its end, and is dropped when that end closed the window.
   void RequestClose();
 
  private:
   class SlotTimer;
   class IrPort;
+  class ModalScope {
+   public:
+    explicit ModalScope(EmulatorFrame& frame) : frame_(frame) { ++frame_.modalDepth_; }
+    ~ModalScope() {
+      if (--frame_.modalDepth_ == 0 && (frame_.closeRequested_ || !frame_.waitingReload_.empty())) {
+        frame_.CallAfter([frame = &frame_] { frame->RunWaitingRequests(); });
+      }
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    EmulatorFrame& frame_;
+  };
 
   void BuildMenus();
   void SetZoom(int menuItem, int factor);
@@ -128,13 +143,17 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnReload(const std::string& path);
   // Loads a configuration that arrived once the firmware can take it.
   void RunPendingReload();
-  // Runs a modal box or menu of this window; a close request that arrives meanwhile waits for it.
+  // Runs a modal box, question or menu of this window and gives its result. Close and reload
+  // requests that arrive meanwhile wait for its end (one at a time) and run from the event loop
+  // after it, never inside the code that asked.
   template <class F>
-  void Modal(F&& run) {
-    ++modalDepth_;
-    run();
-    if (--modalDepth_ == 0 && closeRequested_) CallAfter([this] { Close(); });
+  decltype(auto) Modal(F&& run) {
+    ModalScope scope(*this);
+    return run();
   }
+  // The requests that waited for the end of a box: the close first; a reload only when the window
+  // stays.
+  void RunWaitingRequests();
   wxPoint ClientOffset() const;
   wxRect KeyRect(int index) const;
 
@@ -172,6 +191,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   bool closing_ = false;
   int modalDepth_ = 0;
   bool closeRequested_ = false;
+  std::string waitingReload_;  // a handed-over file that arrived while a box was up
   bool reloadPending_ = false;
   bool workerAbandoned_ = false;
 

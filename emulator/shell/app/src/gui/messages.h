@@ -16,6 +16,8 @@ constexpr const char* kPathTooLongText =
     "The configuration path is too long: it must be shorter than 1024 characters.";
 constexpr const char* kScreenshotSavedText = "Screen shot saved in %s";
 constexpr const char* kSaveChangesText = "Save changes to %s?\n";
+// The output's note of a close request that came while a box of the window was up.
+constexpr const char* kCloseWaitsTrace = "close requested: it waits for the answer of the open box\n";
 
 // The build whose window class captions the boxes and whose texts the dialogs show (the colour
 // build's until set).

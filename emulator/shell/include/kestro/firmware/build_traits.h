@@ -81,6 +81,8 @@ struct ColourBuildTraits {
   static constexpr uint32_t kDefaultMemoryKb = 6268;
   static constexpr uint32_t kMinMemoryKb = 64;
   static constexpr uint32_t kMaxMemoryKb = 8192;
+  // Where the user sets it, for the message that refuses a file too large for it.
+  static constexpr const char* kMemorySizeSetting = "the emulator's setting \"universal_size\" (KB)";
 
   // Built-in file store.
   static constexpr int kBuiltinImageCount = 195;
@@ -151,6 +153,7 @@ struct GreyBuildTraits {
   static constexpr uint32_t kDefaultMemoryKb = 640;
   static constexpr uint32_t kMinMemoryKb = 64;
   static constexpr uint32_t kMaxMemoryKb = 2048;
+  static constexpr const char* kMemorySizeSetting = "universal_size (KB) in the [kvf] section of kestro.ini";
 
   static constexpr int kBuiltinImageCount = 133;
   static constexpr int kFontsNeeded = 6;

@@ -65,6 +65,13 @@ class IEmuHost {
   virtual EmuFont* CreateFont(int index) = 0;
   virtual void DeleteFont(EmuFont* font) = 0;
   virtual std::string GetConfigPath() = 0;
+  // The configuration file at that path as the host opened it (a regular file, not yet read) and
+  // its size, handed over once: the load that takes it reads and closes it. -1 when the host holds
+  // none; the file is then opened by its path.
+  virtual int TakeConfigFile(uint64_t* size) {
+    (void)size;
+    return -1;
+  }
 
   // Settings memory.
   virtual uint32_t GetMemorySize() = 0;

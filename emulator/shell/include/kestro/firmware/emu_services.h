@@ -120,8 +120,10 @@ class EmuServices : public IEmuHost {
 
   // --- For the program that hosts the firmware ---
 
-  // The configuration file; a temporary one is never offered for saving.
-  void SetConfigPath(const std::string& path, bool temporary);
+  // The configuration file; a temporary one is never offered for saving. `openedFile` (with its
+  // size) is the file at that path as the program opened it, which the next load takes over; an
+  // earlier one not taken is closed.
+  void SetConfigPath(const std::string& path, bool temporary, int openedFile = -1, uint64_t size = 0);
   bool IsConfigTemporary() const { return configTemporary_; }
   // A window timer expired: frees its slot and calls the firmware's timer callback.
   void OnTimerMessage(uint32_t identifier);
@@ -165,6 +167,7 @@ class EmuServices : public IEmuHost {
   EmuFont* CreateFont(int index) override;
   void DeleteFont(EmuFont* font) override;
   std::string GetConfigPath() override { return configPath_; }
+  int TakeConfigFile(uint64_t* size) override;
 
   uint32_t GetMemorySize() override;
   const char* GetUdbLocation() override;
@@ -222,6 +225,8 @@ class EmuServices : public IEmuHost {
   uint32_t weekdayOffset_ = 0;
   std::string configPath_;
   bool configTemporary_ = false;
+  int configFile_ = -1;  // the program's open configuration file, until a load takes it
+  uint64_t configFileSize_ = 0;
   std::string udbLocation_;
 
   TouchCallback touch_ = nullptr;

@@ -3,6 +3,7 @@
 // the settings key and its values, the command line, which file is the user's own and which a
 // temporary hand-over file, the reload of a file handed over by the editor, and the end of a run.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,14 +53,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, bool develope
 // folder count as temporary; any other path is the user's own and is never deleted.
 class ConfigFile {
  public:
-  // The file named on the command line. Says through `trace` when none was named (with an example
-  // command line for `program`, the running program's name), when it cannot be opened, or when it
-  // is no regular file (a FIFO, a folder, a device: refused at once, never waited on), naming the
-  // file.
+  ConfigFile() = default;
+  ~ConfigFile();
+  ConfigFile(const ConfigFile&) = delete;
+  ConfigFile& operator=(const ConfigFile&) = delete;
+
+  // The file named on the command line, opened once for the firmware's first load. Says through
+  // `trace` when none was named (with an example command line for `program`, the running program's
+  // name), or why it cannot be opened (a FIFO, a folder, a device are refused at once, never waited
+  // on), in the platform's words, which name the file.
   void Start(const std::string& path, bool temporary, const std::string& program,
              const std::function<void(const std::string&)>& trace = {});
   const std::string& path() const { return path_; }
   bool temporary() const { return temporary_; }
+  // The file Start opened (not yet read) and its size, handed over once: -1 when it could not be
+  // opened or was taken. The taker closes it.
+  int TakeOpenedFile(uint64_t* size);
 
   // What a reload needs of the firmware and the window, in the order used.
   struct ReloadSteps {
@@ -83,6 +92,8 @@ class ConfigFile {
  private:
   std::string path_;
   bool temporary_ = false;
+  int opened_ = -1;
+  uint64_t openedSize_ = 0;
 };
 
 }  // namespace kestro::emushell
