@@ -4,15 +4,17 @@
 
 namespace kestro::colours {
 
+uint32_t FromDisplay(uint32_t value, bool sourceColour) {
+  const IModelContext& ctx = ModelContext();
+  if (!ctx.IsColour())
+    return sourceColour ? static_cast<uint32_t>(ctx.PaletteIndexToGrey(static_cast<int>(value))) : value % 4;
+  return sourceColour ? value : static_cast<uint32_t>(ctx.GreyLevelColour(static_cast<int>(value % 4)));
+}
+
 uint32_t ConvertForStore(uint32_t value) {
   const IModelContext& ctx = ModelContext();
   const DeviceModelInfo* reading = ctx.KnownReadingModel();
-  if (!ctx.IsColour()) {
-    if (reading && reading->isColour) return static_cast<uint32_t>(ctx.PaletteIndexToGrey(static_cast<int>(value)));
-    return value % 4;
-  }
-  if (reading && !reading->isColour) return static_cast<uint32_t>(ctx.GreyLevelColour(static_cast<int>(value % 4)));
-  return value;
+  return FromDisplay(value, reading ? reading->isColour : ctx.IsColour());
 }
 
 uint32_t ForColourFormat(uint32_t entry) {
