@@ -211,7 +211,8 @@ TEST(PasteAcrossDisplays, ElementsTakeTheFormOfTheModelTheyArePastedInto) {
       }
       ASSERT_EQ(pasted->GetKind(), kItemFrame);
       const auto* frame = static_cast<const CDovFrame*>(pasted);
-      for (int i = 0; i < 4; ++i) EXPECT_EQ(frame->GetColour(i), w.ColourEntry(i + 1).converted) << "frame entry " << i;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frame->GetColour(i), w.ColourEntry(i + 1).converted) << "frame entry " << i;
       if (shape == Shape::FrameWithBackground) {
         ExpectPicture(frame->GetBackground(), 2, d.toColour);
       } else {
