@@ -30,9 +30,6 @@ int FakeModelContext::PaletteIndexToGrey(int index) const {
   return ((r + g + b) * 51 / 3) * 4 / 256;
 }
 
-int FakeModelContext::GreyLevelColour(int level) const {
-  static const int kLevels[4] = {0, 86, 172, 215};
-  return level >= 0 && level < 4 ? kLevels[level] : 0;
-}
+int FakeModelContext::GreyLevelColour(int level) const { return GreyLevelCubeIndex(level); }
 
 }  // namespace kestro::test

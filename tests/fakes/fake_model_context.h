@@ -24,11 +24,13 @@ class FakeModelContext : public IModelContext {
   int ColorToIndex(uint32_t rgb) const override;
   int PaletteIndexToGrey(int index) const override;
   int GreyLevelColour(int level) const override;
+  int TargetModelRow() const override { return targetRow_; }
   bool IsDeveloper() const override { return developer_; }
   uint32_t MemoryLimit() const override { return memoryLimit_; }
 
   void SetModelRow(int row) { row_ = row; }
   void SetReadingModelRow(int row) { readingRow_ = row; }
+  void SetTargetModelRow(int row) { targetRow_ = row; }
   void SetDeveloper(bool on) { developer_ = on; }
   // The conversion dialog shows its sample.
   bool ShowsGreyPreview() const override { return greyPreview; }
@@ -39,6 +41,7 @@ class FakeModelContext : public IModelContext {
   CDeviceModelTable table_;
   int row_;
   int readingRow_ = -1;
+  int targetRow_ = 0;
   bool developer_ = false;
   uint32_t memoryLimit_ = 1024 * 1024;
 };

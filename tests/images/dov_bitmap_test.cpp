@@ -267,6 +267,18 @@ TEST(DovBitmapRead, ConvertsBetweenGreyAndColourConfigurations) {
     EXPECT_EQ(Read(grey)->GetData(), grey);
   }
   {
+    // A record of a named kind outside a read (a paste after the model changed): as a read of a
+    // file of that kind converts it.
+    test::FakeModelHost host(kGrey219);
+    EXPECT_EQ(RefPtr<CDovBitmap>(new CDovBitmap(colour.data(), colour.size(), true))->GetData(),
+              Hex("00 0A 00 03 00 01 18 00 40 00"));
+    EXPECT_EQ(RefPtr<CDovBitmap>(new CDovBitmap(grey.data(), grey.size(), false))->GetData(), grey);
+    host.context.SetModelRow(kColour219);
+    EXPECT_EQ(RefPtr<CDovBitmap>(new CDovBitmap(grey.data(), grey.size(), false))->GetData(),
+              Hex("00 18 00 03 00 02 07 01  D7 00 D7 00 D7 00 00 00  00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(RefPtr<CDovBitmap>(new CDovBitmap(colour.data(), colour.size(), true))->GetData(), colour);
+  }
+  {
     // Outside a read, and while the placeholder model is "read", records stay as they are.
     test::FakeModelHost host(kColour219);
     EXPECT_EQ(Read(grey)->GetData(), grey);
@@ -297,6 +309,14 @@ TEST(DovBitmapForms, GreyAndColourData) {
     // The middle greys become the nearest device palette colours.
     auto greys = Read(Hex("00 0A 00 02 00 01 12 00 40 00"));
     EXPECT_EQ(greys->GetColourData(), Hex("00 10 00 02 00 01 07 01 FB F5 00 00 00 00 00 00"));
+    // An 8-bit record on a grey model (made while a colour model was current): the grey layouts
+    // still get the grey form, the colour layouts the record itself.
+    auto eightBit = Read(colour);
+    ASSERT_EQ(eightBit->GetData(), colour);
+    EXPECT_EQ(eightBit->GetGreyData(), Hex("00 0A 00 03 00 01 18 00 40 00"));
+    EXPECT_EQ(eightBit->GetGreySize(), 10u);
+    EXPECT_EQ(&eightBit->GetColourData(), &eightBit->GetData());
+    EXPECT_EQ(eightBit->GetColourSize(), 16u);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "fakes/fake_model_context.h"
@@ -295,15 +296,30 @@ TEST(Colours, FormsForTheFileLayouts) {
     EXPECT_EQ(frame->GetColourForColourFormat(0), 215u);
     EXPECT_EQ(frame->GetColourForGreyFormat(0), 3u);
   }
-  {
+  // A grey model's levels: the grey layouts take the level; the colour layouts take the cube's greys
+  // when a colour model is the one written for, else the level.
+  struct Case {
+    int target;
+    std::array<uint32_t, 4> colourLayout;
+  };
+  const Case cases[] = {
+      {0, {0, 1, 2, 3}},                   // no target: the grey model itself
+      {kGrey270, {0, 1, 2, 3}},            // a grey target
+      {kColour219, {0, 86, 172, 215}},     // a colour target
+      {kColour270, {0, 86, 172, 215}},
+  };
+  for (const Case& c : cases) {
     FakeModelHost host(kGrey219);
+    host.context.SetTargetModelRow(c.target);
     RefPtr<CDovFrame> frame(new CDovFrame(10, 10));
+    RefPtr<CDovButton> button(new CDovButton(10, 10));
     for (uint32_t level = 0; level < 4; ++level) {
       frame->SetColour(0, level);
+      button->SetColour(false, true, 3, level);
       EXPECT_EQ(frame->GetColourForGreyFormat(0), level);
-      // The fixed grey of the level, through the application's mapping (a grey model's gives the
-      // level back).
-      EXPECT_EQ(frame->GetColourForColourFormat(0), level);
+      EXPECT_EQ(frame->GetColourForColourFormat(0), c.colourLayout[level]) << "target " << c.target;
+      EXPECT_EQ(button->GetColourForColourFormat(false, true, 3), c.colourLayout[level])
+          << "target " << c.target;
     }
   }
 }

@@ -23,9 +23,10 @@ bool ReadingGreyIntoColour(const IModelContext& ctx) {
   return ctx.IsColour() && reading && !reading->isColour;
 }
 
-bool ReadingColourIntoGrey(const IModelContext& ctx) {
+// Whether the records being read were made for a colour model: the file's model, else the current.
+bool ReadingColour(const IModelContext& ctx) {
   const DeviceModelInfo* reading = ctx.KnownReadingModel();
-  return !ctx.IsColour() && reading && reading->isColour;
+  return reading ? reading->isColour : ctx.IsColour();
 }
 
 uint8_t LevelIndex(const IModelContext& ctx, int level) {
@@ -40,6 +41,12 @@ std::array<Rgb, 4> GreyColours(const IModelContext& ctx) {
   std::array<Rgb, 4> colours{};
   for (int level = 0; level < 4; ++level) colours[level] = DevicePalette()[LevelIndex(ctx, level)];
   return colours;
+}
+
+// An 8-bit palette-index record (the colour form).
+bool IsEightBitRecord(const std::vector<uint8_t>& record) {
+  return record.size() >= kDeviceImageHeaderSize && GetDeviceBitmapDepth(record.data()) == 8 &&
+         IsColourDeviceBitmap(record.data());
 }
 
 // Wrap-around sum of the record as little-endian 32-bit words; a last partial word is filled with 0.
@@ -110,10 +117,16 @@ CDovBitmap::CDovBitmap(CBinaryStream& stream) {
     m_nLoadError = kBitmapCannotRead;
     return;
   }
-  ReadRecord(record.data(), record.size());
+  ReadRecord(record.data(), record.size(), ReadingColour(ModelContext()));
 }
 
-CDovBitmap::CDovBitmap(const uint8_t* data, size_t available) { ReadRecord(data, available); }
+CDovBitmap::CDovBitmap(const uint8_t* data, size_t available) {
+  ReadRecord(data, available, ReadingColour(ModelContext()));
+}
+
+CDovBitmap::CDovBitmap(const uint8_t* data, size_t available, bool sourceColour) {
+  ReadRecord(data, available, sourceColour);
+}
 
 CDovBitmap::~CDovBitmap() {
   // A bitmap still referenced elsewhere is a programming error; it may surface on a worker thread,
@@ -125,7 +138,7 @@ CDovBitmap::~CDovBitmap() {
   }
 }
 
-void CDovBitmap::ReadRecord(const uint8_t* data, size_t available) {
+void CDovBitmap::ReadRecord(const uint8_t* data, size_t available, bool sourceColour) {
   const IModelContext& ctx = ModelContext();
   DeviceImageInfo info;
   BitmapError error = CheckDeviceBitmap(data, available, &info);
@@ -134,11 +147,11 @@ void CDovBitmap::ReadRecord(const uint8_t* data, size_t available) {
     return;
   }
   std::vector<uint8_t> record;
-  if (ReadingGreyIntoColour(ctx)) {
+  if (ctx.IsColour() && !sourceColour) {
     const std::array<uint8_t, 4> indices = {LevelIndex(ctx, 0), LevelIndex(ctx, 1),
                                             LevelIndex(ctx, 2), LevelIndex(ctx, 3)};
     record = GreyDeviceBitmapToColour(data, available, indices, &error);
-  } else if (ReadingColourIntoGrey(ctx)) {
+  } else if (!ctx.IsColour() && sourceColour) {
     const Image image = ColourDeviceBitmapToGdi(data, available, GreyLevelColours(), &error);
     if (error == kBitmapOk) record = GdiToDeviceBitmap(image, kDepthAsCounted, false, &error);
   } else {
@@ -177,8 +190,14 @@ void CDovBitmap::FreeGdiCache() {
   m_drawCache.reset();
 }
 
+// A colour model's records may be of either form (the colour layouts carry both); a grey model's
+// are grey unless an 8-bit record came in from elsewhere.
+bool CDovBitmap::HoldsGreyForm() const { return !ModelContext().IsColour() && !IsEightBitRecord(m_data); }
+
+bool CDovBitmap::HoldsColourForm() const { return ModelContext().IsColour() || IsEightBitRecord(m_data); }
+
 const std::vector<uint8_t>& CDovBitmap::GetGreyData() {
-  if (!ModelContext().IsColour()) return m_data;
+  if (HoldsGreyForm()) return m_data;
   const Image* image = GetImage();
   m_converted = image ? GdiToDeviceBitmap(*image, kDepthAsCounted, false) : std::vector<uint8_t>();
   m_convertedKind = Converted::Grey;
@@ -186,13 +205,13 @@ const std::vector<uint8_t>& CDovBitmap::GetGreyData() {
 }
 
 uint32_t CDovBitmap::GetGreySize() {
-  if (!ModelContext().IsColour()) return m_nSize;
+  if (HoldsGreyForm()) return m_nSize;
   if (m_convertedKind != Converted::Grey || m_converted.empty()) GetGreyData();
   return m_converted.size() >= 2 ? GetDeviceBitmapSize(m_converted.data()) : 0;
 }
 
 const std::vector<uint8_t>& CDovBitmap::GetColourData() {
-  if (ModelContext().IsColour()) return m_data;
+  if (HoldsColourForm()) return m_data;
   const Image* image = GetImage();
   m_converted = image ? GdiToColourDeviceBitmap(*image, false) : std::vector<uint8_t>();
   m_convertedKind = Converted::Colour;
@@ -200,7 +219,7 @@ const std::vector<uint8_t>& CDovBitmap::GetColourData() {
 }
 
 uint32_t CDovBitmap::GetColourSize() {
-  if (ModelContext().IsColour()) return m_nSize;
+  if (HoldsColourForm()) return m_nSize;
   if (m_data.empty()) return 0;
   return static_cast<uint32_t>(kDeviceImageHeaderSize + DeviceBitmapDataSize(8, m_nWidth, m_nHeight));
 }

@@ -81,7 +81,7 @@ CDovItem* CDovButton::Clone() const {
   auto* copy = new CDovButton(GetWidth(), GetHeight());
   for (int a = 0; a < 2; ++a) {
     for (int s = 0; s < 2; ++s) {
-      for (int k = 0; k < 4; ++k) copy->SetColour(a, s, k, colours_[a][s][k]);
+      for (int k = 0; k < 4; ++k) copy->colours_[a][s][k] = colours_[a][s][k];  // as held
       copy->SetBitmap(a, s, bitmaps_[a][s]);
     }
   }

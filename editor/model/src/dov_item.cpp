@@ -207,7 +207,7 @@ void CDovFrame::Draw(ICanvas& canvas, int x, int y) {
 
 void CDovFrame::CopyInto(CDovFrame* copy) const {
   copy->SetName(name_);
-  for (int i = 0; i < 4; ++i) copy->SetColour(i, colours_[i]);
+  copy->colours_ = colours_;  // as held: a copy stores nothing anew
   copy->SetBackground(background_);
   copy->SetLabel(label_);
   copy->SetFont(font_);

@@ -6,6 +6,11 @@
 
 namespace kestro {
 
+int GreyLevelCubeIndex(int level) {
+  static const int kCubeGreys[4] = {0, 86, 172, 215};
+  return level >= 0 && level < 4 ? kCubeGreys[level] : 0;
+}
+
 const DeviceModelInfo* IModelContext::KnownReadingModel() const {
   const int row = ReadingModelRow();
   if (row < 0 || row >= ModelTable().GetModelCount()) return nullptr;
@@ -65,10 +70,7 @@ class NoModelContext : public IModelContext {
     return ((r + g + b) / 3) * 4 / 256;
   }
   int PaletteIndexToGrey(int index) const override { return index >= 0 && index < 4 ? index : 0; }
-  int GreyLevelColour(int level) const override {
-    static const int kLevels[4] = {0, 86, 172, 215};
-    return level >= 0 && level < 4 ? kLevels[level] : 0;
-  }
+  int GreyLevelColour(int level) const override { return GreyLevelCubeIndex(level); }
   bool IsDeveloper() const override { return false; }
   uint32_t MemoryLimit() const override { return 0; }
 

@@ -41,7 +41,7 @@ class LibraryContext : public IModelContext {
     return GetGreyLevel(MakeRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
   }
   int PaletteIndexToGrey(int index) const override { return index >= 0 && index < 4 ? index : 0; }
-  int GreyLevelColour(int level) const override { return level & 3; }
+  int GreyLevelColour(int level) const override { return GreyLevelCubeIndex(level); }
 
   // The writer asks this before it sets the factory-default flag.
   bool IsDeveloper() const override { return Settings().factoryDefaultPermission; }

@@ -1,8 +1,10 @@
 #include "kestro/app/clipboard.h"
 
+#include "kestro/model/display_conversion.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/model/dov_item.h"
+#include "kestro/model/model_context.h"
 
 namespace kestro::app {
 
@@ -19,6 +21,7 @@ void InternalClipboard::SetClipboardGroup(const CDovDevice* group) {
   if (!group) return;
   group_ = group->Clone();
   if (group_) kind_ = kGroup;
+  colour_ = ModelContext().IsColour();
 }
 
 bool InternalClipboard::SetClipboardItem(const CDovItem* item) {
@@ -27,6 +30,7 @@ bool InternalClipboard::SetClipboardItem(const CDovItem* item) {
   item_ = item->Clone();
   if (!item_) return false;
   item_->AddRef();
+  colour_ = ModelContext().IsColour();
   if (item_->GetKind() == kItemButton) {
     kind_ = kButton;
   } else {
@@ -37,11 +41,15 @@ bool InternalClipboard::SetClipboardItem(const CDovItem* item) {
 }
 
 CDovDevice* InternalClipboard::CloneClipboardGroup() const {
-  return kind_ == kGroup && group_ ? group_->Clone() : nullptr;
+  CDovDevice* copy = kind_ == kGroup && group_ ? group_->Clone() : nullptr;
+  if (copy) ConvertForCurrentDisplay(*copy, colour_);
+  return copy;
 }
 
 CDovItem* InternalClipboard::CloneClipboardItem() const {
-  return kind_ >= kPanel && kind_ <= kButton && item_ ? item_->Clone() : nullptr;
+  CDovItem* copy = kind_ >= kPanel && kind_ <= kButton && item_ ? item_->Clone() : nullptr;
+  if (copy) ConvertForCurrentDisplay(*copy, colour_);
+  return copy;
 }
 
 bool InternalClipboard::IsClipboardKind(int kind) const {

@@ -2,6 +2,7 @@
 
 #include "kestro/common/device_image.h"
 #include "kestro/common/font_name.h"
+#include "kestro/model/model_context.h"
 
 namespace kestro::app {
 
@@ -23,26 +24,11 @@ uint32_t EditorPalette::GetPaletteColor(int index, bool colourModel) const {
 }
 
 int EditorPalette::ColorToIndex(uint32_t colour, bool greyMapping) const {
-  if (greyMapping) {
-    switch (colour) {
-      case 0x02000000u: return 0;
-      case 0x02555555u: return 1;
-      case 0x02AAAAAAu: return 2;
-      case 0x02FFFFFFu: return 3;
-      default: break;
-    }
-    int found = 0;
-    for (int i = 0; i < kGreyCount; ++i)
-      if (greys_[i] == colour) found = i;
-    return found;
-  }
-  switch (colour) {
-    case 0x02000000u: return 0;
-    case 0x02555555u: return 86;
-    case 0x02AAAAAAu: return 172;
-    case 0x02FFFFFFu: return 215;
-    default: break;
-  }
+  // The palette's own greys: the level, or in the colour mapping the cube's entry for that grey (the
+  // plain colours 0x555555 and 0xAAAAAA are no cube entries).
+  for (int i = 0; i < kGreyCount; ++i)
+    if (greys_[i] == colour) return greyMapping ? i : GreyLevelCubeIndex(i);
+  if (greyMapping) return 0;
   int found = 0;
   for (int i = 0; i < kColourCount; ++i)
     if (colours_[i] == colour) found = i;

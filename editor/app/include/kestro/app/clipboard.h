@@ -23,6 +23,8 @@ class InternalClipboard {
   // Empties the clipboard, then keeps a clone of the item; true when one was stored.
   bool SetClipboardItem(const CDovItem* item);
   // New copies of what is kept, owned by the caller; nullptr when the clipboard holds no such thing.
+  // What was copied on a model of the other kind of display (grey or colour) comes out converted
+  // to the current model's form.
   CDovDevice* CloneClipboardGroup() const;
   CDovItem* CloneClipboardItem() const;
   bool IsClipboardKind(int kind) const;
@@ -33,6 +35,7 @@ class InternalClipboard {
   CDovDevice* group_ = nullptr;
   CDovItem* item_ = nullptr;
   int kind_ = -1;
+  bool colour_ = false;  // made for a colour model
 };
 
 // The clipboard as the undo buffer saves and restores it.

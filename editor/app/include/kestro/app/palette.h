@@ -28,7 +28,8 @@ class EditorPalette {
   static int GetPaletteSize(bool colourModel) { return colourModel ? kColourCount : kGreyCount; }
   // A colour model gives colours[index mod 216], a grey model greys[index mod 4].
   uint32_t GetPaletteColor(int index, bool colourModel) const;
-  // greyMapping: the current model is grey and there is no colour conversion target.
+  // greyMapping: the current model is grey and there is no colour conversion target. The greys of
+  // greys() give their level, or in the colour mapping the cube's greys 0, 86, 172 and 215.
   int ColorToIndex(uint32_t colour, bool greyMapping) const;
   // Luminance of colours[index] in four levels (limits 1/6, 1/2, 5/6), whatever the current model.
   int PaletteIndexToGrey(int index) const;

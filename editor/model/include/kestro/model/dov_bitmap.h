@@ -44,6 +44,9 @@ class CDovBitmap : public CRefCounted {
   // The same from bytes in memory: the record starts at `data`, and `available` bytes follow up to
   // the end of the buffer (the record's own size field says how many it takes).
   CDovBitmap(const uint8_t* data, size_t available);
+  // A record made for a model of the given kind of display (sourceColour: a colour model's), in the
+  // current model's form: converted as reading a file of that kind converts it.
+  CDovBitmap(const uint8_t* data, size_t available, bool sourceColour);
 
   ~CDovBitmap() override;
 
@@ -64,13 +67,13 @@ class CDovBitmap : public CRefCounted {
   // True for the same object, or for equal size, checksum and record bytes.
   bool IsEqual(const CDovBitmap* other) const;
 
-  // The record in grey form (1 or 2 bits per pixel, or one level) for the grey file layouts: on a
-  // grey model the record itself, on a colour model a converted copy kept until the next call.
-  // Empty when the conversion cannot be made.
+  // The record in grey form (1 or 2 bits per pixel, or one level) for the grey file layouts: a grey
+  // model's grey record itself, else (a colour model's record, an 8-bit record) a converted copy kept
+  // until the next call. Empty when the conversion cannot be made.
   const std::vector<uint8_t>& GetGreyData();
   uint32_t GetGreySize();
-  // The record in colour form (8-bit palette indices) for the colour file layouts: on a colour
-  // model the record itself, on a grey model a converted copy.
+  // The record for the colour file layouts: a colour model's record or an 8-bit record itself, a
+  // grey model's grey record converted to 8-bit palette indices.
   const std::vector<uint8_t>& GetColourData();
   uint32_t GetColourSize();
 
@@ -86,7 +89,9 @@ class CDovBitmap : public CRefCounted {
 
  private:
   enum class Converted { None, Grey, Colour };
-  void ReadRecord(const uint8_t* data, size_t available);
+  void ReadRecord(const uint8_t* data, size_t available, bool sourceColour);
+  bool HoldsGreyForm() const;
+  bool HoldsColourForm() const;
   void SetRecord(std::vector<uint8_t> record);
 
   std::unique_ptr<Image> m_image;  // the kept picture (the cached bitmap)

@@ -15,6 +15,10 @@ class CDovButton;
 class CDovDevice;
 class CDovPanel;
 
+// The colour-cube entry of grey level 0 to 3 (the cube's greys 0, 86, 172 and 215); 0 for any other
+// level.
+int GreyLevelCubeIndex(int level);
+
 // The current device model and the application-wide answers that depend on it.
 class IModelContext {
  public:
@@ -38,13 +42,13 @@ class IModelContext {
   // Jump actions of the model a configuration is written for: the conversion target, else current.
   bool SupportsJumpActions() const { return TargetOrCurrentModel().hasJumpActions; }
 
-  // Palette mapping of the current model: an RGB colour (0x00BBGGRR), or one of the palette-relative
-  // fixed greys (0x02000000, 0x02555555, 0x02AAAAAA, 0x02FFFFFF), to a palette index or grey level
-  // (with a colour model current or a colour conversion target the greys give 0, 86, 172 and 215);
-  // and a palette index to one of the four grey levels.
+  // Palette mapping of the current model: an RGB colour (0x00BBGGRR) to a palette index or grey
+  // level; and a palette index to one of the four grey levels.
   virtual int ColorToIndex(uint32_t rgb) const = 0;
   virtual int PaletteIndexToGrey(int index) const = 0;
-  // The palette index a grey level becomes when a grey configuration is read into a colour model.
+  // The palette index a grey level becomes in a colour model (a grey configuration read into a
+  // colour model, grey elements written for a colour one): the conversion colours where the host
+  // has them, else GreyLevelCubeIndex.
   virtual int GreyLevelColour(int level) const = 0;
 
   virtual bool IsDeveloper() const = 0;
