@@ -20,11 +20,13 @@ uint32_t ConvertForStore(uint32_t value) {
 uint32_t ForColourFormat(uint32_t entry) {
   const IModelContext& ctx = ModelContext();
   if (ctx.IsColour()) return entry;
-  // A grey model's levels become palette indices only for a colour model a file is written for;
-  // else the colour layout carries the levels as they are.
+  // A grey model's levels become palette indices only for a colour model a file is written for,
+  // and then always the cube's fixed greys (whatever conversion colours the session shows): a
+  // remote reads the same colours from the same configuration. Else the colour layout carries the
+  // levels as they are.
   const DeviceModelInfo& target = ctx.TargetOrCurrentModel();
   if (target.modelId == 0 || !target.isColour) return entry % 4;
-  return static_cast<uint32_t>(ctx.GreyLevelColour(static_cast<int>(entry % 4)));
+  return static_cast<uint32_t>(GreyLevelCubeIndex(static_cast<int>(entry % 4)));
 }
 
 uint32_t ForGreyFormat(uint32_t entry) {
