@@ -417,7 +417,8 @@ std::vector<uint32_t> TopBarPixels(FirmwareRun& run) {
 }
 
 // A list played in TRY ends its transmit animation with the first intro frame over the indicator:
-// "TRY" is written on it again, and the rest of the top bar is as before the play.
+// "TRY" is written on it again, and the rest of the top bar is as before the play; also when the
+// press is held until the list has ended (the end and the release each stop the play).
 TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   ToBrandPage();
   Brand("Corvex");
@@ -430,18 +431,31 @@ TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   ASSERT_NE(button, nullptr);
   const std::vector<uint32_t> before = IndicatorPixels(run);
   const std::vector<uint32_t> bar = TopBarPixels(run);
-  button->SetSelected(true, true);
-  ASSERT_TRUE(Ui().IsPlaying());
-  run.host.Advance(100);
-  EXPECT_TRUE(IndicatorPixels(run) != before) << "the animation runs over the indicator";
-  button->SetSelected(false, true);
-  for (int i = 0; i < 100 && Ui().IsPlaying(); ++i) run.host.Advance(100);
-  ASSERT_FALSE(Ui().IsPlaying());
-  run.host.Advance(1000);
-  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
-  EXPECT_TRUE(IndicatorPixels(run) == before) << "\"TRY\" as before the play";
-  EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play";
-  SaveScreen(run.host, "wizard_try_after_play");
+  struct Row {
+    const char* name;
+    bool heldPastTheEnd;  // else released after 100 ms
+  };
+  for (const Row row : {Row{"100 ms", false}, Row{"held until the list ended and 1 s more", true}}) {
+    SCOPED_TRACE(row.name);
+    button->SetSelected(true, true);
+    ASSERT_TRUE(Ui().IsPlaying());
+    run.host.Advance(100);
+    EXPECT_TRUE(IndicatorPixels(run) != before) << "the animation runs over the indicator";
+    if (row.heldPastTheEnd) {
+      for (int i = 0; i < 100 && CActionList::IsPlaying(); ++i) run.host.Advance(100);
+      ASSERT_FALSE(CActionList::IsPlaying()) << "the list ends while the press is held";
+      run.host.Advance(1000);
+      EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play, the press still held";
+    }
+    button->SetSelected(false, true);
+    for (int i = 0; i < 100 && Ui().IsPlaying(); ++i) run.host.Advance(100);
+    ASSERT_FALSE(Ui().IsPlaying());
+    run.host.Advance(1000);
+    EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
+    EXPECT_TRUE(IndicatorPixels(run) == before) << "\"TRY\" as before the play";
+    EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play";
+    SaveScreen(run.host, row.heldPastTheEnd ? "wizard_try_after_held_play" : "wizard_try_after_play");
+  }
 }
 
 TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {

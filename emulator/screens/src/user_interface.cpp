@@ -435,6 +435,7 @@ void CUserInterface::DrawIntroFrame(int number) {
 
 void CUserInterface::AnimateIRIcon(int start) {
   if (start) {
+    m_animating = 1;
     if (!g_introDone && m_animationStep == 0 && !IsIntroSetTheSections()) SaveUnderIntro();
     if (!g_introDone && m_animationStep < 3) {
       DrawIntroFrame(m_animationStep + 2);
@@ -454,6 +455,8 @@ void CUserInterface::AnimateIRIcon(int start) {
     ++m_animationStep;
     return;
   }
+  if (!m_animating) return;
+  m_animating = 0;
   if (g_introDone) m_animationStep = 2;
   if (m_transmitIcon) m_transmitIcon->Show(false);
   m_repeatTimer->Start(0);
