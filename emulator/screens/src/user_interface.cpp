@@ -289,10 +289,9 @@ IMenuScreen* CUserInterface::GetMenuScreen(int section) const {
 
 void CUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
-  // The old picker may be the one reporting the choice that replaces it: it goes after this event.
-  IMenuScreen* old = m_picker;
+  // Put away while it is still the picker: the roll-up's report is the old picker's.
+  RetirePicker(m_picker, m_retired);
   m_picker = picker;
-  if (old) m_retired.Retire([old] { delete old; });
 }
 
 void CUserInterface::SetSearchTimer(CTimer* timer) {
