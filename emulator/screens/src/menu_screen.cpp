@@ -271,6 +271,14 @@ void CMenuScreen::Collapse() {
     HighlightSelected(false);
   }
   RollUpAnimation();
+  // The roll-up leaves white where the list was, also in the top bar under the tab. A section
+  // menu's striped panel draws that part again once it is hidden; a picker has none: the bar's
+  // picture goes back there.
+  if (m_ui.GetPicker() == this && m_y < CUserInterface::kTopBarHeight) {
+    if (INavigationScreen* nav = m_ui.GetNavigation()) {
+      nav->DrawBarPicture(CScreenRect{m_x, m_y, S(m_x + kItemWidth - 1), S(CUserInterface::kTopBarHeight - 1)});
+    }
+  }
   Send(2);
 }
 

@@ -885,6 +885,35 @@ std::vector<uint8_t> EditsWithATimerMacro() {
   return bytes;
 }
 
+// ADD's copy cancelled while its picker's list is dropped under the device tab: the list rolls up
+// and the top bar is as before, with no white strip left under the tab (x 143 to 239, y 59 to 76).
+TEST_F(EmulatorWithSystem, ACancelledCopyLeavesTheTopBarAsItWas) {
+  StoreSetup();
+  const std::string file = home_.File("edits.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/edits_60301.kvf")));
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_first_view", ShowsEditsDevicePanel)) << e->Log();
+  const std::vector<Rgb> before = TopBarBelowClock(Lcd(Settled("cancelled_copy_first_view_settled"), window_));
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  e->Click(kLcdX + 119, kLcdY + 140);  // ADD
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_choices", [](const Lcd& l) { return l.Coloured(10, 162, 230, 190) > 1000; }))
+      << e->Log();
+  e->Click(kLcdX + 120, kLcdY + 176);  // "Copy Existing Device"
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_picker", [](const Lcd& l) {
+    return l.Coloured(143, 62, 239, 120) > 3000 && l.Coloured(16, 252, 110, 280) > 1000;
+  })) << e->Log();
+  e->Click(kLcdX + 63, kLcdY + 266);  // the prompt's Cancel
+  const Screen after = WaitForScreen("cancelled_copy_after", [&](const Screen& s) {
+    const Lcd l(s, window_);
+    return ShowsEditsDevicePanel(l) && TopBarBelowClock(l) == before;
+  });
+  EXPECT_TRUE(ShowsEditsDevicePanel(Lcd(after, window_)));
+  EXPECT_TRUE(TopBarBelowClock(Lcd(after, window_)) == before) << "the top bar below the clock as before";
+  EXPECT_EQ(CloseByRequest(*e), 0);
+}
+
 // EDIT on the remote with the mouse: the macro whose list starts with a timer gets a delay from the
 // list editor's "Delay" and is saved through the save question; the saved file keeps its timer in
 // the chain (a list that grew into a new record keeps its timer records).
