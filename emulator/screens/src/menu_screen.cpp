@@ -72,6 +72,9 @@ CMenuScreen::CMenuScreen(CUserInterface& ui, CWidget* parent, int type, bool hig
 }
 
 CMenuScreen::~CMenuScreen() {
+  // Its owners put a dropped list away first (Close, or RetirePicker's roll-up), which gives back
+  // the soft-key labels it parked; the destructor draws nothing and tells nobody, since it also
+  // runs while the controller itself goes.
   delete m_timer;
   for (CStateButton* button : m_items.Buttons()) delete button;
   delete m_list;
