@@ -161,6 +161,18 @@ std::vector<uint8_t> DatabaseWithTvType() {
   return codedb::gen::BuildDatabase(decl, codedb::gen::BuildOptions::Short(true)).bytes;
 }
 
+// The rows inside a button's frame (three rows in from its top and bottom) that show none of its
+// dark pixels: 0 for a button drawn whole in front of what lies under it.
+int BlankRowsOf(const EmuBitmap& lcd, const CStateButton& button) {
+  int blankRows = 0;
+  for (int y = button.GetTop() + 3; y < button.GetTop() + button.GetHeight() - 3; ++y) {
+    int dark = 0;
+    for (int x = button.GetLeft(); x < button.GetLeft() + button.GetWidth(); ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
+    blankRows += dark == 0;
+  }
+  return blankRows;
+}
+
 TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
   TempDir dir;
   WriteFileBytes(dir.File("wqx_int.hex"), DatabaseWithTvType());
@@ -189,13 +201,7 @@ TEST(GreyWizardByTaps, ModeMenuBrandDeviceAndNextReachTheBrandPage) {
       CStateButton* button = ui.GetBoxButton(b);
       if (!button || !button->IsShown() || button->GetTop() < 77 || button->GetTop() >= 296) continue;
       ++buttons;
-      int blankRows = 0;
-      for (int y = button->GetTop() + 3; y < button->GetTop() + button->GetHeight() - 3; ++y) {
-        int dark = 0;
-        for (int x = button->GetLeft(); x < button->GetLeft() + button->GetWidth(); ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
-        blankRows += dark == 0;
-      }
-      EXPECT_EQ(blankRows, 0) << "button " << b << " at " << button->GetLeft() << "," << button->GetTop();
+      EXPECT_EQ(BlankRowsOf(lcd, *button), 0) << "button " << b << " at " << button->GetLeft() << "," << button->GetTop();
     }
     EXPECT_GT(buttons, 0) << "the prompt's Cancel";
   }
@@ -459,6 +465,86 @@ TEST(GreyWizardByTaps, APlayOnTheTryPageLeavesTheLcdAsItWas) {
     EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeTry);
     EXPECT_TRUE(walk.Rows(0, 77) == top) << "the top area as before the play";
     EXPECT_TRUE(walk.Rows(0, 320) == page) << "the LCD as before the play";
+  }
+}
+
+// The automatic search from the brand page ("Search" with no brand chosen, then step 4's "Next"),
+// stopped with its "OK" after one search period: step 9 follows with its lines and its three
+// buttons drawn, and its "Next" opens the TRY page.
+TEST(GreyWizardByTaps, TheSearchsOkLeadsToStepNineAndTheTryPage) {
+  ProgramWalk walk(0);
+  walk.BrandByModeMenu();
+  for (const Step& step : {kPromptTv, kStepNext}) walk.Tap(step.x, step.y);
+  ASSERT_NE(walk.Wizard(), nullptr);
+  ASSERT_TRUE(walk.Wizard()->IsBrandPageShown());
+  walk.Tap(kBrandNext.x, kBrandNext.y);  // "Search": no brand chosen
+  ASSERT_EQ(walk.Wizard()->GetOpenStep(), 4) << "\"Please turn on your AMP...\"";
+  walk.Tap(kStepNext.x, kStepNext.y);
+  ASSERT_EQ(walk.Wizard()->GetOpenStep(), 5);
+  ASSERT_TRUE(walk.Wizard()->IsSearchRunning()) << "one period after the start";
+  walk.Tap(117, 212);  // "OK" (105 x 24 at (65, 200))
+  ASSERT_NE(walk.Wizard(), nullptr);
+  EXPECT_FALSE(walk.Wizard()->IsSearchRunning());
+  ASSERT_EQ(walk.Wizard()->GetOpenStep(), 9);
+  EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeBrand);
+  const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+  // The step's six lines (in the box below the top area, from y 77 + 19, 25 apart): ink on each
+  // line's rows.
+  for (int line = 0; line < 6; ++line) {
+    if (line == 2) continue;  // "for BRAND - n": empty when no brand was found
+    int dark = 0;
+    for (int y = 96 + 25 * line; y < 96 + 25 * line + 17; ++y) {
+      for (int x = 0; x < 240; ++x) dark += lcd.Pixel(x, y) != 0xFFFFFFu;
+    }
+    EXPECT_GT(dark, 20) << "line " << line;
+  }
+  for (int b = 0; b < 3; ++b) {
+    CStateButton* button = walk.Wizard()->GetPageButton(b);
+    ASSERT_NE(button, nullptr) << b;
+    EXPECT_TRUE(button->IsShown()) << b;
+    EXPECT_EQ(BlankRowsOf(lcd, *button), 0) << "button " << b;
+  }
+  walk.Tap(kStepNext.x, kStepNext.y);
+  ASSERT_NE(walk.Wizard(), nullptr);
+  EXPECT_TRUE(walk.Wizard()->IsTryPageShown());
+  EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeTry);
+}
+
+// The mode menu opened over the device prompt and closed on BRAND again (the mode button tapped
+// twice, or BRAND chosen in it) shows the prompt again: its lines, the dropped device list and its
+// Cancel drawn as before, and its Cancel still leaves BRAND.
+TEST(GreyWizardByTaps, TheDevicePromptComesBackWhenTheModeMenuClosesOnBrand) {
+  struct Row {
+    const char* name;
+    Step second;  // after the mode button
+  };
+  const Row rows[] = {
+      {"the mode button twice", {"the mode button", 120, 310}},
+      {"BRAND in the menu", {"BRAND", 120, 267}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(0);
+    walk.BrandByModeMenu();
+    ASSERT_NE(walk.Wizard(), nullptr);
+    ASSERT_TRUE(walk.Wizard()->IsDeviceMenuShown());
+    const std::vector<uint32_t> prompt = walk.Rows(77, 296);
+    walk.Tap(120, 310);  // the mode button
+    ASSERT_TRUE(walk.ui->IsModeMenuOpen());
+    walk.Tap(row.second.x, row.second.y);
+    EXPECT_FALSE(walk.ui->IsModeMenuOpen());
+    EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeBrand);
+    ASSERT_NE(walk.Wizard(), nullptr);
+    EXPECT_TRUE(walk.Wizard()->IsDeviceMenuShown());
+    ASSERT_TRUE(walk.ui->IsBoxOpen());
+    ASSERT_NE(walk.ui->GetBoxLine(0), nullptr);
+    EXPECT_EQ(TextOf(walk.ui->GetBoxLine(0)->GetText()), "Select device");
+    EXPECT_TRUE(walk.ui->GetMenuScreen(kGreySectionDevice)->IsDropped()) << "the prompt's list";
+    EXPECT_TRUE(walk.Rows(77, 296) == prompt) << "the prompt, its list and its Cancel as before";
+    walk.Tap(kPromptCancel.x, kPromptCancel.y);
+    EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
+    if (walk.OfferShown()) walk.Tap(163, 249);  // the TV's offer: "No"
+    EXPECT_EQ(walk.ui->GetWizard(), nullptr);
   }
 }
 

@@ -219,11 +219,13 @@ class WizardController : public IUserInterface, public IWizardHost {
       if (buttonEvent->GetValue() == 0 || !wizard) return;
       const bool answer = (id >= 4 && id <= 7) || (id >= 20 && id <= 23) || id == 25 || id == 26 || id == 32 ||
                           (id >= 52 && id <= 54);
+      const bool action = (id >= 28 && id <= 31) || (id >= 49 && id <= 51);
       if (id == kIdCancel && brandSearchOpen) {
         wizard->OnWizardButton(id);
       } else if (answer) {
         CloseMessageBox(static_cast<uint8_t>(id - 4));
-      } else {
+      } else if (id == 24 || action) {
+        // The search's OK goes to the wizard alone: it closes the search page itself.
         wizard->OnWizardButton(id);
       }
     } else if (kind == BuildTraits::kKindListPressed || kind == BuildTraits::kKindListReleased) {

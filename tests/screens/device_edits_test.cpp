@@ -28,6 +28,7 @@
 #include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/store_layout.h"
 #include "kestro/screens/device_edits.h"
+#include "kestro/screens/mode_menu.h"
 #include "screens/picker_tap.h"
 #include "screens/screens_support.h"
 
@@ -778,6 +779,91 @@ TEST(DeviceEdits, MoveAcceptedUnchangedOrCancelledWritesNothing) {
     EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeUse);
     EXPECT_EQ(Names(r.Menu(kMacros)), "Macros Timers");
     EXPECT_EQ(TextOf(r.Ui().GetNavigation()->GetKeyLabel(0)), "OPEN");
+  }
+}
+
+// MOVE and ADD chosen in the mode menu and ended leave the top bar as USE chosen there leaves it:
+// no white strip stays under the section's tab (x 143 to 239, y 59 to 76) where a picker's list
+// rolled up (a device moved and accepted, a copy cancelled), and no mode pill stands on the mode
+// tab after ADD's boxes were cancelled.
+TEST(DeviceEdits, TheTopBarAfterAMoveOrAnAddIsAsUseLeavesIt) {
+  struct Row {
+    const char* name;
+    int section;
+    int mode;
+    std::function<void(EditRun&)> end;
+  };
+  // ADD's choice `choice`, then the Cancel of the box that follows it.
+  auto cancelSecondBox = [](int choice) {
+    return [choice](EditRun& r) {
+      r.Answer(choice);
+      r.run.host.Advance(500);
+      r.Answer(0);
+    };
+  };
+  const Row rows[] = {
+      {"device section, a device moved and accepted", kDevices, BuildTraits::kModeMove,
+       [](EditRun& r) {
+         r.Choose("Amp");
+         r.run.KeyTap(0);
+         ASSERT_EQ(Names(r.Picker()), "Amp TV");
+         r.Answer(1);
+       }},
+      {"macro section, the ADD box cancelled", kMacros, BuildTraits::kModeAdd, [](EditRun& r) { r.Answer(0); }},
+      {"macro section, ADD's new-group box cancelled", kMacros, BuildTraits::kModeAdd, cancelSecondBox(1)},
+      // The copy's picker, dropped beside its prompt, rolls up under the tab as MOVE's does.
+      {"macro section, ADD's copy cancelled", kMacros, BuildTraits::kModeAdd, cancelSecondBox(2)},
+      {"device section, ADD's copy cancelled", kDevices, BuildTraits::kModeAdd, cancelSecondBox(2)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EditRun r;
+    r.Start();
+    ASSERT_EQ(r.Ui().GetSection(), kDevices);
+    if (row.section == kMacros) {
+      r.run.host.Tap(40, 20);  // the macro tab, at the left
+      r.run.host.Advance(500);
+      ASSERT_EQ(r.Ui().GetSection(), kMacros);
+    }
+    // The mode tab (48 x 48 at (96, 6)) opens the mode menu; a mode's slot is chosen by a tap.
+    auto choose = [&r](int mode) {
+      r.run.host.Tap(120, 30);
+      r.run.host.Advance(500);
+      ASSERT_TRUE(r.Ui().GetModeMenu()->IsOpen());
+      const int slot = dynamic_cast<CModeMenu*>(r.Ui().GetModeMenu())->GetSlot(r.Ui().GetSection(), mode);
+      ASSERT_GE(slot, 0);
+      r.run.host.Tap(119, static_cast<int16_t>(28 + slot * 268 / 8 + 12));
+      r.run.host.Advance(500);
+      ASSERT_EQ(r.Ui().GetMode(), mode);
+    };
+    auto topBar = [&r] {
+      const EmuBitmap& lcd = *r.run.host.FrameBuffer();
+      std::vector<uint32_t> pixels;
+      for (int y = 0; y < CUserInterface::kTopBarHeight; ++y) {
+        for (int x = 0; x < 240; ++x) pixels.push_back(lcd.Pixel(x, y));
+      }
+      return pixels;
+    };
+    choose(BuildTraits::kModeUse);
+    const std::vector<uint32_t> use = topBar();
+    choose(row.mode);
+    row.end(r);
+    r.run.host.Advance(1000);
+    EXPECT_EQ(r.Ui().GetMode(), BuildTraits::kModeUse);
+    EXPECT_FALSE(r.Ui().IsBoxOpen());
+    const std::vector<uint32_t> after = topBar();
+    int strip = 0, tab = 0;
+    for (int y = 0; y < CUserInterface::kTopBarHeight; ++y) {
+      for (int x = 0; x < 240; ++x) {
+        const size_t i = static_cast<size_t>(y * 240 + x);
+        if (after[i] == use[i]) continue;
+        strip += x >= 143 && y >= 59;
+        tab += x >= 89 && x < 149 && y >= 6 && y < 54;
+      }
+    }
+    EXPECT_EQ(strip, 0) << "pixels under the section's tab";
+    EXPECT_EQ(tab, 0) << "pixels of the mode tab";
+    EXPECT_TRUE(after == use) << "the top bar as USE leaves it";
   }
 }
 

@@ -261,26 +261,45 @@ TEST_F(Wizard, TheDevicePageHasItsOwnPickerUnderAnUnstripedPrompt) {
   EXPECT_EQ(Ui().GetPicker(), nullptr);
 }
 
-// The device page's picker reports the device tapped; the wizard goes on to that device's page and
-// puts the picker away within the report. The picker and the pressed row outlive the report (the
-// sanitizer build stops at a read after free otherwise) and are gone once the pen-down event is over.
+// The device page's picker reports the device tapped; the wizard goes on to that device's page (the
+// component menu of "Mixed", which has two types) and puts the picker away within the report; the
+// component menu in turn reports the type tapped and is put away within that report, the wizard
+// going on to step 1. Each menu and its pressed row outlive the report (the sanitizer build stops at
+// a read after free otherwise) and are gone once the pen-down event is over.
 TEST_F(Wizard, TheDevicePagePickerPutAwayWhileItReportsItsChoiceOutlivesItsCall) {
   EnterBrand();
-  auto* picker = dynamic_cast<CMenuScreen*>(Ui().GetPicker());
-  ASSERT_NE(picker, nullptr);
-  int index = -1;
-  for (int i = 0; i < picker->GetItemCount(); ++i) {
-    if (picker->GetItem(i)->GetRecordOffset() == c.mixed) index = i;
+  struct Row {
+    const char* name;
+    std::function<IMenuScreen*()> menu;
+    const char* row;  // the row tapped
+    int items;        // the menu's rows
+    std::function<bool()> next;
+  };
+  const Row rows[] = {
+      {"the device picker", [this] { return Ui().GetPicker(); }, "Mixed", 4,
+       [this] { return W().IsComponentMenuShown() && Ui().GetPicker() == nullptr; }},
+      {"the component menu", [this] { return W().GetComponentMenu(); }, "VCR", 1,
+       [this] { return W().GetOpenStep() == 1 && W().GetComponentMenu() == nullptr; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* menu = dynamic_cast<CMenuScreen*>(row.menu());
+    ASSERT_NE(menu, nullptr);
+    int index = -1;
+    for (int i = 0; i < menu->GetItemCount(); ++i) {
+      if (TextOf(menu->GetItem(i)->GetName()) == row.row) index = i;
+    }
+    ASSERT_GE(index, 0);
+    const uint32_t device = menu->GetItem(index)->GetRecordOffset();
+    const PickerTap tap = TapPickerRow(run.host, *menu, index);
+    EXPECT_TRUE(tap.reported);
+    EXPECT_TRUE(tap.rowDuringEvent) << "the row is deleted while its own event runs";
+    EXPECT_EQ(tap.items, row.items);
+    EXPECT_EQ(tap.rowDevice, device);
+    EXPECT_FALSE(tap.rowAfterEvent) << "the row is kept once the event is over";
+    EXPECT_TRUE(row.next());
   }
-  ASSERT_GE(index, 0);
-  const PickerTap tap = TapPickerRow(run.host, *picker, index);
-  EXPECT_TRUE(tap.reported);
-  EXPECT_TRUE(tap.rowDuringEvent) << "the row is deleted while its own event runs";
-  EXPECT_EQ(tap.items, 4);
-  EXPECT_EQ(tap.rowDevice, c.mixed);
-  EXPECT_FALSE(tap.rowAfterEvent) << "the row is kept once the event is over";
-  EXPECT_TRUE(W().IsComponentMenuShown());
-  EXPECT_EQ(Ui().GetPicker(), nullptr);
+  EXPECT_EQ(W().Database()->GetDeviceType(), 2) << "the type chosen: VCR";
 }
 
 TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
@@ -417,7 +436,8 @@ std::vector<uint32_t> TopBarPixels(FirmwareRun& run) {
 }
 
 // A list played in TRY ends its transmit animation with the first intro frame over the indicator:
-// "TRY" is written on it again, and the rest of the top bar is as before the play.
+// "TRY" is written on it again, and the rest of the top bar is as before the play; also when the
+// press is held until the list has ended (the end and the release each stop the play).
 TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   ToBrandPage();
   Brand("Corvex");
@@ -430,18 +450,31 @@ TEST_F(Wizard, APlayInTryLeavesTheIndicatorAsItWas) {
   ASSERT_NE(button, nullptr);
   const std::vector<uint32_t> before = IndicatorPixels(run);
   const std::vector<uint32_t> bar = TopBarPixels(run);
-  button->SetSelected(true, true);
-  ASSERT_TRUE(Ui().IsPlaying());
-  run.host.Advance(100);
-  EXPECT_TRUE(IndicatorPixels(run) != before) << "the animation runs over the indicator";
-  button->SetSelected(false, true);
-  for (int i = 0; i < 100 && Ui().IsPlaying(); ++i) run.host.Advance(100);
-  ASSERT_FALSE(Ui().IsPlaying());
-  run.host.Advance(1000);
-  EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
-  EXPECT_TRUE(IndicatorPixels(run) == before) << "\"TRY\" as before the play";
-  EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play";
-  SaveScreen(run.host, "wizard_try_after_play");
+  struct Row {
+    const char* name;
+    bool heldPastTheEnd;  // else released after 100 ms
+  };
+  for (const Row row : {Row{"100 ms", false}, Row{"held until the list ended and 1 s more", true}}) {
+    SCOPED_TRACE(row.name);
+    button->SetSelected(true, true);
+    ASSERT_TRUE(Ui().IsPlaying());
+    run.host.Advance(100);
+    EXPECT_TRUE(IndicatorPixels(run) != before) << "the animation runs over the indicator";
+    if (row.heldPastTheEnd) {
+      for (int i = 0; i < 100 && CActionList::IsPlaying(); ++i) run.host.Advance(100);
+      ASSERT_FALSE(CActionList::IsPlaying()) << "the list ends while the press is held";
+      run.host.Advance(1000);
+      EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play, the press still held";
+    }
+    button->SetSelected(false, true);
+    for (int i = 0; i < 100 && Ui().IsPlaying(); ++i) run.host.Advance(100);
+    ASSERT_FALSE(Ui().IsPlaying());
+    run.host.Advance(1000);
+    EXPECT_EQ(Ui().GetMode(), BuildTraits::kModeTry);
+    EXPECT_TRUE(IndicatorPixels(run) == before) << "\"TRY\" as before the play";
+    EXPECT_TRUE(TopBarPixels(run) == bar) << "the top bar as before the play";
+    SaveScreen(run.host, row.heldPastTheEnd ? "wizard_try_after_held_play" : "wizard_try_after_play");
+  }
 }
 
 TEST_F(Wizard, AutomaticSearchFromTheCodeSetPage) {

@@ -72,6 +72,9 @@ CMenuScreen::CMenuScreen(CUserInterface& ui, CWidget* parent, int type, bool hig
 }
 
 CMenuScreen::~CMenuScreen() {
+  // Its owners put a dropped list away first (Close, or RetirePicker's roll-up), which gives back
+  // the soft-key labels it parked; the destructor draws nothing and tells nobody, since it also
+  // runs while the controller itself goes.
   delete m_timer;
   for (CStateButton* button : m_items.Buttons()) delete button;
   delete m_list;
@@ -271,6 +274,14 @@ void CMenuScreen::Collapse() {
     HighlightSelected(false);
   }
   RollUpAnimation();
+  // The roll-up leaves white where the list was, also in the top bar under the tab. A section
+  // menu's striped panel draws that part again once it is hidden; a picker has none: the bar's
+  // picture goes back there.
+  if (m_ui.GetPicker() == this && m_y < CUserInterface::kTopBarHeight) {
+    if (INavigationScreen* nav = m_ui.GetNavigation()) {
+      nav->DrawBarPicture(CScreenRect{m_x, m_y, S(m_x + kItemWidth - 1), S(CUserInterface::kTopBarHeight - 1)});
+    }
+  }
   Send(2);
 }
 

@@ -63,6 +63,7 @@ CSetupWizard::~CSetupWizard() {
     KeepAwake(true);
   }
   delete m_componentMenu;
+  m_retired.DeleteAll();
   // The colour controller deleted the status frame with the brand or code-set page on it before
   // its features; what sits on the root screen is deleted here, before the images it shows. The
   // grey page frame is the wizard's own: the page goes with it.
@@ -378,7 +379,6 @@ bool CSetupWizard::HandleEvent(CFirmwareEvent* event) {
   }
   if (codedb::CCodeDatabase* db = Db()) db->SelectDeviceTypeByName(name);
   m_ui.SetLastOwnButton(IWizardHost::kIdChosenDevice);
-  // The menu is deleted after it sent this event: it does nothing more once the receiver returns.
   FreeDeviceTypeList();
   BrandStep();
   return true;
@@ -394,9 +394,13 @@ void CSetupWizard::FreeDeviceTypeList() {
   }
   if (m_componentMenu) {
     m_componentMenu->Close();
+    // The menu may be the caller (the type it reports ends its page): it goes after this event,
+    // and the rows it lists with it.
     IMenuScreen* menu = m_componentMenu;
     m_componentMenu = nullptr;
-    delete menu;
+    auto devices = std::make_shared<std::vector<std::unique_ptr<CRtDevice>>>(std::move(m_componentDevices));
+    auto names = std::make_shared<std::vector<std::unique_ptr<COwnedText>>>(std::move(m_componentNames));
+    m_retired.Retire([menu, devices, names] { delete menu; });
   }
   m_componentDevices.clear();
   m_componentNames.clear();

@@ -289,10 +289,9 @@ IMenuScreen* CUserInterface::GetMenuScreen(int section) const {
 
 void CUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
-  // The old picker may be the one reporting the choice that replaces it: it goes after this event.
-  IMenuScreen* old = m_picker;
+  // Put away while it is still the picker: the roll-up's report is the old picker's.
+  RetirePicker(m_picker, m_retired);
   m_picker = picker;
-  if (old) m_retired.Retire([old] { delete old; });
 }
 
 void CUserInterface::SetSearchTimer(CTimer* timer) {
@@ -435,6 +434,7 @@ void CUserInterface::DrawIntroFrame(int number) {
 
 void CUserInterface::AnimateIRIcon(int start) {
   if (start) {
+    m_animating = 1;
     if (!g_introDone && m_animationStep == 0 && !IsIntroSetTheSections()) SaveUnderIntro();
     if (!g_introDone && m_animationStep < 3) {
       DrawIntroFrame(m_animationStep + 2);
@@ -454,6 +454,8 @@ void CUserInterface::AnimateIRIcon(int start) {
     ++m_animationStep;
     return;
   }
+  if (!m_animating) return;
+  m_animating = 0;
   if (g_introDone) m_animationStep = 2;
   if (m_transmitIcon) m_transmitIcon->Show(false);
   m_repeatTimer->Start(0);

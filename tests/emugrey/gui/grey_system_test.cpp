@@ -301,6 +301,12 @@ bool ShowsOffer(const Lcd& lcd) {
 }
 // The brand page: its list at the top, the keyboard below.
 bool ShowsBrandPage(const Lcd& lcd) { return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000; }
+// The TRY page's top area: Back, the dark Install, the centre icon, the two black bars whole
+// (neither a tab nor the device's name drawn over them).
+bool ShowsTryPage(const Lcd& lcd) {
+  return lcd.Marked(168, 3, 240, 35) > 1500 && lcd.Black(10, 40, 60, 67) == 50 * 27 &&
+         lcd.Black(190, 40, 231, 67) == 41 * 27 && lcd.Marked(100, 30, 138, 77) > 300;
+}
 // USE mode's first view without the mode button: the centre icon and tabs, the bottom bar, and
 // white above it where the button's top rows would stand.
 bool ShowsViewWithoutModeButton(const Lcd& lcd) {
@@ -461,12 +467,8 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   // That Next: the brand has one code set, so step 9 follows, with its dark Next.
   s = Tap(*e, 200, 145, "grey_wizard_step9", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
-  // Next: the TRY page. Its top area: Back, the dark Install, the centre icon, the two black bars
-  // whole (neither a tab nor the device's name drawn over them).
-  const Shown tryPage = [](const Lcd& lcd) {
-    return lcd.Marked(168, 3, 240, 35) > 1500 && lcd.Black(10, 40, 60, 67) == 50 * 27 &&
-           lcd.Black(190, 40, 231, 67) == 41 * 27 && lcd.Marked(100, 30, 138, 77) > 300;
-  };
+  // Next: the TRY page.
+  const Shown tryPage = ShowsTryPage;
   s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);
   ASSERT_TRUE(tryPage(Lcd(s, window_)));
 
@@ -491,6 +493,55 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
 
+
+// BRAND by taps, past its two dead ends: the mode menu opened over the device prompt and closed by
+// the mode button shows the prompt again; from the brand page "Search" (no brand chosen), step 4's
+// Next and, a search period later, the search page's OK lead to step 9 and its Next to the TRY page.
+TEST_F(GreyScreensWalk, TheModeMenuOverThePromptAndTheSearchsOkLeadOnToTry) {
+  if (!UseTvDatabase()) GTEST_SKIP() << "the temporary folder's path is too long: " << home_.path();
+  // The search runs on the program's clock: it moves only when the test moves it.
+  HoldClock();
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, RichWithSystemFlags(0));
+  Screen s;
+  auto e = StartSetUp(file, "grey_search", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+
+  s = Tap(*e, 120, 310, "grey_search_mode_menu", s, ShowsModeMenu);
+  s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_search_device_prompt", s, ShowsDevicePrompt);
+  ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
+  const std::string prompt = LcdPixels(s, window_, 77, 296);
+  s = Tap(*e, 120, 310, "grey_search_mode_menu_over_prompt", s, ShowsModeMenu);
+  s = Tap(*e, 120, 310, "grey_search_device_prompt_again", s, ShowsDevicePrompt);
+  ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << "the prompt after the mode menu";
+  EXPECT_TRUE(LcdPixels(s, window_, 77, 296) == prompt) << "the prompt, its list and its Cancel as before";
+
+  s = Tap(*e, 195, 90, "grey_search_step1", s, ShowsDarkNext);
+  ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_)));
+  e->Click(kLcdX + 200, kLcdY + 269);
+  s = Settled("grey_search_brand_page", s, Wait{ShowsBrandPage, true, 0, 95});
+  ASSERT_TRUE(ShowsBrandPage(Lcd(s, window_)));
+  // "Search" (the third button while no brand is chosen): step 4, "Please turn on your AMP...".
+  s = Tap(*e, 200, 145, "grey_search_step4", s, ShowsDarkNext);
+  ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_)));
+  // Its Next: the search page, the outline of its OK (105 x 24 at (65, 200)) above the grey
+  // progress bar.
+  const Shown searchPage = [](const Lcd& lcd) {
+    return lcd.Marked(65, 200, 170, 224) > 150 && lcd.Marked(20, 270, 220, 290) > 2000 && !ShowsDarkNext(lcd);
+  };
+  s = Tap(*e, 200, 269, "grey_search_page", s, searchPage);
+  ASSERT_TRUE(searchPage(Lcd(s, window_))) << e->Log();
+  ASSERT_TRUE(e->Advance(1000ms));  // one search period
+  // OK: step 9 with its dark Next, then the TRY page.
+  s = Tap(*e, 117, 212, "grey_search_step9", s, ShowsDarkNext);
+  ASSERT_TRUE(ShowsDarkNext(Lcd(s, window_))) << "step 9 after the search's OK";
+  const Shown tryPage = ShowsTryPage;
+  s = Tap(*e, 200, 269, "grey_search_try_page", s, tryPage);
+  EXPECT_TRUE(tryPage(Lcd(s, window_)));
+  EXPECT_EQ(CloseByRequest(*e), 0);
+  EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
 
 // ---- Leaving BRAND, its dead ends and the mode button (the TV carries its modified mark) ----
 

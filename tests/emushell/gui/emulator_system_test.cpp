@@ -512,8 +512,10 @@ bool ShowsWizardStep9(const Lcd& l) { return l.ShowsWizardStep1() && l.Coloured(
 
 // A list played from the TRY page runs the transmit animation over the top bar with the home
 // section's frames; at its end the bar is as before the play, the indicator's "TRY" and the tab
-// under it included, with nothing of the frame left over it. The bar is compared below the clock:
-// the play moves the held clock on by seconds, which may turn the minute.
+// under it included, with nothing of the frame left over it: for a press released after 100 ms and
+// for one held until the list has ended (the bar comes back while it is held) and a second more.
+// The bar is compared below the clock: the play moves the held clock on by seconds, which may turn
+// the minute.
 TEST_F(EmulatorWithSystem, APlayInTheWizardsTryPageLeavesTheTopBarAsItWas) {
   StoreSetup();
   StoreGeneratedDatabase();
@@ -532,21 +534,38 @@ TEST_F(EmulatorWithSystem, APlayInTheWizardsTryPageLeavesTheTopBarAsItWas) {
   ASSERT_TRUE(Shows(*e, "try_page", ShowsTryPage)) << e->Log();
   const std::vector<Rgb> before = TopBarBelowClock(Lcd(Settled("try_page_settled"), window_));
 
-  // The TV panel's button, pressed: its list starts at once, with the transmit animation over the
-  // indicator (which also tells that the program took the press before its clock moves); released
-  // 100 ms later.
-  e->Press(kLcdX + 80, kLcdY + 150);
-  const Screen playing =
-      WaitForScreen("try_page_playing", [&](const Screen& s) { return TopBarBelowClock(Lcd(s, window_)) != before; });
-  ASSERT_TRUE(TopBarBelowClock(Lcd(playing, window_)) != before) << "the press starts no play";
-  ASSERT_TRUE(e->Advance(100ms));
-  e->Release();
-  // Well past the list's end: the bar is as before the play.
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
-  const Screen after = WaitForScreen("try_page_after_play", [&](const Screen& s) {
-    return ShowsTryPage(Lcd(s, window_)) && TopBarBelowClock(Lcd(s, window_)) == before;
-  });
-  EXPECT_TRUE(TopBarBelowClock(Lcd(after, window_)) == before) << "the top bar below the clock as before the play";
+  struct Row {
+    const char* name;
+    bool heldPastTheEnd;  // else released after 100 ms
+  };
+  for (const Row row : {Row{"released", false}, Row{"held", true}}) {
+    SCOPED_TRACE(row.name);
+    const std::string prefix = std::string("try_page_") + row.name;
+    // The TV panel's button, pressed: its list starts at once, with the transmit animation over the
+    // indicator (which also tells that the program took the press before its clock moves).
+    e->Press(kLcdX + 80, kLcdY + 150);
+    const Screen playing =
+        WaitForScreen(prefix + "_playing", [&](const Screen& s) { return TopBarBelowClock(Lcd(s, window_)) != before; });
+    ASSERT_TRUE(TopBarBelowClock(Lcd(playing, window_)) != before) << "the press starts no play";
+    ASSERT_TRUE(e->Advance(100ms));
+    if (row.heldPastTheEnd) {
+      // Held on: the list ends (five seconds are well past it) and its animation with it, the bar
+      // as before while the press stays; a second more, then the release.
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
+      const Screen ended = WaitForScreen(prefix + "_ended", [&](const Screen& s) {
+        return TopBarBelowClock(Lcd(s, window_)) == before;
+      });
+      ASSERT_TRUE(TopBarBelowClock(Lcd(ended, window_)) == before) << "the list's end while the press is held";
+      ASSERT_TRUE(e->Advance(1000ms));
+    }
+    e->Release();
+    // Well past the list's end: the bar is as before the play.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(e->Advance(1000ms));
+    const Screen after = WaitForScreen(prefix + "_after_play", [&](const Screen& s) {
+      return ShowsTryPage(Lcd(s, window_)) && TopBarBelowClock(Lcd(s, window_)) == before;
+    });
+    EXPECT_TRUE(TopBarBelowClock(Lcd(after, window_)) == before) << "the top bar below the clock as before the play";
+  }
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
@@ -864,6 +883,35 @@ std::vector<uint8_t> EditsWithATimerMacro() {
   bytes.resize(kEditsImageSize + 22);
   WriteBE16(&bytes[kEditsImageSize + 20], Crc16(bytes.data(), kEditsImageSize + 20));
   return bytes;
+}
+
+// ADD's copy cancelled while its picker's list is dropped under the device tab: the list rolls up
+// and the top bar is as before, with no white strip left under the tab (x 143 to 239, y 59 to 76).
+TEST_F(EmulatorWithSystem, ACancelledCopyLeavesTheTopBarAsItWas) {
+  StoreSetup();
+  const std::string file = home_.File("edits.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/edits_60301.kvf")));
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_first_view", ShowsEditsDevicePanel)) << e->Log();
+  const std::vector<Rgb> before = TopBarBelowClock(Lcd(Settled("cancelled_copy_first_view_settled"), window_));
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  e->Click(kLcdX + 119, kLcdY + 140);  // ADD
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_choices", [](const Lcd& l) { return l.Coloured(10, 162, 230, 190) > 1000; }))
+      << e->Log();
+  e->Click(kLcdX + 120, kLcdY + 176);  // "Copy Existing Device"
+  ASSERT_TRUE(Shows(*e, "cancelled_copy_picker", [](const Lcd& l) {
+    return l.Coloured(143, 62, 239, 120) > 3000 && l.Coloured(16, 252, 110, 280) > 1000;
+  })) << e->Log();
+  e->Click(kLcdX + 63, kLcdY + 266);  // the prompt's Cancel
+  const Screen after = WaitForScreen("cancelled_copy_after", [&](const Screen& s) {
+    const Lcd l(s, window_);
+    return ShowsEditsDevicePanel(l) && TopBarBelowClock(l) == before;
+  });
+  EXPECT_TRUE(ShowsEditsDevicePanel(Lcd(after, window_)));
+  EXPECT_TRUE(TopBarBelowClock(Lcd(after, window_)) == before) << "the top bar below the clock as before";
+  EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
 // EDIT on the remote with the mouse: the macro whose list starts with a timer gets a delay from the

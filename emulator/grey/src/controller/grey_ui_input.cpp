@@ -196,11 +196,8 @@ void CGreyUserInterface::OnButtonEvent(CButtonEvent* event) {
     m_wizard->OnWizardButton(id);
   } else if (IsAnswerId(id)) {
     CloseMessageBox(static_cast<uint8_t>(id - 4));
-  } else if (id == kIdSearchStop) {
-    StopIR();
-    if (m_wizard) m_wizard->OnWizardButton(id);
-    CloseMessageBox(20);
-  } else if (IsWizardActionId(id)) {
+  } else if (id == kIdSearchStop || IsWizardActionId(id)) {
+    // The search's OK too: the wizard stops the sending and closes its page itself.
     if (m_wizard) m_wizard->OnWizardButton(id);
   } else {
     HandleInput(button, 0, false, nullptr);

@@ -491,7 +491,9 @@ void CGreyUserInterface::SetMode(int mode) {
     return;
   }
   if (mode == BuildTraits::kModeBrand) {
-    if (changed) ShowBrandDeviceMenu();
+    // Every time, also when the mode menu closes on BRAND: the box closed above was the device
+    // prompt, and BRAND without its first page would leave a blank page.
+    ShowBrandDeviceMenu();
     return;
   }
 

@@ -411,13 +411,9 @@ IMenuScreen* CGreyUserInterface::GetMenuScreen(int section) const {
 
 void CGreyUserInterface::SetPicker(IMenuScreen* picker) {
   if (picker == m_picker) return;
-  // A dropped list goes up first: it puts back what its header and rows covered, which deleting
-  // it alone would leave on the LCD.
-  if (m_picker && m_picker->IsDropped()) m_picker->Touch();
-  IMenuScreen* old = m_picker;
+  // Put away while it is still the picker: the roll-up's report is the old picker's.
+  RetirePicker(m_picker, m_retired);
   m_picker = picker;
-  // The old picker may be the caller (a choice it reports ends its step).
-  if (old) m_retired.Retire([old] { delete old; });
 }
 
 bool CGreyUserInterface::IsModeMenuOpen() const { return m_modeMenu && m_modeMenu->IsOpen(); }

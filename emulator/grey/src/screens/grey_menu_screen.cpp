@@ -99,6 +99,7 @@ CGreyMenuScreen::CGreyMenuScreen(CWidget* root, int type, bool showCurrent, bool
 }
 
 CGreyMenuScreen::~CGreyMenuScreen() {
+  // Put away first by its owners, as the colour menu is (see ~CMenuScreen).
   delete m_timer;
   CBitmap* previous = LcdSetTarget(m_blank, 0, 0);
   for (CStateButton* button : m_items.Buttons()) delete button;

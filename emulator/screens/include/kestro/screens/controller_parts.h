@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestro/firmware/events.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/widget.h"
 #include "kestro/runtime/runtime_host.h"
 
@@ -97,6 +98,18 @@ class IMenuScreen {
   // The device's button shows its (new) name.
   virtual void UpdateDeviceName(CRtDevice*) {}
 };
+
+// Puts away a picker (the extra menu screen of ADD, MOVE and the wizard's device prompt) that
+// another replaces, the same way in both controllers. A dropped list goes up first: that puts back
+// what its rows covered and the soft-key labels it parked, which deleting it alone would leave
+// behind (a menu's destructor draws nothing and tells nobody: it also runs while the controller
+// itself goes). The picker may be the caller (a choice it reports ends its step), so it is deleted
+// after the current event.
+inline void RetirePicker(IMenuScreen* old, CRetiredObjects& retired) {
+  if (!old) return;
+  if (old->IsDropped()) old->Touch();
+  retired.Retire([old] { delete old; });
+}
 
 // The mode indicator and the list of a section's modes.
 class IModeMenu {

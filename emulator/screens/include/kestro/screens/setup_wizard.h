@@ -22,6 +22,7 @@
 #include "kestro/codedb/code_database.h"
 #include "kestro/firmware/build_traits.h"
 #include "kestro/firmware/events.h"
+#include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/widgets/widget_colours.h"
 #include "kestro/runtime/runtime_host.h"
@@ -222,6 +223,8 @@ class CSetupWizard : public CEventHandler {
   std::vector<std::unique_ptr<CRtDevice>> m_componentDevices;
   std::vector<std::unique_ptr<COwnedText>> m_componentNames;
   IMenuScreen* m_componentMenu = nullptr;
+  // A component menu put away (with the rows it lists) while it may still be on the stack.
+  CRetiredObjects m_retired;
   // The lists.
   int m_listKind = 0;
   std::unique_ptr<codedb::CBrandList> m_brandList;

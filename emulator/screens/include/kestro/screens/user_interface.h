@@ -352,6 +352,9 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // the frames are not the section's own.
   CBitmap* m_underIntro = nullptr;
   uint8_t m_underIntroSaved = 0;
+  // Set from the animation's first frame to its stop: a stop runs once, however many ends a play
+  // has (the list ending while its press is held, then the release).
+  uint8_t m_animating = 0;
   CBitmap* m_noIrFrames[9] = {};
   CBitmap* m_homeIcon = nullptr;
   CBitmap* m_panelBuffer = nullptr;
