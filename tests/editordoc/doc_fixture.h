@@ -85,6 +85,10 @@ class FakeDocumentHost : public IDocumentHost {
     okCancel.push_back({id, text});
     return okAnswer;
   }
+  bool AskYesNo(const std::string& text) override {
+    yesNo.push_back(text);
+    return yesNoAnswer;
+  }
   std::optional<FileChoice> AskSaveFile(const FileRequest& request) override {
     fileRequests.push_back(request);
     if (fileAnswers.empty()) return std::nullopt;
@@ -133,6 +137,7 @@ class FakeDocumentHost : public IDocumentHost {
   bool revertAnswer = false;
   SaveAnswer saveAnswer = SaveAnswer::Cancel;
   bool okAnswer = false;
+  bool yesNoAnswer = true;
   std::deque<FileChoice> fileAnswers;
   std::vector<int> exportRows;
   // The worker's progress callback requests a cancel once it has seen this many values.
@@ -148,6 +153,7 @@ class FakeDocumentHost : public IDocumentHost {
       currentChanges = 0;
   std::vector<std::string> saveQuestions;
   std::vector<std::pair<unsigned, std::string>> okCancel;
+  std::vector<std::string> yesNo;
   std::vector<FileRequest> fileRequests;
   std::vector<Message> messages;
   std::vector<Run> runs;

@@ -895,6 +895,76 @@ TEST(Document, AnExportOverTheOwnFileInAnotherFormatMarksTheConfigurationModifie
   }
 }
 
+// A file of another format opened for a model whose format holds less (the default family's):
+// the first save over that file says which format it gets and that what that format cannot hold is
+// left out. No writes nothing and keeps the configuration modified; Yes writes the model's format,
+// and the next save asks nothing. Saving through Save As under the same name, or through the save
+// question of a close, is the same save.
+TEST(Document, TheFirstSaveOverAFileOfAnotherFormatAsks) {
+  struct Row {
+    const char* file;
+    uint32_t fileFormat;
+  };
+  const Row rows[] = {{"rich_a01.kvf", 0xA01}, {"rich_1.kvf", 0x1}, {"rich_b01.kvf", 0xB01}};
+  enum Way { kSave, kSaveAsTheSameName, kCloseQuestion };
+  for (const Row& row : rows) {
+    for (Way way : {kSave, kSaveAsTheSameName, kCloseQuestion}) {
+      for (bool yes : {false, true}) {
+        SCOPED_TRACE(std::string(row.file) + " way " + std::to_string(way) + (yes ? " Yes" : " No"));
+        DocWorld world(kRowZandor);
+        const std::string mine = CopyFixture(world, row.file, "mine.kvf");
+        const std::vector<uint8_t> before = ReadFileBytes(mine);
+        TestDocument* doc = world.Open(mine);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FALSE(doc->modified);
+        ASSERT_EQ(BE32At(before, 36), row.fileFormat);
+        doc->NewDevice(1)->SetName("DVD");
+        doc->MarkModified(true);
+        world.host.yesNoAnswer = yes;
+        bool saved = false;
+        switch (way) {
+          case kSave: saved = doc->FileSave(); break;
+          case kSaveAsTheSameName:
+            world.host.fileAnswers.push_back({mine, 1});
+            saved = doc->FileSaveAs();
+            break;
+          case kCloseQuestion:
+            world.host.saveAnswer = IDocumentHost::SaveAnswer::Yes;
+            saved = doc->SaveModified();
+            break;
+        }
+        ASSERT_EQ(world.host.yesNo.size(), 1u);
+        EXPECT_EQ(world.host.yesNo[0], mine + " already exists.\nIt will be written in the Zandor format; what that "
+                                              "format cannot hold will be left out.\nDo you want to replace it?");
+        EXPECT_EQ(saved, yes);
+        const std::vector<uint8_t> after = ReadFileBytes(mine);
+        if (!yes) {
+          EXPECT_EQ(after, before) << "No keeps every byte";
+          EXPECT_TRUE(doc->modified);
+          EXPECT_EQ(doc->GetPathName(), mine);
+          continue;
+        }
+        EXPECT_EQ(BE32At(after, 36), 0x60301u);
+        EXPECT_FALSE(doc->modified);
+        // The file holds the configuration's format now: the next save is an ordinary one.
+        doc->MarkModified(true);
+        ASSERT_TRUE(doc->FileSave());
+        EXPECT_EQ(world.host.yesNo.size(), 1u);
+        EXPECT_FALSE(doc->OwnFileHoldsOtherFormat());
+      }
+    }
+  }
+  // A file of the configuration's own format is saved over as ever.
+  DocWorld world(kRowZandor);
+  const std::string own = CopyFixture(world, "rich_60301.kvf", "own.kvf");
+  TestDocument* doc = world.Open(own);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(doc->OwnFileHoldsOtherFormat());
+  doc->MarkModified(true);
+  ASSERT_TRUE(doc->FileSave());
+  EXPECT_TRUE(world.host.yesNo.empty());
+}
+
 TEST(Document, FirstSaveOfANewConfigurationAsksForAName) {
   DocWorld world(kRowZandor);
   TestDocument* doc = world.New();

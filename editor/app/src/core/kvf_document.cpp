@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kestro/app/replace_file.h"
 #include "kestro/app/text_format.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_button.h"
@@ -343,6 +344,7 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     // the model current before the read, which at start-up is row 0 with no capability word.
     const DeviceModelInfo& settled = ModelContext().TargetOrCurrentModel();
     SetFormat(settled.formatId, settled.capabilities);
+    m_nOwnFileFormat = m_nFileFormatId != settled.formatId ? m_nFileFormatId : 0;
     m_strPathName = path;
     SetTitleText(FileNamePart(path));
     SetModifiedFlag(false);
@@ -399,8 +401,16 @@ std::optional<std::string> KVFDocument::WriteDocument(const std::string& path, b
     return WriteDocument(choice->path, exporting);
   }
   const uint32_t ownFormat = ModelContext().CurrentModel().formatId;
+  const bool ownFile = SameFile(path, m_strPathName);
+  if (!exporting && ownFile && m_nOwnFileFormat != 0) {
+    // The file the configuration was read from holds another format: saving converts it.
+    const DeviceModelInfo& written = ModelContext().TargetOrCurrentModel();
+    if (!g_host || !g_host->AskYesNo(ConvertQuestion(path, written.name ? written.name : "", true)))
+      return std::nullopt;
+  }
   Serialize(true, path);
   if (!m_bWriteOk) return std::nullopt;
+  if (!exporting || (ownFile && m_nFormatId == ownFormat)) m_nOwnFileFormat = 0;
   if (!exporting) {
     SetModifiedFlag(false);
   } else if (m_nFormatId != ownFormat && SameFile(path, m_strPathName)) {
