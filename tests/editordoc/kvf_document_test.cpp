@@ -124,6 +124,51 @@ INSTANTIATE_TEST_SUITE_P(Formats, DocumentGolden,
                            return name;
                          });
 
+// A configuration the remote holds at the default memory size saves back unchanged, whatever the
+// editor's own macro template is: the file's template panel (the one the remote copies into new
+// macro groups; the full files hold none, the rich one its "Template") is written back, not replaced
+// by the application's, which would not fit in the room the full file leaves. A new configuration
+// gets the application's.
+TEST(Document, AFullConfigurationSavesBackUnchanged) {
+  for (const Golden& g : {Golden{kRowZandor, "full_60301.kvf", 0, false}, Golden{kRowVelmar, "full_60001.kvf", 0, false},
+                          Golden{kRowZandor, "rich_60301.kvf", 0, true}}) {
+    SCOPED_TRACE(g.file);
+    DocWorld world(g.row, false);
+    TestDocument::aliasesAsWritten = g.rich;
+    // The application's template: a panel of ten labelled buttons, some hundreds of bytes.
+    RefPtr<CDovPanel> own(new CDovPanel(240, world.model.context.GetScreenHeight()));
+    own->SetName("Template of the editor");
+    for (int i = 0; i < 10; ++i) {
+      auto* button = new CDovButton(40, 30);
+      button->SetLabel("Button number " + std::to_string(i));
+      own->AddChild(button, 10 + 20 * i, 10);
+    }
+    world.model.context.macroTemplate = own.get();
+    const std::vector<uint8_t> golden = ReadFileBytes(Fixture(std::string("kvf/") + g.file));
+    const std::string path = CopyFixture(world, g.file);
+    TestDocument* doc = world.Open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->MarkModified(true);
+    ASSERT_TRUE(doc->FileSave()) << (world.host.messages.empty() ? "" : world.host.MessageTexts().back());
+    EXPECT_TRUE(world.host.messages.empty());
+    EXPECT_FALSE(doc->modified);
+    // The fixed clock gives the fixture's date, so the file is the fixture, checksum and all.
+    EXPECT_EQ(ReadFileBytes(path).size(), golden.size());
+    EXPECT_TRUE(ReadFileBytes(path) == golden);
+
+    // A new configuration carries the application's template: it names the editor's panel.
+    TestDocument* fresh = world.New();
+    fresh->NewDevice(1)->SetName("TV");
+    const std::string made = world.dir.File("new.kvf");
+    world.host.fileAnswers.push_back({made, 1});
+    ASSERT_TRUE(fresh->FileSave());
+    const std::vector<uint8_t> bytes = ReadFileBytes(made);
+    const std::string name = "Template of the editor";
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), name.begin(), name.end()), bytes.end());
+    world.model.context.macroTemplate = nullptr;
+  }
+}
+
 // At start-up no configuration is open and row 0 (no format id, no capability word) is current: the
 // document made for a file named on the command line is made for that row. Its read settles the
 // file's model, and the document must then be written for that model (64-byte header, word 60 the

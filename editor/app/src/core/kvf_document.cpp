@@ -267,6 +267,8 @@ bool KVFDocument::OnNewDocument() {
   m_bWriteProtected = false;
   m_bHomeWriteProtected = false;
   m_bExtraFlag = 0;
+  m_bTemplateRead = false;
+  m_macroTemplate.Reset();
   return true;
 }
 
@@ -474,6 +476,8 @@ int KVFDocument::ReadConfiguration(const std::string& path, const KVFProgress& p
   m_strVersion = data.GetVersionString();
   m_nFileFormatId = data.GetFileFormatId();
   m_bExtraFlag = data.GetExtraFlag();
+  m_bTemplateRead = data.HasOwnMacroTemplate();
+  m_macroTemplate.Reset(data.GetMacroTemplatePanel());
   m_bReadOk = true;
   return kKVFOk;
 }
@@ -513,6 +517,7 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   data.SetWriteProtected(m_bWriteProtected);
   data.SetHomePanelsWriteProtected(m_bHomeWriteProtected);
   data.SetVersionString(m_strVersion);
+  if (m_bTemplateRead) data.SetMacroTemplatePanel(m_macroTemplate.get());
   if (m_nFormatId & kKVFFormatExtraByte) data.SetExtraFlag(m_bExtraFlag);
   // The file is encoded in memory and then replaces the old one in one step, so a cancelled,
   // refused or failed write leaves the old file whole.

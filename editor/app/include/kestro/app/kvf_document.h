@@ -18,6 +18,7 @@
 #include "kestro/app/worker_status.h"
 #include "kestro/model/kvf_format.h"
 #include "kestro/model/model_context.h"
+#include "kestro/model/ref_counted.h"
 
 namespace kestro {
 class CDovDevice;
@@ -245,6 +246,11 @@ class KVFDocument : public IConfigurationScope {
   // own format (0 otherwise, and once the configuration's own format was written there or the
   // configuration took another file).
   uint32_t m_nOwnFileFormat = 0;
+  // The macro template panel of the file the configuration was read from (null where that file
+  // held none), written back with it in place of the application's, which a new configuration
+  // carries.
+  bool m_bTemplateRead = false;
+  RefPtr<CDovPanel> m_macroTemplate;
 
   static KVFDocument* s_pCurrent;
   static KVFDocument* s_pRestore;
