@@ -165,8 +165,9 @@ class FakeDocumentHost : public IDocumentHost {
   KvfContext& context_;
 };
 
-// One test's world: the model host of a row, the document host, and a macro template panel that
-// the golden files carry (the reader does not read it back).
+// One test's world: the model host of a row, the document host, and the application's macro template
+// panel, the one the golden files carry (a new configuration is written with it; a configuration
+// read from a file writes back the file's own).
 class DocWorld {
  public:
   // `macroTemplate`: the rich configuration's macro template panel is written into every file.
