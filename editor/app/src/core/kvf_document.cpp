@@ -415,7 +415,7 @@ std::optional<std::string> KVFDocument::WriteDocument(const std::string& path, b
   if (!exporting || (ownFile && m_nFormatId == ownFormat)) m_nOwnFileFormat = 0;
   if (!exporting) {
     SetModifiedFlag(false);
-  } else if (m_nFormatId != ownFormat && SameFile(path, m_strPathName)) {
+  } else if (m_nFormatId != ownFormat && ownFile) {
     // The configuration's own file now holds another model's format: the configuration itself is
     // no longer saved anywhere.
     MarkModified(true);
