@@ -15,6 +15,10 @@
 namespace kestro::downloader {
 namespace {
 
+int ChangeMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
+
+ProgramModeSetter g_setMode = ChangeMode;
+
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
@@ -41,6 +45,8 @@ bool Copy(FILE* in, platform::AtomicFileWriter& out, uint64_t* copied, bool* rea
 }
 
 }  // namespace
+
+void SetProgramModeSetter(ProgramModeSetter setter) { g_setMode = setter ? setter : ChangeMode; }
 
 std::string LastNameComponent(const std::string& name) {
   const auto sep = name.find_last_of("/\\");
@@ -99,7 +105,7 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
       MakeTrailer(static_cast<uint32_t>(program_size), static_cast<uint32_t>(configuration_size), name,
                   spec.distributor, BoundTrailerComments(spec.comments));
   if (!out.Write(trailer.data(), trailer.size())) return write_failed();
-  if (::fchmod(out.fd(), 0755) != 0) {
+  if (g_setMode(out.fd(), 0755) != 0 && errno != ENOSYS && errno != EPERM) {
     SetError(error, "cannot make " + spec.output + " executable: " + std::strerror(errno));
     return WriteProgramResult::kCannotWrite;
   }

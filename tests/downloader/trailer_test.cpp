@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -242,6 +244,46 @@ TEST(ProgramWriter, FailuresLeaveTheOutputAlone) {
   EXPECT_EQ(info.file_name.size(), 999u);
   EXPECT_EQ(info.offset, 4u);
   EXPECT_EQ(info.length, 3u);
+}
+
+// A file system that keeps no modes (a FAT stick: fchmod fails with EPERM, or ENOSYS where the
+// call is missing) takes the program whole, as it is; any other failure to set the mode is a failed
+// write that leaves the old file.
+TEST(ProgramWriter, AModeTheFileSystemCannotKeepIsNoFailedWrite) {
+  static int failWith = 0;
+  struct Restore {
+    ~Restore() { SetProgramModeSetter(nullptr); }
+  } restore;
+  SetProgramModeSetter([](int, unsigned) {
+    errno = failWith;
+    return -1;
+  });
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
+  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
+  const struct {
+    int errnoValue;
+    WriteProgramResult result;
+  } rows[] = {
+      {EPERM, WriteProgramResult::kWritten},
+      {ENOSYS, WriteProgramResult::kWritten},
+      {EIO, WriteProgramResult::kCannotWrite},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::strerror(row.errnoValue));
+    failWith = row.errnoValue;
+    test::WriteFileBytes(dir.File("out"), Bytes("old"));
+    std::string error;
+    SelfDownloaderSpec spec{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), "a.kvf", "", "x"};
+    EXPECT_EQ(WriteSelfDownloader(spec, &error), row.result);
+    if (row.result == WriteProgramResult::kWritten) {
+      EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Hex(kSmallProgram));
+    } else {
+      EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Bytes("old"));
+      EXPECT_NE(error.find(dir.File("out")), std::string::npos) << error;
+      EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+    }
+  }
 }
 
 TEST(ProgramWriter, NameComponents) {

@@ -86,6 +86,10 @@ class FakeDocumentHost : public IDocumentHost {
     okCancel.push_back({id, text});
     return okAnswer;
   }
+  bool AskYesNo(const std::string& text) override {
+    yesNo.push_back(text);
+    return yesNoAnswer;
+  }
   std::optional<FileChoice> AskSaveFile(const FileRequest& request) override {
     fileRequests.push_back(request);
     if (fileAnswers.empty()) return std::nullopt;
@@ -134,6 +138,7 @@ class FakeDocumentHost : public IDocumentHost {
   bool revertAnswer = false;
   SaveAnswer saveAnswer = SaveAnswer::Cancel;
   bool okAnswer = false;
+  bool yesNoAnswer = true;
   std::deque<FileChoice> fileAnswers;
   std::vector<int> exportRows;
   // The worker's progress callback requests a cancel once it has seen this many values.
@@ -149,6 +154,7 @@ class FakeDocumentHost : public IDocumentHost {
       currentChanges = 0;
   std::vector<std::string> saveQuestions;
   std::vector<std::pair<unsigned, std::string>> okCancel;
+  std::vector<std::string> yesNo;
   std::vector<FileRequest> fileRequests;
   std::vector<Message> messages;
   std::vector<Run> runs;
@@ -162,8 +168,9 @@ class FakeDocumentHost : public IDocumentHost {
   KvfContext& context_;
 };
 
-// One test's world: the model host of a row, the document host, and a macro template panel that
-// the golden files carry (the reader does not read it back).
+// One test's world: the model host of a row, the document host, and the application's macro template
+// panel, the one the golden files carry (a new configuration is written with it; a configuration
+// read from a file writes back the file's own).
 class DocWorld {
  public:
   // `macroTemplate`: the rich configuration's macro template panel is written into every file.

@@ -124,6 +124,51 @@ INSTANTIATE_TEST_SUITE_P(Formats, DocumentGolden,
                            return name;
                          });
 
+// A configuration the remote holds at the default memory size saves back unchanged, whatever the
+// editor's own macro template is: the file's template panel (the one the remote copies into new
+// macro groups; the full files hold none, the rich one its "Template") is written back, not replaced
+// by the application's, which would not fit in the room the full file leaves. A new configuration
+// gets the application's.
+TEST(Document, AFullConfigurationSavesBackUnchanged) {
+  for (const Golden& g : {Golden{kRowZandor, "full_60301.kvf", 0, false}, Golden{kRowVelmar, "full_60001.kvf", 0, false},
+                          Golden{kRowZandor, "rich_60301.kvf", 0, true}}) {
+    SCOPED_TRACE(g.file);
+    DocWorld world(g.row, false);
+    TestDocument::aliasesAsWritten = g.rich;
+    // The application's template: a panel of ten labelled buttons, some hundreds of bytes.
+    RefPtr<CDovPanel> own(new CDovPanel(240, world.model.context.GetScreenHeight()));
+    own->SetName("Template of the editor");
+    for (int i = 0; i < 10; ++i) {
+      auto* button = new CDovButton(40, 30);
+      button->SetLabel("Button number " + std::to_string(i));
+      own->AddChild(button, 10 + 20 * i, 10);
+    }
+    world.model.context.macroTemplate = own.get();
+    const std::vector<uint8_t> golden = ReadFileBytes(Fixture(std::string("kvf/") + g.file));
+    const std::string path = CopyFixture(world, g.file);
+    TestDocument* doc = world.Open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->MarkModified(true);
+    ASSERT_TRUE(doc->FileSave()) << (world.host.messages.empty() ? "" : world.host.MessageTexts().back());
+    EXPECT_TRUE(world.host.messages.empty());
+    EXPECT_FALSE(doc->modified);
+    // The fixed clock gives the fixture's date, so the file is the fixture, checksum and all.
+    EXPECT_EQ(ReadFileBytes(path).size(), golden.size());
+    EXPECT_TRUE(ReadFileBytes(path) == golden);
+
+    // A new configuration carries the application's template: it names the editor's panel.
+    TestDocument* fresh = world.New();
+    fresh->NewDevice(1)->SetName("TV");
+    const std::string made = world.dir.File("new.kvf");
+    world.host.fileAnswers.push_back({made, 1});
+    ASSERT_TRUE(fresh->FileSave());
+    const std::vector<uint8_t> bytes = ReadFileBytes(made);
+    const std::string name = "Template of the editor";
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), name.begin(), name.end()), bytes.end());
+    world.model.context.macroTemplate = nullptr;
+  }
+}
+
 // At start-up no configuration is open and row 0 (no format id, no capability word) is current: the
 // document made for a file named on the command line is made for that row. Its read settles the
 // file's model, and the document must then be written for that model (64-byte header, word 60 the
@@ -893,6 +938,76 @@ TEST(Document, AnExportOverTheOwnFileInAnotherFormatMarksTheConfigurationModifie
     ASSERT_TRUE(doc->FileSave());
     EXPECT_EQ(HexDump(ReadFileBytes(mine)), HexDump(ReadFileBytes(Fixture("kvf/rich_60301.kvf"))));
   }
+}
+
+// A file of another format opened for a model whose format holds less (the default family's):
+// the first save over that file says which format it gets and that what that format cannot hold is
+// left out. No writes nothing and keeps the configuration modified; Yes writes the model's format,
+// and the next save asks nothing. Saving through Save As under the same name, or through the save
+// question of a close, is the same save.
+TEST(Document, TheFirstSaveOverAFileOfAnotherFormatAsks) {
+  struct Row {
+    const char* file;
+    uint32_t fileFormat;
+  };
+  const Row rows[] = {{"rich_a01.kvf", 0xA01}, {"rich_1.kvf", 0x1}, {"rich_b01.kvf", 0xB01}};
+  enum Way { kSave, kSaveAsTheSameName, kCloseQuestion };
+  for (const Row& row : rows) {
+    for (Way way : {kSave, kSaveAsTheSameName, kCloseQuestion}) {
+      for (bool yes : {false, true}) {
+        SCOPED_TRACE(std::string(row.file) + " way " + std::to_string(way) + (yes ? " Yes" : " No"));
+        DocWorld world(kRowZandor);
+        const std::string mine = CopyFixture(world, row.file, "mine.kvf");
+        const std::vector<uint8_t> before = ReadFileBytes(mine);
+        TestDocument* doc = world.Open(mine);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FALSE(doc->modified);
+        ASSERT_EQ(BE32At(before, 36), row.fileFormat);
+        doc->NewDevice(1)->SetName("DVD");
+        doc->MarkModified(true);
+        world.host.yesNoAnswer = yes;
+        bool saved = false;
+        switch (way) {
+          case kSave: saved = doc->FileSave(); break;
+          case kSaveAsTheSameName:
+            world.host.fileAnswers.push_back({mine, 1});
+            saved = doc->FileSaveAs();
+            break;
+          case kCloseQuestion:
+            world.host.saveAnswer = IDocumentHost::SaveAnswer::Yes;
+            saved = doc->SaveModified();
+            break;
+        }
+        ASSERT_EQ(world.host.yesNo.size(), 1u);
+        EXPECT_EQ(world.host.yesNo[0], mine + " already exists.\nIt will be written in the Zandor format; what that "
+                                              "format cannot hold will be left out.\nDo you want to replace it?");
+        EXPECT_EQ(saved, yes);
+        const std::vector<uint8_t> after = ReadFileBytes(mine);
+        if (!yes) {
+          EXPECT_EQ(after, before) << "No keeps every byte";
+          EXPECT_TRUE(doc->modified);
+          EXPECT_EQ(doc->GetPathName(), mine);
+          continue;
+        }
+        EXPECT_EQ(BE32At(after, 36), 0x60301u);
+        EXPECT_FALSE(doc->modified);
+        // The file holds the configuration's format now: the next save is an ordinary one.
+        doc->MarkModified(true);
+        ASSERT_TRUE(doc->FileSave());
+        EXPECT_EQ(world.host.yesNo.size(), 1u);
+        EXPECT_FALSE(doc->OwnFileHoldsOtherFormat());
+      }
+    }
+  }
+  // A file of the configuration's own format is saved over as ever.
+  DocWorld world(kRowZandor);
+  const std::string own = CopyFixture(world, "rich_60301.kvf", "own.kvf");
+  TestDocument* doc = world.Open(own);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(doc->OwnFileHoldsOtherFormat());
+  doc->MarkModified(true);
+  ASSERT_TRUE(doc->FileSave());
+  EXPECT_TRUE(world.host.yesNo.empty());
 }
 
 TEST(Document, FirstSaveOfANewConfigurationAsksForAName) {

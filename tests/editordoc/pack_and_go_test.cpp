@@ -5,17 +5,21 @@
 // ".." paths) and the existing files Pack-and-Go asks about.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "doc_fixture.h"
 #include "kestro/app/pack_and_go.h"
+#include "kestro/app/settings.h"
 #include "kestro/downloader/payload_trailer.h"
 #include "support/test_support.h"
 
@@ -203,11 +207,12 @@ TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
   EXPECT_EQ(message, "");
   EXPECT_FALSE(std::filesystem::exists(request.programPath));
 
-  // The program cannot be written over a folder of its name: the failure text, no temporary file.
+  // The program cannot be written over a folder of its name: the failure text with the file and the
+  // reason, no temporary file.
   request = Request("a.kvf", false);
   std::filesystem::create_directory(request.programPath);
   EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kWriteFailed);
-  EXPECT_EQ(message, app::kPackFailed);
+  EXPECT_EQ(message, std::string(app::kPackFailed) + "\ncannot replace " + request.programPath + ": Is a directory");
   EXPECT_FALSE(std::filesystem::exists(out_ + "/!Temp!.kvf"));
 
   // A read-only configuration of the kept name: not saved elsewhere and packed stale, but refused.
@@ -217,16 +222,17 @@ TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
   ::chmod((out_ + "/locked.kvf").c_str(), 0444);
   world_.host.okAnswer = true;
   EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kNotSaved);
-  EXPECT_EQ(message, app::kPackFailed);
+  EXPECT_EQ(message, std::string(app::kPackFailed) + "\ncannot write " + out_ + "/locked.kvf: the file is read-only");
   EXPECT_FALSE(std::filesystem::exists(request.programPath));
   EXPECT_TRUE(world_.host.okCancel.empty()) << "no save question";
   EXPECT_EQ(ReadFileBytes(out_ + "/locked.kvf"), (std::vector<uint8_t>{1, 2, 3}));
 
-  // No Download program beside the editor: the same text.
+  // No Download program beside the editor: the same text, naming the missing program.
   request = Request("a.kvf", false);
   request.programPath = out_ + "/other.exe";
   EXPECT_EQ(app::PackAndGo(*doc_, request, world_.dir.File("nothing"), &message), PackOutcome::kWriteFailed);
-  EXPECT_EQ(message, app::kPackFailed);
+  EXPECT_EQ(message, std::string(app::kPackFailed) + "\ncannot open " + world_.dir.File("nothing") +
+                         ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(request.programPath));
 }
 
@@ -322,6 +328,11 @@ TEST_F(PackWorld, ExistingProgramsAndOtherConfigurationsAreAskedAbout) {
     std::string document;
     const char* otherModel;  // "" for the document's own format
     std::vector<std::string> asked;
+    bool ownFileOtherFormat = false;  // the document's file still holds the format it was read from
+  };
+  const auto zandorLeftOut = [](const std::string& path) {
+    return path + " already exists.\nIt will be written in the Zandor format; what that format cannot hold will "
+                  "be left out.\nDo you want to replace it?";
   };
   const Row rows[] = {
       {{}, "conf", true, path_, "", {}},
@@ -341,13 +352,20 @@ TEST_F(PackWorld, ExistingProgramsAndOtherConfigurationsAreAskedAbout) {
       {{conf}, "conf", true, path_, "Velmar", {velmar(conf)}},
       {{conf}, "conf", false, conf, "Velmar", {}},
       {{temp}, "conf", false, path_, "Velmar", {plain(temp)}},
+      // The document's own file, read in another format than the document's.
+      {{conf}, "conf", true, conf, "", {zandorLeftOut(conf)}, true},
+      {{program, conf}, "conf", true, conf, "", {plain(program), zandorLeftOut(conf)}, true},
+      {{conf}, "conf", true, conf, "Velmar", {velmar(conf)}, true},
+      {{conf}, "conf", true, path_, "", {plain(conf)}, true},  // another file of that name
+      {{conf}, "conf", false, conf, "", {}, true},
   };
   for (const Row& row : rows) {
     std::filesystem::remove_all(out_);
     std::filesystem::create_directory(out_);
     for (const std::string& file : row.present) WriteFileBytes(file, {1, 2, 3});
     std::vector<std::string> asked;
-    for (const app::FileToConfirm& file : app::PackFilesToConfirm(program, row.name, row.keep, row.document, row.otherModel)) {
+    for (const app::FileToConfirm& file : app::PackFilesToConfirm(program, row.name, row.keep, row.document, row.otherModel,
+                                                                     row.ownFileOtherFormat)) {
       EXPECT_EQ(file.question.rfind(file.path + " ", 0), 0u) << file.question;
       asked.push_back(file.question);
     }
@@ -444,9 +462,93 @@ TEST_F(PackWorld, MakeExePacksAFileFromDisk) {
   EXPECT_EQ(info.distributor, "Shop");
   EXPECT_EQ(info.comments, "two\nlines");
   EXPECT_EQ(app::MakeExe({out_ + "/none.kvf", out_ + "/none.exe", path_, "", ""}, download_, &written),
-            app::kPackFailed);
+            std::string(app::kPackFailed) + "\ncannot open " + out_ + "/none.kvf: No such file or directory");
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(out_ + "/none.exe"));
+}
+
+// Writes that fail, for each command that writes a file of the user's: the message names the file
+// and the system's reason, and says what was written before the failure. The failures: the file's
+// folder is a file, and the process's file-size limit is reached (SIGXFSZ ignored, so the write
+// fails with EFBIG; the limit lets the configuration through but not the program, or nothing of
+// the grid file).
+TEST_F(PackWorld, FailedWritesNameTheFileAndTheReason) {
+  enum Command { kMakeExe, kPackProgram, kExportGrids };
+  enum Failure { kFolderIsAFile, kSizeLimit };
+  const std::string notAFolder = out_ + "/plain";
+  WriteFileBytes(notAFolder, {1});
+  const std::string conf = out_ + "/conf.kvf";
+  const std::string limited = out_ + "/limited";
+  std::filesystem::create_directory(limited);
+  const std::string kept = limited + "/kept.kvf";
+  const std::string tooLarge = std::strerror(EFBIG), notADirectory = std::strerror(ENOTDIR);
+  const std::string failed = app::kPackFailed, gridsFailed = "Error exporting grid definitions";
+  struct Row {
+    Command command;
+    Failure failure;
+    std::string file;     // the file the command writes
+    std::string message;  // the whole message, up to the system's reason
+    std::string reason;
+  };
+  const Row rows[] = {
+      {kMakeExe, kFolderIsAFile, notAFolder + "/made.exe",
+       failed + "\ncannot create a temporary file beside " + notAFolder + "/made.exe: ", notADirectory},
+      {kMakeExe, kSizeLimit, limited + "/made.exe", failed + "\ncannot write " + limited + "/made.exe: ", tooLarge},
+      // The configuration cannot be saved either: the save's own message says so, nothing is packed.
+      {kPackProgram, kFolderIsAFile, notAFolder + "/kept.exe",
+       "Error saving RC device configuration\n" + notAFolder + "/kept.kvf\ncannot create a temporary file beside " +
+           notAFolder + "/kept.kvf: ",
+       notADirectory},
+      {kPackProgram, kSizeLimit, limited + "/kept.exe",
+       "The configuration was saved as " + kept + "; the program could not be written: cannot write " + limited +
+           "/kept.exe: ",
+       tooLarge},
+      {kExportGrids, kFolderIsAFile, notAFolder + "/grids.txt",
+       gridsFailed + "\ncannot create a temporary file beside " + notAFolder + "/grids.txt: ", notADirectory},
+      {kExportGrids, kSizeLimit, limited + "/grids.txt", gridsFailed + "\ncannot write " + limited + "/grids.txt: ",
+       tooLarge},
+  };
+  WriteFileBytes(conf, golden_);
+  struct rlimit unlimited {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    world_.host.messages.clear();
+    std::string message;
+    bool wrote = false;
+    // Room for the configuration file (a few bytes over it), not for a program that carries it.
+    if (row.failure == kSizeLimit) {
+      struct rlimit limit = unlimited;
+      limit.rlim_cur = row.command == kExportGrids ? 16 : golden_.size() + 16;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    switch (row.command) {
+      case kMakeExe: message = app::MakeExe({conf, row.file, path_, "", ""}, download_, &wrote); break;
+      case kPackProgram: {
+        PackRequest request = Request("kept", true);
+        request.programPath = row.file;
+        const PackOutcome outcome = app::PackAndGo(*doc_, request, download_, &message);
+        EXPECT_EQ(outcome, row.failure == kSizeLimit ? PackOutcome::kWriteFailed : PackOutcome::kNotSaved);
+        if (message.empty() && !world_.host.messages.empty()) message = world_.host.MessageTexts().back();
+        break;
+      }
+      case kExportGrids: wrote = app::ExportGridFile(row.file, app::DefaultGrids{}, &message); break;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(message, row.message + row.reason);
+    EXPECT_FALSE(std::filesystem::exists(row.file));
+    if (row.command == kPackProgram && row.failure == kSizeLimit) {
+      EXPECT_EQ(ReadFileBytes(kept), golden_) << "the configuration was saved whole";
+      EXPECT_EQ(doc_->GetPathName(), kept) << "and is the document's file now";
+    }
+  }
+  std::signal(SIGXFSZ, oldHandler);
+  // Nothing half-written or temporary is left in either folder.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(limited)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, (std::vector<std::string>{"kept.kvf"}));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_P(KvfGolden, ReadingAndWritingAgainReproducesTheFile) {
   ASSERT_EQ(BE16At(expected, expected.size() - 2), Crc16(expected.data(), expected.size() - 2));
 
   KvfHost host(g.row);
-  RichConfig templateSource;  // only for the macro template panel, which the reader does not read
+  RichConfig templateSource;  // only for the macro template panel, which this write takes from the application
   BuildRich(host, g.formatId, &templateSource);
   host.Open({}, {}, {});
   // A format id that no model declares is read by its codec; the container refuses it.

@@ -27,12 +27,12 @@ constexpr const char* kTemplateSetNames[CDeviceModelTable::kTemplateSetCount] = 
 };
 
 constexpr DeviceFamilyInfo kFamilies[CDeviceModelTable::kFamilyCount] = {
-  { 1, 521, "Quorin", 0, "Quorin", "KESTROEMULATOR"},
-  { 2, 520, "Velmar", 0, "Velmar", "KESTROEMULATOR"},
-  { 3, 519, "Zandor", 1, "Zandor", "ZandorEmulator"},
-  {10, 520, "Hesket", 2, "Quorin", "KESTROEMULATOR"},
-  {11, 520, "Teskel", 2, "Quorin", "KESTROEMULATOR"},
-  {12, 519, "Ombrin", 3, "Zandor", "OmbrinEmulator"},
+  { 1, 521, "Quorin", 0, "Quorin", "KESTROEMULATOR", 0x60001},
+  { 2, 520, "Velmar", 0, "Velmar", "KESTROEMULATOR", 0x60001},
+  { 3, 519, "Zandor", 1, "Zandor", "ZandorEmulator", 0x60301},
+  {10, 520, "Hesket", 2, "Quorin", "KESTROEMULATOR", 0x60001},
+  {11, 520, "Teskel", 2, "Quorin", "KESTROEMULATOR", 0x60001},
+  {12, 519, "Ombrin", 3, "Zandor", "OmbrinEmulator", 0x60301},
 };
 
 constexpr uint8_t L = 1;  // labelled

@@ -180,6 +180,7 @@ int CKVFCodec::Read(CBinaryStream& archive) {
             }
           }
         }
+        if (m_nResult == kKVFOk) ReadMacroTemplate();
         if (m_nResult == kKVFOk) m_data.SetVersionString(DecodeString(ReadBE32(block1)));
       } catch (const std::exception&) {
         Fail();  // a failure inside the decoders is a bad record
@@ -208,6 +209,7 @@ bool CKVFCodec::ReadSystemRecord(uint32_t offset) {
   std::vector<uint8_t> record(m_layout.systemRecordSize);
   if (!ReadAt(offset, record.data(), record.size())) return false;
   const uint32_t flags = ReadBE32(record.data());
+  m_nMacroTemplateAt = ReadBE32(record.data() + 4);
   m_data.SetFactoryDefault((flags & 0x1) != 0);
   m_data.SetWriteProtected((flags & 0x2) != 0);
   m_data.SetHomePanelsWriteProtected((flags & 0x4) != 0);
@@ -215,9 +217,21 @@ bool CKVFCodec::ReadSystemRecord(uint32_t offset) {
   return true;
 }
 
+void CKVFCodec::ReadMacroTemplate() {
+  uint32_t offset = m_nMacroTemplateAt;
+  CDovPanel* panel = nullptr;
+  // A panel of a group named as the template is kept as none.
+  if (offset != 0 && m_chainPanels.count(offset) == 0) {
+    panel = DecodePanel(&offset);  // the first panel of its chain, as the writer writes one
+    DecodePending();
+  }
+  if (m_nResult == kKVFOk) m_data.SetMacroTemplatePanel(panel && !panel->GetGroup() ? panel : nullptr);
+}
+
 // References to what the groups do not hold (aliases of such buttons and devices, jumps to such
-// panels) go away, as the writer would drop them.
-void DropReferencesOutside(const std::vector<CDovDevice*>& held) {
+// panels) go away, as the writer would drop them; the same in the lists of the panels `walked`
+// (panels of no group: the macro template).
+void DropReferencesOutside(const std::vector<CDovDevice*>& held, const std::vector<CDovPanel*>& walked) {
   std::unordered_set<const CDovDevice*> groups;
   std::unordered_set<const CDovPanel*> panels;
   std::unordered_set<const CDovButton*> buttons;
@@ -233,6 +247,8 @@ void DropReferencesOutside(const std::vector<CDovDevice*>& held) {
       frames.push_back(panel);
     }
   }
+  for (CDovPanel* panel : walked)
+    if (panel) frames.push_back(panel);
   while (!frames.empty()) {
     const CDovFrame* frame = frames.back();
     frames.pop_back();
@@ -302,7 +318,7 @@ void DropReferencesOutside(const std::vector<CDovDevice*>& held) {
 void CKVFCodec::DropOrphans() {
   std::vector<CDovDevice*> held;
   for (const auto& section : m_data.m_aGroups) held.insert(held.end(), section.begin(), section.end());
-  DropReferencesOutside(held);
+  DropReferencesOutside(held, {m_data.GetMacroTemplatePanel()});
   const std::unordered_set<const CDovDevice*> groups(held.begin(), held.end());
 
   std::vector<CDovDevice*> kept;

@@ -33,7 +33,9 @@ int CKVFCodec::Write(CBinaryStream& archive) {
       lists[KVFRecord::kGroup].front()->m_pFirstPanel) {
     flags |= 0x4;
   }
-  KVFRecord* macroTemplate = EncodePanel(context.MacroTemplatePanel(), nullptr);
+  // The configuration's own macro template (the one its file held, or none), else the application's.
+  KVFRecord* macroTemplate = EncodePanel(
+      m_data.HasOwnMacroTemplate() ? m_data.GetMacroTemplatePanel() : context.MacroTemplatePanel(), nullptr);
 
   // System record; its macro-template field is resolved with the other references.
   KVFRecord system(-1, L.systemRecordSize);

@@ -4,6 +4,7 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/model/dov_device.h"
+#include "kestro/model/dov_item.h"
 #include "kestro/model/kvf_codec.h"
 #include "kestro/model/model_context.h"
 #include "kestro/platform/atomic_file.h"
@@ -12,7 +13,17 @@ namespace kestro {
 
 CKVFData::CKVFData() : m_nFormatId(ModelContext().TargetOrCurrentModel().formatId) {}
 
-CKVFData::~CKVFData() { Clear(); }
+CKVFData::~CKVFData() {
+  Clear();
+  if (m_pMacroTemplate) m_pMacroTemplate->Release();
+}
+
+void CKVFData::SetMacroTemplatePanel(CDovPanel* panel) {
+  if (panel) panel->AddRef();
+  if (m_pMacroTemplate) m_pMacroTemplate->Release();
+  m_pMacroTemplate = panel;
+  m_bOwnMacroTemplate = true;
+}
 
 std::unique_ptr<CKVFCodec> CKVFData::MakeCodec(uint32_t formatId) { return CKVFCodec::Create(formatId, *this); }
 

@@ -4,7 +4,11 @@
 #   - a hand-written grid file is imported, and exporting gives the same twenty lines back;
 #   - a FIFO with no writer, a file of 2 MB (far larger than any grid file) and a text that is no
 #     grid file are refused with the import warning, at once, and leave the grids as they were (the
-#     next export still gives the imported lines).
+#     next export still gives the imported lines);
+#   - an export that reaches the editor's file-size limit (set on the running editor with prlimit;
+#     the editor ignores SIGXFSZ from its start, so the write fails with EFBIG) shows a box that says
+#     more than the one line of the success box: the failure text, then the file and the system's
+#     reason on a line of their own, so the box is taller; nothing is left at the name.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   grid_import_test.sh BUILD_DIR OUTPUT_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display.
@@ -13,7 +17,7 @@ set -uo pipefail
 build=$1
 out=$2
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import mkfifo"
+KESTRO_GUI_TOOLS="xdotool import mkfifo prlimit"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
 install_settings
@@ -32,12 +36,14 @@ file_command() {
   sleep 0.3
   enter_file_name "$dialog" "$2" || { fail "the dialog '$3' kept $2"; return 1; }
 }
-# Waits for the editor's message box after an import or an export and closes it.
+# Waits for the editor's message box after an import or an export and closes it; its size is kept
+# in $message_size.
 answer_message() {
   local message
   if message=$(wait_window '^KestroEdit$' 60); then
     sleep 0.3
     shot "$1"
+    message_size=$(window_size "$message")
     press "$message" Return
     wait_unmapped "$message" 30 || fail "the message after $1 stayed"
   else
@@ -58,7 +64,9 @@ mkfifo "$work/fifo.txt"
 head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' '0' >"$work/large.txt"
 printf 'this is no grid file\n' >"$work/other.txt"
 
+trap '' XFSZ
 run_editor
+trap - XFSZ
 if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   file_command g "$grids" 'Import Grid Definitions' && answer_message import-good
   export_matches after-import
@@ -71,6 +79,15 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
     fi
     export_matches "after-$bad"
   done
+
+  # The success box of the last export, one line; then an export past a file-size limit of 16 bytes.
+  success_size=$message_size
+  prlimit --pid "$pid" --fsize=16: || fail "prlimit"
+  if file_command e "$work/limited.txt" 'Export Grid Definitions' && answer_message export-past-the-limit; then
+    [ "${message_size#*x}" -gt "${success_size#*x}" ] ||
+      fail "the failed export's box ($message_size) is no taller than the success box ($success_size)"
+  fi
+  [ ! -e "$work/limited.txt" ] || fail "a file was left at limited.txt"
   kill "$pid"; wait "$pid" 2>/dev/null; pid=
 else
   fail "no main window"; cat "$work/editor.log"

@@ -10,6 +10,9 @@
 #   - File > Save Configuration As onto an unrelated read-only ro.kvf: Cancel at "This file is
 #     read-only" keeps the title; OK and alt.kvf in the next file dialog writes alt.kvf and the title
 #     names alt.kvf. Once ro.kvf is writable again, Ctrl+S writes alt.kvf and never ro.kvf.
+#   - With the Zandor as the default family, files of the formats 0xA01, 1 and 0xB01 opened by name
+#     (the grey ones' colour offer skipped): the first Ctrl+S asks before the file becomes a Zandor file (0x60301). No keeps every byte and
+#     the title; Ctrl+S again and Yes writes the file in the Zandor's format.
 # The read-only check looks at the file's permission bits, so it holds for root as well.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   save_targets_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
@@ -138,6 +141,66 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - mine\.kvf$' 60); then
 else
   fail "no main window for mine.kvf"
 fi
+
+# ---- Files of another format opened by name, saved over ----
+others=$work/others
+mkdir -p "$others"
+rm -rf "$cfg"
+install_settings
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
+for fixture in rich_a01 rich_1 rich_b01; do
+  file=$others/$fixture.kvf
+  cp "$fixtures/$fixture.kvf" "$file"
+  run_editor "$file"
+  # A file of four grey levels offers its colours for the colour model ("Select color for bitmap",
+  # after the start's boxes): Skip, its left button, clicked.
+  if [ "$fixture" != rich_b01 ]; then
+    offers=0
+    deadline=$((SECONDS + $(limit 60)))
+    while [ $SECONDS -lt $deadline ] && [ $offers = 0 ]; do
+      for message in $(visible '^KestroEdit$'); do
+        [ "$(window_size "$message")" = 480x300 ] || press "$message" Return
+      done
+      for convert in $(visible '^Select color for bitmap$'); do
+        sleep 0.3; shot "$fixture-colour-offer"
+        eval "$(xdotool getwindowgeometry --shell "$convert")"
+        xdotool mousemove $((X + WIDTH * 28 / 100)) $((Y + HEIGHT * 79 / 100)) click 1
+        wait_unmapped "$convert" 60 && offers=1
+      done
+      sleep 0.1
+    done
+    [ $offers -gt 0 ] || fail "$fixture: no colour offer, or it stayed"
+  fi
+  if ! main=$(wait_main "^KestroEdit \[Zandor\] - $fixture\.kvf\$" 60); then
+    fail "$fixture: no main window for the Zandor"
+    continue
+  fi
+  for reply in alt+n alt+y; do
+    touch -d 2000-01-01 "$file"
+    stamp=$(file_stamp "$file")
+    press "$main" ctrl+s
+    if ! box=$(wait_box); then
+      fail "$fixture: Ctrl+S asked nothing before the file became a Zandor file"
+      break
+    fi
+    sleep 0.3; shot "$fixture-convert-question-$reply"
+    answer "$box" "$reply" || fail "$fixture: the question was not answered"
+    if [ "$reply" = alt+n ]; then
+      cmp -s "$fixtures/$fixture.kvf" "$file" || fail "$fixture: No: the file changed"
+      [ "$(file_stamp "$file")" = "$stamp" ] || fail "$fixture: No: the file was written"
+      title_is "$main" "KestroEdit [Zandor] - $fixture.kvf" "$fixture: No"
+    else
+      wait_saved "$file" "$stamp" 60 || fail "$fixture: Yes: the file was not written"
+      [ "$(word_at "$file" 36)" = $((0x60301)) ] ||
+        fail "$fixture: Yes wrote format $(word_at "$file" 36), not the Zandor's $((0x60301))"
+      title_is "$main" "KestroEdit [Zandor] - $fixture.kvf" "$fixture: Yes"
+    fi
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+done
+# Nothing written beside them.
+[ "$(ls -A "$others" | tr '\n' ' ')" = "rich_1.kvf rich_a01.kvf rich_b01.kvf " ] ||
+  fail "the folder holds $(ls -A "$others" | tr '\n' ' ')"
 
 echo "screenshots in $out"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

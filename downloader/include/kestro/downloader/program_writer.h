@@ -29,6 +29,12 @@ enum class WriteProgramResult {
 
 WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::string* error = nullptr);
 
+// The call that makes the written program executable (fchmod by default; 0 or -1 with errno). A
+// file system that keeps no modes (ENOSYS, EPERM: a FAT stick) leaves the program as it is: its
+// bytes are whole, and that is no failed write. Tests put a failing call in its place.
+using ProgramModeSetter = int (*)(int fd, unsigned mode);
+void SetProgramModeSetter(ProgramModeSetter setter);  // nullptr: fchmod again
+
 // The last component of a stored name: the text after its last '/' or '\'.
 std::string LastNameComponent(const std::string& name);
 

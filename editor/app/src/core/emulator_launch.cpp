@@ -65,19 +65,20 @@ EmulatorModel MakeEmulatorModel(const CDeviceModelTable& table, int row, const s
   m.programFolder = programFolder;
   if (row < 0 || row >= table.GetModelCount()) return m;
   const DeviceModelInfo& info = table.GetModels()[row];
+  uint32_t reads = 0;
   for (int f = 0; f < table.GetFamilyCount(); ++f) {
     const char* windowClass = table.GetEmulatorWindowClass(f);
     m.familyClasses.push_back(windowClass ? windowClass : "");
-    if (table.GetFamilies()[f].modelId == info.modelId && m.windowClass.empty() && windowClass) m.windowClass = windowClass;
+    if (table.GetFamilies()[f].modelId == info.modelId && m.windowClass.empty() && windowClass) {
+      m.windowClass = windowClass;
+      reads = table.GetFamilies()[f].emulatorFormat;
+    }
   }
   m.emulatorPath = info.emulatorPath ? info.emulatorPath : "";
   m.extraArguments = info.emulatorArguments ? info.emulatorArguments : "";
   m.handOverRow = row;
-  if (!m.windowClass.empty()) {
-    const uint32_t reads = m.windowClass == kGreyEmulatorClass ? kGreyEmulatorFormat : kColourEmulatorFormat;
-    const int readsRow = table.FindModelRowByFormatId(reads);
-    if (info.formatId != reads && readsRow > 0) m.handOverRow = readsRow;
-  }
+  const int readsRow = reads ? table.FindModelRowByFormatId(reads) : -1;
+  if (info.formatId != reads && readsRow > 0) m.handOverRow = readsRow;
   return m;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kestro/app/replace_file.h"
 #include "kestro/app/text_format.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_button.h"
@@ -268,6 +269,8 @@ bool KVFDocument::OnNewDocument() {
   m_bWriteProtected = false;
   m_bHomeWriteProtected = false;
   m_bExtraFlag = 0;
+  m_bTemplateRead = false;
+  m_macroTemplate.Reset();
   return true;
 }
 
@@ -345,6 +348,7 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     // the model current before the read, which at start-up is row 0 with no capability word.
     const DeviceModelInfo& settled = ModelContext().TargetOrCurrentModel();
     SetFormat(settled.formatId, settled.capabilities);
+    m_nOwnFileFormat = m_nFileFormatId != settled.formatId ? m_nFileFormatId : 0;
     m_strPathName = path;
     SetTitleText(FileNamePart(path));
     SetModifiedFlag(false);
@@ -401,11 +405,19 @@ std::optional<std::string> KVFDocument::WriteDocument(const std::string& path, b
     return WriteDocument(choice->path, exporting);
   }
   const uint32_t ownFormat = ModelContext().CurrentModel().formatId;
+  const bool ownFile = SameFile(path, m_strPathName);
+  if (!exporting && ownFile && m_nOwnFileFormat != 0) {
+    // The file the configuration was read from holds another format: saving converts it.
+    const DeviceModelInfo& written = ModelContext().TargetOrCurrentModel();
+    if (!g_host || !g_host->AskYesNo(ConvertQuestion(path, written.name ? written.name : "", true)))
+      return std::nullopt;
+  }
   Serialize(true, path);
   if (!m_bWriteOk) return std::nullopt;
+  if (!exporting || (ownFile && m_nFormatId == ownFormat)) m_nOwnFileFormat = 0;
   if (!exporting) {
     SetModifiedFlag(false);
-  } else if (m_nFormatId != ownFormat && SameFile(path, m_strPathName)) {
+  } else if (m_nFormatId != ownFormat && ownFile) {
     // The configuration's own file now holds another model's format: the configuration itself is
     // no longer saved anywhere.
     MarkModified(true);
@@ -466,6 +478,8 @@ int KVFDocument::ReadConfiguration(const std::string& path, const KVFProgress& p
   m_strVersion = data.GetVersionString();
   m_nFileFormatId = data.GetFileFormatId();
   m_bExtraFlag = data.GetExtraFlag();
+  m_bTemplateRead = data.HasOwnMacroTemplate();
+  m_macroTemplate.Reset(data.GetMacroTemplatePanel());
   m_bReadOk = true;
   return kKVFOk;
 }
@@ -505,6 +519,7 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   data.SetWriteProtected(m_bWriteProtected);
   data.SetHomePanelsWriteProtected(m_bHomeWriteProtected);
   data.SetVersionString(m_strVersion);
+  if (m_bTemplateRead) data.SetMacroTemplatePanel(m_macroTemplate.get());
   if (m_nFormatId & kKVFFormatExtraByte) data.SetExtraFlag(m_bExtraFlag);
   // The file is encoded in memory and then replaces the old one in one step, so a cancelled,
   // refused or failed write leaves the old file whole.

@@ -22,6 +22,14 @@ std::string Folder(const std::string& path) {
 
 }  // namespace
 
+std::string PackFailedText(const std::string& failure) {
+  return failure.empty() ? kPackFailed : std::string(kPackFailed) + "\n" + failure;
+}
+
+std::string PackKeptButNoProgram(const std::string& configuration, const std::string& failure) {
+  return "The configuration was saved as " + configuration + "; the program could not be written: " + failure;
+}
+
 std::string PackConfigurationPath(const std::string& programPath, const std::string& name, bool saveKvf) {
   if (!saveKvf) return Folder(programPath) + "/" + kPackTempName;
   std::string kept = downloader::LastNameComponent(name);
@@ -41,32 +49,40 @@ std::string CheckPackProgramPath(const std::string& programPath, const std::stri
 }
 
 std::vector<FileToConfirm> PackFilesToConfirm(const std::string& programPath, const std::string& name, bool saveKvf,
-                                              const std::string& documentPath, const std::string& otherModel) {
+                                              const std::string& documentPath, const std::string& otherModel,
+                                              bool ownFileOtherFormat) {
   std::vector<FileToConfirm> files;
   if (WouldReplaceFile(programPath)) files.push_back({programPath, ReplaceQuestion(programPath)});
   const std::string configuration = PackConfigurationPath(programPath, name, saveKvf);
   if (!WouldReplaceFile(configuration)) return files;
-  // The document's own file saved in the document's own format is an ordinary save; in another
-  // model's format it is a conversion of the user's file, asked about like any other.
-  if (saveKvf && otherModel.empty() && SameFile(configuration, documentPath)) return files;
-  files.push_back({configuration, saveKvf && !otherModel.empty() ? ConvertQuestion(configuration, otherModel)
-                                                                   : ReplaceQuestion(configuration)});
+  std::string question = ReplaceQuestion(configuration);
+  if (saveKvf && !otherModel.empty()) {
+    // A configuration kept in another model's format, the document's own file included.
+    question = ConvertQuestion(configuration, otherModel);
+  } else if (saveKvf && SameFile(configuration, documentPath)) {
+    // The document's own file saved in the document's own format is an ordinary save, unless that
+    // file still holds the other format the document was read from.
+    if (!ownFileOtherFormat) return files;
+    const char* model = ModelContext().CurrentModel().name;
+    question = ConvertQuestion(configuration, model ? model : "", true);
+  }
+  files.push_back({configuration, question});
   return files;
 }
 
-std::string ConvertQuestion(const std::string& path, const std::string& model) {
-  return path + " already exists.\nIt will be written in the " + model + " format.\nDo you want to replace it?";
+PackTarget PackTargetOf(int filterEntry) {
+  PackTarget target;
+  IDocumentHost* host = KVFDocument::Host();
+  if (!host || filterEntry <= 0) return target;
+  target.row = host->ExportModelRow(filterEntry);
+  const CDeviceModelTable& table = ModelContext().ModelTable();
+  if (target.row <= 0 || target.row >= table.GetModelCount()) return target;
+  const DeviceModelInfo& model = table.GetModels()[target.row];
+  if (model.formatId != ModelContext().CurrentModel().formatId) target.otherModel = model.name;
+  return target;
 }
 
-std::string PackOtherModel(int filterEntry) {
-  IDocumentHost* host = KVFDocument::Host();
-  if (!host || filterEntry <= 0) return "";
-  const int row = host->ExportModelRow(filterEntry);
-  const CDeviceModelTable& table = ModelContext().ModelTable();
-  if (row <= 0 || row >= table.GetModelCount()) return "";
-  const DeviceModelInfo& model = table.GetModels()[row];
-  return model.formatId == ModelContext().CurrentModel().formatId ? "" : model.name;
-}
+std::string PackOtherModel(int filterEntry) { return PackTargetOf(filterEntry).otherModel; }
 
 bool HasKvfExtension(std::string& name) {
   const auto dot = name.find_last_of('.');
@@ -118,14 +134,15 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   // A configuration file there that may not be written would have the save put the configuration
   // somewhere else, and the old file would be packed: refused before anything is written.
   if (IsReadOnlyFile(configuration)) {
-    *message = kPackFailed;
+    *message = PackFailedText("cannot write " + configuration + ": the file is read-only");
     return PackOutcome::kNotSaved;
   }
   // Saved as an export in the chosen model's format: the document's own path, title and modified
   // flag stay as they are until the configuration is kept. A configuration kept in another model's
   // format is not the document's file: the document keeps its own (marked modified when that file
   // was the one converted).
-  if (host) host->SetConversionTarget(host->ExportModelRow(request.filterEntry));
+  const PackTarget target = PackTargetOf(request.filterEntry);
+  if (host) host->SetConversionTarget(target.row);
   const bool saved = document.OnSaveDocument(configuration, true);
   // The temporary configuration beside the program does not outlive an editor ended by a signal.
   platform::RemoveFileOnSignal temporary(saved && !request.saveKvf ? configuration : std::string());
@@ -140,9 +157,10 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   spec.name = Utf8ToCp1252(name);
   spec.distributor = Utf8ToCp1252(request.distributor);
   spec.comments = Utf8ToCp1252(request.comments);
-  const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec);
+  std::string failure;
+  const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec, &failure);
 
-  if (request.saveKvf && PackOtherModel(request.filterEntry).empty()) {
+  if (request.saveKvf && target.otherModel.empty()) {
     document.SetPathNameOnly(configuration);
     document.SetTitleText(name);
     document.SetModifiedFlag(false);
@@ -150,7 +168,8 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
     temporary.RemoveNow();
   }
   if (result != downloader::WriteProgramResult::kWritten) {
-    *message = kPackFailed;
+    // What was written stays: a kept configuration is named, and the document may now live there.
+    *message = request.saveKvf ? PackKeptButNoProgram(configuration, failure) : PackFailedText(failure);
     return PackOutcome::kWriteFailed;
   }
   return PackOutcome::kWritten;
@@ -167,9 +186,10 @@ std::string MakeExe(const MakeExeRequest& request, const std::string& downloadPr
   spec.name = Utf8ToCp1252(downloader::LastNameComponent(request.configuration));
   spec.distributor = Utf8ToCp1252(request.distributor);
   spec.comments = Utf8ToCp1252(request.comments);
-  const bool ok = downloader::WriteSelfDownloader(spec) == downloader::WriteProgramResult::kWritten;
+  std::string failure;
+  const bool ok = downloader::WriteSelfDownloader(spec, &failure) == downloader::WriteProgramResult::kWritten;
   if (written) *written = ok;
-  return ok ? kMakeExeDone : kPackFailed;
+  return ok ? kMakeExeDone : PackFailedText(failure);
 }
 
 }  // namespace kestro::app

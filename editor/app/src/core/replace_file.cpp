@@ -17,7 +17,21 @@ bool WouldReplaceFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string ReplaceQuestion(const std::string& path) { return path + " already exists.\nDo you want to replace it?"; }
+namespace {
+
+std::string Question(const std::string& path, const std::string& note) {
+  return path + " already exists.\n" + note + "Do you want to replace it?";
+}
+
+}  // namespace
+
+std::string ReplaceQuestion(const std::string& path) { return Question(path, ""); }
+
+std::string ConvertQuestion(const std::string& path, const std::string& model, bool leavesOut) {
+  std::string note = "It will be written in the " + model + " format";
+  note += leavesOut ? "; what that format cannot hold will be left out.\n" : ".\n";
+  return Question(path, note);
+}
 
 bool CompletedNameReplacesFile(const std::string& chosen, const std::string& completed) {
   return completed != chosen && WouldReplaceFile(completed);

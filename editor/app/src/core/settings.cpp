@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kestro/platform/atomic_file.h"
+#include "kestro/resources/string_table.h"
+
 namespace kestro::app {
 
 using platform::ISettingsStore;
@@ -107,6 +110,16 @@ bool ParseGridText(const std::string& text, int limit, GridTextMode mode, GridLi
   }
   *list = out;
   return true;
+}
+
+bool ExportGridFile(const std::string& path, const DefaultGrids& grids, std::string* message) {
+  std::string reason;
+  if (platform::WriteFileAtomically(path, FormatGridFile(grids), &reason)) {
+    *message = StringText(32860);
+    return true;
+  }
+  *message = StringText(32859) + "\n" + reason;
+  return false;
 }
 
 std::string FormatGridFile(const DefaultGrids& grids) {

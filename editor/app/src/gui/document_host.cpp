@@ -67,6 +67,10 @@ bool CDocumentHost::AskOkCancel(unsigned, const std::string& text) {
   return wxMessageBox(WxText(text), "KestroEdit", wxOK | wxCANCEL | wxICON_WARNING, Parent()) == wxOK;
 }
 
+bool CDocumentHost::AskYesNo(const std::string& text) {
+  return wxMessageBox(WxText(text), "KestroEdit", wxYES_NO | wxICON_QUESTION, Parent()) == wxYES;
+}
+
 std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRequest& request) {
   wxString dir, name;
   if (!request.initialPath.empty()) {

@@ -480,13 +480,13 @@ void CEditorApp::ExportGrids() {
     typed = dlg.GetFilename();
   }
   bool ok;
+  std::string message;
   {
     wxBusyCursor wait;
     RemoveDuplicatePositions(&Settings().grids);
-    ok = platform::WriteFileAtomically(path, FormatGridFile(Settings().grids));
+    ok = ExportGridFile(path, Settings().grids, &message);
   }
-  if (ok) wxMessageBox(WxText(StringText(32860)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
-  else wxMessageBox(WxText(StringText(32859)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+  wxMessageBox(WxText(message), "KestroEdit", wxOK | (ok ? wxICON_INFORMATION : wxICON_WARNING), mainFrame_);
 }
 
 void CEditorApp::ImportGrids() {

@@ -340,7 +340,7 @@ void CMainFrame::OnPackAndGo(wxCommandEvent&) {
   if (!doc || !doc->CanSave() || !host) return;
   const std::string filter = PackAndGoFilter(host->OpenFilter(), host->OtherModelsFilter());
   CPackFileDialog dlg("exe", WxText(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
-  dlg.SetDocumentPath(doc->GetPathName());
+  dlg.SetDocumentPath(doc->GetPathName(), doc->OwnFileHoldsOtherFormat());
   std::vector<std::string> otherModels;
   for (int entry = 0; entry < dlg.GetFilterCount(); ++entry) otherModels.push_back(PackOtherModel(entry));
   dlg.SetOtherModels(std::move(otherModels));

@@ -168,7 +168,7 @@ bool CPackFileDialog::OnFileNameOK() {
   const int entry = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
   const std::string otherModel =
       entry < static_cast<int>(otherModels_.size()) ? otherModels_[static_cast<size_t>(entry)] : std::string();
-  for (const FileToConfirm& existing : PackFilesToConfirm(program, kvfName_, saveKvf_, documentPath_, otherModel)) {
+  for (const FileToConfirm& existing : PackFilesToConfirm(program, kvfName_, saveKvf_, documentPath_, otherModel, documentOtherFormat_)) {
     if (!PackHooks().ask(this, WxText(existing.question))) {
       pathEdit_->SetFocus();
       return false;

@@ -82,11 +82,6 @@ struct EmulatorModel {
   int handOverRow = 0;
 };
 
-// The formats the two emulator builds read.
-constexpr uint32_t kGreyEmulatorFormat = 0x60001;
-constexpr uint32_t kColourEmulatorFormat = 0x60301;
-constexpr char kGreyEmulatorClass[] = "KESTROEMULATOR";
-
 // What the model table says of a row; a row without a family row has no window class.
 EmulatorModel MakeEmulatorModel(const CDeviceModelTable& table, int row, const std::string& programFolder);
 

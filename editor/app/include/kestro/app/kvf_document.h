@@ -19,6 +19,7 @@
 #include "kestro/app/worker_status.h"
 #include "kestro/model/kvf_format.h"
 #include "kestro/model/model_context.h"
+#include "kestro/model/ref_counted.h"
 
 namespace kestro {
 class CDovDevice;
@@ -70,6 +71,8 @@ class IDocumentHost {
   virtual SaveAnswer AskSaveChanges(const std::string& title) = 0;
   // An OK/Cancel question; true for OK.
   virtual bool AskOkCancel(unsigned stringId, const std::string& text) = 0;
+  // A Yes/No question; true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
   // A save-file dialog that asks before overwriting; nothing when the user left it.
   virtual std::optional<FileChoice> AskSaveFile(const FileRequest& request) = 0;
   virtual void ShowMessage(unsigned stringId, const std::string& text, Icon icon) = 0;
@@ -215,6 +218,9 @@ class KVFDocument : public IConfigurationScope {
   // Set while a Replace or Revert has settled that this configuration's changes may go: the save
   // question is not asked again while the other file is read.
   bool IsCloseApproved() const { return m_bCloseApproved; }
+  // The configuration was read from a file of another format than its own, and its own format has
+  // not been written there since: saving over that file converts it, and is asked about first.
+  bool OwnFileHoldsOtherFormat() const { return m_nOwnFileFormat != 0; }
 
  protected:
   static void MakeCurrent(KVFDocument* document);
@@ -224,9 +230,10 @@ class KVFDocument : public IConfigurationScope {
   std::optional<IDocumentHost::FileChoice> AskSaveAsFile(const std::string& initialPath);
   void TakeSavedPath(const std::string& path);
   // Writes the configuration to `path` or, when that file is read-only and the user names another,
-  // to that one; the path written, nothing when the save was refused, cancelled or failed. A write
-  // of the configuration's own format clears the modified flag; an export that put another model's
-  // format into the configuration's own file sets it.
+  // to that one; the path written, nothing when the save was refused, cancelled or failed. A save
+  // over the file the configuration was read from, which holds another format, asks first (No
+  // writes nothing). A write of the configuration's own format clears the modified flag; an export
+  // that put another model's format into the configuration's own file sets it.
   std::optional<std::string> WriteDocument(const std::string& path, bool exporting);
 
   std::vector<CDovDevice*> m_sections[kSections];
@@ -239,6 +246,15 @@ class KVFDocument : public IConfigurationScope {
   // by the worker job, read once the job has ended.
   std::string m_strWriteFailure;
   bool m_bCloseApproved = false;
+  // The format id of the file the configuration was read from when that is not the configuration's
+  // own format (0 otherwise, and once the configuration's own format was written there or the
+  // configuration took another file).
+  uint32_t m_nOwnFileFormat = 0;
+  // The macro template panel of the file the configuration was read from (null where that file
+  // held none), written back with it in place of the application's, which a new configuration
+  // carries.
+  bool m_bTemplateRead = false;
+  RefPtr<CDovPanel> m_macroTemplate;
 
   static KVFDocument* s_pCurrent;
   static KVFDocument* s_pRestore;

@@ -25,6 +25,12 @@ inline constexpr char kMakeExeTitle[] = "Save Kestro .KVF-file as .EXE-file";
 inline constexpr char kMakeExeFilter[] = "Executable File|*.exe||";
 inline constexpr char kMakeExeDone[] = "The .EXE file has been successfully created";
 
+// The message of a program that could not be written: the failure text, then what failed (the file
+// and the system's reason, as the writer gives it) on a line of its own.
+std::string PackFailedText(const std::string& failure);
+// Pack-and-Go's message when the configuration was kept at `configuration` but the program failed.
+std::string PackKeptButNoProgram(const std::string& configuration, const std::string& failure);
+
 // A name without any '.' gets ".kvf" appended and is accepted; a name with a '.' only when the
 // text after its last '.' is exactly "kvf".
 bool HasKvfExtension(std::string& name);
@@ -59,17 +65,25 @@ std::string CheckProgramPath(const std::string& programPath, const std::string& 
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath);
 
-// The model whose format Pack-and-Go's filter entry (0 the current model, k the k-th other model)
-// writes when that is not the current model's format: its name; "" when the format is the same.
+// What Pack-and-Go's filter entry (0 the current model, k the k-th other model) writes: the model
+// row it makes the conversion target (0: none, the current model), and that model's name when its
+// format is not the current model's ("" when the format is the same). The dialog's questions and
+// the save both take it from here.
+struct PackTarget {
+  int row = 0;
+  std::string otherModel;
+};
+PackTarget PackTargetOf(int filterEntry);
+// Its model name alone.
 std::string PackOtherModel(int filterEntry);
-
-// The question before replacing `path` with a configuration in `model`'s format.
-std::string ConvertQuestion(const std::string& path, const std::string& model);
 
 // The files Pack-and-Go would replace that it asks about first, in the order asked, each with its
 // question: the program, then the configuration it saves beside it. The open document's own file
-// saved in its own format (`otherModel` "", PackOtherModel) is not asked about; in another model's
-// format it is, and the question names that format, as for any other kept configuration. The
+// saved in its own format (`otherModel` "", PackOtherModel) is not asked about, unless that file
+// still holds another format the document was read from (`ownFileOtherFormat`): the question then
+// names the current model's format and says what it cannot hold is left out. In another model's
+// format it is asked about, and the question names that format, as for any other kept
+// configuration. The
 // temporary "!Temp!.kvf" is removed after packing, so it is asked about even when it is the
 // document's file.
 struct FileToConfirm {
@@ -79,7 +93,7 @@ struct FileToConfirm {
 };
 std::vector<FileToConfirm> PackFilesToConfirm(const std::string& programPath, const std::string& name,
                                               bool saveKvf, const std::string& documentPath,
-                                              const std::string& otherModel);
+                                              const std::string& otherModel, bool ownFileOtherFormat = false);
 
 // Texts are UTF-8 here; the trailer carries them as Windows-1252 bytes.
 struct PackRequest {

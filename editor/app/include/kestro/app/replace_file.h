@@ -15,6 +15,10 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
 bool WouldReplaceFile(const std::string& path);
 // The question asked before such a file is replaced (Yes replaces, No keeps it).
 std::string ReplaceQuestion(const std::string& path);
+// The same question for a file that will be written in `model`'s format, which is not the format
+// the file holds or the configuration's own. With `leavesOut` it says that what that format cannot
+// hold will be left out (a file read in a format that holds more).
+std::string ConvertQuestion(const std::string& path, const std::string& model, bool leavesOut = false);
 
 // Whether the name `completed` from the dialog's `chosen` needs the replace question: the
 // extension was added (the dialog never saw that name) and it names an existing file.

@@ -62,6 +62,10 @@ constexpr size_t kMaxGridFileToken = 1023;
 std::string FormatGridFile(const DefaultGrids& grids);
 // Fails when the text ends before the 20th token or a token does not parse; *grids is then unchanged.
 bool ParseGridFile(const std::string& text, int horizontalLimit, DefaultGrids* grids);
+// Export Grids: writes the grid definition file to `path` (replaced only once written whole) and
+// gives the text to show, "Default grid definitions exported" or, when the write failed,
+// "Error exporting grid definitions" with the file and the system's reason. True when written.
+bool ExportGridFile(const std::string& path, const DefaultGrids& grids, std::string* message);
 
 // ---- Fonts ----
 

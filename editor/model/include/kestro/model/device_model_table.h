@@ -38,6 +38,7 @@ struct DeviceFamilyInfo {
   int32_t templateSet;
   const char* templateFolder;
   const char* emulatorWindowClass;
+  uint32_t emulatorFormat;  // the format id the family's emulator reads (its build: grey or colour)
 };
 
 struct HardKeyRect {

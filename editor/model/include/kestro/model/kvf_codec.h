@@ -117,6 +117,9 @@ class CKVFCodec {
   virtual CDovIRCode* DecodeIRCode(uint32_t offset);
   virtual CDovTimerAction* DecodeTimer(uint32_t offset);
   virtual bool ReadSystemRecord(uint32_t offset);
+  // The macro template panel the system record names, kept by the container (nothing when the
+  // record names none, or names a panel of a group).
+  void ReadMacroTemplate();
 
  protected:
   KVFLayout m_layout;
@@ -176,6 +179,7 @@ class CKVFCodec {
   uint64_t m_nFrames = 0;
   uint64_t m_nFrameLimit = 0;
   int m_nDepth = 0;
+  uint32_t m_nMacroTemplateAt = 0;  // the system record's word 4
   std::unordered_map<uint32_t, Decoded> m_objects;
   std::vector<CDovDevice*> m_decodedGroups;
   std::unordered_set<uint32_t> m_chainGroups;   // group records walked by the section chains
@@ -187,9 +191,10 @@ class CKVFCodec {
 
 // Removes from the lists that the groups hold (their own, their hard keys', their buttons' at any
 // depth, and the timers in them) every alias, jump action and list jump target whose button, group
-// or panel none of the groups holds. The reader runs it after every read; a holder that drops
-// groups runs it before they are deleted, so that nothing keeps pointing at them.
-void DropReferencesOutside(const std::vector<CDovDevice*>& groups);
+// or panel none of the groups holds; the same in the lists of `panels`, panels of no group (the macro
+// template). The reader runs it after every read; a holder that drops groups runs it before they are
+// deleted, so that nothing keeps pointing at them.
+void DropReferencesOutside(const std::vector<CDovDevice*>& groups, const std::vector<CDovPanel*>& panels = {});
 
 class CKVFCodecA01 : public CKVFCodec {
  public:

@@ -158,6 +158,13 @@ class CKVFData {
   // The format id found in the file by the last read; 0 before.
   uint32_t GetFileFormatId() const { return m_nFileFormatId; }
   bool AreFontsAvailable() const { return m_bFontsAvailable; }
+  // The configuration's own macro template panel: the one a read found in the file (nullptr when
+  // its system record names none), or the one a writer is to write (nullptr: none) in place of the
+  // application's (ModelContext's), which a writer writes while no panel was set. The container
+  // holds a reference to it.
+  CDovPanel* GetMacroTemplatePanel() const { return m_pMacroTemplate; }
+  bool HasOwnMacroTemplate() const { return m_bOwnMacroTemplate; }
+  void SetMacroTemplatePanel(CDovPanel* panel);
   void SetFontsAvailable(bool on) { m_bFontsAvailable = on; }
 
   // The records of the write in progress (list 0..10), for inspection.
@@ -192,6 +199,8 @@ class CKVFData {
   int m_nResult = kKVFOk;
   bool m_bFontsAvailable = true;
   uint8_t m_bExtraFlag = 0;
+  CDovPanel* m_pMacroTemplate = nullptr;
+  bool m_bOwnMacroTemplate = false;
   uint32_t m_nFormatId;
   uint32_t m_nCapability = 1;
 };

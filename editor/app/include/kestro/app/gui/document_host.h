@@ -20,6 +20,7 @@ class CDocumentHost : public IDocumentHost {
   bool AskRevert() override;
   SaveAnswer AskSaveChanges(const std::string& title) override;
   bool AskOkCancel(unsigned stringId, const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
   std::optional<FileChoice> AskSaveFile(const FileRequest& request) override;
   void ShowMessage(unsigned stringId, const std::string& text, Icon icon) override;
   std::string OpenFilter() override;

@@ -39,8 +39,12 @@ class CPackFileDialog : public wxDialog {
                   wxWindow* parent);
 
   int DoModal() { return ShowModal(); }
-  // The open configuration's file, which the program path may not name.
-  void SetDocumentPath(const std::string& path) { documentPath_ = path; }
+  // The open configuration's file, which the program path may not name, and whether that file
+  // still holds another format than the configuration's (KVFDocument::OwnFileHoldsOtherFormat).
+  void SetDocumentPath(const std::string& path, bool holdsOtherFormat = false) {
+    documentPath_ = path;
+    documentOtherFormat_ = holdsOtherFormat;
+  }
   // For each filter entry, the model whose other format it writes ("" for the open configuration's
   // own format, as PackOtherModel gives it): replacing a file in another format is asked about
   // with a question that names it, the open configuration's own file included.
@@ -72,6 +76,7 @@ class CPackFileDialog : public wxDialog {
   std::vector<std::string> otherModels_;
   int filterIndex_ = 0;
   bool saveKvf_ = false;
+  bool documentOtherFormat_ = false;
   wxTextCtrl* pathEdit_ = nullptr;
   wxChoice* type_ = nullptr;
   wxTextCtrl* distributorEdit_ = nullptr;
