@@ -1,6 +1,5 @@
 #include "kestro/app/pack_and_go.h"
 
-
 #include "kestro/app/kvf_document.h"
 #include "kestro/common/cp1252.h"
 #include "kestro/platform/removal_on_signal.h"
