@@ -206,6 +206,10 @@ void SimRemote::SetDownloadHandler(DownloadHandler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   download_handler_ = std::move(handler);
 }
+void SimRemote::SetIrHandler(IrHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ir_handler_ = std::move(handler);
+}
 void SimRemote::SetReply(const std::string& command, const std::string& reply) {
   std::lock_guard<std::mutex> lock(mutex_);
   replies_[command] = reply;
@@ -485,16 +489,24 @@ void SimRemote::Execute(const std::string& command) {
     }
   } else if (command == "irstart" || command == "chstart") {
     ReceiveTransfer(&t);
+    IrHandler handler;
     if (t.completed) {
       std::lock_guard<std::mutex> lock(mutex_);
       ir_code_ = t.data;
       ir_sending_ = true;
+      handler = ir_handler_;
     }
+    if (handler) handler(true);
   } else if (command == "irstop") {
     transfer = false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    ir_sending_ = false;
-    ++ir_stops_;
+    IrHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ir_sending_ = false;
+      ++ir_stops_;
+      handler = ir_handler_;
+    }
+    if (handler) handler(false);
   } else if (command == "reboot") {
     transfer = false;
     Reboot();

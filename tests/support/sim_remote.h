@@ -100,6 +100,9 @@ class SimRemote {
   using DownloadHandler =
       std::function<void(const std::vector<uint8_t>& configuration, const std::vector<uint8_t>& received)>;
   void SetDownloadHandler(DownloadHandler handler);
+  // Called when the remote starts sending an IR code ("irstart" took it: true) and when it stops.
+  using IrHandler = std::function<void(bool sending)>;
+  void SetIrHandler(IrHandler handler);
 
   // ---- The forms of a configuration ----
   // What a remote keeps of the bytes a download brought: a file in the MLZO form is unpacked (cut to
@@ -179,6 +182,7 @@ class SimRemote {
   std::string boot_text_ = "\r\nBooting Kestro...\r\n";
   bool prompt_after_reboot_ = true;
   DownloadHandler download_handler_;
+  IrHandler ir_handler_;
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::deque<std::string>> queued_;
   std::string break_reply_ = "!";

@@ -30,7 +30,8 @@ namespace {
 
 constexpr char kHelp[] =
     "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
-    "                        [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]\n"
+    "                        [--compress] [--learn FILE] [--learn-stalls] [--silent] [--modified]\n"
+    "                        [--time-scale PERCENT]\n"
     "\n"
     "A simulated remote control on a pseudo-terminal. It prints the device path of its serial port on the\n"
     "first line and runs until it gets SIGINT (Ctrl+C), SIGTERM (kill) or SIGHUP (its terminal closes),\n"
@@ -61,6 +62,8 @@ constexpr char kHelp[] =
     "  --compress           the remote takes compressed configurations (answers \"yes\" to \"comp seg\") and\n"
     "                       sends its own in the MLZO form\n"
     "  --learn FILE         the IR code record that learning returns; without it learning fails\n"
+    "  --learn-stalls       learning (as the editor asks for it) is taken and then nothing follows: the\n"
+    "                       learner waits for a code until it gives up\n"
     "  --silent             the remote answers nothing: a port with nothing on it\n"
     "  --modified           the configuration on the remote is marked as changed there, so a download\n"
     "                       first asks before replacing it\n"
@@ -79,7 +82,8 @@ int Usage(bool asked) {
     return 0;
   }
   std::cerr << "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
-               "                        [--compress] [--learn FILE] [--silent] [--modified] [--time-scale PERCENT]\n"
+               "                        [--compress] [--learn FILE] [--learn-stalls] [--silent] [--modified]\n"
+               "                        [--time-scale PERCENT]\n"
                "(kestro-simremote --help explains each option)\n";
   return 2;
 }
@@ -287,7 +291,7 @@ int main(int argc, char** argv) {
   // The default capability words are those of the Zandor family, a colour remote, which
   // both the editor and a self-downloading program written by it accept.
   uint32_t cap1 = 0x60301, cap2 = 0x60301, capable = 0, scale = 100;
-  bool have_capable = false, compress = false, silent = false, modified = false;
+  bool have_capable = false, compress = false, silent = false, modified = false, learnStalls = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -311,6 +315,8 @@ int main(int argc, char** argv) {
       if (!Number(argv[++i], &scale) || scale < 1 || scale > 100) return Usage(false);
     } else if (a == "--compress") {
       compress = true;
+    } else if (a == "--learn-stalls") {
+      learnStalls = true;
     } else if (a == "--silent") {
       silent = true;
     } else if (a == "--modified") {
@@ -348,6 +354,8 @@ int main(int argc, char** argv) {
     if (!ReadFile(learn, &bytes)) return 1;
     remote.SetLearnResult(bytes);
   }
+  // The editor learns with the value 5000: an empty reply answers its command with nothing.
+  if (learnStalls) remote.SetReply("irlearn 5000", "");
   remote.SetCapabilities(cap1, cap2);
   if (have_capable) remote.SetCapable(capable);
   remote.SetCompress(compress);
@@ -363,6 +371,8 @@ int main(int argc, char** argv) {
     if (!save.empty() && !kestro::platform::WriteFileAtomically(save, configuration, &error))
       std::cerr << "kestro-simremote: " << error << "\n";
   });
+  // Each IR send is told on standard output too, for tests that wait for the remote to send.
+  remote.SetIrHandler([](bool sending) { std::cout << (sending ? "IR sending" : "IR stopped") << std::endl; });
   LinkLock lock;
   std::string device;
   if (!link.empty()) {

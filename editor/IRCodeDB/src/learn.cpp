@@ -1,5 +1,6 @@
 #include "kestro/ircodedb/learn.h"
 
+#include <condition_variable>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,76 @@ class KvfLinkImpl : public IIRLink {
   int LearnIR(void* buffer, int value) override { return ::LearnIR(buffer, value); }
   int SendIRStart(void* code) override { return ::SendIRStart(code); }
   int SendIRStop() override { return ::SendIRStop(); }
+};
+
+// The owner of the learn workers: each runs its job and then says so; finished workers are joined
+// when the next one starts, the rest at the program's end. Never destroyed, so that a worker left
+// inside the link library at the end never reaches a destroyed owner.
+class LearnWorkers {
+ public:
+  static LearnWorkers& Get() {
+    static auto* workers = new LearnWorkers;
+    return *workers;
+  }
+
+  void Start(const std::shared_ptr<LearnJob>& job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    JoinFinished();
+    auto worker = std::make_unique<Worker>();
+    worker->job = job;
+    Worker* w = worker.get();
+    // The worker holds its job while it runs it: the job goes once both sides let go of it.
+    worker->thread = std::thread([this, w, held = job]() mutable {
+      held->Run();
+      held.reset();
+      std::lock_guard<std::mutex> done(mutex_);
+      w->finished = true;
+      ended_.notify_all();
+    });
+    workers_.push_back(std::move(worker));
+  }
+
+  bool EndAll(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (auto& w : workers_)
+      if (const auto job = w->job.lock()) job->Detach(true);
+    const bool all = ended_.wait_for(lock, wait, [this] {
+      for (auto& w : workers_)
+        if (!w->finished) return false;
+      return true;
+    });
+    JoinFinished();
+    // The rest keep their worker state (this owner is never destroyed) and end with the process.
+    for (auto& w : workers_) w->thread.detach();
+    if (!all) abandoned_.insert(abandoned_.end(), std::make_move_iterator(workers_.begin()),
+                                std::make_move_iterator(workers_.end()));
+    workers_.clear();
+    return all;
+  }
+
+ private:
+  struct Worker {
+    std::weak_ptr<LearnJob> job;
+    std::thread thread;
+    bool finished = false;
+  };
+
+  // Under mutex_.
+  void JoinFinished() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if ((*it)->finished) {
+        (*it)->thread.join();
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<Worker>> abandoned_;
 };
 
 }  // namespace
@@ -55,9 +126,9 @@ void LearnJob::Run() {
   }
 }
 
-void LearnJob::Start(const std::shared_ptr<LearnJob>& job) {
-  std::thread([job] { job->Run(); }).detach();
-}
+void LearnJob::Start(const std::shared_ptr<LearnJob>& job) { LearnWorkers::Get().Start(job); }
+
+bool LearnJob::EndAll(std::chrono::milliseconds wait) { return LearnWorkers::Get().EndAll(wait); }
 
 bool LearnJob::LinkBusy() {
   std::unique_lock<std::mutex> lock(LearnLock(), std::try_to_lock);

@@ -10,7 +10,6 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
-#include <wx/progdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -364,7 +363,7 @@ class BusyBoxWatch : public wxEventFilter {
   ~BusyBoxWatch() override { wxEvtHandler::RemoveFilter(this); }
   int FilterEvent(wxEvent&) override {
     for (wxWindow* top : wxTopLevelWindows) {
-      auto* box = dynamic_cast<wxProgressDialog*>(top);
+      auto* box = dynamic_cast<wxDialog*>(top);
       wxWindow* cancel = box ? box->FindWindow(wxID_CANCEL) : nullptr;
       if (!cancel || !cancel->IsShownOnScreen() || box->GetTitle() != kBusyBoxTitle) continue;
       std::lock_guard<std::mutex> lock(mutex_);
@@ -562,9 +561,13 @@ TEST_F(AddIRGui, LearningAndTestPress) {
     EXPECT_EQ(dlg.GetCodeName(), "LEARNED");
     auto* test = Find<CCodeTestButton>(dlg, CAddIRDlg::kTestIR);
     ASSERT_TRUE(test->IsEnabled());
-    test->Press();
+    // The send starts on the next turn of the event loop; a release stops it.
+    test->PressButton();
+    EXPECT_FALSE(test->IsSending());
+    wxTheApp->Yield(true);
     EXPECT_TRUE(test->IsSending());
-    test->Release();
+    test->ReleaseButton();
+    EXPECT_FALSE(test->IsSending());
     EXPECT_EQ(link_.starts, 1);
     EXPECT_EQ(link_.stops, 1);
     // The action page's test sends only an IR code action.

@@ -4,11 +4,13 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
+#include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
+
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
@@ -74,33 +76,88 @@ wxBitmap FunctionIcon(bool usable) {
 
 }  // namespace
 
+namespace {
+
+// The busy box of a reading: a plain dialog made modal for the wait as ShowModal makes a dialog
+// modal, so that input goes to it alone. Nothing is disabled for it: a modal dialog that is
+// disabled and enabled again (what a window disabler does to every window) is no longer modal to
+// the toolkit, and the windows below it would take input once the box has gone.
+class BusyBox : public wxDialog {
+ public:
+  explicit BusyBox(wxWindow* parent)
+      : wxDialog(parent, wxID_ANY, kBusyBoxTitle, wxDefaultPosition, wxDefaultSize, wxCAPTION) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, kBusyBoxText), 0, wxLEFT | wxRIGHT | wxTOP, 16);
+    gauge_ = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(300, -1));
+    sizer->Add(gauge_, 0, wxEXPAND | wxALL, 16);
+    sizer->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 16);
+    SetSizerAndFit(sizer);
+    // The Cancel button and Escape; a close request is a Cancel too.
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancelled_ = true; }, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+      if (event.CanVeto()) event.Veto();
+      cancelled_ = true;
+    });
+    CentreOnScreen();
+    Show();
+    gtk_window_set_modal(GTK_WINDOW(GetHandle()), TRUE);
+  }
+  ~BusyBox() override {
+    gtk_window_set_modal(GTK_WINDOW(GetHandle()), FALSE);
+    Hide();
+  }
+
+  // Keeps the box moving and answering; false once it was cancelled.
+  bool Pulse() {
+    gauge_->Pulse();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+      loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+    return !cancelled_;
+  }
+
+ private:
+  wxGauge* gauge_ = nullptr;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
 // The messages of the dialog's database and its waits. While a database is read, the windows are
 // drawn and sized as usual and input waits until the dialog is up; a reading that takes more than
-// a second shows a busy box whose Cancel ends it (input then goes to the box alone).
+// a second shows a busy box whose Cancel ends it (input then goes to the box alone). The box
+// belongs to the reading (Reading) and goes with it.
 class BoxNotifier : public IIRCodeNotifier {
  public:
   explicit BoxNotifier(wxWindow* parent) : parent_(parent) {}
+
+  // One reading of the database: its wait starts with it, and its busy box goes when it ends.
+  class Reading {
+   public:
+    explicit Reading(BoxNotifier& notifier) : notifier_(notifier) { notifier_.reading_ = this; }
+    ~Reading() { notifier_.reading_ = nullptr; }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    friend class BoxNotifier;
+    BoxNotifier& notifier_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::unique_ptr<BusyBox> box_;
+  };
+
   void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
   bool Waiting() override {
-    const auto now = std::chrono::steady_clock::now();
-    if (!waitStart_) waitStart_ = now;
-    if (!box_ && now - *waitStart_ >= std::chrono::seconds(1))
-      box_ = std::make_unique<wxProgressDialog>(kBusyBoxTitle, kBusyBoxText, 100, parent_,
-                                                wxPD_APP_MODAL | wxPD_CAN_ABORT);
-    if (box_) return box_->Pulse();
+    Reading* reading = reading_;
+    if (reading && !reading->box_ && std::chrono::steady_clock::now() - reading->start_ >= std::chrono::seconds(1))
+      reading->box_ = std::make_unique<BusyBox>(parent_);
+    if (reading && reading->box_) return reading->box_->Pulse();
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
     return true;
-  }
-  // The wait is over: the busy box goes.
-  void WaitOver() {
-    box_.reset();
-    waitStart_.reset();
   }
 
  private:
   wxWindow* parent_;
-  std::optional<std::chrono::steady_clock::time_point> waitStart_;
-  std::unique_ptr<wxProgressDialog> box_;
+  Reading* reading_ = nullptr;
 };
 
 void SetIRLink(IIRLink* link) { g_link = link; }
@@ -124,52 +181,42 @@ std::unique_ptr<CIRCodeDatabase> OpenModelDatabase(IIRCodeNotifier& notifier) {
   return std::make_unique<CDaoIRCodeDatabase>(path, notifier);
 }
 
-// ---- CCodeTestButton ----
-
-CCodeTestButton::CCodeTestButton(wxWindow* parent, wxWindowID id, const wxString& label)
-    : wxButton(parent, id, label) {
-  Bind(wxEVT_LEFT_DOWN, &CCodeTestButton::OnLeftDown, this);
-  Bind(wxEVT_LEFT_UP, &CCodeTestButton::OnLeftUp, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CCodeTestButton::OnCaptureLost, this);
-}
-
-CCodeTestButton::~CCodeTestButton() { Release(); }
-
-void CCodeTestButton::OnLeftDown(wxMouseEvent& event) {
-  event.Skip();  // drawn pressed as usual
-  if (!IsEnabled()) return;
-  if (!HasCapture()) CaptureMouse();
-  Press();
-}
-
-void CCodeTestButton::OnLeftUp(wxMouseEvent& event) {
-  event.Skip();
-  if (HasCapture()) ReleaseMouse();
-  Release();
-}
-
-void CCodeTestButton::OnCaptureLost(wxMouseCaptureLostEvent&) { Release(); }
-
-void CCodeTestButton::Press() {
-  const CDovAction* action = Action();
-  if (!action || action->GetKind() != ActionKind::IRCode) return;
-  const auto* code = static_cast<const CDovIRCode*>(action);
-  if (sender_.Press(IRLink(), code->GetCode()) == CodeSender::kConnectError) ShowPortStates(this);
-}
-
-void CCodeTestButton::Release() { sender_.Release(IRLink()); }
-
 namespace {
+
+// What a test press that sent nothing shows: the port list when no remote answered, a message
+// while a cancelled learning still holds the link.
+void ShowPressOutcome(wxWindow* button, CodeSender::PressResult result) {
+  if (result == CodeSender::kConnectError)
+    ShowPortStates(button);
+  else if (result == CodeSender::kBusy)
+    ShowMessage(button, kLinkBusyText, wxICON_WARNING);
+}
+
+const uint8_t* IRCodeOf(const CDovAction* action) {
+  if (!action || action->GetKind() != ActionKind::IRCode) return nullptr;
+  return static_cast<const CDovIRCode*>(action)->GetCode();
+}
+
 CodeSender& ActionTestSender() {
   static CodeSender sender;
   return sender;
 }
+
 }  // namespace
 
-void PressActionTest(wxWindow* parent, const CDovAction* action) {
-  if (!action || action->GetKind() != ActionKind::IRCode) return;
-  const auto* code = static_cast<const CDovIRCode*>(action);
-  if (ActionTestSender().Press(IRLink(), code->GetCode()) == CodeSender::kConnectError) ShowPortStates(parent);
+// ---- CCodeTestButton ----
+
+CCodeTestButton::CCodeTestButton(wxWindow* parent, wxWindowID id, const wxString& label)
+    : panel::CHeldSendButton(parent, id, label) {}
+
+CCodeTestButton::~CCodeTestButton() { EndHoldAtTheEnd(); }
+
+void CCodeTestButton::StartSend() { ShowPressOutcome(this, sender_.Press(IRLink(), IRCodeOf(m_pCode))); }
+
+void CCodeTestButton::StopSend() { sender_.Release(IRLink()); }
+
+void PressActionTest(wxWindow* button, const CDovAction* action) {
+  ShowPressOutcome(button, ActionTestSender().Press(IRLink(), IRCodeOf(action)));
 }
 
 void ReleaseActionTest() { ActionTestSender().Release(IRLink()); }
@@ -303,8 +350,10 @@ void CAddIRDlg::SetUpDialog() {
   // 7-8. The database.
   // The notifier outlives the database, which tells it of failed reads later too.
   notifier_ = std::make_unique<BoxNotifier>(this);
-  model_.Open(OpenModelDatabase(*notifier_));
-  notifier_->WaitOver();
+  {
+    BoxNotifier::Reading reading(*notifier_);
+    model_.Open(OpenModelDatabase(*notifier_));
+  }
   SyncLists();
 }
 

@@ -2,6 +2,10 @@
 
 #include <wx/defs.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +110,14 @@ int main(int argc, char** argv) {
   });
   const int status = wxEntry(argc, argv);
   // Download mode ends with the transfer's outcome: 0 after a successful download.
-  if (const std::optional<int> download = kestro::app::CEditorApp::DownloadExitStatus()) return *download;
-  return status;
+  const std::optional<int> download = kestro::app::CEditorApp::DownloadExitStatus();
+  const int exitStatus = download ? *download : status;
+  // A learning cancelled by the user may still wait for the remote inside the link library, whose
+  // device is a static object: its worker is joined, or, when it does not end in time, the program
+  // ends without running static destructors.
+  if (!kestro::ircodedb::LearnJob::EndAll(std::chrono::milliseconds(300))) {
+    std::fflush(nullptr);
+    _exit(exitStatus);
+  }
+  return exitStatus;
 }

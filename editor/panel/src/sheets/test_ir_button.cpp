@@ -1,45 +1,84 @@
 #include "kestro/panel/sheets/test_ir_button.h"
 
+#include <wx/toplevel.h>
+
 #include "kestro/panel/sheets/action_list_box.h"
 #include "kestro/panel/sheets/sheet_host.h"
 
 namespace kestro::panel {
 
-CTestIRButton::CTestIRButton(wxWindow* parent, int id) : wxButton(parent, id, "Test IR") {
-  Bind(wxEVT_LEFT_DOWN, &CTestIRButton::OnLeftDown, this);
-  Bind(wxEVT_LEFT_UP, &CTestIRButton::OnLeftUp, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CTestIRButton::OnCaptureLost, this);
+// ---- CHeldSendButton ----
+
+CHeldSendButton::CHeldSendButton(wxWindow* parent, wxWindowID id, const wxString& label)
+    : wxButton(parent, id, label), top_(wxGetTopLevelParent(parent)) {
+  // The toolkit's own press handling draws the button pressed and holds the pointer until the
+  // release, which comes back here wherever the pointer went meanwhile.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    event.Skip();
+    if (IsEnabled()) PressButton();
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+    event.Skip();
+    ReleaseButton();
+  });
+  // The dialog ends (hidden by its close) while the button is held.
+  if (top_) top_->Bind(wxEVT_SHOW, &CHeldSendButton::OnTopShown, this);
 }
+
+CHeldSendButton::~CHeldSendButton() {
+  if (top_) top_->Unbind(wxEVT_SHOW, &CHeldSendButton::OnTopShown, this);
+}
+
+void CHeldSendButton::OnTopShown(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown()) EndHold(End::kInterrupted);
+}
+
+void CHeldSendButton::PressButton() {
+  held_ = true;
+  if (startPending_) return;
+  startPending_ = true;
+  CallAfter(&CHeldSendButton::RunStart);
+}
+
+void CHeldSendButton::ReleaseButton() { EndHold(End::kReleased); }
+
+void CHeldSendButton::RunStart() {
+  if (!startPending_) return;
+  startPending_ = false;
+  StartSend();
+  // Released before the send could start: it stops at once.
+  if (!held_) StopSend();
+}
+
+void CHeldSendButton::EndHold(End how) {
+  if (!held_) return;
+  held_ = false;
+  if (startPending_) {
+    // A release lets the pending send start and stop; the dialog's end drops it.
+    if (how == End::kInterrupted) startPending_ = false;
+    return;
+  }
+  StopSend();
+}
+
+// ---- CTestIRButton ----
+
+CTestIRButton::CTestIRButton(wxWindow* parent, int id) : CHeldSendButton(parent, id, "Test IR") {}
+
+CTestIRButton::~CTestIRButton() { EndHoldAtTheEnd(); }
 
 CDovAction* CTestIRButton::SelectedAction() const {
   const ActionListModel* model = list_ ? list_->Model() : nullptr;
   return model ? model->SelectedAction() : nullptr;
 }
 
-void CTestIRButton::Press() {
-  if (pressed_) return;
-  pressed_ = true;
+void CTestIRButton::StartSend() {
   if (Sheets().testIRPress) Sheets().testIRPress(this, SelectedAction());
 }
 
-void CTestIRButton::Release() {
-  if (!pressed_) return;
-  pressed_ = false;
+void CTestIRButton::StopSend() {
   if (Sheets().testIRRelease) Sheets().testIRRelease();
 }
-
-void CTestIRButton::OnLeftDown(wxMouseEvent& event) {
-  if (!HasCapture()) CaptureMouse();
-  Press();
-  event.Skip();
-}
-
-void CTestIRButton::OnLeftUp(wxMouseEvent& event) {
-  if (HasCapture()) ReleaseMouse();
-  Release();
-  event.Skip();
-}
-
-void CTestIRButton::OnCaptureLost(wxMouseCaptureLostEvent&) { Release(); }
 
 }  // namespace kestro::panel

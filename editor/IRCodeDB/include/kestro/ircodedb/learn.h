@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,8 +44,14 @@ class LearnJob {
 
   // The worker's body (LearnThreadProc): waits for the learn lock as long as needed.
   void Run();
-  // Starts Run on a detached worker thread that holds the job.
+  // Starts Run on a worker thread that holds the job. The program's learn workers have one owner,
+  // which joins them at the program's end (EndAll).
   static void Start(const std::shared_ptr<LearnJob>& job);
+  // At the program's end: cancels every learning still running (no hook is called any more) and
+  // joins the workers; true when all have ended within `wait`. A worker still inside the link
+  // library after that runs on: the program must then end without running static destructors
+  // (the library's device is one of them).
+  static bool EndAll(std::chrono::milliseconds wait);
 
   int Result() const { return result_; }
   const uint8_t* Buffer() const { return buffer_.data(); }

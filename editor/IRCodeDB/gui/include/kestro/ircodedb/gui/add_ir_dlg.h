@@ -18,6 +18,7 @@
 
 #include "kestro/ircodedb/add_ir_model.h"
 #include "kestro/ircodedb/learn.h"
+#include "kestro/panel/sheets/test_ir_button.h"
 
 namespace kestro::panel {
 class CImageListBox;
@@ -42,8 +43,9 @@ void SetIRDialogHooks(IRDialogHooks hooks);
 // A message box of the IR dialogs (through the hook when one is set).
 void ShowIRMessage(wxWindow* parent, const std::string& text, long icon);
 
-// Sends its code while the mouse holds it down; stops on release or when the capture is lost.
-class CCodeTestButton : public wxButton {
+// Sends its code while the mouse holds it down (CHeldSendButton: until the release or the
+// dialog's end).
+class CCodeTestButton : public panel::CHeldSendButton {
  public:
   CCodeTestButton(wxWindow* parent, wxWindowID id, const wxString& label);
   ~CCodeTestButton() override;
@@ -51,32 +53,28 @@ class CCodeTestButton : public wxButton {
   void SetCode(const CDovIRCode* code) { m_pCode = code; }
   bool IsSending() const { return sender_.Sending(); }
 
-  // What a press and a release do, for the handlers and for tests.
-  void Press();
-  void Release();
-
  protected:
-  // The action to send; nullptr sends nothing.
-  virtual const CDovAction* Action() const { return m_pCode; }
+  void StartSend() override;
+  void StopSend() override;
 
  private:
-  void OnLeftDown(wxMouseEvent& event);
-  void OnLeftUp(wxMouseEvent& event);
-  void OnCaptureLost(wxMouseCaptureLostEvent& event);
-
   const CDovIRCode* m_pCode = nullptr;
   CodeSender sender_;
 };
 
 // The action page's "Test IR" button: starts sending `action` when it is an IR code (the port list
-// shows when no remote answers), and stops it. One send at a time for the program.
-void PressActionTest(wxWindow* parent, const CDovAction* action);
+// shows when no remote answers, a message when a learning still holds the link), and stops it. One
+// send at a time for the program.
+void PressActionTest(wxWindow* button, const CDovAction* action);
 void ReleaseActionTest();
 bool IsActionTestSending();
 
 // The busy box a database reading shows after a second: its title and text.
 inline constexpr const char* kBusyBoxTitle = "KestroEdit";
 inline constexpr const char* kBusyBoxText = "Reading the IR code database...";
+// What a test press says while a cancelled learning still holds the link.
+inline constexpr const char* kLinkBusyText =
+    "The RC device is still busy with the learning that was cancelled. Try again once it has finished.";
 
 class BoxNotifier;
 

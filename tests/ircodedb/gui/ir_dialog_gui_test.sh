@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# The IR code dialog in the running editor, driven with xdotool on an X display of its own, on
+# rich_20001.kvf (Quorin, a Jet database) from the sheet of button "Power":
+#   - a reading of the database that shows the busy box, once cancelled with its Cancel and once
+#     waited out to the reader's deadline: afterwards, while the sheet is open, the editor's other
+#     windows take no input (the File menu does not open, the panel window does not close);
+#   - Test IR against the simulated remote (kestro-simremote): a click and a hold (released off the
+#     button) each send the code and stop it, a press no remote answers shows the port list; after
+#     each no pointer grab is held (a second program can grab the pointer), OK ends the dialog,
+#     and a save writes the code;
+#   - a learning the remote never answers, cancelled: Test IR then says that the remote is still
+#     busy, and File > Exit ends the editor with status 0 and no complaint while the learning still
+#     waits for the remote.
+# Screenshots in the output folder.
+#   ir_dialog_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
+# Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+
+install_settings
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:1 || fail "kestro-settings set"
+mkdir -p "$work/files"
+"$build/tests/ircodedb/kestro-jet-file" loop "$work/files/loop.mdb" || fail "no looping database"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/loop.mdb" || fail "kestro-settings set"
+cp "$fixtures/kvf/rich_20001.kvf" "$work/files/rich_20001.kvf"
+title='^KestroEdit \[Quorin\] - rich_20001.kvf$'
+
+# Starts the editor on rich_20001.kvf (Quorin: its first family of the format) and opens the sheet
+# of button "Power" of panel "home": sets main, sheet and sx (the sheet's left edge). The main
+# window is made narrower and the sheet moved beside it, so that the File menu and the close box of
+# the panel window stay in view.
+open_power_sheet() {
+  local id deadline attempt wait
+  run_editor "$work/files/rich_20001.kvf"
+  deadline=$((SECONDS + $(limit 60)))
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(visible '^Select Configuration$' | head -1)
+    [ -n "$id" ] && { press "$id" Return; wait_unmapped "$id" 60; break; }
+    sleep 0.1
+  done
+  main=$(wait_main "$title" 60 1) || return 1
+  # The tree's first home panel opens; "Power" lies at (239, 120) in its frame, and a double click
+  # on it opens the sheet (tried again while the frame still opens).
+  xdotool mousemove 100 300 click 1; sleep 0.3
+  xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down
+  sleep 0.3
+  xdotool key Return
+  sheet=
+  for attempt in $(seq 1 60); do
+    xdotool mousemove 239 120 click --repeat 2 --delay 80 1
+    for wait in 1 2 3 4 5 6 7 8 9 10; do
+      sheet=$(visible '^Button Properties - Power$' | head -1)
+      [ -n "$sheet" ] && break 2
+      sleep 0.1
+    done
+  done
+  [ -n "$sheet" ] || { shot no-sheet; return 1; }
+  xdotool windowsize --sync "$main" 780 700
+  xdotool windowmove --sync "$sheet" 800 0
+  sx=800
+  row=1
+}
+open_power_sheet || { fail "no sheet for Power"; echo "0 passed, 1 failed"; exit 1; }
+
+# While the sheet is open the editor's other windows take no input: a click on the File menu opens
+# nothing and one on the close box of the panel window closes nothing. A click on an action row
+# of the sheet, whose selection then shows, comes after them: once it shows, they were handled.
+check_sheet_modal() {
+  local before y
+  before=$(all_visible)
+  xdotool mousemove 19 12 click 1
+  xdotool mousemove 443 79 click 1
+  row=$((1 - row)); y=$((58 + 18 * row))
+  xdotool mousemove $((sx + 400)) $y click 1
+  wait_pixel "modal-$1" $((sx + 400)) $((58 + 18 * (1 - row))) = 255,255,255 ||
+    fail "$1: the sheet did not take a click"
+  kill -0 "$pid" 2>/dev/null || { fail "$1: the editor ended"; cat "$work/editor.log"; exit 1; }
+  [ "$(all_visible)" = "$before" ] || { shot "menu-$1"; fail "$1: a click beside the sheet opened a window"; }
+  [ "$(pixel "modal-$1" 400 150)" = 255,255,255 ] || fail "$1: a click beside the sheet closed the panel"
+}
+check_sheet_modal "before Set IR"
+# Set IR opens the IR code dialog, whose reading of the looping database shows the busy box after a
+# second: its Cancel clicked ends the reading, or the reader's deadline does. Either way the
+# dialog shows, is cancelled, and the sheet is the only window that takes input again.
+busy_box() {
+  local deadline=$((SECONDS + $(limit 60))) id size
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(visible '^KestroEdit$'); do
+      size=$(window_size "$id")
+      [ -n "$size" ] && [ "$size" != 480x300 ] && { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  gave_up "$(limit 60)" "the busy box"
+  return 1
+}
+set_ir_through_the_busy_box() {
+  local box dialog
+  xdotool mousemove $((sx + 72)) 132 click 1
+  box=$(busy_box) || { fail "$1: no busy box"; return 1; }
+  shot "busy-$1"
+  if [ "$1" = cancelled ]; then
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH - 64)) $((Y + HEIGHT - 26)) click 1
+  fi
+  wait_unmapped "$box" 60 || { fail "$1: the busy box stayed"; return 1; }
+  if [ "$1" = "waited out" ]; then
+    box=$(wait_box) && answer "$box" Return || fail "$1: no message of the failed reading"
+  fi
+  dialog=$(wait_window '^Add IR$' 60) || { fail "$1: no Add IR dialog"; return 1; }
+  answer "$dialog" Escape || fail "$1: Add IR did not close"
+  check_sheet_modal "$1"
+}
+set_ir_through_the_busy_box cancelled
+set_ir_through_the_busy_box "waited out"
+
+answer "$sheet" Escape || fail "the sheet stayed after Escape"
+menu_command "$main" alt+f x || fail "the File menu did not open"
+wait_exit 60 || fail "exit status $? after File > Exit"
+grep -i "assert\|error\|sanitizer" "$work/editor.log" && fail "the editor complained"
+
+# ---- Test IR and a learning against the simulated remote ----
+# The simulated remote as a program (kestro-simremote) at the fixed path $remote, which the editor
+# has in KESTRO_PORTS; it runs until it is told to end.
+sim_pid=
+start_sim() {
+  : >"$work/sim.out"
+  "$build/tests/kestro-simremote" --link "$remote" "$@" </dev/null >>"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  local deadline=$((SECONDS + $(limit 20)))
+  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+}
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null
+  wait "$sim_pid" 2>/dev/null
+  sim_pid=
+}
+trap 'stop_sim; cleanup' EXIT
+"$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
+XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/rcir.mdb" || fail "kestro-settings set"
+remote=$work/remote
+export KESTRO_PORTS=$remote
+start_sim --learn-stalls
+# How many lines of the remote's output match $1; waits until at least $2 do ($3 says what for).
+sim_count() { grep -c "$1" "$work/sim.out"; }
+wait_sim() {
+  local deadline=$((SECONDS + $(limit 60)))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(sim_count "$1")" -ge "$2" ] && return 0
+    sleep 0.05
+  done
+  gave_up "$(limit 60)" "$3"
+  return 1
+}
+# No client holds the pointer: a second program can grab it.
+check_no_grab() {
+  local why
+  why=$("$build/tests/kestro-pointer-grab") || fail "$1: $why (the editor holds the pointer)"
+}
+# Opens the IR code dialog of the sheet's "[C] TV On" with a double click: sets dialog and dx, dy.
+open_tv_on() {
+  xdotool mousemove $((sx + 300)) 58 click --repeat 2 --delay 80 1
+  dialog=$(wait_window '^Add IR$' 60) || return 1
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  dx=$X; dy=$Y
+}
+test_ir() { xdotool mousemove $((dx + 209)) $((dy + 494)) "$@"; }
+
+open_power_sheet || { fail "no sheet for Power"; echo "0 passed, 1 failed"; exit 1; }
+open_tv_on || { fail "no IR code dialog for [C] TV On"; echo "0 passed, 1 failed"; exit 1; }
+shot add-ir
+# A click on Test IR sends the code and stops it; then no pointer grab is left.
+test_ir click 1
+wait_sim "IR stopped" 1 "the remote to stop after a click on Test IR" || fail "a click on Test IR sent no stop"
+[ "$(sim_count "IR sending")" -eq 1 ] || fail "a click on Test IR sent $(sim_count "IR sending") codes"
+check_no_grab "after a click on Test IR"
+# Held: the remote sends until the release, which may come with the pointer moved off the button.
+test_ir mousedown 1
+wait_sim "IR sending" 2 "the remote to send while Test IR is held" || fail "Test IR held sent nothing"
+xdotool mousemove $((dx + 100)) $((dy + 300))
+[ "$(sim_count "IR stopped")" -eq 1 ] || fail "Test IR held stopped before its release"
+xdotool mouseup 1
+wait_sim "IR stopped" 2 "the remote to stop after the release of Test IR" || fail "the release sent no stop"
+check_no_grab "after Test IR was held"
+# No remote: the press shows the port list, and no grab is left once it is answered.
+stop_sim
+test_ir click 1
+if box=$(wait_box); then
+  shot no-remote
+  answer "$box" Return || fail "the port list stayed"
+else
+  fail "a press no remote answered showed no port list"
+fi
+check_no_grab "after a press no remote answered"
+# OK takes a click and ends the dialog without complaint; the sheet's OK too, and a save writes the
+# configuration, the code in it.
+xdotool mousemove $((dx + 275)) $((dy + 540)) click 1
+wait_unmapped "$dialog" 60 || fail "OK did not end the IR code dialog"
+xdotool mousemove $((sx + 245)) 660 click 1
+wait_unmapped "$sheet" 60 || fail "OK did not end the sheet"
+saved=$(file_stamp "$work/files/rich_20001.kvf")
+press "$main" ctrl+s
+wait_saved "$work/files/rich_20001.kvf" "$saved" 60 || fail "Ctrl+S saved nothing"
+kill -0 "$pid" 2>/dev/null || fail "the editor ended after the save"
+# The code of "TV On" as rich_20001.kvfasm writes it: raw, carrier 0x73, one pair once, one repeated.
+tv_on=00000073000100010010002000300040
+od -An -tx1 -v "$work/files/rich_20001.kvf" | tr -d ' \n' | grep -q "$tv_on" ||
+  fail "the saved file lacks the code of TV On"
+
+# A learning the remote never answers, cancelled: Test IR then says that the remote is still busy,
+# and the editor ends cleanly while the learning still waits for the remote.
+start_sim --learn-stalls
+open_power_sheet_again() {
+  local attempt wait
+  sheet=
+  for attempt in $(seq 1 60); do
+    xdotool mousemove 239 120 click --repeat 2 --delay 80 1
+    for wait in 1 2 3 4 5 6 7 8 9 10; do
+      sheet=$(visible '^Button Properties - Power$' | head -1)
+      [ -n "$sheet" ] && break 2
+      sleep 0.1
+    done
+  done
+  [ -n "$sheet" ] && xdotool windowmove --sync "$sheet" 800 0
+}
+open_power_sheet_again || fail "no sheet for Power the second time"
+open_tv_on || fail "no IR code dialog the second time"
+xdotool mousemove $((dx + 345)) $((dy + 494)) click 1
+if learning=$(wait_window '^Learn IR Code$' 60); then
+  answer "$learning" Escape || fail "Escape did not cancel the learning"
+else
+  fail "Learn IR showed no wait"
+fi
+test_ir click 1
+if box=$(wait_box); then
+  shot still-busy
+  answer "$box" Return || fail "the busy message stayed"
+else
+  fail "Test IR while the cancelled learning held the link said nothing"
+fi
+[ "$(sim_count "IR sending")" -eq 0 ] || fail "Test IR sent while the learning held the link"
+check_no_grab "after the busy message"
+answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
+answer "$sheet" Escape || fail "the sheet stayed after Escape"
+menu_command "$main" alt+f x || fail "the File menu did not open"
+wait_exit 60
+status=$?
+[ $status -eq 0 ] || fail "exit status $status after File > Exit with a learning still waiting"
+grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "the editor complained"
+stop_sim
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
