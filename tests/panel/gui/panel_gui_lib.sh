@@ -23,12 +23,15 @@ shot_changed() {
   return 1
 }
 
-# Opens the first home group's first panel from the tree and takes the screenshot $1 of it. Sets
-# $top (the MDI area's first row) and $cx, $cy (the panel view's top-left corner on the screen).
+# Opens the first home group's first panel from the tree (with $2, the panel that many items below
+# it) and takes the screenshot $1 of it. Sets $top (the MDI area's first row) and $cx, $cy (the
+# panel view's top-left corner on the screen).
 open_home_panel() {
+  local step
   # The first home group is the tree's first item; below it the System Properties item, then its first panel.
   xdotool mousemove 100 300 click 1; sleep 0.3
   xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
+  for ((step = 0; step < ${2:-0}; step++)); do xdotool key Down; sleep 0.2; done
   shot tree
   xdotool key Return
   shot_changed "$1" 10 tree || { fail "no panel frame opened"; return 1; }
