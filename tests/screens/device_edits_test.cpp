@@ -62,8 +62,8 @@ class EditRun {
  public:
   explicit EditRun(uint32_t memoryKb = 64) : run(TestHost::Options(), memoryKb) { SetFirmwareScreens(&screens); }
 
-  void Start() {
-    run.WriteConfig(run.FixtureBytes("edits_60301.kvf"));
+  void Start(const char* fixture = "edits_60301.kvf") {
+    run.WriteConfig(run.FixtureBytes(fixture));
     run.StoreSettings(SettingsBlock(240, 240));
     run.Start();
     run.FinishSplash();
@@ -785,13 +785,14 @@ TEST(DeviceEdits, MoveAcceptedUnchangedOrCancelledWritesNothing) {
 // MOVE and ADD chosen in the mode menu and ended leave the top bar as USE chosen there leaves it:
 // no white strip stays under the section's tab (x 143 to 239, y 59 to 76) where a picker's list
 // rolled up (a device moved and accepted, a copy cancelled), and no mode pill stands on the mode
-// tab after ADD's boxes were cancelled.
+// tab after ADD's boxes were cancelled, nor after the return to USE in a section without groups.
 TEST(DeviceEdits, TheTopBarAfterAMoveOrAnAddIsAsUseLeavesIt) {
   struct Row {
     const char* name;
     int section;
     int mode;
     std::function<void(EditRun&)> end;
+    const char* fixture = "edits_60301.kvf";
   };
   // ADD's choice `choice`, then the Cancel of the box that follows it.
   auto cancelSecondBox = [](int choice) {
@@ -814,17 +815,22 @@ TEST(DeviceEdits, TheTopBarAfterAMoveOrAnAddIsAsUseLeavesIt) {
       // The copy's picker, dropped beside its prompt, rolls up under the tab as MOVE's does.
       {"macro section, ADD's copy cancelled", kMacros, BuildTraits::kModeAdd, cancelSecondBox(2)},
       {"device section, ADD's copy cancelled", kDevices, BuildTraits::kModeAdd, cancelSecondBox(2)},
+      // No group in the section: no current group's name is written on the top bar after the box.
+      {"empty macro section, the ADD box cancelled", kMacros, BuildTraits::kModeAdd, [](EditRun& r) { r.Answer(0); },
+       "empty_60301.kvf"},
+      // The System's return to USE after the idle pause, from a mode without a box.
+      {"empty macro section, back to USE after the pause", kMacros, BuildTraits::kModeEdit,
+       [](EditRun& r) { r.Ui().ResetToUseMode(); }, "empty_60301.kvf"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EditRun r;
-    r.Start();
-    ASSERT_EQ(r.Ui().GetSection(), kDevices);
+    r.Start(row.fixture);
     if (row.section == kMacros) {
       r.run.host.Tap(40, 20);  // the macro tab, at the left
       r.run.host.Advance(500);
-      ASSERT_EQ(r.Ui().GetSection(), kMacros);
     }
+    ASSERT_EQ(r.Ui().GetSection(), row.section);
     // The mode tab (48 x 48 at (96, 6)) opens the mode menu; a mode's slot is chosen by a tap.
     auto choose = [&r](int mode) {
       r.run.host.Tap(120, 30);

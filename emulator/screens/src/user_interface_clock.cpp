@@ -56,7 +56,7 @@ void CUserInterface::SetBatteryLevel(int percent) {
     if (system && system->IsCalibrating()) system->CancelCalibration();
     CloseSetupScreen();
     m_batteryExhausted = 1;
-    if (m_modeMenu) m_modeMenu->SelectMode(BuildTraits::kModeUse);
+    SelectUseInModeMenu();
     if (IMenuScreen* menu = GetMenuScreen(m_section)) menu->Close();
     SetMode(BuildTraits::kModeUse);
     // A box of the wizard is taken down by the close below.
@@ -88,7 +88,7 @@ void CUserInterface::ResetToUseMode() {
   }
   if (IMenuScreen* menu = GetMenuScreen(m_section); menu && menu->IsDropped()) menu->Close();
   CloseSetupScreen();
-  if (m_modeMenu) m_modeMenu->SelectMode(BuildTraits::kModeUse);
+  SelectUseInModeMenu();
   const bool wasOtherMode = m_mode != BuildTraits::kModeUse;
   // Back in USE the section's current device shows its current panel again.
   SetMode(BuildTraits::kModeUse);

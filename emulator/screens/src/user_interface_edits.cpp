@@ -10,7 +10,16 @@ namespace kestro::firmware {
 void CUserInterface::ReturnToUseMode() {
   m_mode = BuildTraits::kModeUse;
   m_editable = 0;
-  if (m_modeMenu) m_modeMenu->SelectMode(BuildTraits::kModeUse);
+  SelectUseInModeMenu();
+}
+
+void CUserInterface::SelectUseInModeMenu() {
+  if (!m_modeMenu || m_modeMenu->GetMode() == BuildTraits::kModeUse) return;
+  m_modeMenu->SelectMode(BuildTraits::kModeUse);
+  // The selection's redraw put a "USE" pill on the tab, which only a section menu's current name,
+  // written on the top bar, covers: a section without one would keep it. An open list draws the
+  // tab itself when it rolls up.
+  if (!m_modeMenu->IsOpen()) m_modeMenu->RestoreIndicatorArea();
 }
 
 void CUserInterface::RebuildMenuScreen(int section) {

@@ -65,7 +65,7 @@ bool CUserInterface::HandleEvent(CFirmwareEvent* event) {
     m_lowMemory = 1;
     m_blinkTimer->Start(kBlinkPeriod);
     if (m_mode != BuildTraits::kModeUse && m_mode != BuildTraits::kModeDelete) {
-      if (m_modeMenu) m_modeMenu->SelectMode(BuildTraits::kModeUse);
+      SelectUseInModeMenu();
       SetMode(BuildTraits::kModeUse);
     }
     return true;

@@ -284,6 +284,8 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   // Ends ADD or MOVE: the mode becomes USE without showing the panel again (the editable flag is
   // cleared and the mode menu selects USE).
   void ReturnToUseMode();
+  // The mode menu selects USE and the bare mode tab is left, as USE chosen in the mode menu leaves it.
+  void SelectUseInModeMenu();
   // MOVE lets a soft key's held flag go when the chosen device cannot move further.
   void SetSoftKeyHeld(int key, bool held) {
     if (key >= 0 && key < 2) m_softKeyHeld[key] = held ? 1 : 0;
