@@ -47,7 +47,6 @@ EOF
 export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KESTRO_TIME_SCALE=100
 
 # ---- The simulated remote ----
-sim_pid=
 start_sim() {
   stop_sim
   # The last remote's port is gone: its name must not be read as the new one's.
@@ -58,13 +57,6 @@ start_sim() {
   while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
   export KESTRO_PORTS=$(head -1 "$work/sim.out")
 }
-stop_sim() {
-  [ -n "$sim_pid" ] || return 0
-  kill "$sim_pid" 2>/dev/null
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
-}
-trap 'stop_sim; cleanup' EXIT
 
 # Starts the program from its folder (its process id in $pid).
 start_program() {

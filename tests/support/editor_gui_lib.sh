@@ -36,7 +36,17 @@ key='Software\Valdane Electronics N.V.\KestroEdit\'"$(sed -n 's/^\[Software.*Kes
 mkdir -p "$out"
 work=$(mktemp -d)
 pid=
+# A simulated remote that a script runs in the background has its process id in $sim_pid:
+# stop_sim ends it, and so does the script's end.
+sim_pid=
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null
+  wait "$sim_pid" 2>/dev/null
+  sim_pid=
+}
 cleanup() {
+  stop_sim
   # A paused editor is let go first so that it can end.
   [ -n "$pid" ] && { kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; }
   rm -rf "$work"

@@ -35,8 +35,23 @@ title='^KestroEdit \[Quorin\] - rich_20001.kvf$'
 # of button "Power" of panel "home": sets main, sheet and sx (the sheet's left edge). The main
 # window is made narrower and the sheet moved beside it, so that the File menu and the close box of
 # the panel window stay in view.
+# Double-clicks "Power" at (239, 120) of the open home panel until its sheet shows (tried again
+# while the frame still opens); the sheet's window in $sheet.
+double_click_power() {
+  local attempt wait
+  sheet=
+  for attempt in $(seq 1 60); do
+    xdotool mousemove 239 120 click --repeat 2 --delay 80 1
+    for wait in 1 2 3 4 5 6 7 8 9 10; do
+      sheet=$(visible '^Button Properties - Power$' | head -1)
+      [ -n "$sheet" ] && break 2
+      sleep 0.1
+    done
+  done
+  [ -n "$sheet" ]
+}
 open_power_sheet() {
-  local id deadline attempt wait
+  local id deadline
   run_editor "$work/files/rich_20001.kvf"
   deadline=$((SECONDS + $(limit 60)))
   while [ $SECONDS -lt $deadline ]; do
@@ -51,16 +66,7 @@ open_power_sheet() {
   xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down
   sleep 0.3
   xdotool key Return
-  sheet=
-  for attempt in $(seq 1 60); do
-    xdotool mousemove 239 120 click --repeat 2 --delay 80 1
-    for wait in 1 2 3 4 5 6 7 8 9 10; do
-      sheet=$(visible '^Button Properties - Power$' | head -1)
-      [ -n "$sheet" ] && break 2
-      sleep 0.1
-    done
-  done
-  [ -n "$sheet" ] || { shot no-sheet; return 1; }
+  double_click_power || { shot no-sheet; return 1; }
   xdotool windowsize --sync "$main" 780 700
   xdotool windowmove --sync "$sheet" 800 0
   sx=800
@@ -128,7 +134,6 @@ grep -i "assert\|error\|sanitizer" "$work/editor.log" && fail "the editor compla
 # ---- Test IR and a learning against the simulated remote ----
 # The simulated remote as a program (kestro-simremote) at the fixed path $remote, which the editor
 # has in KESTRO_PORTS; it runs until it is told to end.
-sim_pid=
 start_sim() {
   : >"$work/sim.out"
   "$build/tests/kestro-simremote" --link "$remote" "$@" </dev/null >>"$work/sim.out" 2>"$work/sim.err" &
@@ -136,13 +141,6 @@ start_sim() {
   local deadline=$((SECONDS + $(limit 20)))
   while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
 }
-stop_sim() {
-  [ -n "$sim_pid" ] || return 0
-  kill "$sim_pid" 2>/dev/null
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
-}
-trap 'stop_sim; cleanup' EXIT
 "$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/rcir.mdb" || fail "kestro-settings set"
 remote=$work/remote
@@ -218,17 +216,7 @@ od -An -tx1 -v "$work/files/rich_20001.kvf" | tr -d ' \n' | grep -q "$tv_on" ||
 # and the editor ends cleanly while the learning still waits for the remote.
 start_sim --learn-stalls
 open_power_sheet_again() {
-  local attempt wait
-  sheet=
-  for attempt in $(seq 1 60); do
-    xdotool mousemove 239 120 click --repeat 2 --delay 80 1
-    for wait in 1 2 3 4 5 6 7 8 9 10; do
-      sheet=$(visible '^Button Properties - Power$' | head -1)
-      [ -n "$sheet" ] && break 2
-      sleep 0.1
-    done
-  done
-  [ -n "$sheet" ] && xdotool windowmove --sync "$sheet" 800 0
+  double_click_power && xdotool windowmove --sync "$sheet" 800 0
 }
 open_power_sheet_again || fail "no sheet for Power the second time"
 open_tv_on || fail "no IR code dialog the second time"
