@@ -337,11 +337,13 @@ TEST_F(DownloadProgram, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close", "", c.wrapper), 0);
-    EXPECT_TRUE(Contains(log_, "message \"Could not create a temporary file! It is possible that there is not enough "
-                               "free harddisk space.\\n\\nFolder: " + dist +
-                                   "\\ncannot create a temporary file beside " + dist + "/!temp!.kvf: " + c.reason +
-                                   "\\nThe program makes its copy beside itself: run it from a folder you may write "
-                                   "in.\" \"KVF Downloader\""))
+    // The box breaks its long lines: they are compared with the breaks taken as blanks.
+    EXPECT_TRUE(Contains(Unbroken(log_), Unbroken("message \"Could not create a temporary file! It is possible that there "
+                                                  "is not enough free harddisk space.\\n\\nFolder: " + dist +
+                                                  "\\ncannot create a temporary file beside " + dist +
+                                                  "/!temp!.kvf: " + c.reason +
+                                                  "\\nThe program makes its copy beside itself: run it from a "
+                                                  "folder you may write in.\" \"KVF Downloader\"")))
         << log_;
     EXPECT_TRUE(remote_.Transfers().empty());
     EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});

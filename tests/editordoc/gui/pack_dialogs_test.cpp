@@ -398,11 +398,12 @@ TEST_F(MakeExeDialog, MakesAProgramFromAGoldenConfiguration) {
   EXPECT_EQ(info.file_name, "rich_60301.kvf");
   EXPECT_EQ(info.length, L);
 
-  // A configuration that is gone: the failure text; the dialog stays.
+  // A configuration that is gone: the failure text, naming the file and the reason; the dialog stays.
   Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->SetValue(dir.File("gone.kvf"));
   hooks.answer = dir.File("gone");
   Press(make);
-  EXPECT_EQ(hooks.messages.back(), kPackFailed);
+  EXPECT_EQ(hooks.messages.back(),
+            std::string(kPackFailed) + "\ncannot open " + dir.File("gone.kvf") + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir.File("gone.exe")));
   EXPECT_TRUE(dlg.IsShown());
   // A cancelled save dialog writes nothing and says nothing.
