@@ -914,6 +914,47 @@ TEST_F(EmulatorWithSystem, ACancelledCopyLeavesTheTopBarAsItWas) {
   EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
+// ADD in the macro section of a configuration without groups, its box cancelled: the mode tab is
+// left bare as before, with no "USE" pill on it (no group's name is written on the top bar there).
+TEST_F(EmulatorWithSystem, ACancelledAddInAnEmptyMacroSectionLeavesTheBareModeTab) {
+  StoreSetup();
+  const std::string file = home_.File("empty.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/empty_60301.kvf")));
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  // The home section past the intro: its tabs and soft keys, nothing on the panel area.
+  ASSERT_TRUE(Shows(*e, "empty_add_home", [](const Lcd& l) {
+    return l.Coloured(0, 14, 240, 77) > 1000 && l.Coloured(0, 296, 240, 320) > 1000 && l.Marked(0, 80, 240, 290) == 0;
+  })) << e->Log();
+  const std::vector<Rgb> home = TopBarBelowClock(Lcd(Settled("empty_add_home_settled"), window_));
+  // The macro tab of the home section ("MInH" at (0, 15)).
+  e->Click(kLcdX + 30, kLcdY + 28);
+  ASSERT_TRUE(Shows(*e, "empty_add_macro_section", [&](const Lcd& l) {
+    return l.ShowsEmptyMacroSection() && TopBarBelowClock(l) != home;
+  })) << e->Log();
+  const Screen section = Settled("empty_add_macro_section_settled");
+  const std::vector<Rgb> before = TopBarBelowClock(Lcd(section, window_));
+  const std::vector<Rgb> tab = ModeTabPixels(Lcd(section, window_));
+  e->Click(kLcdX + 112, kLcdY + 20);
+  ASSERT_TRUE(Shows(*e, "empty_add_mode_menu", [](const Lcd& l) { return l.ShowsModeMenu(); })) << e->Log();
+  e->Click(kLcdX + 119, kLcdY + ModeSlotY(3));  // ADD
+  // ADD's choices over the panel area, their Cancel (105 x 38 at (68, 247)) coloured.
+  ASSERT_TRUE(Shows(*e, "empty_add_choices", [](const Lcd& l) {
+    return !l.ShowsModeMenu() && l.Coloured(72, 252, 170, 280) > 1000;
+  })) << e->Log();
+  Settled("empty_add_choices_settled");
+  e->Click(kLcdX + 120, kLcdY + 266);  // Cancel
+  const Screen after = WaitForScreen("empty_add_after", [&](const Screen& s) {
+    const Lcd l(s, window_);
+    return l.ShowsEmptyMacroSection() && TopBarBelowClock(l) == before;
+  });
+  const Lcd l(after, window_);
+  EXPECT_TRUE(l.ShowsEmptyMacroSection());
+  EXPECT_TRUE(ModeTabPixels(l) == tab) << "the bare mode tab as before";
+  EXPECT_TRUE(TopBarBelowClock(l) == before) << "the top bar below the clock as before";
+  EXPECT_EQ(CloseByRequest(*e), 0);
+}
+
 // EDIT on the remote with the mouse: the macro whose list starts with a timer gets a delay from the
 // list editor's "Delay" and is saved through the save question; the saved file keeps its timer in
 // the chain (a list that grew into a new record keeps its timer records).
