@@ -155,6 +155,7 @@ TEST(Document, AFullConfigurationSavesBackUnchanged) {
     // The fixed clock gives the fixture's date, so the file is the fixture, checksum and all.
     EXPECT_EQ(ReadFileBytes(path).size(), golden.size());
     EXPECT_TRUE(ReadFileBytes(path) == golden);
+    delete doc;  // the world ends only the current document
 
     // A new configuration carries the application's template: it names the editor's panel.
     TestDocument* fresh = world.New();
