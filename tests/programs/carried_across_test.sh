@@ -83,15 +83,6 @@ make_exe() {
   [ "$(tail -c 8 "$program" 2>/dev/null)" = '!DW_EXE!' ] || { fail "Make .EXE wrote no program $program"; return 1; }
   chmod u+x "$program"
 }
-# save_again FILE TITLE: opened in the editor and saved in place (File > Save of an unchanged file).
-save_again() {
-  local main stamp
-  open_in "$1" "$2" || return 1
-  stamp=$(file_stamp "$1")
-  press "$main" ctrl+s
-  wait_saved "$1" "$stamp" 60 || fail "$1 was not saved again"
-  quit_editor "$main"
-}
 
 # family:fixture:format:model row of the record reader:the emulator's ADD step
 for family in Zandor:rich_60301.kvf:0x60301:3:emulator_add_step Velmar:rich_60001.kvf:0x60001:2:emulator_add_step_grey; do

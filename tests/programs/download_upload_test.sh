@@ -3,7 +3,7 @@
 # remote (the editor's Tools > Download to RC device, "KestroEdit -d", a self-downloading program that
 # the editor's Pack-and-Go wrote) and each kind of remote (plain; taking compressed data, which keeps the
 # configuration unpacked and sends it back in the remote's MLZO form), the remote keeps the
-# configuration itself (--save), and Tools > Upload from RC device in the editor opens it as an untitled
+# configuration itself (--save) as the editor's own save of it has it, and Tools > Upload from RC device in the editor opens it as an untitled
 # configuration whose save is that file apart from the date of writing and the checksum. Both the
 # colour (Zandor) and the grey (Velmar) configuration go this way. Driven with xdotool on an X display
 # of its own.
@@ -24,6 +24,11 @@ for family in Zandor:rich_60301.kvf:0x60301:1 Velmar:rich_60001.kvf:0x60001:0x60
   fixture=$work/files/rich-$format.kvf
   cp "$source_dir/tests/fixtures/kvf/$source" "$fixture"
   title="^KestroEdit \\[$name\\] - rich-$format\\.kvf\$"
+  # What reaches the remote and comes back is compared with the editor's own save of the file,
+  # which is not the fixture: the editor leaves out the fixture's alias into the home panels that
+  # take automatic device aliases.
+  save_again "$fixture" "$title"
+  cp "$fixture" "$work/files/editor-save-$format.kvf"
   program=$work/files/remote-$format.exe
   pack_and_go "$fixture" "$title" "$program"
 
@@ -48,9 +53,14 @@ for family in Zandor:rich_60301.kvf:0x60301:1 Velmar:rich_60001.kvf:0x60001:0x60
       want_form=plain
       [ $remote = compressed ] && want_form=mlzo
       [ "$(sim_form)" = $want_form ] || fail "$row: the download came $(sim_form), expected $want_form"
-      # The remote keeps the configuration itself: the length its header gives.
+      # The remote keeps the configuration itself: the length its header gives, and the editor's own
+      # save of it apart from the date of writing and the checksum.
       [ "$(stat -c %s "$got")" = "$(header_length "$got")" ] ||
         fail "$row: the remote kept $(stat -c %s "$got") bytes, not the configuration's size"
+      same_but_stamp "$got" "$work/files/editor-save-$format.kvf" || {
+        fail "$row: the remote kept other bytes than the editor's save"
+        cp "$got" "$out/"
+      }
       saved=$work/files/up-$format-$way-$remote.kvf
       if upload_and_save "$saved" "$name"; then
         same_but_stamp "$saved" "$got" || {

@@ -6,7 +6,7 @@
 # editor_gui_lib.sh (exit 77, skipped, without a display or one of the tools), whose $editor, $work,
 # $cfg (the editor's settings) and functions it brings. Provides as well: $simremote, need_built,
 # end_test, start_sim, stop_sim, sim_form, same_but_stamp, header_length, message_box, answer_box,
-# start_in, open_in, quit_editor, editor_download, download_mode, upload_and_save, pack_and_go,
+# start_in, open_in, quit_editor, save_again, editor_download, download_mode, upload_and_save, pack_and_go,
 # run_packed.
 #
 # Every configuration file these scripts write goes to $work/files; each program runs with its own
@@ -132,6 +132,15 @@ quit_editor() {
   wait_exit 1 || fail "exit status $? after File > Exit"
 }
 
+# save_again FILE TITLE: opened in the editor and saved in place (File > Save of an unchanged file).
+save_again() {
+  local main stamp
+  open_in "$1" "$2" || return 1
+  stamp=$(file_stamp "$1")
+  press "$main" ctrl+s
+  wait_saved "$1" "$stamp" 60 || fail "$1 was not saved again"
+  quit_editor "$main"
+}
 # editor_download FILE TITLE: Tools > Download to RC device (ctrl+d) in the editor opened on FILE,
 # whose main window is titled TITLE (a pattern); the closing message is answered. False on a failure.
 editor_download() {
