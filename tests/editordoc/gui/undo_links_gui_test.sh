@@ -94,20 +94,8 @@ wait_tree more-undone same more-selected || fail "Ctrl+Z did not bring [more] ba
 save_copy panel-undone && same_file base panel-undone
 
 # ---- Frame Grp of panel "home" resized, Ctrl+Z ----
-# Opens panel "home" (Home expanded, its Properties item, then "home") and takes the screenshot
-# $1; sets $cx, $cy, the panel view's top-left corner on the screen (as open_home_panel does).
-open_home() {
-  xdotool mousemove 100 400 click 1; sleep 0.3
-  xdotool key Home; sleep 0.2; xdotool key KP_Add; sleep 0.2; xdotool key Down Down; sleep 0.3
-  shot tree
-  xdotool key Return
-  shot_changed "$1" 10 tree || { fail "no panel frame opened"; return 1; }
-  top=$(convert "$out/$1.png" -crop 1x400+950+0 +repage -depth 8 txt:- |
-        awk -F'[ :,]+' '/#A0A0A0/ {print $2; exit}')
-  [ -n "$top" ] || { fail "no MDI area found"; return 1; }
-  cx=$((206 + 4)); cy=$((top + 4 + 20))
-}
-if open_home home-opened; then
+# Panel "home": Home expanded one level (its Properties item, then "home").
+if open_home_panel home-opened 0 KP_Add; then
   at() { echo $((cx + $1)) $((cy + $2)); }
   # Grp: 0,100 and 100 x 50 on the panel; a click on its body (not on Vol+) selects it.
   # shellcheck disable=SC2046 # x and y
