@@ -21,7 +21,6 @@ KESTRO_GUI_TOOLS="xdotool import python3"
 . "$(dirname "$0")/../support/editor_gui_lib.sh"
 
 download=$build/downloader/Download
-simremote=$build/tests/kestro-simremote
 sample=$source_dir/tests/fixtures/downloader/sample_60301.kvf
 [ -x "$download" ] || { echo "no Download program built"; exit 77; }
 
@@ -48,14 +47,8 @@ export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KEST
 
 # ---- The simulated remote ----
 start_sim() {
-  stop_sim
-  # The last remote's port is gone: its name must not be read as the new one's.
-  rm -f "$work/got.kvf" "$work/sim.out"
-  "$simremote" --time-scale 100 --save "$work/got.kvf" "$@" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  local deadline=$((SECONDS + $(limit 20)))
-  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-  export KESTRO_PORTS=$(head -1 "$work/sim.out")
+  rm -f "$work/got.kvf"
+  run_sim /dev/null --time-scale 100 --save "$work/got.kvf" "$@"
 }
 
 # Starts the program from its folder (its process id in $pid).

@@ -4,7 +4,7 @@
 #   SCRIPT BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # into $build, $out and $source_dir, and runs the script again on an X display of its own through
 # editor_gui_lib.sh (exit 77, skipped, without a display or one of the tools), whose $editor, $work,
-# $cfg (the editor's settings) and functions it brings. Provides as well: $simremote, need_built,
+# $cfg (the editor's settings) and functions it brings. Provides as well: need_built,
 # end_test, start_sim, stop_sim, sim_form, same_but_stamp, header_length, message_box, answer_box,
 # start_in, open_in, quit_editor, save_again, editor_download, download_mode, upload_and_save, pack_and_go,
 # run_packed.
@@ -18,7 +18,6 @@ source_dir=$3
 KESTRO_GUI_ARGS=("$0" "$@")
 . "$(dirname "${BASH_SOURCE[0]}")/../support/editor_gui_lib.sh"
 
-simremote=$build/tests/kestro-simremote
 mkdir -p "$work/tmp" "$work/run" "$work/files"
 chmod 700 "$work/run"
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run KESTRO_TIME_SCALE=100
@@ -40,19 +39,15 @@ end_test() {
 }
 
 # ---- The simulated remote ----
-# start_sim ARGS...: a remote with the arguments given, its input a FIFO that this script holds (fd 7:
-# the remote ends when it closes); KESTRO_PORTS names it. Its standard output is $work/sim.out.
-sim_pid=
+# start_sim ARGS...: a remote with the arguments given (run_sim), its input a FIFO that this script
+# holds (fd 7, opened for reading and writing so that neither side waits: the remote ends when the
+# script closes it).
 start_sim() {
   stop_sim
-  rm -f "$work/sim.in" "$work/sim.out"
+  rm -f "$work/sim.in"
   mkfifo "$work/sim.in"
-  "$simremote" "$@" <"$work/sim.in" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  exec 7>"$work/sim.in"
-  local deadline=$((SECONDS + $(limit 20)))
-  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-  export KESTRO_PORTS=$(head -1 "$work/sim.out")
+  exec 7<>"$work/sim.in"
+  run_sim "$work/sim.in" "$@"
 }
 stop_sim() {
   [ -n "$sim_pid" ] || return 0

@@ -45,6 +45,22 @@ stop_sim() {
   wait "$sim_pid" 2>/dev/null
   sim_pid=
 }
+# run_sim INPUT ARGS...: the simulated remote (kestro-simremote) with ARGS in the background, reading
+# INPUT, after ending the one before (stop_sim). Its output goes to $work/sim.out (its first line the
+# port's name, then what it was sent), its errors to $work/sim.err. Waits for the port's name and
+# puts it in KESTRO_PORTS. Descriptor 7, which a script may hold as the writing end of the remote's
+# input, is not handed to the remote: else the remote would hold its own input open.
+run_sim() {
+  local input=$1 deadline
+  shift
+  stop_sim
+  rm -f "$work/sim.out"
+  "$build/tests/kestro-simremote" "$@" <"$input" >"$work/sim.out" 2>"$work/sim.err" 7>&- &
+  sim_pid=$!
+  deadline=$((SECONDS + $(limit 20)))
+  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  export KESTRO_PORTS=$(head -1 "$work/sim.out")
+}
 cleanup() {
   stop_sim
   # A paused editor is let go first so that it can end.

@@ -135,11 +135,8 @@ grep -i "assert\|error\|sanitizer" "$work/editor.log" && fail "the editor compla
 # The simulated remote as a program (kestro-simremote) at the fixed path $remote, which the editor
 # has in KESTRO_PORTS; it runs until it is told to end.
 start_sim() {
-  : >"$work/sim.out"
-  "$build/tests/kestro-simremote" --link "$remote" "$@" </dev/null >>"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  local deadline=$((SECONDS + $(limit 20)))
-  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  run_sim /dev/null --link "$remote" "$@"
+  export KESTRO_PORTS=$remote
 }
 "$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/rcir.mdb" || fail "kestro-settings set"
