@@ -129,6 +129,10 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void ApplyWindowShape();
   void RebuildRegions();
   void ResizeForMode();
+  // Moves the window onto the screen while it is still where it was first placed.
+  void KeepFirstPlaceOnScreen();
+  // The user acted on the window: where it is from now on is the user's choice.
+  void UserPlacesWindow();
   void NewWindowBitmap();
   void ShowPopupMenu(const wxPoint& at);
   void OnMenu(wxCommandEvent& event);
@@ -187,6 +191,8 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   bool skinMode_ = true;
   int shapeIndex_ = 0;  // 0 the outline, 1 the rectangle
   bool shaped_ = false;
+  bool firstPlacing_ = true;  // until the user first acts on the window
+  wxRect refusedPlace_;       // the place last moved from
   bool mouseDown_ = false;
   bool closing_ = false;
   int modalDepth_ = 0;
