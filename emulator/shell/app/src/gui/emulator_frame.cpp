@@ -2,10 +2,8 @@
 
 #include <gtk/gtk.h>
 #include <wx/dcbuffer.h>
-#include <wx/display.h>
 #include <wx/rawbmp.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -33,13 +31,6 @@ wxString FromBytes(const std::string& text) { return wxString::FromUTF8(text); }
 // wxWidgets takes menu ids below 0x7FFF: the commands 40001 and up are carried as 20001 and up.
 int WxMenuId(int command) { return command >= 40000 ? command - 20000 : command; }
 int CommandOfWxMenuId(int id) { return id >= 20000 && id < 30000 ? id + 20000 : id; }
-
-// Where a window of `rect` goes to lie inside `area`: where it is when it does, else the nearest
-// place inside; a window larger than the area keeps its top-left corner in it.
-wxPoint InsideArea(const wxRect& rect, const wxRect& area) {
-  return {std::max(area.x, std::min(rect.x, area.x + area.width - rect.width)),
-          std::max(area.y, std::min(rect.y, area.y + area.height - rect.height))};
-}
 
 }  // namespace
 
@@ -107,7 +98,8 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
       input_(*this, *options.layout),
       skinUp_(skinUp),
       skinPressed_(skinPressed),
-      outlinePoints_(std::move(outline)) {
+      outlinePoints_(std::move(outline)),
+      firstPlace_(*this) {
   zoom_ = options_.commandLine.zoom;
   skinMode_ = options_.commandLine.skinMode;
   shapeIndex_ = options_.settings.outline ? 0 : 1;
@@ -161,18 +153,6 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
   Bind(wxEVT_CLOSE_WINDOW, &EmulatorFrame::OnClose, this);
   Bind(wxEVT_MENU, &EmulatorFrame::OnMenu, this);
   Bind(wxEVT_SYS_COLOUR_CHANGED, &EmulatorFrame::OnSettingChange, this);
-  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    KeepFirstPlaceOnScreen();
-    e.Skip();
-  });
-  Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
-    KeepFirstPlaceOnScreen();
-    e.Skip();
-  });
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-    KeepFirstPlaceOnScreen();
-    e.Skip();
-  });
   ipcTimer_.Bind(wxEVT_TIMER, &EmulatorFrame::OnIpcTimer, this);
   heldClock_ = platform::HeldClock::FromEnvironment();
   if (heldClock_) {
@@ -254,30 +234,6 @@ void EmulatorFrame::StartServices() {
 }
 
 // ---- Geometry, regions and zoom ----
-
-// The window manager places the window when it first shows, and may say so (a move, the size of
-// its frame) only after the window is mapped: every such report is looked at until the user first
-// acts on the window. A place that leaves part of the window (its frame included, as far as the
-// toolkit knows it) outside the work area of its display is moved inside; from the user's first
-// press, key or drag on, the window stays wherever it is put.
-void EmulatorFrame::KeepFirstPlaceOnScreen() {
-  if (!firstPlacing_ || !IsShown() || IsIconized()) return;
-  if (wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY)) {
-    // A move with a button held is the user dragging the window (by its frame).
-    UserPlacesWindow();
-    return;
-  }
-  const int index = wxDisplay::GetFromWindow(this);
-  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
-  const wxRect rect = GetRect();
-  const wxPoint inside = InsideArea(rect, area);
-  // A place the window manager kept after being asked once is not asked about again.
-  if (inside == rect.GetPosition() || rect == refusedPlace_) return;
-  refusedPlace_ = rect;
-  Move(inside);
-}
-
-void EmulatorFrame::UserPlacesWindow() { firstPlacing_ = false; }
 
 wxPoint EmulatorFrame::ClientOffset() const { return GetClientAreaOrigin() + canvas_->GetPosition(); }
 
@@ -446,7 +402,7 @@ void EmulatorFrame::MenuBarCommand(int id) {
 }
 
 void EmulatorFrame::OnMenu(wxCommandEvent& event) {
-  UserPlacesWindow();
+  firstPlace_.UserActed();
   MenuBarCommand(CommandOfWxMenuId(event.GetId()));
 }
 
@@ -526,7 +482,7 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
   const wxPoint p = event.GetPosition();
   const int z = std::max(zoom_, 1);
   const wxEventType type = event.GetEventType();
-  if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN) UserPlacesWindow();
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN) firstPlace_.UserActed();
   if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
     if (!canvas_->HasCapture()) canvas_->CaptureMouse();
     mouseDown_ = true;
@@ -548,7 +504,7 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
 }
 
 void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
-  if (down) UserPlacesWindow();
+  if (down) firstPlace_.UserActed();
   const int code = event.GetKeyCode();
   if (down && event.AltDown() && code == WXK_F4) {
     Close();
@@ -586,7 +542,7 @@ void EmulatorFrame::RepaintKey(int index, bool now) {
 }
 
 void EmulatorFrame::MoveWindowBy(int dx, int dy) {
-  UserPlacesWindow();
+  firstPlace_.UserActed();
   if (dx != 0 || dy != 0) Move(GetPosition() + wxPoint(dx, dy));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kestro/platform/held_clock.h"
+#include "first_place.h"
 #include "kestro/emushell/ir_worker.h"
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/screenshot.h"
@@ -129,10 +130,6 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void ApplyWindowShape();
   void RebuildRegions();
   void ResizeForMode();
-  // Moves the window onto the screen while it is still where it was first placed.
-  void KeepFirstPlaceOnScreen();
-  // The user acted on the window: where it is from now on is the user's choice.
-  void UserPlacesWindow();
   void NewWindowBitmap();
   void ShowPopupMenu(const wxPoint& at);
   void OnMenu(wxCommandEvent& event);
@@ -179,6 +176,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   wxBitmap skinUp_;
   wxBitmap skinPressed_;
   std::vector<wxPoint> outlinePoints_;  // the traced outline at offset (0, 0); empty when it failed
+  FirstPlaceOnScreen firstPlace_;
   wxRegion regions_[2];                 // [0] the outline, [1] the skin's rectangle, at the client offset
   wxPoint clientOffset_;
 
@@ -191,8 +189,6 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   bool skinMode_ = true;
   int shapeIndex_ = 0;  // 0 the outline, 1 the rectangle
   bool shaped_ = false;
-  bool firstPlacing_ = true;  // until the user first acts on the window
-  wxRect refusedPlace_;       // the place last moved from
   bool mouseDown_ = false;
   bool closing_ = false;
   int modalDepth_ = 0;
