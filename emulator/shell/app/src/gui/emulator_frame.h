@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kestro/platform/held_clock.h"
 #include "first_place.h"
+#include "kestro/platform/held_clock.h"
 #include "kestro/emushell/ir_worker.h"
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/screenshot.h"

@@ -7,10 +7,16 @@
 
 namespace kestro::emushell {
 
+namespace {
+
+// Where a window of `rect` goes to lie inside `area`: where it is when it does, else the nearest
+// place inside; a window larger than the area keeps its top-left corner in it.
 wxPoint InsideArea(const wxRect& rect, const wxRect& area) {
   return {std::max(area.x, std::min(rect.x, area.x + area.width - rect.width)),
           std::max(area.y, std::min(rect.y, area.y + area.height - rect.height))};
 }
+
+}  // namespace
 
 FirstPlaceOnScreen::FirstPlaceOnScreen(wxTopLevelWindow& window) : window_(window) {
   window_.Bind(wxEVT_SHOW, &FirstPlaceOnScreen::OnShow, this);

@@ -31,8 +31,4 @@ class FirstPlaceOnScreen {
   wxRect movedFrom_;  // the place last moved away from
 };
 
-// Where a window of `rect` goes to lie inside `area`: where it is when it does, else the nearest
-// place inside; a window larger than the area keeps its top-left corner in it.
-wxPoint InsideArea(const wxRect& rect, const wxRect& area);
-
 }  // namespace kestro::emushell
