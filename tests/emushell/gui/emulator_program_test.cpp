@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -224,6 +228,128 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
   // The shape chosen is kept in the settings at the end.
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(Setting("Transparent"), SettingValue::Dword(0));
+}
+
+// A window manager that puts each new window at one point of the display
+// (tests/support/placing_wm_main.cpp), managing the display while it lives.
+class PlacingWindowManager {
+ public:
+  explicit PlacingWindowManager(const std::string& at) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    const std::string program = KESTRO_BINARY_DIR "/tests/kestro-placing-wm";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::execl(program.c_str(), program.c_str(), at.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    output_ = out[0];
+  }
+  ~PlacingWindowManager() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) ::close(output_);
+  }
+  PlacingWindowManager(const PlacingWindowManager&) = delete;
+  PlacingWindowManager& operator=(const PlacingWindowManager&) = delete;
+
+  // Waits until it manages the display.
+  bool Ready() {
+    std::string said;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (pid_ > 0 && said.find("ready\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{output_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      said.append(buffer, static_cast<size_t>(n));
+    }
+    return said.find("ready\n") != std::string::npos;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+};
+
+// A window manager that puts every new window where most of it lies off the screen: the emulator's
+// window (skin mode and window mode) and window mode's "Hard Keys" dialog come to lie wholly on
+// the screen and are drawn there; a window the user then drags partly off the screen stays there.
+TEST_F(EmulatorProgram, WindowsPlacedOffTheScreenAtTheStartAreMovedOntoIt) {
+  PlacingWindowManager manager("1400,1300");
+  ASSERT_TRUE(manager.Ready());
+  store_.SetDword(key_, "developer", 1);
+  Image skin;
+  ASSERT_TRUE(LoadArtPicture(kSkinUpFile, &skin));
+  const Screen before = TakeScreenshot("placed_before");
+  const Rgb background = before.At(0, 0);  // no window lies there
+  auto inside = [&](const Geometry& g) {
+    return g.width > 0 && g.x >= 0 && g.y >= 0 && g.x + g.width <= before.width && g.y + g.height <= before.height;
+  };
+  for (const std::string zoom : {"1", "2"}) {
+    SCOPED_TRACE(zoom);
+    auto e = Start({userFile_, zoom});
+    ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();
+    Geometry g, d;
+    std::string wrong;  // what the last screenshot did not show; empty once it shows everything
+    auto where = [](const char* what, const Geometry& w) {
+      return std::string(what) + " at " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+             std::to_string(w.width) + "x" + std::to_string(w.height);
+    };
+    const Screen s = WaitForScreen("placed_zoom" + zoom, [&](const Screen& sc) {
+      g = Emulator::GeometryOf(e->MainWindow());
+      wrong = inside(g) ? "" : where("the window is not wholly on the screen:", g);
+      if (!wrong.empty()) return false;
+      if (zoom == "1") {
+        // The device's soft keys, the strip of keys under the LCD, as the picture has them.
+        for (int y = 433; y < 457; ++y) {
+          for (int x = 83; x < 318; ++x) {
+            if (sc.At(g.x + x, g.y + y) != skin.GetPixel(x, y)) wrong = "the soft keys are not drawn";
+          }
+        }
+        if (sc.At(g.x + 84 + 200, g.y + 88 + 4) != kTitleBlue) wrong += " the LCD is not drawn";
+        return wrong.empty();
+      }
+      // Window mode: the LCD's title bar and the bottom of its page (left of where the dialog may
+      // lie) under the menu bar; the dialog.
+      const int menu = g.height - 640;
+      if (g.width != 480 || sc.At(g.x + 400, g.y + menu + 8) != kTitleBlue ||
+          sc.At(g.x + 20, g.y + menu + 638) != kWhite) {
+        wrong = where("the LCD is not drawn whole in the window", g);
+      }
+      const std::string dialog = VisibleWindows("^Hard Keys$");
+      d = Emulator::GeometryOf(dialog.substr(0, dialog.find('\n')));
+      if (!inside(d)) wrong += where(" the Hard Keys dialog is not wholly on the screen:", d);
+      if (sc.At(d.x + d.width - 3, d.y + d.height - 3) == background) wrong += " the dialog is not drawn";
+      return wrong.empty();
+    });
+    EXPECT_EQ(wrong, "");
+    if (zoom == "1" && wrong.empty()) {
+      // Dragged by its top edge until a part lies off the screen, the window stays where it is put.
+      const int right = s.width - 1;
+      Tool({"xdotool", "mousemove", "--window", e->MainWindow(), "205", "20", "mousedown", "1"});
+      Tool({"xdotool", "mousemove", std::to_string(right), std::to_string(g.y + 20)});
+      Geometry dragged;
+      for (auto end = std::chrono::steady_clock::now() + kDeadline;
+           dragged.x != right - 205 && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(50ms);
+        dragged = Emulator::GeometryOf(e->MainWindow());
+      }
+      Tool({"xdotool", "mouseup", "1"});
+      EXPECT_EQ(dragged.x, right - 205);
+      e->Click(84 + 120, 88 + 160);
+      ASSERT_TRUE(e->WaitForLog("standin: pen 120 160 0")) << e->Log();
+      const Geometry after = Emulator::GeometryOf(e->MainWindow());
+      EXPECT_EQ(after.x, right - 205);
+      EXPECT_EQ(after.y, g.y);
+    }
+    EXPECT_EQ(CloseByRequest(*e), 0);
+  }
 }
 
 TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {

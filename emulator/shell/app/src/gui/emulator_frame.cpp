@@ -98,7 +98,8 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
       input_(*this, *options.layout),
       skinUp_(skinUp),
       skinPressed_(skinPressed),
-      outlinePoints_(std::move(outline)) {
+      outlinePoints_(std::move(outline)),
+      firstPlace_(*this) {
   zoom_ = options_.commandLine.zoom;
   skinMode_ = options_.commandLine.skinMode;
   shapeIndex_ = options_.settings.outline ? 0 : 1;
@@ -400,7 +401,10 @@ void EmulatorFrame::MenuBarCommand(int id) {
   }
 }
 
-void EmulatorFrame::OnMenu(wxCommandEvent& event) { MenuBarCommand(CommandOfWxMenuId(event.GetId())); }
+void EmulatorFrame::OnMenu(wxCommandEvent& event) {
+  firstPlace_.UserActed();
+  MenuBarCommand(CommandOfWxMenuId(event.GetId()));
+}
 
 // ---- Painting ----
 
@@ -478,6 +482,7 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
   const wxPoint p = event.GetPosition();
   const int z = std::max(zoom_, 1);
   const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN) firstPlace_.UserActed();
   if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
     if (!canvas_->HasCapture()) canvas_->CaptureMouse();
     mouseDown_ = true;
@@ -499,6 +504,7 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
 }
 
 void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
+  if (down) firstPlace_.UserActed();
   const int code = event.GetKeyCode();
   if (down && event.AltDown() && code == WXK_F4) {
     Close();
@@ -536,6 +542,7 @@ void EmulatorFrame::RepaintKey(int index, bool now) {
 }
 
 void EmulatorFrame::MoveWindowBy(int dx, int dy) {
+  firstPlace_.UserActed();
   if (dx != 0 || dy != 0) Move(GetPosition() + wxPoint(dx, dy));
 }
 

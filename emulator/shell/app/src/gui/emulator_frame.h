@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "first_place.h"
 #include "kestro/platform/held_clock.h"
 #include "kestro/emushell/ir_worker.h"
 #include "kestro/emushell/layout.h"
@@ -175,6 +176,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   wxBitmap skinUp_;
   wxBitmap skinPressed_;
   std::vector<wxPoint> outlinePoints_;  // the traced outline at offset (0, 0); empty when it failed
+  FirstPlaceOnScreen firstPlace_;
   wxRegion regions_[2];                 // [0] the outline, [1] the skin's rectangle, at the client offset
   wxPoint clientOffset_;
 

@@ -63,7 +63,8 @@ int VirtualKeyFromWx(int keyCode) {
 
 HardKeysDialog::HardKeysDialog(wxWindow* owner, ShellInput& input)
     : wxDialog(owner, 102, "Hard Keys", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
-      input_(input) {
+      input_(input),
+      firstPlace_(*this) {
   SetClientSize(ConvertDialogToPixels(wxSize(158, 93)));
   const wxSize buttonSize = ConvertDialogToPixels(wxSize(37, 14));
   const ShellLayout& layout = input.layout();
@@ -101,6 +102,7 @@ HardKeysDialog::HardKeysDialog(wxWindow* owner, ShellInput& input)
 }
 
 void HardKeysDialog::OnButtonMouse(wxMouseEvent& event, int index, bool down) {
+  if (down) firstPlace_.UserActed();
   if (held_[index] != down) {
     held_[index] = down;
     input_.DialogButton(index, down);
@@ -109,6 +111,7 @@ void HardKeysDialog::OnButtonMouse(wxMouseEvent& event, int index, bool down) {
 }
 
 void HardKeysDialog::OnButtonKey(wxKeyEvent& event, bool down) {
+  if (down) firstPlace_.UserActed();
   if (down && event.AltDown() && event.GetKeyCode() == WXK_F4) {
     if (GetParent()) GetParent()->Close();
     return;

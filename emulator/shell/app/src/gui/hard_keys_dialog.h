@@ -4,6 +4,7 @@
 
 #include <wx/wx.h>
 
+#include "first_place.h"
 #include "kestro/emushell/layout.h"
 
 namespace kestro::emushell {
@@ -24,6 +25,7 @@ class HardKeysDialog : public wxDialog {
   ShellInput& input_;
   wxButton* buttons_[kMaxHardKeys] = {};
   bool held_[kMaxHardKeys] = {};
+  FirstPlaceOnScreen firstPlace_;
 };
 
 // The Windows virtual-key code of a wxWidgets key code (the key table's form); 0 for keys the
