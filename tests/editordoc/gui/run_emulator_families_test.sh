@@ -14,7 +14,7 @@ build=$1
 out=$2
 fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool xwininfo import python3"
+KESTRO_GUI_TOOLS="xdotool xwininfo import convert python3"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 emulator_defaults=$fixtures/../../resources/settings/emulator.defaults
 art=$fixtures/../../resources/emulator
@@ -27,96 +27,8 @@ done
 colour_setup=hex:240100002800000000000000000000000000000000000000f0000400020002000100010101000000
 grey_setup=540100002600000000000000000000000000000000000000f000040004003200020000000101
 
-# What the LCD of the emulator window's picture ($1, PPM) shows: "first" (the configuration's first
-# view), "error" (an error screen: two lines of large text between rows 30 and 110, white elsewhere)
-# or "other". $2 is "grey" (LCD at 70, 94 of the device picture) or "colour" (LCD at 84, 88).
-lcd_state() {
-  python3 - "$1" "$2" <<'EOF'
-import sys
-data = open(sys.argv[1], 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:  # P6, width, height, maximum
-    while data[at:at + 1].isspace(): at += 1
-    start = at
-    while not data[at:at + 1].isspace(): at += 1
-    fields.append(data[start:at])
-width, height = int(fields[1]), int(fields[2])
-pixels = data[at + 1:]
-x0, y0 = (70, 94) if sys.argv[2] == 'grey' else (84, 88)
-if width < x0 + 240 or height < y0 + 320:
-    print('other'); sys.exit()
-def at_(x, y):
-    i = 3 * ((y0 + y) * width + x0 + x)
-    return tuple(pixels[i:i + 3])
-white = (255, 255, 255)
-def marked(l, t, r, b):
-    return sum(at_(x, y) != white for y in range(t, b) for x in range(l, r))
-def coloured(l, t, r, b):
-    return sum(len(set(at_(x, y))) > 1 for y in range(t, b) for x in range(l, r))
-if sys.argv[2] == 'grey':
-    panel = marked(0, 77, 240, 296)
-    first = (marked(100, 28, 139, 77) > 100 and marked(0, 37, 100, 65) > 100 and 20 < panel < 240 * 219 // 2
-             and at_(5, 310) != white and marked(100, 302, 140, 320) > 100)
-else:  # the navigation frame's coloured tabs at the top and its coloured soft keys at the bottom
-    first = coloured(0, 0, 240, 77) > 1000 and coloured(0, 296, 240, 320) > 1000
-error = marked(0, 0, 240, 30) == 0 and marked(0, 30, 240, 110) > 50 and marked(0, 115, 240, 320) == 0
-print('first' if first else 'error' if error else 'other')
-EOF
-}
-
-# Whether the emulator window $1 lies on the screen, from the root window's picture ($2, PPM) and
-# the window's X geometry ($3, "X Y WIDTH HEIGHT"): "inside" when the window lies wholly inside the
-# screen and its soft keys are drawn there pixel for pixel as the device picture $4 (the build's
-# 8-bit BMP) has them, their strip being rows $5 to $6 and columns $7 to $8 of the picture; else
-# what is wrong.
-placement_state() {
-  python3 - "$@" <<'EOF'
-import sys
-_, window, shot, geometry, bmp, top, bottom, left, right = sys.argv
-data = open(shot, 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:  # P6, width, height, maximum
-    while data[at:at + 1].isspace(): at += 1
-    start = at
-    while not data[at:at + 1].isspace(): at += 1
-    fields.append(data[start:at])
-sw, sh = int(fields[1]), int(fields[2])
-screen = data[at + 1:]
-x, y, w, h = map(int, geometry.split())
-if x < 0 or y < 0 or x + w > sw or y + h > sh:
-    print(f'window {window} at ({x}, {y}), {w} x {h}, reaches past the {sw} x {sh} screen'); sys.exit()
-art = open(bmp, 'rb').read()
-def word(o, n): return int.from_bytes(art[o:o + n], 'little')
-pw, ph, offset, compression = word(18, 4), word(22, 4), word(10, 4), word(30, 4)
-if word(28, 2) != 8 or compression not in (0, 1): sys.exit('the device picture is no 8-bit BMP')
-colours = word(46, 4) or 256
-table = 14 + word(14, 4)
-palette = [tuple(art[table + 4 * i:table + 4 * i + 3][::-1]) for i in range(colours)]
-rows = [bytearray(pw) for _ in range(ph)]  # bottom row first, as stored
-if compression == 0:
-    stride = (pw + 3) // 4 * 4
-    for r in range(ph): rows[r][:] = art[offset + r * stride:offset + r * stride + pw]
-else:  # run-length encoded: (count, index) runs; 0 then 0 ends a row, 1 the picture, 2 skips, n copies n
-    at, r, c = offset, 0, 0
-    while r < ph:
-        n, v = art[at], art[at + 1]; at += 2
-        if n:
-            rows[r][c:c + n] = bytes([v]) * n; c += n
-        elif v == 0: r, c = r + 1, 0
-        elif v == 1: break
-        elif v == 2: c, r = c + art[at], r + art[at + 1]; at += 2
-        else:
-            rows[r][c:c + v] = art[at:at + v]; c += v; at += v + (v & 1)
-def picture(px, py): return palette[rows[ph - 1 - py][px]]
-def shown(px, py):
-    i = 3 * ((y + py) * sw + x + px)
-    return tuple(screen[i:i + 3])
-top, bottom, left, right = int(top), int(bottom), int(left), int(right)
-wrong = sum(shown(px, py) != picture(px, py) for py in range(top, bottom + 1) for px in range(left, right + 1))
-print(f'{wrong} pixels of the soft keys (rows {top}-{bottom}, columns {left}-{right}) differ from the device picture'
-      if wrong else 'inside')
-EOF
-}
+# The pictures' checks: emulator_pictures.py beside this script (lcd, placement).
+pictures() { python3 "$(dirname "$0")/emulator_pictures.py" "$@"; }
 
 # Every emulator a case started is ended when the script ends, also after a failed check, and so is
 # the window manager.
@@ -132,7 +44,7 @@ trap end_emulators EXIT
 
 # One family: NAME DEFAULT_TYPE FIXTURE EMULATOR_TITLE LCD_KIND FORMAT_HEX [SOFT_KEYS]. With
 # SOFT_KEYS ("TOP BOTTOM LEFT RIGHT" of the soft keys' strip on the device picture) the emulator's
-# window must also come to lie on the screen (placement_state).
+# window must also come to lie on the screen (emulator_pictures.py placement).
 run_case() {
   local name=$1 type=$2 file=$3 emulator=$4 kind=$5 format=$6 keys=${7:-}
   local cfg=$work/cfg-$name run=$work/run-$name main emu handover state=none emu_pid deadline emukey
@@ -172,13 +84,14 @@ run_case() {
     if [ -n "$keys" ]; then
       local picture=$art/skin_up.bmp place=none geometry
       [ "$kind" = grey ] && picture=$art/grey_skin_up.bmp
+      convert "$picture" -depth 8 "ppm:$work/device.ppm" || fail "$name: ImageMagick cannot read $picture"
       deadline=$((SECONDS + $(limit 60)))
       while [ $SECONDS -lt $deadline ]; do
         geometry=$(xwininfo -id "$emu" 2>/dev/null |
           sed -n 's/^ *\(Absolute upper-left [XY]\|Width\|Height\): *//p' | tr '\n' ' ')
         if [ -n "$geometry" ] && import -window root -depth 8 "ppm:$work/root.ppm" 2>/dev/null; then
           # shellcheck disable=SC2086 # four numbers
-          place=$(placement_state "$emu" "$work/root.ppm" "$geometry" "$picture" $keys)
+          place=$(pictures placement "$emu" "$work/root.ppm" "$geometry" "$work/device.ppm" $keys)
           [ "$place" = inside ] && break
         fi
         sleep 0.2
@@ -188,7 +101,7 @@ run_case() {
     fi
     deadline=$((SECONDS + 60))
     while [ $SECONDS -lt $deadline ]; do
-      import -window "$emu" -depth 8 "ppm:$work/lcd.ppm" 2>/dev/null && state=$(lcd_state "$work/lcd.ppm" "$kind")
+      import -window "$emu" -depth 8 "ppm:$work/lcd.ppm" 2>/dev/null && state=$(pictures lcd "$work/lcd.ppm" "$kind")
       [ "$state" = first ] && break
       sleep 0.2
     done
