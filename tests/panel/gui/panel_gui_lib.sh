@@ -26,11 +26,14 @@ shot_changed() {
 # Opens the first home group's first panel from the tree (with $2, the panel that many items below
 # it) and takes the screenshot $1 of it. $3 is the key that opens the group in the tree: KP_Multiply
 # (the default) opens every level, KP_Add one. Sets $top (the MDI area's first row) and $cx, $cy
-# (the panel view's top-left corner on the screen).
+# (the panel view's top-left corner on the screen). The keys go to the main window, $main.
 open_home_panel() {
   local step
-  # The first home group is the tree's first item; below it the System Properties item, then its first panel.
-  xdotool mousemove 100 300 click 1; sleep 0.3
+  # The first home group is the tree's first item; below it the System Properties item, then its
+  # first panel. A click on the first item's icon gives the tree the keys (a click below the items
+  # does not, once the tree has been made anew for another file) and starts no renaming.
+  xdotool windowfocus --sync "$main" 2>/dev/null || { fail "the main window cannot take the keys"; return 1; }
+  xdotool mousemove 44 104 click 1; sleep 0.3
   xdotool key Home; sleep 0.2; xdotool key "${3:-KP_Multiply}"; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
   for ((step = 0; step < ${2:-0}; step++)); do xdotool key Down; sleep 0.2; done
   shot tree
