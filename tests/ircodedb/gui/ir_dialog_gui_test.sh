@@ -132,6 +132,17 @@ wait_exit 60 || fail "exit status $? after File > Exit"
 grep -i "assert\|error\|sanitizer" "$work/editor.log" && fail "the editor complained"
 
 # ---- Test IR and a learning against the simulated remote ----
+# The box a Test IR press shows: screenshot $1, answered with Return ($2 names it when it stays);
+# $3 is the failure when no box comes.
+answer_test_ir_box() {
+  local box
+  if box=$(wait_box); then
+    shot "$1"
+    answer "$box" Return || fail "$2 stayed"
+  else
+    fail "$3"
+  fi
+}
 # The simulated remote as a program (kestro-simremote) at the fixed path $remote, which the editor
 # has in KESTRO_PORTS; it runs until it is told to end.
 start_sim() {
@@ -187,12 +198,7 @@ check_no_grab "after Test IR was held"
 # No remote: the press shows the port list, and no grab is left once it is answered.
 stop_sim
 test_ir click 1
-if box=$(wait_box); then
-  shot no-remote
-  answer "$box" Return || fail "the port list stayed"
-else
-  fail "a press no remote answered showed no port list"
-fi
+answer_test_ir_box no-remote "the port list" "a press no remote answered showed no port list"
 check_no_grab "after a press no remote answered"
 # OK takes a click and ends the dialog without complaint; the sheet's OK too, and a save writes the
 # configuration, the code in it.
@@ -224,12 +230,7 @@ else
   fail "Learn IR showed no wait"
 fi
 test_ir click 1
-if box=$(wait_box); then
-  shot still-busy
-  answer "$box" Return || fail "the busy message stayed"
-else
-  fail "Test IR while the cancelled learning held the link said nothing"
-fi
+answer_test_ir_box still-busy "the busy message" "Test IR while the cancelled learning held the link said nothing"
 [ "$(sim_count "IR sending")" -eq 0 ] || fail "Test IR sent while the learning held the link"
 check_no_grab "after the busy message"
 answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
