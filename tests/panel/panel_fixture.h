@@ -36,7 +36,7 @@ class FakePanelHost : public panel::IPanelEditorHost {
   }
   app::InternalClipboard& Clipboard() override { return clipboard; }
   void ReportContainerFull() override { ++fullReports; }
-  void StartDrag(CDovFrame* frame, int slot, panel::Point, panel::Point, panel::Mods) override {
+  void StartDrag(CDovFrame* frame, int slot, panel::Point, panel::Point, panel::Point, panel::Mods) override {
     ++drags;
     dragFrame = frame;
     dragSlot = slot;

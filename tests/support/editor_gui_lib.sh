@@ -157,6 +157,19 @@ drag_until() {
     sleep 0.2
   done
 }
+# Presses the button at the pointer and moves the pointer on to ($1, $2) while the editor ($pid) is
+# stopped, and lets it go on once the pointer is there: the editor meets the press only when the
+# pointer has already left its point, as on a machine too busy to keep up with the hand.
+press_while_stopped() {
+  local deadline=$((SECONDS + $(limit 10)))
+  kill -STOP "$pid"
+  xdotool mousedown 1 mousemove "$1" "$2"
+  until [ "$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/p')" = "$1,$2" ]; do
+    [ $SECONDS -lt $deadline ] || { gave_up "$(limit 10)" "the pointer at ($1, $2)"; break; }
+    sleep 0.05
+  done
+  kill -CONT "$pid"
+}
 # Gives the window the keyboard focus (there is no window manager to do it) and presses a key.
 # False, and no key is sent, when the window can no longer take the focus (it has gone): the key
 # would go to whatever window has the focus instead.

@@ -13,8 +13,9 @@ build=$1
 out=$2
 fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import convert"
+KESTRO_GUI_TOOLS="xdotool import convert cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
+. "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
 # Fails when the editor has ended.
 alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
@@ -55,17 +56,9 @@ head -c 40 "$fixtures/images/ok240x50.bmp" >"$work/pictures/cut.bmp"
 pid=$!
 
 main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30) || { fail "no main frame"; shot nomain; cat "$work/editor.log"; exit 1; }
-sleep 1
-shot start
-top=$(convert "$out/start.png" -crop 1x400+950+0 +repage -depth 8 txt:- | awk -F'[ :,]+' '/#A0A0A0/ {print $2; exit}')
-[ -n "$top" ] || { fail "no MDI area found"; exit 1; }
 
-# The home panel in a view: the tree's first panel item.
-xdotool mousemove 100 300 click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
-xdotool key Return
-# The view's top-left corner: the frame at the split bar's edge, below its caption and border.
-cx=$((206 + 4)); cy=$((top + 4 + 20))
+# The home panel in a view: the tree's first panel item; its top-left corner at ($cx, $cy).
+open_home_panel start || exit 1
 wait_pixel panel $((cx + 5)) $((cy + 5)) != "160,160,160" || fail "no panel view opened"
 
 # Ctrl+G: the gallery, with its first page (sorted: "Buttons") shown.
@@ -99,11 +92,13 @@ shot esc-released
 [ "$(pixel esc-released $tx $ty)" = "255,255,255" ] || fail "a cancelled drag dropped something"
 
 # Drag that button onto the view's free area: the drag window follows the pointer, framed in red
-# over the view; the drop leaves a copy there.
+# over the view; the drop leaves a copy there, with the pressed point of the button under the
+# release. The editor meets the press only after the pointer has gone on (a busy machine): the
+# button keeps the distance to the pointer it had at the press all the same.
 tx=$((cx + 150)); ty=$((cy + 170))
 before=$(pixel panel $tx $ty)
-xdotool mousemove $((px + 40)) $((py + 20)) mousedown 1
-xdotool mousemove $((tx + 100)) $((ty - 50))
+xdotool mousemove $((px + 40)) $((py + 20))
+press_while_stopped $((tx + 100)) $((ty - 50))
 xdotool mousemove $((tx - 5)) $((ty - 5))
 drag_until $tx $ty shows_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 ||
   fail "no red drag window over the view"
@@ -114,8 +109,7 @@ wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the
 
 # A second view ("[more]", the next panel item), moved right by its caption; the copy is Ctrl-dragged
 # into it.
-xdotool mousemove 100 300 click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key Down Down Down; sleep 0.3; xdotool key Return
+open_home_panel second 1 KP_Add || exit 1
 # It opens 20 pixels right of and below the first; its caption covers the first view's top.
 wait_pixel second-view $((cx + 40)) $((cy + 8)) != "255,255,255" || fail "no second view opened"
 ux=$((cx + 20 + 300 + 120)); uy=$((cy + 20 + 120))
@@ -125,8 +119,8 @@ drag_until $((cx + 400)) $((top + 30)) shows_pixel two-views $ux $uy = "255,255,
   fail "the second view is not where it was moved"
 xdotool mouseup 1
 xdotool keydown ctrl
-xdotool mousemove $tx $ty mousedown 1
-xdotool mousemove $((tx + 60)) $((ty - 10))
+xdotool mousemove $tx $ty
+press_while_stopped $((tx + 150)) $((ty - 60))
 drag_until $ux $uy shows_count view-drag '#FF0000' 200x120+$((ux - 100))+$((uy - 60)) 50 ||
   fail "no red drag window over the second view"
 xdotool mouseup 1

@@ -20,8 +20,9 @@ build=$1
 out=$2
 fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import convert"
+KESTRO_GUI_TOOLS="xdotool import convert cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
+. "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
 install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:1 || fail "kestro-settings set"
@@ -62,10 +63,7 @@ open_power_sheet() {
   main=$(wait_main "$title" 60 1) || return 1
   # The tree's first home panel opens; "Power" lies at (239, 120) in its frame, and a double click
   # on it opens the sheet (tried again while the frame still opens).
-  xdotool mousemove 100 300 click 1; sleep 0.3
-  xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down
-  sleep 0.3
-  xdotool key Return
+  open_home_panel home-panel || return 1
   double_click_power || { shot no-sheet; return 1; }
   xdotool windowsize --sync "$main" 780 700
   xdotool windowmove --sync "$sheet" 800 0

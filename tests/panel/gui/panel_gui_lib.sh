@@ -23,20 +23,46 @@ shot_changed() {
   return 1
 }
 
+# True when the tree's row $2 (0: its first item, at y 104; rows 23 pixels apart) shows the
+# selection's blue (#3584E4) in the screenshot $1 just taken.
+tree_row_selected() {
+  local n
+  n=$(convert "$out/$1.png" -crop 150x1+50+$((104 + 23 * $2)) +repage -fill black +opaque '#3584E4' \
+      -fill white -opaque '#3584E4' -format "%[fx:int(mean*w*h+0.5)]" info:)
+  [ "${n:-0}" -gt 5 ]
+}
+# Waits up to $2 seconds until the tree's row $1 is drawn selected (screenshot "tree").
+wait_tree_row() {
+  local deadline=$((SECONDS + $2))
+  while :; do
+    shot tree
+    tree_row_selected tree "$1" && return 0
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
 # Opens the first home group's first panel from the tree (with $2, the panel that many items below
 # it) and takes the screenshot $1 of it. $3 is the key that opens the group in the tree: KP_Multiply
-# (the default) opens every level, KP_Add one. Sets $top (the MDI area's first row) and $cx, $cy
+# (the default) opens every level, KP_Add one (and leaves an open group open, where KP_Multiply closes
+# it). Sets $top (the MDI area's first row) and $cx, $cy
 # (the panel view's top-left corner on the screen). The keys go to the main window, $main.
 open_home_panel() {
-  local step
+  local row deadline
   # The first home group is the tree's first item; below it the System Properties item, then its
   # first panel. A click on the first item's icon gives the tree the keys (a click below the items
-  # does not, once the tree has been made anew for another file) and starts no renaming.
-  xdotool windowfocus --sync "$main" 2>/dev/null || { fail "the main window cannot take the keys"; return 1; }
-  xdotool mousemove 44 104 click 1; sleep 0.3
-  xdotool key Home; sleep 0.2; xdotool key "${3:-KP_Multiply}"; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
-  for ((step = 0; step < ${2:-0}; step++)); do xdotool key Down; sleep 0.2; done
-  shot tree
+  # does not, once the tree has been made anew for another file) and starts no renaming. The click
+  # is made again until the item shows selected: one that lands while the tree is still being made
+  # selects nothing. Each key's move is waited for before the next key.
+  deadline=$((SECONDS + $(limit 60)))
+  until xdotool windowfocus --sync "$main" 2>/dev/null && xdotool mousemove 44 104 click 1 && wait_tree_row 0 2; do
+    [ $SECONDS -lt $deadline ] || { fail "a click on the tree's first item did not select it"; return 1; }
+  done
+  xdotool key Home "${3:-KP_Multiply}" Down
+  wait_tree_row 1 "$(limit 30)" || { fail "the group did not open below the tree's first item"; return 1; }
+  for ((row = 2; row <= 2 + ${2:-0}; row++)); do
+    xdotool key Down
+    wait_tree_row "$row" "$(limit 30)" || { fail "Down did not reach the tree's row $row"; return 1; }
+  done
   xdotool key Return
   shot_changed "$1" 10 tree || { fail "no panel frame opened"; return 1; }
   # The area's top: the first row of its grey (0xA0A0A0) near the main window's right side, where no frame lies.

@@ -13,8 +13,9 @@ build=$1
 out=$2
 fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import convert"
+KESTRO_GUI_TOOLS="xdotool import convert cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
+. "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
 install_settings
 mkdir -p "$work/files"
@@ -61,9 +62,7 @@ shown() { xdotool search --onlyvisible --name '' 2>/dev/null; }
 
 # The panel "home" opens from the tree (its first home panel); "Power" lies at (239, 120) in its
 # frame, and a double click on it opens the button's sheet (tried again while the frame still opens).
-xdotool mousemove 100 300 click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key KP_Multiply; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3
-xdotool key Return
+open_home_panel home-panel || { echo "0 passed, 1 failed"; exit 1; }
 sheet=
 for attempt in $(seq 1 60); do
   xdotool mousemove 239 120 click --repeat 2 --delay 80 1

@@ -139,7 +139,8 @@ class DragLoop : public wxEvtHandler {
     else source_->SetCursor(wxCursor(wxCURSOR_NO_ENTRY));
   }
 
-  void Finish(bool drop) {
+  // `at`: where the pointer was when the drag ended (the release event's point, or the pointer now).
+  void Finish(bool drop, const wxPoint& at) {
     if (done_) return;
     done_ = true;
     // A drop may show a message box: the pointer's look and the screen are given back first.
@@ -148,33 +149,40 @@ class DragLoop : public wxEvtHandler {
     g_window->Hide();
     if (target_ && g_targets.count(target_)) {
       IDragDropTarget* t = g_targets[target_];
-      if (drop && CurrentDrag().dropAllowed) dropped_ = t->OnDrop(target_->ScreenToClient(wxGetMousePosition()));
+      if (drop && CurrentDrag().dropAllowed) dropped_ = t->OnDrop(target_->ScreenToClient(at));
       else t->OnDragLeave();
     }
     if (loop_.IsRunning()) loop_.Exit();
   }
 
   void OnMotion(wxMouseEvent&) { Track(wxGetMousePosition()); }
-  void OnLeftUp(wxMouseEvent&) {
-    Track(wxGetMousePosition());
-    Finish(true);
+  void OnLeftUp(wxMouseEvent& e) {
+    // Where the button came up, not where the pointer is by the time the release is handled.
+    const wxPoint at = source_->ClientToScreen(e.GetPosition());
+    Track(at);
+    Finish(true, at);
   }
   void OnKey(wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_ESCAPE) Finish(false);
+    if (e.GetKeyCode() == WXK_ESCAPE) Finish(false, wxGetMousePosition());
   }
   void OnCharHook(wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_ESCAPE) Finish(false);
+    if (e.GetKeyCode() == WXK_ESCAPE) Finish(false, wxGetMousePosition());
     else e.Skip();
   }
   void OnTimer(wxTimerEvent&) {
     // Esc and a release the window's events may miss (the keyboard focus is elsewhere).
     if (wxGetKeyState(WXK_ESCAPE)) {
-      Finish(false);
+      Finish(false, wxGetMousePosition());
       return;
     }
     const wxMouseState mouse = wxGetMouseState();
+    if (!mouse.LeftIsDown()) {
+      // The button is up already: the drop is where the pointer was last seen with it held.
+      const DragState& state = CurrentDrag();
+      Finish(true, wxPoint(state.lastX, state.lastY));
+      return;
+    }
     Track(mouse.GetPosition());
-    if (!mouse.LeftIsDown()) Finish(true);
   }
 
   wxWindow* source_;
@@ -208,10 +216,10 @@ void RegisterDropTarget(wxWindow* window, IDragDropTarget* target) {
 
 void RevokeDropTarget(wxWindow* window) { g_targets.erase(window); }
 
-bool CDragButton::Run(wxWindow* source, CDovItem* element, const wxPoint& screen, int mode) {
+bool CDragButton::Run(wxWindow* source, CDovItem* element, const wxPoint& screen, const wxPoint& pressed,
+                      int mode) {
   if (!source || IsDragRunning() || !CanStartDrag(element, mode)) return false;
-  const wxPoint cursor = wxGetMousePosition();
-  BeginDragState(element, screen.x, screen.y, cursor.x, cursor.y, mode);
+  BeginDragState(element, screen.x, screen.y, pressed.x, pressed.y, mode);
   bool dropped = false;
   {
     wxWindow* parent = wxTheApp->GetTopWindow() ? wxTheApp->GetTopWindow() : source;

@@ -116,7 +116,7 @@ void CGalleryWnd::OnLeftDown(wxMouseEvent& event) {
   const auto pick = PickGalleryElement(shown_, p.x, p.y, event.ShiftDown(), event.AltDown());
   if (!pick) return;
   const wxPoint screen = previewWnd_->ClientToScreen(wxPoint(pick->x, pick->y));
-  CDragButton::Run(previewWnd_, pick->element, screen, pick->mode);
+  CDragButton::Run(previewWnd_, pick->element, screen, previewWnd_->ClientToScreen(p), pick->mode);
 }
 
 void CGalleryWnd::OnClose(wxCloseEvent& event) {

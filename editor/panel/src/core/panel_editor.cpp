@@ -259,7 +259,7 @@ void PanelEditor::OnLButtonDown(Point client, Point logical, Mods mods, bool esc
   int32_t x0 = 0, y0 = 0;
   CDovFrame* hit = panel_ ? panel_->HitTest(pp.x, pp.y, &slot, &x0, &y0) : nullptr;
   if (mods.ctrl || mods.shift || mods.alt) {
-    host_.StartDrag(hit, slot, {x0, y0}, pp, mods);
+    host_.StartDrag(hit, slot, {x0, y0}, pp, client, mods);
     return;
   }
   UpdateCursor(logical, false);

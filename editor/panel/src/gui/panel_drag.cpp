@@ -20,14 +20,12 @@ PanelDropTarget::PanelDropTarget(CTGXView* view)
 
 PanelDropTarget::~PanelDropTarget() { app::RevokeDropTarget(canvas_); }
 
-void PanelDropTarget::StartDrag(CDovFrame* frame, int slot, Mods mods) {
+void PanelDropTarget::StartDrag(CDovFrame* frame, int slot, Point down, Mods mods) {
   PanelEditor* editor = view_->Editor();
   auto* canvas = dynamic_cast<wxScrolledWindow*>(canvas_);
   if (!editor || !canvas) return;
   editor->ClearSelection();
   CDovItem* element = frame ? frame->GetChild(slot) : nullptr;
-  // The press point: the drag starts from the button-down that is being handled.
-  const Point down = P(canvas->ScreenToClient(wxGetMousePosition()));
   wxPoint screen;
   if (element) {
     const int zoom = editor->Zoom();
@@ -38,7 +36,7 @@ void PanelDropTarget::StartDrag(CDovFrame* frame, int slot, Mods mods) {
   }
   ActivateFrame();
   drop_.BeginSourceDrag(down);
-  app::CDragButton::Run(canvas_, element, screen, DragModeOf(mods));
+  app::CDragButton::Run(canvas_, element, screen, canvas->ClientToScreen(wxPoint(down.x, down.y)), DragModeOf(mods));
   drop_.EndSourceDrag();
 }
 

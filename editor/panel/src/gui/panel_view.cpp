@@ -732,9 +732,9 @@ void CTGXView::ReportContainerFull() {
   wxMessageBox(WxText(StringText(57396)), "KestroEdit", wxOK | wxICON_WARNING, canvas_);
 }
 
-void CTGXView::StartDrag(CDovFrame* frame, int slot, Point, Point panelPoint, Mods mods) {
+void CTGXView::StartDrag(CDovFrame* frame, int slot, Point, Point panelPoint, Point pressed, Mods mods) {
   if (const DragStartHook& hook = GetDragStartHook()) hook(this, frame, slot, panelPoint.x, panelPoint.y);
-  else if (dropTarget_) dropTarget_->StartDrag(frame, slot, mods);
+  else if (dropTarget_) dropTarget_->StartDrag(frame, slot, pressed, mods);
 }
 
 // ---- IUndoPanelView ----

@@ -73,8 +73,9 @@ class IPanelEditorHost {
   // Message 57396 "This panel or frame does not accept more items" with the warning icon.
   virtual void ReportContainerFull() = 0;
   // A press with Ctrl, Shift or Alt starts a drag: the element under the point (nullptr for none),
-  // its frame and slot and its panel position.
-  virtual void StartDrag(CDovFrame* frame, int slot, Point panelPos, Point panelPoint, Mods mods) = 0;
+  // its frame and slot and its panel position; `pressed` is the press's point in the view's client
+  // co-ordinates.
+  virtual void StartDrag(CDovFrame* frame, int slot, Point panelPos, Point panelPoint, Point pressed, Mods mods) = 0;
 };
 
 class PanelEditor {

@@ -1,7 +1,7 @@
 #pragma once
 // The in-process drag of panel elements (from the gallery or a panel view onto a panel view). The
-// source calls CDragButton::Run with the element, the screen position of its top-left corner and the
-// mode; the call keeps the pointer with the source, shows the element 1:1 in a one-pixel frame
+// source calls CDragButton::Run with the element, the screen position of its top-left corner, the
+// screen point of the press that starts the drag and the mode; the call keeps the pointer with the source, shows the element 1:1 in a one-pixel frame
 // following the pointer and returns when the button is released (a drop) or Esc is pressed
 // (cancelled). Windows
 // that take drops register a target; the one under the pointer is told about the drag. The drag
@@ -49,9 +49,12 @@ void RevokeDropTarget(wxWindow* window);
 class CDragButton {
  public:
   // Runs the drag of `element` (its top-left corner at `screen`) in `mode` from `source`, the window
-  // in which the mouse button is held down. Returns true when it was dropped on a target that took it. Nothing runs for no element
-  // or, in modes 1 and 2, for an element that is not a button.
-  static bool Run(wxWindow* source, CDovItem* element, const wxPoint& screen, int mode);
+  // in which the mouse button is held down. `pressed` is where the pointer was when the button went
+  // down (the press event's point on the screen): the element keeps that distance to the pointer,
+  // however far the pointer has gone before the press is handled. Returns true when it was dropped
+  // on a target that took it. Nothing runs for no element or, in modes 1 and 2, for an element that
+  // is not a button.
+  static bool Run(wxWindow* source, CDovItem* element, const wxPoint& screen, const wxPoint& pressed, int mode);
   // The dragged element's top-left corner on the screen: the drag window's corner plus (1, 1).
   static wxPoint GetDragWindowOrigin();
   // The drag window while a drag runs (tests take its picture), else nullptr.

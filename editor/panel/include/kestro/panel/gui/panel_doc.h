@@ -155,7 +155,7 @@ class CTGXView : public wxView,
   bool IsMoveRunPending() const override;
   app::InternalClipboard& Clipboard() override;
   void ReportContainerFull() override;
-  void StartDrag(CDovFrame* frame, int slot, Point panelPos, Point panelPoint, Mods mods) override;
+  void StartDrag(CDovFrame* frame, int slot, Point panelPos, Point panelPoint, Point pressed, Mods mods) override;
 
   // ---- IUndoPanelView ----
   CDovFrame* GetSelectionFrame() const override;

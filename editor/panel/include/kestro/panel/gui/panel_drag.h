@@ -20,9 +20,9 @@ class PanelDropTarget : public app::IDragDropTarget, public IPanelDropView {
   PanelDropTarget(const PanelDropTarget&) = delete;
   PanelDropTarget& operator=(const PanelDropTarget&) = delete;
 
-  // Runs a drag of the element in `frame`'s `slot` (nothing hit: frame nullptr) out of the view; returns
-  // when the drag is over.
-  void StartDrag(CDovFrame* frame, int slot, Mods mods);
+  // Runs a drag of the element in `frame`'s `slot` (nothing hit: frame nullptr) out of the view, from
+  // the press at `down` (the canvas's client co-ordinates); returns when the drag is over.
+  void StartDrag(CDovFrame* frame, int slot, Point down, Mods mods);
 
   // ---- app::IDragDropTarget ----
   bool OnDragEnter(const wxPoint& client) override;
