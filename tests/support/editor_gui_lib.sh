@@ -157,15 +157,17 @@ drag_until() {
     sleep 0.2
   done
 }
-# Presses the button at the pointer and moves the pointer on to ($1, $2) while the editor ($pid) is
-# stopped, and lets it go on once the pointer is there: the editor meets the press only when the
-# pointer has already left its point, as on a machine too busy to keep up with the hand.
-press_while_stopped() {
-  local deadline=$((SECONDS + $(limit 10)))
+# Sends the pointer input $3... (xdotool's commands, such as "mousedown 1") and moves the pointer on
+# to ($1, $2) while the editor ($pid) is stopped, and lets it go on once the pointer is there: the
+# editor meets the input only when the pointer has already left its point, as on a machine too busy
+# to keep up with the hand.
+input_while_stopped() {
+  local x=$1 y=$2 deadline=$((SECONDS + $(limit 10)))
+  shift 2
   kill -STOP "$pid"
-  xdotool mousedown 1 mousemove "$1" "$2"
-  until [ "$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/p')" = "$1,$2" ]; do
-    [ $SECONDS -lt $deadline ] || { gave_up "$(limit 10)" "the pointer at ($1, $2)"; break; }
+  xdotool "$@" mousemove "$x" "$y"
+  until [ "$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/p')" = "$x,$y" ]; do
+    [ $SECONDS -lt $deadline ] || { gave_up "$(limit 10)" "the pointer at ($x, $y)"; break; }
     sleep 0.05
   done
   kill -CONT "$pid"

@@ -93,16 +93,18 @@ shot esc-released
 
 # Drag that button onto the view's free area: the drag window follows the pointer, framed in red
 # over the view; the drop leaves a copy there, with the pressed point of the button under the
-# release. The editor meets the press only after the pointer has gone on (a busy machine): the
-# button keeps the distance to the pointer it had at the press all the same.
+# release. The editor meets the press and the release only after the pointer has gone on (a busy
+# machine): the button keeps the distance to the pointer it had at the press all the same, and
+# the drop is made where the button came up, not where the pointer went afterwards (outside the
+# view).
 tx=$((cx + 150)); ty=$((cy + 170))
 before=$(pixel panel $tx $ty)
 xdotool mousemove $((px + 40)) $((py + 20))
-press_while_stopped $((tx + 100)) $((ty - 50))
+input_while_stopped $((tx + 100)) $((ty - 50)) mousedown 1
 xdotool mousemove $((tx - 5)) $((ty - 5))
 drag_until $tx $ty shows_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty - 60)) 50 ||
   fail "no red drag window over the view"
-xdotool mouseup 1
+input_while_stopped $((tx + 250)) $((ty + 150)) mouseup 1
 wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the view ($before stayed)"
 [ -n "$(xdotool search --onlyvisible --name 'rich_60301.kvf \[modified\]$' 2>/dev/null)" ] ||
   fail "the configuration is not marked modified after the drop"
@@ -120,7 +122,7 @@ drag_until $((cx + 400)) $((top + 30)) shows_pixel two-views $ux $uy = "255,255,
 xdotool mouseup 1
 xdotool keydown ctrl
 xdotool mousemove $tx $ty
-press_while_stopped $((tx + 150)) $((ty - 60))
+input_while_stopped $((tx + 150)) $((ty - 60)) mousedown 1
 drag_until $ux $uy shows_count view-drag '#FF0000' 200x120+$((ux - 100))+$((uy - 60)) 50 ||
   fail "no red drag window over the second view"
 xdotool mouseup 1

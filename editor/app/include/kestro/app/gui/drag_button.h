@@ -1,11 +1,11 @@
 #pragma once
 // The in-process drag of panel elements (from the gallery or a panel view onto a panel view). The
 // source calls CDragButton::Run with the element, the screen position of its top-left corner, the
-// screen point of the press that starts the drag and the mode; the call keeps the pointer with the source, shows the element 1:1 in a one-pixel frame
-// following the pointer and returns when the button is released (a drop) or Esc is pressed
-// (cancelled). Windows
-// that take drops register a target; the one under the pointer is told about the drag. The drag
-// record (kestro/app/drag_state.h) tells targets what is dragged.
+// screen point of the press that starts the drag and the mode; the call keeps the pointer with the
+// source, shows the element 1:1 in a one-pixel frame following the pointer and returns when the
+// button is released (a drop) or Esc is pressed (cancelled). Windows that take drops register a
+// target; the one under the pointer is told about the drag. The drag record
+// (kestro/app/drag_state.h) tells targets what is dragged.
 //
 // Elements and bitmaps are drawn through the canvas the program installs (SetCanvasFactory).
 
