@@ -145,7 +145,12 @@ class BoxNotifier : public IIRCodeNotifier {
     std::unique_ptr<BusyBox> box_;
   };
 
-  void Warning(const std::string& text) override { ShowMessage(parent_, text, wxICON_WARNING); }
+  void Warning(const std::string& text) override {
+    // A reading's message (its failure) comes after its busy box has gone: the box would otherwise
+    // stay up behind the message, its Cancel dead, until the message is answered.
+    if (reading_) reading_->box_.reset();
+    ShowMessage(parent_, text, wxICON_WARNING);
+  }
   bool Waiting() override {
     Reading* reading = reading_;
     if (reading && !reading->box_ && std::chrono::steady_clock::now() - reading->start_ >= std::chrono::seconds(1))
