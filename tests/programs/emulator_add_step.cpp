@@ -3,8 +3,10 @@
 // emulator_add_step add FILE: opens FILE in the emulator program this tool was built for, on an X
 // display of its own, copies its first device with the mode menu's ADD by taps on the LCD ("Copy
 // Existing Device", the device, and its codes too), and closes the program answering Yes to the
-// question whether to save the changed configuration. Each tap waits for the LCD below its clock to
-// change and settle (the screens of ADD are told by that alone; the script checks the saved file). Exit status 0 when
+// question whether to save the changed configuration. The program runs on a clock the tool holds: the
+// intro at the start has ended, however slowly the machine runs, before the first view is looked at
+// (a tap on the intro only ends it). Each tap waits for the LCD below its clock to change and settle
+// (the screens of ADD are told by that alone; the script checks the saved file). Exit status 0 when
 // every step was taken and the program ended well.
 #include <gtest/gtest.h>
 
@@ -123,10 +125,13 @@ class EmulatorAddStep : public EmulatorFixture {
 
 TEST_F(EmulatorAddStep, CopiesTheFirstDeviceAndSavesAtTheEnd) {
   ASSERT_FALSE(g_file.empty());
+  HoldClock();
   auto e = Start({g_file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   window_ = Emulator::GeometryOf(e->MainWindow());
-  // The first view once the start has drawn it (a white LCD is not yet a view).
+  // Past the intro (it ends 2806 ms after the start), then the first view once it is drawn (a white
+  // LCD is not yet a view).
+  ASSERT_TRUE(e->Advance(3000ms)) << e->Log();
   const std::string white = [] {
     std::string out;
     const Rgb c = 0xFFFFFF;
@@ -138,6 +143,8 @@ TEST_F(EmulatorAddStep, CopiesTheFirstDeviceAndSavesAtTheEnd) {
   int step = 0;
   for (const auto& tap : kTaps) {
     e->Click(kLcdX + tap[0], kLcdY + tap[1]);
+    // What the tap starts on a timer has its time.
+    ASSERT_TRUE(e->Advance(1000ms)) << e->Log();
     lcd = Settled(kShotPrefix + std::to_string(++step), lcd);
     ASSERT_FALSE(lcd.empty()) << "the LCD did not change after tap " << step << "\n" << e->Log();
   }
