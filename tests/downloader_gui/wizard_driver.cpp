@@ -3,7 +3,8 @@
 // Download; the driver only presses buttons, ticks the box and answers message boxes.
 //
 // KESTRO_WIZARD_SCRIPT holds the steps, separated by blanks:
-//   wait:N       wait until page N (1 to 4) is shown, then log its fields
+//   wait:N       wait until page N (1 to 4) is shown and takes input (no download dialog over it, as
+//                a person meets it), then log its fields
 //   next / back  press the button
 //   extract      tick "Extract configuration file..."
 //   answer:X     wait for a message box, log its text and answer it (X: yes, no, ok)
@@ -91,7 +92,7 @@ class WizardDriver : public wxTimer {
     }
     if (step.rfind("wait:", 0) == 0) {
       const int n = std::atoi(step.c_str() + 5);
-      if (PageNumber() != n) return;
+      if (PageNumber() != n || DownloadDialogShown()) return;
       Log(wxString::Format("page %d \"%s\"", n, wizard_->GetTitle()));
       if (n == 1) {
         for (int id : {kIdFileName, kIdSize, kIdDistributor, kIdComments}) {
@@ -157,6 +158,14 @@ class WizardDriver : public wxTimer {
     if (page == wizard_->page3()) return 3;
     if (page == wizard_->page4()) return 4;
     return 0;
+  }
+
+  // The download dialog runs over page 3 until its run has ended: the pages take no input meanwhile.
+  static bool DownloadDialogShown() {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (auto* dialog = dynamic_cast<CDownloadDlg*>(w); dialog && dialog->IsModal()) return true;
+    }
+    return false;
   }
 
   static wxGenericMessageDialog* OpenMessageBox() {
