@@ -3,7 +3,7 @@
 # KESTRO_GUI_ARGS, and the tools it needs in KESTRO_GUI_TOOLS. Provides: $editor, $settings,
 # $defaults, $key, $work (removed at exit), $cfg (the settings folder), $pid (the running editor),
 # and install_settings, run_editor, fail, shot, pixel, wait_pixel,
-# press, visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
+# press, visible, none_visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, context_command, menu_keys,
 # enter_file_name, hold_clock, advance_clock, all_visible, wait_box, answer, save_name, word_at,
 # wait_program, editor_beside_download.
@@ -12,9 +12,10 @@
 # generous (the machine may be busy with other tests and builds): never less than
 # $wait_floor seconds, whatever a script asks. A wait that gives up says what it waited for.
 #
-# A window may close while a query looks at it: the X server then answers BadWindow. The queries
-# here take that as "gone" (a search runs again, a window's size or title is empty) rather than
-# as a failure.
+# A window may close while a query looks at it: the X server then answers BadWindow. A search that
+# meets it fails with no list, which says nothing about the other windows: it is made again until one
+# runs through (visible), so a shown window is never taken for gone. A window's own size or title is
+# empty once it has gone.
 #
 # The script runs again on a virtual display of its own (kestro-own-display: Xvfb chooses a free
 # number), so scripts running side by side share no display, pointer or keyboard. Without Xvfb it
@@ -89,14 +90,22 @@ wait_floor=60
 limit() { echo $(($1 > wait_floor ? $1 : wait_floor)); }
 gave_up() { echo "gave up after $1 s waiting for $2" >&2; }
 # The visible windows whose title matches $1, one id a line. A window that closes while the search
-# looks at it stops xdotool with BadWindow: that window is gone, and the search runs again.
+# looks at it stops xdotool with an X error (BadWindow) and no list: the search is made again until
+# one runs through, since an empty list from a failed search says nothing about the windows. Status
+# 1 when the search ran through and found none, 2 when none ran through within 30 s.
 visible() {
-  local out tries
-  for tries in 1 2 3 4 5 6 7 8 9 10; do
+  local out deadline=$((SECONDS + 30))
+  while :; do
     out=$(xdotool search --onlyvisible --name "$1" 2>"$work/xdotool.err")
-    grep -q BadWindow "$work/xdotool.err" || break
+    grep -q 'X Error\|BadWindow' "$work/xdotool.err" || break
+    [ $SECONDS -lt $deadline ] || { gave_up 30 "a window search that runs through" ; return 2; }
   done
   [ -n "$out" ] && echo "$out"
+}
+# True when a search ran through and no visible window's title matches $1.
+none_visible() {
+  visible "$1" >/dev/null
+  [ $? = 1 ]
 }
 # The size (WxH) of window $1; nothing when it is gone.
 window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
@@ -200,7 +209,7 @@ wait_gone() {
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    [ -z "$(visible "$1")" ] && return 0
+    none_visible "$1" && return 0
     sleep 0.1
   done
   gave_up "$seconds" "no window titled '$1'"
@@ -216,7 +225,7 @@ wait_saved() {
   seconds=$(limit "$3")
   deadline=$((SECONDS + seconds))
   while [ $SECONDS -lt $deadline ]; do
-    [ "$(file_stamp "$1")" != "$2" ] && [ -z "$(visible '^Saving RC device Configuration')" ] && return 0
+    [ "$(file_stamp "$1")" != "$2" ] && none_visible '^Saving RC device Configuration' && return 0
     sleep 0.1
   done
   gave_up "$seconds" "a save of $1 to end"
@@ -231,8 +240,10 @@ wait_unmapped() {
 # The same, for exactly $2 seconds and silently: a look between two tries of an action.
 unmapped_within() {
   local deadline=$((SECONDS + $2))
+  local shown
   while [ $SECONDS -lt $deadline ]; do
-    visible . | grep -qx "$1" || return 0
+    shown=$(visible '')
+    [ $? = 2 ] || grep -qx "$1" <<<"$shown" || return 0
     sleep 0.05
   done
   return 1
@@ -379,7 +390,7 @@ enter_file_name() {
   return 1
 }
 # Every shown window, titled or not (the file dialog's "Replace?" has no title).
-all_visible() { xdotool search --onlyvisible --name '' 2>/dev/null; }
+all_visible() { visible ''; }
 # Waits for a message box or question of the editor (titled "KestroEdit", not the splash screen)
 # and prints its id.
 wait_box() {

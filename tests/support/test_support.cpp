@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #ifndef KESTRO_FIXTURES
 #define KESTRO_FIXTURES "tests/fixtures"
@@ -107,6 +109,16 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& input, s
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string VisibleWindows(const std::string& pattern) {
+  const std::string script =
+      "{ xdotool search --onlyvisible --name \"$0\" 2>&1 1>&3 | grep -q 'X Error\\|BadWindow' && exit 75; exit 0; } 3>&1";
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (RunProgram({"sh", "-c", script, pattern}, "", &out) == 75 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return out;
 }
 
 bool HaveProgram(const std::string& name) {

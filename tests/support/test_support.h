@@ -46,6 +46,11 @@ std::string Fixture(const std::string& relative);
 // collects its standard output. Returns -1 when it cannot be started.
 int RunProgram(const std::vector<std::string>& argv, const std::string& input, std::string* output);
 bool HaveProgram(const std::string& name);
+// The ids of the visible windows on this display whose title matches `pattern`, one a line. A window
+// that closes while xdotool looks at it stops the search with an X error and no list: the search is
+// made again until one runs through (for up to 30 s), since a failed search says nothing about which
+// windows are shown.
+std::string VisibleWindows(const std::string& pattern);
 // A child process of `parent` (read from /proc), with the command name `command` when one is given
 // (as the kernel keeps it: at most 15 characters); 0 when there is none.
 int ChildOf(int parent, const std::string& command = std::string());

@@ -28,24 +28,24 @@ run_case() {
   pid=$!
   deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
-    if [ -n "$(xdotool search --onlyvisible --name 'Create New Configuration' 2>/dev/null)" ]; then
+    if visible 'Create New Configuration' >/dev/null; then
       shot "$name-new-configuration-dialog"
       fail "$name: the new-configuration dialog showed"
       break
     fi
-    if [ -z "$download" ] && id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1) &&
+    if [ -z "$download" ] && id=$(visible "$title" | head -1) &&
        [ -n "$id" ]; then
       break
     fi
     if [ -n "$download" ] && ! kill -0 "$pid" 2>/dev/null; then break; fi
-    if id=$(xdotool search --onlyvisible --name '^Select Configuration$' 2>/dev/null | head -1) && [ -n "$id" ]; then
+    if id=$(visible '^Select Configuration$' | head -1) && [ -n "$id" ]; then
       [ $asked -eq 0 ] && shot "$name-select-configuration"
       asked=1
       press "$id" Return
       wait_unmapped "$id" 10
     fi
-    for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-      [ "$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 480x300 ] && continue
+    for id in $(visible '^KestroEdit$'); do
+      [ "$(window_size "$id")" = 480x300 ] && continue
       press "$id" Return
     done
     sleep 0.1
@@ -54,8 +54,7 @@ run_case() {
     wait_exit 30
     local rc=$?
     [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "$name: exit status $rc, expected the failed start of download mode"
-    grep -q 'KestroEdit \[' <<<"$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null)" &&
-      fail "$name: a main window is shown"
+    none_visible 'KestroEdit \[' || fail "$name: a main window is shown"
     return
   fi
   if [ -z "${id:-}" ] || [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "" ]; then
@@ -66,7 +65,7 @@ run_case() {
     shot "$name-opened"
     # Nothing stacked above the opened configuration: the main window is the only one shown.
     local shown
-    shown=$(xdotool search --onlyvisible --name . 2>/dev/null | wc -l)
+    shown=$(visible . | wc -l)
     [ "$shown" -eq 1 ] || fail "$name: $shown windows shown"
     xdotool windowfocus --sync "$id"; xdotool key ctrl+q 2>/dev/null
   fi

@@ -131,7 +131,7 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - large.kvf$' 60); then
   wait_saved "$work/files/large.kvf" "$stamp" 120 || fail "the second save did not end"
   echo "the whole save took about $((SECONDS - t0)) s"
   sleep 1
-  [ -z "$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null)" ] || {
+  none_visible '^KestroEdit$' || {
     shot second-save-message
     fail "the second save showed a message"
   }

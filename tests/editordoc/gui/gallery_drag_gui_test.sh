@@ -106,7 +106,7 @@ drag_until $tx $ty shows_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty
   fail "no red drag window over the view"
 input_while_stopped $((tx + 250)) $((ty + 150)) mouseup 1
 wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the view ($before stayed)"
-[ -n "$(xdotool search --onlyvisible --name 'rich_60301.kvf \[modified\]$' 2>/dev/null)" ] ||
+visible 'rich_60301.kvf \[modified\]$' >/dev/null ||
   fail "the configuration is not marked modified after the drop"
 
 # A second view ("[more]", the next panel item), moved right by its caption; the copy is Ctrl-dragged

@@ -23,11 +23,11 @@ row() { echo $((104 + 22 * $1 + $1 / 2)); }
 # Opens a menu of window $1 with key $2 and prints the menu window's id once it shows.
 open_menu() {
   local before id deadline=$((SECONDS + 60))
-  before=$(xdotool search --onlyvisible --name . 2>/dev/null)
+  before=$(visible .)
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$2"
   while [ $SECONDS -lt $deadline ]; do
-    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    for id in $(visible .); do
       grep -qx "$id" <<<"$before" || { echo "$id"; return 0; }
     done
     sleep 0.05
@@ -147,7 +147,7 @@ if main=$(wait_main "$title\$" 60); then
     fail "no Panel menu with a panel window active"
   fi
   # Settings > Set Default Grid > Grid 0 tells what it copied.
-  before=$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null)
+  before=$(visible '^KestroEdit$')
   xdotool windowfocus --sync "$main" 2>/dev/null
   # (Alt+S is the panel view's Snap to Grid: the menu bar is reached with F10, Settings fourth.)
   xdotool key F10; sleep 0.5; xdotool key Right Right Right; sleep 0.5
@@ -155,7 +155,7 @@ if main=$(wait_main "$title\$" 60); then
   told=
   deadline=$((SECONDS + $(limit 30)))
   while [ -z "$told" ] && [ $SECONDS -lt $deadline ]; do
-    for id in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
+    for id in $(visible '^KestroEdit$'); do
       grep -qx "$id" <<<"$before" || { told=$id; break; }
     done
     sleep 0.1

@@ -38,13 +38,6 @@ XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich.kvf"
 fixture=$work/files/rich.kvf
 
-# Waits up to $2 seconds until the window $1 is no longer visible.
-wait_gone_id() {
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -lt $deadline ] && xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1"; do
-    sleep 0.05
-  done
-}
 keys() { xdotool windowfocus --sync "$1"; sleep 0.2; xdotool key "$2"; }
 
 main_title='^KestroEdit \[Zandor\] - rich.kvf$'
@@ -118,9 +111,9 @@ run_download_mode() {
     if message=$(message_box 2); then
       answered=$((answered + 1))
       shot "download-mode-$1-$answered"
-      [ -z "$(xdotool search --onlyvisible --name '^KestroEdit \[' 2>/dev/null)" ] || fail "-d showed the main window"
+      none_visible '^KestroEdit \[' || fail "-d showed the main window"
       press "$message" "$1"
-      wait_gone_id "$message" 60
+      wait_unmapped "$message" 60
     fi
   done
   wait_exit 60; rc=$?
@@ -169,7 +162,7 @@ if main=$(wait_main "$main_title" 60); then
     press "$question" Escape
     wait_gone '^Connecting to RC device' 20 || fail "the transfer dialog stayed"
     sleep 0.5
-    [ -z "$(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null)" ] || fail "a message after the declined overwrite"
+    none_visible '^KestroEdit$' || fail "a message after the declined overwrite"
     [ ! -f "$work/got.kvf" ] || fail "the declined overwrite sent the configuration"
   else
     fail "no overwrite question"

@@ -19,7 +19,7 @@ KESTRO_GUI_TOOLS="xdotool import convert compare"
 wait_title() {
   local deadline=$((SECONDS + $2))
   while [ $SECONDS -lt $deadline ]; do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    visible "$1" >/dev/null && return 0
     sleep 0.05
   done
   return 1
@@ -35,11 +35,10 @@ run_editor "$work/files/rich_60301.kvf"
 main=
 deadline=$((SECONDS + $(limit 30)))
 while [ $SECONDS -lt $deadline ]; do
-  main=$(xdotool search --onlyvisible --name '^KestroEdit \[Zandor\] - rich_60301.kvf$' 2>/dev/null | head -1)
+  main=$(visible '^KestroEdit \[Zandor\] - rich_60301.kvf$' | head -1)
   [ -n "$main" ] && break
-  for message in $(xdotool search --onlyvisible --name '^KestroEdit$' 2>/dev/null); do
-    geometry=$(xdotool getwindowgeometry "$message" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    [ "$geometry" = "480x300" ] && continue
+  for message in $(visible '^KestroEdit$'); do
+    [ "$(window_size "$message")" = 480x300 ] && continue
     press "$message" Return
   done
   sleep 0.2

@@ -177,18 +177,6 @@ bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds tim
   return false;
 }
 
-std::string VisibleWindows(const std::string& pattern) {
-  // A window that closes while the search looks at it makes the X server answer BadWindow, which
-  // stops xdotool with what it found so far: that window is gone, and the search runs again.
-  const std::string script =
-      "{ xdotool search --onlyvisible --name \"$0\" 2>&1 1>&3 | grep -q BadWindow && exit 75; exit 0; } 3>&1";
-  std::string out;
-  for (int tries = 0; tries < 20; ++tries) {
-    if (test::RunProgram({"sh", "-c", script, pattern}, "", &out) != 75) break;
-  }
-  return out;
-}
-
 std::vector<std::string> Emulator::Windows() {
   std::istringstream in(VisibleWindows("^" + g_title + "$"));
   std::vector<std::string> ids;

@@ -54,9 +54,7 @@ const std::string& EmulatorWindowTitle();
 
 // Runs a tool; its standard output.
 std::string Tool(const std::vector<std::string>& argv);
-// The ids of the visible windows whose title matches `pattern`, one a line; a window that closes
-// meanwhile counts as gone, not as a failed search.
-std::string VisibleWindows(const std::string& pattern);
+using test::VisibleWindows;
 
 // A screenshot of the whole screen, kept as a PNG and read back as RGB pixels.
 struct Screen {

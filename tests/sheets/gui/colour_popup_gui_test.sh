@@ -57,8 +57,6 @@ wait_dark() {
   gave_up "$(limit 60)" "dark pixels in $1"
   return 1
 }
-# Every shown window, named or not (the popup has no name), one id a line.
-shown() { xdotool search --onlyvisible --name '' 2>/dev/null; }
 
 # The panel "home" opens from the tree (its first home panel); "Power" lies at (239, 120) in its
 # frame, and a double click on it opens the button's sheet (tried again while the frame still opens).
@@ -90,26 +88,16 @@ apply="66x20+$((sx + 395))+$((sy + 652))"
 open_popup() {
   local before deadline id
   popup=
-  before=$(shown)
+  before=$(all_visible)
   xdotool mousemove "$1" "$2" click 1
   deadline=$((SECONDS + $(limit 60)))
   while [ -z "$popup" ] && [ $SECONDS -lt $deadline ]; do
-    for id in $(shown); do grep -qx "$id" <<<"$before" || popup=$id; done
+    for id in $(all_visible); do grep -qx "$id" <<<"$before" || popup=$id; done
     sleep 0.05
   done
   [ -n "$popup" ] || { gave_up "$(limit 60)" "the colour popup"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$popup")"
   px=$X; py=$Y
-}
-# Waits until the popup $1 is no longer shown.
-popup_gone() {
-  local deadline=$((SECONDS + $(limit 60)))
-  while [ $SECONDS -lt $deadline ]; do
-    shown | grep -qx "$1" || return 0
-    sleep 0.05
-  done
-  gave_up "$(limit 60)" "the popup $1 to close"
-  return 1
 }
 # The pointer over the popup's cell $1 (0 to 43 of 12 columns of 18 pixels, 2 in from its edge).
 hover_cell() { xdotool mousemove $((px + 2 + 18 * ($1 % 12) + 9)) $((py + 2 + 18 * ($1 / 12) + 9)); }
@@ -122,7 +110,7 @@ preview_yellow() {
 # After $1 cancelled the popup: it is gone, the swatch shows its own grey again, Apply stays
 # disabled and the sheet open.
 check_cancelled() {
-  popup_gone "$popup" || fail "$1 did not close the popup"
+  wait_unmapped "$popup" 60 || fail "$1 did not close the popup"
   wait_pixel $active_x $active_y 204,204,204 "the swatch's own colour after $1" || fail "$1 kept the preview"
   [ "$(dark_pixels "$apply")" -eq 0 ] || fail "Apply enabled after $1"
   [ -n "$(visible '^Button Properties - Power$')" ] || fail "$1 closed the sheet"
@@ -146,7 +134,7 @@ fi
 # A click on the cell chooses it: the swatch shows it and Apply is enabled.
 if preview_yellow; then
   xdotool click 1
-  popup_gone "$popup" || fail "a click on a cell did not close the popup"
+  wait_unmapped "$popup" 60 || fail "a click on a cell did not close the popup"
   wait_dark "$apply" || fail "Apply not enabled after a choice"
   shot chosen
   [ "$(screen_pixel $active_x $active_y)" = 255,255,0 ] || fail "the chosen colour is not shown"
@@ -161,7 +149,7 @@ if open_popup $((sx + 205)) $((sy + 128)); then
   xdotool key Right Right Right
   wait_pixel $inactive_x $inactive_y 255,0,0 "the arrows' preview" || fail "the arrows moved nothing"
   xdotool key Return
-  popup_gone "$popup" || fail "Return did not close the popup"
+  wait_unmapped "$popup" 60 || fail "Return did not close the popup"
   [ -n "$(visible '^Button Properties - Power$')" ] || fail "Return closed the sheet"
 else
   fail "the inactive swatch opened no popup"

@@ -1708,11 +1708,7 @@ void RecordAssert(const wxString&, int, const wxString&, const wxString& cond, c
 }
 
 // The ids of the windows shown on this test's display (names or not), one a line.
-std::string ShownWindows() {
-  std::string out;
-  test::RunProgram({"xdotool", "search", "--onlyvisible", "--name", ""}, "", &out);
-  return out;
-}
+std::string ShownWindows() { return test::VisibleWindows(""); }
 
 // Moves the pointer to screen point `at` inside `w` and waits until `w` has seen it come: a click
 // handled before that would reach a window that does not know the pointer is in it yet.

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The window queries of the GUI scripts' library (editor_gui_lib.sh) while other windows come and go.
+# A search that meets a window destroyed under it fails (xdotool: "X Error of failed request:
+# BadWindow", no list); such a failure says nothing about which windows are shown, so a shown window
+# must never be taken for gone, nor be left out of the windows shown. kestro-window-churn shows one
+# window, titled as a save's progress window, and keeps other windows coming and going beside it;
+# xdotool's next N searches fail as such a search fails (a stand-in ahead of it on the PATH), for N
+# in 1, 12 and 40. Each query must still see the window (the waits for its going give up), and once
+# the window is ended, each wait for its going ends.
+#   window_queries_test.sh BUILD_DIR OUTPUT_DIR
+# Exits 77 (skipped) without xdotool or a display.
+set -uo pipefail
+
+build=$1
+out=$2
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool"
+. "$(dirname "$0")/editor_gui_lib.sh"
+# The waits that must give up here give up after a few seconds.
+wait_floor=3
+
+# The stand-in: the next $work/failing searches fail, then xdotool itself answers.
+real_xdotool=$(command -v xdotool)
+mkdir -p "$work/bin"
+cat >"$work/bin/xdotool" <<EOF
+#!/usr/bin/env bash
+if [ "\$1" = search ]; then
+  n=\$(cat "$work/failing")
+  if [ "\$n" -gt 0 ]; then
+    echo \$((n - 1)) >"$work/failing"
+    echo "X Error of failed request:  BadWindow (invalid Window parameter)" >&2
+    exit 1
+  fi
+fi
+exec "$real_xdotool" "\$@"
+EOF
+chmod +x "$work/bin/xdotool"
+export PATH=$work/bin:$PATH
+failing() { echo "$1" >"$work/failing"; }
+failing 0
+
+title='Saving RC device Configuration'
+"$build/tests/kestro-window-churn" "$title" >"$work/churn.out" 2>&1 &
+churn=$!
+deadline=$((SECONDS + 60))
+until grep -q 'ready$' "$work/churn.out" || [ $SECONDS -ge $deadline ]; do sleep 0.05; done
+id=$(head -1 "$work/churn.out")
+grep -q 'ready$' "$work/churn.out" || { echo "the window churner did not start"; cat "$work/churn.out"; exit 1; }
+
+touch "$work/saved"
+stamp=$(file_stamp "$work/saved")
+touch -d '1 minute' "$work/saved"  # the file is written: only the progress window still shows
+for n in 1 12 40; do
+  failing "$n"; got=$(visible "^$title\$")
+  [ "$got" = "$id" ] || fail "$n failed searches: visible gave '$got', not the shown window $id"
+  failing "$n"; none_visible "^$title\$" && fail "$n failed searches: none_visible took the shown window for gone"
+  failing "$n"; wait_gone "^$title\$" 3 2>/dev/null && fail "$n failed searches: wait_gone took the shown window for gone"
+  failing "$n"; unmapped_within "$id" 3 && fail "$n failed searches: unmapped_within took the shown window for gone"
+  failing "$n"; wait_saved "$work/saved" "$stamp" 3 2>/dev/null &&
+    fail "$n failed searches: wait_saved ended while the progress window showed"
+  failing "$n"; all_visible | grep -qx "$id" || fail "$n failed searches: all_visible left out the shown window"
+done
+
+# The window goes: each wait for its going ends, through failed searches too.
+kill "$churn"; wait "$churn"
+failing 12; wait_gone "^$title\$" 60 || fail "wait_gone: the ended window was not seen gone"
+failing 12; unmapped_within "$id" 60 || fail "unmapped_within: the ended window was not seen gone"
+failing 12; wait_saved "$work/saved" "$stamp" 60 || fail "wait_saved: did not end once the progress window went"
+failing 12; none_visible "^$title\$" || fail "none_visible: the ended window was not seen gone"
+
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
