@@ -131,6 +131,17 @@ TEST(PanelMouse, PressesSelectReplaceAndDrop) {
   EXPECT_EQ(f.host.drags, 1);
   EXPECT_EQ(f.host.dragSlot, 0);
   EXPECT_FALSE(f.editor->HasSelection());
+  // The drag keeps the press's own point (in the view's client, scrolled by 30, 40 here), whatever the
+  // pointer did before the press was handled: the element at (62, 10), pressed 8, 5 into it.
+  f.editor->OnLButtonDown({40, -25}, {70, 15}, Ctrl(), false);
+  EXPECT_EQ(f.host.drags, 2);
+  EXPECT_EQ(f.host.dragSlot, 1);
+  EXPECT_EQ(f.host.dragPos.x, 62);
+  EXPECT_EQ(f.host.dragPos.y, 10);
+  EXPECT_EQ(f.host.dragPanelPoint.x, 70);
+  EXPECT_EQ(f.host.dragPanelPoint.y, 15);
+  EXPECT_EQ(f.host.dragPressed.x, 40);
+  EXPECT_EQ(f.host.dragPressed.y, -25);
 }
 
 TEST(PanelMoveLimits, OneColumnStaysInsideAndFramesKeepTheirChildren) {

@@ -36,10 +36,14 @@ class FakePanelHost : public panel::IPanelEditorHost {
   }
   app::InternalClipboard& Clipboard() override { return clipboard; }
   void ReportContainerFull() override { ++fullReports; }
-  void StartDrag(CDovFrame* frame, int slot, panel::Point, panel::Point, panel::Point, panel::Mods) override {
+  void StartDrag(CDovFrame* frame, int slot, panel::Point panelPos, panel::Point panelPoint, panel::Point pressed,
+                 panel::Mods) override {
     ++drags;
     dragFrame = frame;
     dragSlot = slot;
+    dragPos = panelPos;
+    dragPanelPoint = panelPoint;
+    dragPressed = pressed;
   }
 
   int height = 219;
@@ -54,6 +58,8 @@ class FakePanelHost : public panel::IPanelEditorHost {
   app::InternalClipboard clipboard;
   CDovFrame* dragFrame = nullptr;
   int dragSlot = -1;
+  // The element's place, the pressed point on the panel, and the press's point in the view's client.
+  panel::Point dragPos, dragPanelPoint, dragPressed;
   // A real undo buffer, when a test sets one, with the view it records for.
   CUndoBuffer* undo = nullptr;
   IUndoPanelView* undoView = nullptr;

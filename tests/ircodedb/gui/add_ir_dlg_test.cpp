@@ -435,6 +435,33 @@ TEST_F(AddIRGui, TheBusyBoxCancelsASlowJetReading) {
   owner->Destroy();
 }
 
+// A reading that fails after its busy box came up (the reader's deadline, four seconds off for the
+// looping database made 4 MiB long) tells its failure once the box has gone: a box left up behind
+// the message would hold a dead Cancel until the message is answered.
+TEST_F(AddIRGui, AFailedReadingsMessageComesAfterItsBusyBoxHasGone) {
+  UseLoopingJetDatabase(4);
+  auto busyBoxShown = [] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxDialog*>(top);
+      if (box && box->GetTitle() == kBusyBoxTitle && box->IsShown()) return true;
+    }
+    return false;
+  };
+  std::vector<bool> boxAtMessage;
+  IRDialogHooks hooks;
+  hooks.message = [&](wxWindow*, const std::string& text, long) {
+    messages_.push_back(text);
+    boxAtMessage.push_back(busyBoxShown());
+  };
+  SetIRDialogHooks(hooks);
+  BusyBoxWatch watch;
+  { CAddIRDlg dlg(nullptr); }
+  ASSERT_TRUE(watch.Box()) << "no busy box came up";
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_FALSE(boxAtMessage[0]) << "the busy box was still up behind: " << messages_[0];
+  EXPECT_FALSE(busyBoxShown());
+}
+
 TEST_F(AddIRGui, AdvancedSheetMakesAPreset) {
   CAddIRDlg dlg(nullptr);
   Run(dlg, [&] {
