@@ -98,7 +98,7 @@ visible() {
   while :; do
     out=$(xdotool search --onlyvisible --name "$1" 2>"$work/xdotool.err")
     grep -q 'X Error\|BadWindow' "$work/xdotool.err" || break
-    [ $SECONDS -lt $deadline ] || { gave_up 30 "a window search that runs through" ; return 2; }
+    [ $SECONDS -lt $deadline ] || { gave_up 30 "a window search that runs through"; return 2; }
   done
   [ -n "$out" ] && echo "$out"
 }
