@@ -94,8 +94,9 @@ if main=$(wait_main "$title\$" 60); then
     wait_tree group-timer-again same group-before || fail "Is TimerGroup chosen again did not put the name back"
   fi
 
-  # F2: the rename dialog of the macro group.
-  xdotool key F2
+  # F2: the rename dialog of the macro group. Each key goes to the main window once it has the
+  # keyboard (a dialog that has just gone may have left it nowhere).
+  press "$main" F2
   if dialog=$(wait_window '^Rename macro group$' 30); then
     sleep 0.3; shot tree-f2
     press "$dialog" Escape; wait_gone '^Rename macro group$' 30 || fail "the rename dialog stayed"
@@ -104,7 +105,7 @@ if main=$(wait_main "$title\$" 60); then
   fi
   # Insert: the group's property sheet.
   select_row 3
-  xdotool key Insert
+  press "$main" Insert
   if sheet=$(wait_window '^Macro Group Properties' 30); then
     sleep 0.3; shot tree-insert
     press "$sheet" Escape; wait_gone '^Macro Group Properties' 30 || fail "the group's sheet stayed"
@@ -114,15 +115,15 @@ if main=$(wait_main "$title\$" 60); then
   # Delete removes the group; Undo (Ctrl+Z, enabled by the deletion) brings it back.
   select_row 3
   settle before-delete
-  xdotool key Delete
+  press "$main" Delete
   wait_tree tree-deleted differs before-delete || fail "Delete in the tree removed nothing"
-  xdotool key ctrl+z
+  press "$main" ctrl+z
   select_row 3
   wait_tree tree-undone same before-delete || fail "Undo did not bring the deleted group back"
 
   # Alt+P on the group: a new panel in a window of its own, which becomes the active one.
   select_row 3
-  xdotool key alt+p
+  press "$main" alt+p
   # The panel window opens right of the tree.
   panel_crop() { convert "$out/$1.png" -crop 240x200+210+90 +repage "$work/$1-panel.png"; }
   panel_crop tree-undone
