@@ -92,7 +92,7 @@ class WizardDriver : public wxTimer {
     }
     if (step.rfind("wait:", 0) == 0) {
       const int n = std::atoi(step.c_str() + 5);
-      if (PageNumber() != n || DownloadDialogShown()) return;
+      if (PageNumber() != n || ModalDownloadDialog()) return;
       Log(wxString::Format("page %d \"%s\"", n, wizard_->GetTitle()));
       if (n == 1) {
         for (int id : {kIdFileName, kIdSize, kIdDistributor, kIdComments}) {
@@ -125,16 +125,12 @@ class WizardDriver : public wxTimer {
       });
       Advance();
     } else if (step == "cancel" || step == "cancel-sending") {
-      for (wxWindow* w : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<CDownloadDlg*>(w);
-        if (dialog && dialog->IsModal() &&
-            (step == "cancel" || dialog->GetTitle().StartsWith("Downloading Configuration"))) {
-          Log(wxString::Format("cancel \"%s\"", dialog->GetTitle()));
-          wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-          dialog->GetEventHandler()->ProcessEvent(click);
-          Advance();
-          break;
-        }
+      CDownloadDlg* dialog = ModalDownloadDialog();
+      if (dialog && (step == "cancel" || dialog->GetTitle().StartsWith("Downloading Configuration"))) {
+        Log(wxString::Format("cancel \"%s\"", dialog->GetTitle()));
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        dialog->GetEventHandler()->ProcessEvent(click);
+        Advance();
       }
     } else if (step == "close-about") {
       for (wxWindow* w : wxTopLevelWindows) {
@@ -160,12 +156,12 @@ class WizardDriver : public wxTimer {
     return 0;
   }
 
-  // The download dialog runs over page 3 until its run has ended: the pages take no input meanwhile.
-  static bool DownloadDialogShown() {
+  // The download dialog while it runs over page 3 (the pages take no input meanwhile), or null.
+  static CDownloadDlg* ModalDownloadDialog() {
     for (wxWindow* w : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<CDownloadDlg*>(w); dialog && dialog->IsModal()) return true;
+      if (auto* dialog = dynamic_cast<CDownloadDlg*>(w); dialog && dialog->IsModal()) return dialog;
     }
-    return false;
+    return nullptr;
   }
 
   static wxGenericMessageDialog* OpenMessageBox() {

@@ -57,7 +57,7 @@ run_case() {
     none_visible 'KestroEdit \[' || fail "$name: a main window is shown"
     return
   fi
-  if [ -z "${id:-}" ] || [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "" ]; then
+  if [ -z "${id:-}" ] || [ -z "$(window_title "$id")" ]; then
     fail "$name: no main window titled $title"
     cat "$work/$name.log"
   else

@@ -178,7 +178,7 @@ TEST_F(EmulatorProgram, WindowModeAtEachZoom) {
       EXPECT_EQ(s.At(g.x + 200 * zoom, g.y + menu + 4 * zoom), kTitleBlue) << e->Log() << Tool({"xdotool", "search", "--name", "."}) << g.x << " " << g.y << " " << g.width << " " << g.height;
       EXPECT_EQ(s.At(g.x + 120 * zoom, g.y + menu + 150 * zoom), kWhite);
       // The "Hard Keys" dialog is shown in window mode.
-      EXPECT_FALSE(Tool({"xdotool", "search", "--onlyvisible", "--name", "^Hard Keys$"}).empty());
+      EXPECT_FALSE(VisibleWindows("^Hard Keys$").empty());
       // A touch arrives in LCD pixels.
       e->Click(120 * zoom, menu + 160 * zoom);
       EXPECT_TRUE(e->WaitForLog("standin: pen 120 160 0")) << e->Log();
@@ -209,7 +209,7 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
   // "&Window": the LCD alone with the menu bar, and the "Hard Keys" dialog.
   std::string dialog;
   ASSERT_TRUE(e->PopupMenuCommand("w", [&] {
-    dialog = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Hard Keys$"});
+    dialog = VisibleWindows("^Hard Keys$");
     return !dialog.empty();
   }));
   dialog = dialog.substr(0, dialog.find('\n'));
@@ -358,7 +358,7 @@ TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
   ASSERT_TRUE(Listening());
   std::string about;
   ASSERT_TRUE(e->PopupMenuCommand("a", [&] {
-    about = Tool({"xdotool", "search", "--onlyvisible", "--name", "^About KestroEmulator$"});
+    about = VisibleWindows("^About KestroEmulator$");
     return !about.empty();
   }));
   about = about.substr(0, about.find('\n'));

@@ -69,10 +69,11 @@ bool XInput(const std::vector<std::string>& args, const std::function<bool()>& d
 // Types `text` into `field` of the top-level window `top` through the X server's keyboard.
 bool TypeInto(wxTopLevelWindow* top, wxTextCtrl* field, const std::string& text) {
   std::string id;
-  if (test::RunProgram({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                        "^" + app::StdText(top->GetTitle()) + "$"},
-                       "", &id) != 0)
-    return false;
+  const std::string title = "^" + app::StdText(top->GetTitle()) + "$";
+  for (const auto end = std::chrono::steady_clock::now() + 20s; (id = test::VisibleWindows(title)).empty();) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
   id = id.substr(0, id.find('\n'));
   field->SetValue("");
   field->SetFocus();
@@ -308,10 +309,7 @@ TEST_F(AddIRGui, AStalledJetDatabaseKeepsTheWindowsAnswering) {
   const auto shown = std::chrono::steady_clock::now() + 60s;
   while (id.empty() && std::chrono::steady_clock::now() < shown) {
     wxTheApp->Yield(true);
-    if (owner->IsShownOnScreen() &&
-        test::RunProgram({"timeout", "20", "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, "",
-                         &id) != 0)
-      id.clear();
+    if (owner->IsShownOnScreen()) id = test::VisibleWindows("^" + title + "$");
     std::this_thread::sleep_for(10ms);
   }
   id = id.substr(0, id.find('\n'));

@@ -1707,9 +1707,6 @@ void RecordAssert(const wxString&, int, const wxString&, const wxString& cond, c
   g_wxAsserts.push_back(app::StdText(cond + ": " + msg));
 }
 
-// The ids of the windows shown on this test's display (names or not), one a line.
-std::string ShownWindows() { return test::VisibleWindows(""); }
-
 // Moves the pointer to screen point `at` inside `w` and waits until `w` has seen it come: a click
 // handled before that would reach a window that does not know the pointer is in it yet.
 bool PointerInto(wxWindow* w, wxPoint at) {
@@ -1753,12 +1750,12 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
     ASSERT_TRUE(PointerInto(page.SlotWindow(0), wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
     // The menu runs its own loop on this thread: the keys come from another once its window shows
     // (a window that was not shown before the click).
-    const std::string before = ShownWindows();
+    const std::string before = test::VisibleWindows("");
     keys = std::thread([&, before]() {
       const auto end = std::chrono::steady_clock::now() + 60s;
       auto menuShown = [&]() {
         if (!menuOpen) return false;
-        std::istringstream now(ShownWindows());
+        std::istringstream now(test::VisibleWindows(""));
         for (std::string id; std::getline(now, id);)
           if (!id.empty() && ("\n" + before).find("\n" + id + "\n") == std::string::npos) return true;
         return false;
