@@ -233,11 +233,15 @@ void LinkEverything(EditedFile& f) {
   f.controller.Rebuild();
 }
 
-// Delete and Cut of each kind, then Undo: the file saved afterwards is the file saved before.
-TEST(EditUndo, DeleteOrCutThenUndoGivesBackTheSameFile) {
+// Delete and Cut of each kind, saved, then Undo: the configuration differs from the file just saved,
+// so it is marked modified and closing it asks; the file saved afterwards is the file saved before
+// the edit. Each group goes once as the last of its section and once in front of another group.
+TEST(EditUndo, DeleteOrCutSaveThenUndoMarksModifiedAndGivesBackTheSameFile) {
   struct Case {
     const char* name;
-    std::function<void(EditedFile&)> editAndUndo;
+    std::function<void(EditedFile&)> edit;
+    std::function<void(EditedFile&)> undo;
+    int followedIn = 0;  // the section in which a group is added after the removed one
   };
   const auto panelView = [](const char* group, const char* panel, const char* label, bool cut) {
     return [=](EditedFile& f) {
@@ -245,9 +249,9 @@ TEST(EditUndo, DeleteOrCutThenUndoGivesBackTheSameFile) {
       view.Select(label);
       ASSERT_TRUE(cut ? view.editor->Cut() : view.editor->Delete());
       ASSERT_EQ(ElementLabelled(f.Panel(group, panel), label), nullptr);
-      f.PanelUndo(view);
     };
   };
+  const auto panelUndo = [](EditedFile& f) { f.PanelUndo(*f.views.back()); };
   const auto tree = [](const char* item, bool cut) {
     return [=](EditedFile& f) {
       f.SelectItem(item);
@@ -255,27 +259,44 @@ TEST(EditUndo, DeleteOrCutThenUndoGivesBackTheSameFile) {
       if (cut) f.controller.OnEditCut();
       else f.controller.OnDelete();
       ASSERT_FALSE(f.controller.HasItem(selected));
-      f.controller.OnEditUndo();
     };
   };
+  const auto treeUndo = [](EditedFile& f) { f.controller.OnEditUndo(); };
   const Case cases[] = {
-      {"panel view: Delete Timer", panelView("TV", "tv", "Timer", false)},
-      {"panel view: Cut Timer", panelView("TV", "tv", "Timer", true)},
-      {"panel view: Delete frame Grp", panelView("Home", "home", "Grp", false)},
-      {"tree: Delete panel [more]", tree("Home/more", false)},
-      {"tree: Cut panel tv", tree("TV/tv", true)},
-      {"tree: Delete device TV", tree("TV", false)},
-      {"tree: Delete macro group Macros", tree("Macros", false)},
-      {"tree: Cut device TV", tree("TV", true)},
+      {"panel view: Delete Timer", panelView("TV", "tv", "Timer", false), panelUndo},
+      {"panel view: Cut Timer", panelView("TV", "tv", "Timer", true), panelUndo},
+      {"panel view: Delete frame Grp", panelView("Home", "home", "Grp", false), panelUndo},
+      {"tree: Delete panel [more]", tree("Home/more", false), treeUndo},
+      {"tree: Cut panel tv", tree("TV/tv", true), treeUndo},
+      {"tree: Delete device TV, the last device", tree("TV", false), treeUndo},
+      {"tree: Delete device TV, in front of another", tree("TV", false), treeUndo, 1},
+      {"tree: Cut device TV, the last device", tree("TV", true), treeUndo},
+      {"tree: Cut device TV, in front of another", tree("TV", true), treeUndo, 1},
+      {"tree: Delete macro group Macros, the last group", tree("Macros", false), treeUndo},
+      {"tree: Delete macro group Macros, in front of another", tree("Macros", false), treeUndo, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EditedFile f;
     ASSERT_NE(f.doc, nullptr);
     LinkEverything(f);
+    if (c.followedIn) {
+      CDovDevice* next = c.followedIn == 1 ? f.doc->NewDevice(1) : f.doc->NewMacroGroup(2);
+      next->SetName("Next");
+      f.controller.Rebuild();
+    }
     const std::vector<uint8_t> before = f.Save();
-    c.editAndUndo(f);
+    c.edit(f);
+    const std::vector<uint8_t> edited = f.Save();
+    ASSERT_NE(HexDump(edited), HexDump(before));
+    ASSERT_FALSE(f.doc->modified);
+    c.undo(f);
     EXPECT_FALSE(f.undo.CanUndo());
+    // The file differs from the configuration now: modified, and closing asks about it.
+    EXPECT_TRUE(f.doc->modified);
+    f.world.host.saveAnswer = IDocumentHost::SaveAnswer::Cancel;
+    EXPECT_FALSE(f.doc->SaveModified());
+    EXPECT_EQ(f.world.host.saveQuestions.size(), 1u);
     EXPECT_EQ(HexDump(f.Save()), HexDump(before));
   }
 }
@@ -501,8 +522,10 @@ TEST(EditUndo, UndoOfAFramesResizeRunPutsItsChildrenBack) {
       view.Select("Grp");
       c.run(view);
       EXPECT_NE(HexDump(f.Save()), HexDump(before)) << "the run changed nothing";
+      ASSERT_FALSE(f.doc->modified);
       ASSERT_EQ(f.undo.GetKind(), kUndoMoveElement);
       f.PanelUndo(view);
+      EXPECT_TRUE(f.doc->modified);  // the file just saved holds the run
       EXPECT_EQ(HexDump(f.Save()), HexDump(before));
       EXPECT_EQ(view.editor->SelectionRect().x, 0);
       EXPECT_EQ(view.editor->SelectionRect().y, 100);

@@ -425,13 +425,18 @@ TEST(TreeEdit, UndoOfEachTreeEditRestoresTreeModelAndClipboard) {
     ASSERT_EQ(w.undo.GetKind(), c.kind);
     ASSERT_TRUE(w.controller.UpdateCommand(app::kCmdEditUndo, false).enabled);
     EXPECT_FALSE(w.controller.UpdateCommand(app::kCmdEditUndo, true).enabled);
+    w.doc->modified = false;  // saved after the edit
     w.controller.Execute(app::kCmdEditUndo);
     EXPECT_EQ(w.State(), before);
     EXPECT_EQ(w.Clipboard(), clipBefore);
     EXPECT_FALSE(w.undo.CanUndo());
+    // The configuration now differs from that save, unless only the clipboard changed.
+    EXPECT_EQ(w.doc->modified, c.kind != kUndoCopy);
     // A second Undo does nothing.
+    w.doc->modified = false;
     w.controller.OnEditUndo();
     EXPECT_EQ(w.State(), before);
+    EXPECT_FALSE(w.doc->modified);
   }
 }
 

@@ -276,38 +276,45 @@ void CUndoBuffer::Undo() {
   if (kind == kUndoNone) return;
   m_nKind = kUndoNone;
   const bool needsTree = IsTreeKind(kind) && kind != kUndoCopy;
+  bool changed = false;
   if (!(needsTree && !m_pTree) && !(IsPanelKind(kind) && !m_pView)) {
     switch (kind) {
       case kUndoCutPanel:
       case kUndoCutGroup:
         RestoreClipboard();
-        UndoReinsert();
+        changed = UndoReinsert();
         break;
       case kUndoDeletePanel:
-      case kUndoDeleteGroup: UndoReinsert(); break;
+      case kUndoDeleteGroup: changed = UndoReinsert(); break;
       case kUndoCopy:
       case kUndoCopyElement: RestoreClipboard(); break;
       case kUndoPastePanel:
-      case kUndoPasteGroup: UndoPaste(); break;
-      case kUndoAddPanel: UndoAddPanel(); break;
+      case kUndoPasteGroup: changed = UndoPaste(); break;
+      case kUndoAddPanel: changed = UndoAddPanel(); break;
       case kUndoAddDevice:
-      case kUndoAddMacroGroup: UndoAddGroup(); break;
-      case kUndoRename: UndoRename(); break;
+      case kUndoAddMacroGroup: changed = UndoAddGroup(); break;
+      case kUndoRename: changed = UndoRename(); break;
       case kUndoMove:
-      case kUndoMoveOther: UndoMove(); break;
+      case kUndoMoveOther: changed = UndoMove(); break;
       case kUndoCutElement:
         RestoreClipboard();
-        UndoReinsertElement();
+        changed = UndoReinsertElement();
         break;
-      case kUndoDeleteElement: UndoReinsertElement(); break;
+      case kUndoDeleteElement: changed = UndoReinsertElement(); break;
       case kUndoPasteElement:
       case kUndoAddButton:
-      case kUndoAddFrame: UndoAddElement(); break;
-      case kUndoMoveElement: UndoGeometry(); break;
+      case kUndoAddFrame: changed = UndoAddElement(); break;
+      case kUndoMoveElement: changed = UndoGeometry(); break;
       case kUndoBringToFront:
-      case kUndoSendToBack: UndoZOrder(); break;
+      case kUndoSendToBack: changed = UndoZOrder(); break;
       default: break;
     }
+  }
+  // Whatever the reversal changed differs from the file last saved: the configuration is modified
+  // (the list calls it went through need not say so themselves).
+  if (changed) {
+    if (IsTreeKind(kind) && m_pTree) m_pTree->MarkModified();
+    else MarkConfigurationModified();
   }
   m_pView = nullptr;
   m_pParentFrame.Reset();
@@ -318,7 +325,7 @@ void CUndoBuffer::Undo() {
   FreeSaved();
 }
 
-void CUndoBuffer::UndoReinsert() {
+bool CUndoBuffer::UndoReinsert() {
   m_pTree->SelectItem(m_hRefItem);
   const UndoTreeItem groupItem = m_pTree->GetCurrentGroupItem();
   auto* current = groupItem ? static_cast<CDovDevice*>(m_pTree->GetItemData(groupItem)) : nullptr;
@@ -326,25 +333,26 @@ void CUndoBuffer::UndoReinsert() {
     auto* panel = static_cast<CDovPanel*>(m_pSaved.get());
     current->AddPanel(panel, m_pBeforePanel.get(), true);
     m_pTree->UpdateViews(kHintPanelAdded, panel);
-    return;
+    return true;
   }
-  if (!m_pSavedGroup) return;
+  if (!m_pSavedGroup) return false;
   const UndoTreeItem selected = m_pTree->GetSelection();
   int section = GroupItemSection(selected);
   if (!section) section = selected == m_pTree->GetRoot(1) ? 1 : selected == m_pTree->GetRoot(2) ? 2 : 0;
-  if (!section) return;
+  if (!section) return false;
   CDovDevice* group = m_pSavedGroup.release();
   m_pTree->AddGroup(section, group);
   if (IsGroupItem(selected))
     m_pTree->MoveGroup(section, group, static_cast<CDovDevice*>(m_pTree->GetItemData(selected)), section);
   m_pTree->UpdateViews(section == 1 ? kHintDeviceAdded : kHintMacroAdded, group);
+  return true;
 }
 
-void CUndoBuffer::UndoPaste() {
+bool CUndoBuffer::UndoPaste() {
   const UndoTreeItem item = m_hRefItem;
-  if (!item) return;
+  if (!item) return false;
   const UndoTreeItem parent = m_pTree->GetParent(item);
-  if (!parent) return;
+  if (!parent) return false;
   if (IsPanelItem(item)) {
     auto* group = static_cast<CDovDevice*>(m_pTree->GetItemData(parent));
     auto* panel = static_cast<CDovPanel*>(m_pTree->GetItemData(item));
@@ -352,40 +360,42 @@ void CUndoBuffer::UndoPaste() {
   } else if (const int section = GroupItemSection(item)) {
     m_pTree->RemoveGroup(section, static_cast<CDovDevice*>(m_pTree->GetItemData(item)));
   } else {
-    return;
+    return false;
   }
   m_pTree->DeleteItem(item);
+  return true;
 }
 
-void CUndoBuffer::UndoAddPanel() {
-  if (!m_pAddedPanel || !m_pAddedPanelGroup) return;
+bool CUndoBuffer::UndoAddPanel() {
+  if (!m_pAddedPanel || !m_pAddedPanelGroup) return false;
   UndoTreeItem groupItem = 0;
   const UndoTreeItem home = m_pTree->GetRoot(0);
   if (home && m_pTree->GetItemData(home) == m_pAddedPanelGroup) groupItem = home;
   if (!groupItem) groupItem = FindChild(m_pTree->GetRoot(1), m_pAddedPanelGroup);
   if (!groupItem) groupItem = FindChild(m_pTree->GetRoot(2), m_pAddedPanelGroup);
   const UndoTreeItem panelItem = FindChild(groupItem, m_pAddedPanel);
-  if (!panelItem) return;
+  if (!panelItem) return false;
   m_pAddedPanelGroup->RemovePanel(m_pAddedPanel);
   m_pTree->DeleteItem(panelItem);
+  return true;
 }
 
-void CUndoBuffer::UndoAddGroup() {
-  if (!m_pAddedGroup) return;
+bool CUndoBuffer::UndoAddGroup() {
+  if (!m_pAddedGroup) return false;
   for (int section = 1; section <= 2; ++section) {
     const UndoTreeItem item = FindChild(m_pTree->GetRoot(section), m_pAddedGroup);
     if (!item) continue;
     m_pTree->RemoveGroup(section, m_pAddedGroup);
     m_pTree->DeleteItem(item);
     m_pAddedGroup = nullptr;
-    return;
+    return true;
   }
+  return false;
 }
 
-void CUndoBuffer::UndoRename() {
+bool CUndoBuffer::UndoRename() {
   const UndoTreeItem item = m_hRefItem;
-  if (!item) return;
-  m_pTree->MarkModified();
+  if (!item) return false;
   if (IsPanelItem(item)) {
     auto* panel = static_cast<CDovPanel*>(m_pTree->GetItemData(item));
     panel->SetName(m_strOldName);
@@ -393,19 +403,22 @@ void CUndoBuffer::UndoRename() {
     if (panel->GetFrameWnd()) m_pTree->UpdatePanelTitle(panel);
   } else if (IsGroupItem(item) || item == m_pTree->GetRoot(0)) {
     auto* group = static_cast<CDovDevice*>(m_pTree->GetItemData(item));
-    if (!group) return;
+    if (!group) return false;
     group->SetName(m_strOldName);
     m_pTree->RefreshItemText(item);
     for (CDovPanel* panel : group->Panels())
       if (panel->GetFrameWnd()) m_pTree->UpdatePanelTitle(panel);
+  } else {
+    return false;
   }
+  return true;
 }
 
-void CUndoBuffer::UndoMove() {
+bool CUndoBuffer::UndoMove() {
   const UndoTreeItem ref = m_hRefItem;
   const UndoTreeItem moved = m_hMovedItem;
   m_pTree->SelectItem(ref);
-  if (!moved || !ref || !m_pTree->GetParent(moved)) return;
+  if (!moved || !ref || !m_pTree->GetParent(moved)) return false;
   m_pTree->Collapse(moved);
   if (IsPanelItem(moved)) {
     auto* panel = static_cast<CDovPanel*>(m_pTree->GetItemData(moved));
@@ -418,7 +431,7 @@ void CUndoBuffer::UndoMove() {
     } else {
       to = static_cast<CDovDevice*>(m_pTree->GetItemData(ref));
     }
-    if (!from || !to) return;
+    if (!from || !to) return false;
     // The panel object itself goes back, so a window in which it is open stays on it.
     RefPtr<CDovPanel> hold(panel);
     from->RemovePanel(panel);
@@ -426,12 +439,12 @@ void CUndoBuffer::UndoMove() {
     to->AddPanel(panel, before, true);
     m_pTree->UpdateViews(kHintPanelAdded, panel);
     if (panel->GetFrameWnd()) m_pTree->UpdatePanelTitle(panel);
-    return;
+    return true;
   }
   const int from = GroupItemSection(moved);
-  if (!from) return;
+  if (!from) return false;
   auto* group = static_cast<CDovDevice*>(m_pTree->GetItemData(moved));
-  if (!group) return;
+  if (!group) return false;
   group->SetTemplate(m_bSavedTemplate);
   group->SetReadOnly(m_bSavedReadOnly);
   group->SetNeedsProgramming(m_bSavedNeedsProgramming);
@@ -440,21 +453,22 @@ void CUndoBuffer::UndoMove() {
   CDovDevice* next = nullptr;
   if (to) next = static_cast<CDovDevice*>(m_pTree->GetItemData(ref));
   else to = ref == m_pTree->GetRoot(1) ? 1 : ref == m_pTree->GetRoot(2) ? 2 : 0;
-  if (!to) return;
+  if (!to) return false;
   m_pTree->DeleteItem(moved);
   m_pTree->MoveGroup(from, group, next, to);
   m_pTree->UpdateViews(to == 1 ? kHintDeviceAdded : kHintMacroAdded, group);
   for (CDovPanel* panel : group->Panels())
     if (panel->GetFrameWnd()) m_pTree->UpdatePanelTitle(panel);
+  return true;
 }
 
-void CUndoBuffer::UndoReinsertElement() {
+bool CUndoBuffer::UndoReinsertElement() {
   CDovFrame* frame = m_pParentFrame ? m_pParentFrame.get() : m_pView->GetPanel();
-  if (!frame || !m_pSaved) return;
+  if (!frame || !m_pSaved) return false;
   if (frame->GetFreeSlotCount() == 0) {
     if (IModelNotifier* notifier = ModelNotifier())
       notifier->ShowMessage(kStrFrameFull, StringText(kStrFrameFull), IModelNotifier::Icon::Warning);
-    return;
+    return false;
   }
   // The removed element's place in the drawing order: the first snapshot entry now empty.
   int z = m_nSnapshotCount;
@@ -471,7 +485,7 @@ void CUndoBuffer::UndoReinsertElement() {
     button->SetSelected(false);
   }
   const int slot = frame->AddChild(element, m_nSavedX, m_nSavedY);
-  if (slot < 0) return;
+  if (slot < 0) return false;
   // The snapshot's order with the new slot at z; elements added since follow in their own order.
   std::array<uint8_t, CDovFrame::kMaxChildren> order{};
   std::array<bool, CDovFrame::kMaxChildren> used{};
@@ -488,21 +502,21 @@ void CUndoBuffer::UndoReinsertElement() {
   for (int i = 0; i < frame->GetChildCount(); ++i) put(frame->GetChildSlot(i));
   frame->SetZOrder(order);
   m_pView->Redraw();
-  MarkConfigurationModified();
+  return true;
 }
 
-void CUndoBuffer::UndoAddElement() {
-  if (!m_pParentFrame || !m_pParentFrame->GetChild(m_nSlot)) return;
+bool CUndoBuffer::UndoAddElement() {
+  if (!m_pParentFrame || !m_pParentFrame->GetChild(m_nSlot)) return false;
   m_pParentFrame->RemoveChild(m_nSlot);
   m_pView->ClearSelection();
   m_pView->Redraw();
-  MarkConfigurationModified();
+  return true;
 }
 
-void CUndoBuffer::UndoGeometry() {
-  if (!m_pParentFrame) return;
+bool CUndoBuffer::UndoGeometry() {
+  if (!m_pParentFrame) return false;
   CDovItem* element = m_pParentFrame->GetChild(m_nSlot);
-  if (!element) return;
+  if (!element) return false;
   m_pParentFrame->SetChildPos(m_nSlot, m_nElementX, m_nElementY);
   element->SetSize(m_nWidth, m_nHeight);
   if (element->GetKind() == kItemFrame) {
@@ -512,14 +526,14 @@ void CUndoBuffer::UndoGeometry() {
   }
   m_pView->RestoreSelection(m_pParentFrame.get(), m_nSlot, m_nSelX, m_nSelY, m_nWidth, m_nHeight);
   m_pView->Redraw();
-  MarkConfigurationModified();
+  return true;
 }
 
-void CUndoBuffer::UndoZOrder() {
-  if (!m_pParentFrame) return;
+bool CUndoBuffer::UndoZOrder() {
+  if (!m_pParentFrame) return false;
   m_pParentFrame->SetZOrder(m_zSnapshot);
   m_pView->Redraw();
-  MarkConfigurationModified();
+  return true;
 }
 
 }  // namespace kestro

@@ -7,6 +7,8 @@
 #  - in panel "home", frame Grp narrowed from its left edge by mouse as far as it goes, then Ctrl+Z;
 #    and its left and top edges moved by Shift+Right and Shift+Down, then Ctrl+Z: the same file
 #    each time (Vol+ back at 5,5 in the frame), and the same panel on the screen;
+#  - device TV deleted and saved, then Ctrl+Z: the title shows "[modified]", File > Exit asks,
+#    and the next save holds TV again (the same file as before the Delete);
 #  - device TV deleted, a new device added from the DEVICES menu: no alias and no jump of the file
 #    leads to the new device.
 # Files are compared apart from the date (bytes 20 to 27) and the CRC (the last two bytes).
@@ -139,6 +141,29 @@ xdotool key Delete
 wait_tree tv-deleted differs tv-selected || fail "Delete in the tree removed no device"
 save_copy tv-deleted
 [ "$(first_device "$work/tv-deleted.kvf")" = 0 ] || fail "a device is left after TV was deleted"
+# Ctrl+Z after that save: TV is back and the configuration differs from its file, so the title says
+# so and File > Exit asks (answered Cancel); the next save holds TV again.
+xdotool key ctrl+z
+wait_tree tv-undone differs tv-deleted || fail "Ctrl+Z did not bring TV back"
+wait_title "$main" "$title \\[modified\\]\$" 60 || fail "after Ctrl+Z the title reads $(window_title "$main")"
+xdotool mousemove 60 78 click 1; sleep 0.5
+menu_command "$main" alt+f x || fail "the File menu did not open"
+if question=$(wait_box); then
+  shot tv-undone-exit-question
+  answer "$question" Escape || fail "the save question was not answered"
+else
+  fail "File > Exit asked nothing after TV came back"
+fi
+kill -0 "$pid" 2>/dev/null || { fail "the editor ended at File > Exit"; echo "0 passed, 1 failed"; exit 1; }
+save_copy tv-undone && same_file panel-undone tv-undone
+# TV selected and deleted again, as before.
+xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
+xdotool key Home; sleep 0.2; xdotool key KP_Subtract; sleep 0.2
+xdotool key Down; sleep 0.2; xdotool key KP_Add; sleep 0.2; xdotool key Down; sleep 0.3
+settle tv-selected-again || fail "the tree does not stand still"
+xdotool key Delete
+wait_tree tv-deleted-again differs tv-selected-again || fail "TV was not deleted again"
+save_copy tv-deleted-again && same_file tv-deleted tv-deleted-again
 # Add Device from the DEVICES item's context menu.
 context_command 75 "$(row 1)" d devices-menu || fail "no context menu on DEVICES"
 wait_tree device-added differs tv-deleted || fail "Add Device added nothing"

@@ -157,6 +157,7 @@ class CUndoBuffer {
   void KeepRemovedGroup(std::unique_ptr<CDovDevice> group);
 
   // Reverses the recorded edit; then nothing is recorded and the saved clipboard copies are freed.
+  // A reversal that changed the configuration marks it modified (through the tree for a tree record).
   void Undo();
   // Forgets the record, the saved copy and the saved clipboard copies.
   void Clear();
@@ -180,16 +181,16 @@ class CUndoBuffer {
   UndoTreeItem LastChild(UndoTreeItem item) const;
   UndoTreeItem FindChild(UndoTreeItem parent, const void* data) const;
 
-  void UndoReinsert();
-  void UndoPaste();
-  void UndoAddPanel();
-  void UndoAddGroup();
-  void UndoRename();
-  void UndoMove();
-  void UndoReinsertElement();
-  void UndoAddElement();
-  void UndoGeometry();
-  void UndoZOrder();
+  bool UndoReinsert();
+  bool UndoPaste();
+  bool UndoAddPanel();
+  bool UndoAddGroup();
+  bool UndoRename();
+  bool UndoMove();
+  bool UndoReinsertElement();
+  bool UndoAddElement();
+  bool UndoGeometry();
+  bool UndoZOrder();
 
   IUndoTree* m_pTree = nullptr;
   IUndoClipboard* m_pClipboard = nullptr;
