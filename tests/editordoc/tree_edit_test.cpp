@@ -600,62 +600,107 @@ TEST(TreeEdit, TreeRebuildAndClosingTheConfigurationForgetTheRecord) {
 
 // ---- Replace bitmap ----
 
+// Every child of the frame lies wholly inside it, at every depth.
+void ExpectChildrenInside(const CDovFrame* frame, const std::string& name) {
+  for (int z = 0; z < frame->GetChildCount(); ++z) {
+    const int slot = frame->GetChildSlot(z);
+    const CDovItem* child = frame->GetChild(slot);
+    EXPECT_LE(frame->GetChildX(slot) + child->GetWidth(), frame->GetWidth()) << name << ", child " << z;
+    EXPECT_LE(frame->GetChildY(slot) + child->GetHeight(), frame->GetHeight()) << name << ", child " << z;
+    if (child->GetKind() == kItemFrame) ExpectChildrenInside(static_cast<const CDovFrame*>(child), name + "/" + std::to_string(z));
+  }
+}
+
 TEST(TreeEdit, ReplaceBitmapEverywhereItIsUsed) {
-  EditWorld w;
-  RefPtr<CDovBitmap> a = MakeBitmap(30, 20, 1);
-  RefPtr<CDovBitmap> aCopy = MakeBitmap(30, 20, 1);  // equal, another object
-  RefPtr<CDovBitmap> other = MakeBitmap(30, 20, 3);
-  RefPtr<CDovBitmap> b = MakeBitmap(12, 8, 2);
-  ASSERT_TRUE(a->IsEqual(aCopy.get()));
-  ASSERT_FALSE(a->IsEqual(other.get()));
+  struct Size {
+    int32_t w, h;
+    bool operator==(const Size& o) const { return w == o.w && h == o.h; }
+  };
+  struct Case {
+    const char* name;
+    Size picture;      // the replacement's size (the old picture is 50 x 40)
+    Size button;       // what the button becomes (its other 50 x 40 picture bounds it)
+    Size childFrame;   // what the childless frame inside the frame becomes (it has 20 x 15 right of
+                       // and below it)
+  };
+  const Case cases[] = {
+      {"smaller picture", {12, 8}, {12, 8}, {12, 8}},
+      {"larger picture", {70, 60}, {50, 40}, {20, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditWorld w;
+    RefPtr<CDovBitmap> a = MakeBitmap(50, 40, 1);
+    RefPtr<CDovBitmap> aCopy = MakeBitmap(50, 40, 1);  // equal, another object
+    RefPtr<CDovBitmap> other = MakeBitmap(50, 40, 3);
+    RefPtr<CDovBitmap> b = MakeBitmap(c.picture.w, c.picture.h, 2);
+    ASSERT_TRUE(a->IsEqual(aCopy.get()));
+    ASSERT_FALSE(a->IsEqual(other.get()));
 
-  auto* button = new CDovButton(40, 30);
-  button->SetBitmap(false, false, a.get());
-  button->SetBitmap(true, true, aCopy.get());
-  button->SetBitmap(true, false, other.get());
-  w.h1->AddChild(button, 0, 0);
-  auto* childless = new CDovFrame(50, 50);
-  childless->SetBackground(aCopy.get());
-  w.h1->AddChild(childless, 0, 40);
-  // A frame with children: its background, a child frame's and the frame inside that are replaced.
-  auto* outer = new CDovFrame(60, 60);
-  outer->SetBackground(a.get());
-  auto* inner = new CDovFrame(40, 40);
-  inner->SetBackground(a.get());
-  auto* innermost = new CDovFrame(25, 25);
-  innermost->SetBackground(a.get());
-  auto* deepButton = new CDovButton(30, 20);
-  deepButton->SetBitmap(false, false, a.get());
-  inner->AddChild(innermost, 0, 0);
-  inner->AddChild(deepButton, 0, 0);
-  outer->AddChild(inner, 0, 0);
-  w.t1->AddChild(outer, 0, 0);
-  FakeWindow window;
-  w.m1->SetFrameWnd(&window);  // open, without the bitmap
+    auto* button = new CDovButton(40, 30);
+    button->SetBitmap(false, false, a.get());
+    button->SetBitmap(true, true, aCopy.get());
+    button->SetBitmap(true, false, other.get());
+    w.h1->AddChild(button, 0, 0);
+    // A childless frame of the panel.
+    auto* childless = new CDovFrame(50, 40);
+    childless->SetBackground(aCopy.get());
+    w.h1->AddChild(childless, 0, 40);
+    // A frame of the panel that holds a childless frame, and a frame that holds a frame and a button.
+    auto* outer = new CDovFrame(50, 40);
+    outer->SetBackground(a.get());
+    auto* childFrame = new CDovFrame(20, 15);
+    childFrame->SetBackground(a.get());
+    auto* inner = new CDovFrame(30, 30);
+    inner->SetBackground(a.get());
+    auto* innermost = new CDovFrame(20, 20);
+    innermost->SetBackground(a.get());
+    auto* deepButton = new CDovButton(10, 10);
+    deepButton->SetBitmap(false, false, a.get());
+    inner->AddChild(innermost, 2, 2);
+    inner->AddChild(deepButton, 5, 5);
+    outer->AddChild(inner, 0, 0);
+    outer->AddChild(childFrame, 30, 25);
+    w.t1->AddChild(outer, 0, 0);
+    FakeWindow window;
+    w.m1->SetFrameWnd(&window);  // open, without the bitmap
 
-  w.doc->modified = false;
-  EXPECT_TRUE(w.controller.ReplaceBitmap(a.get(), b.get()));
-  EXPECT_TRUE(w.doc->modified);
-  EXPECT_EQ(button->GetBitmap(false, false), b.get());
-  EXPECT_EQ(button->GetBitmap(true, true), b.get());
-  EXPECT_EQ(button->GetBitmap(true, false), other.get());
-  EXPECT_EQ(button->GetBitmap(false, true), nullptr);
-  EXPECT_EQ(button->GetWidth(), 12);
-  EXPECT_EQ(button->GetHeight(), 8);
-  EXPECT_EQ(childless->GetBackground(), b.get());
-  EXPECT_EQ(childless->GetWidth(), 12);
-  EXPECT_EQ(outer->GetBackground(), b.get());
-  EXPECT_EQ(inner->GetBackground(), b.get());
-  EXPECT_EQ(inner->GetWidth(), 12);  // a frame's child frame takes the picture's size
-  EXPECT_EQ(innermost->GetBackground(), b.get());
-  EXPECT_EQ(deepButton->GetBitmap(false, false), b.get());
-  EXPECT_EQ(w.opener.closed, (std::vector<CDovPanel*>{w.m1}));
-  EXPECT_FALSE(w.undo.CanUndo());
+    w.doc->modified = false;
+    EXPECT_TRUE(w.controller.ReplaceBitmap(a.get(), b.get()));
+    EXPECT_TRUE(w.doc->modified);
+    // A button takes the picture in each state that had it, and its size as far as its pictures allow.
+    EXPECT_EQ(button->GetBitmap(false, false), b.get());
+    EXPECT_EQ(button->GetBitmap(true, true), b.get());
+    EXPECT_EQ(button->GetBitmap(true, false), other.get());
+    EXPECT_EQ(button->GetBitmap(false, true), nullptr);
+    EXPECT_TRUE((Size{button->GetWidth(), button->GetHeight()} == c.button));
+    // The childless frame of the panel: the picture and its size.
+    EXPECT_EQ(childless->GetBackground(), b.get());
+    EXPECT_TRUE((Size{childless->GetWidth(), childless->GetHeight()} == c.picture));
+    // The frame with children keeps its background and size.
+    EXPECT_EQ(outer->GetBackground(), a.get());
+    EXPECT_TRUE((Size{outer->GetWidth(), outer->GetHeight()} == Size{50, 40}));
+    // Its childless child frame: the picture, within the frame.
+    EXPECT_EQ(childFrame->GetBackground(), b.get());
+    EXPECT_TRUE((Size{childFrame->GetWidth(), childFrame->GetHeight()} == c.childFrame))
+        << childFrame->GetWidth() << " x " << childFrame->GetHeight();
+    // Its child frame that holds elements, and what lies inside that, stay as they were.
+    EXPECT_EQ(inner->GetBackground(), a.get());
+    EXPECT_TRUE((Size{inner->GetWidth(), inner->GetHeight()} == Size{30, 30}));
+    EXPECT_EQ(innermost->GetBackground(), a.get());
+    EXPECT_TRUE((Size{innermost->GetWidth(), innermost->GetHeight()} == Size{20, 20}));
+    EXPECT_EQ(deepButton->GetBitmap(false, false), a.get());
+    EXPECT_TRUE((Size{deepButton->GetWidth(), deepButton->GetHeight()} == Size{10, 10}));
+    ExpectChildrenInside(outer, "outer");
+    EXPECT_EQ(w.opener.closed, (std::vector<CDovPanel*>{w.m1}));
+    EXPECT_FALSE(w.undo.CanUndo());
 
-  // Nothing uses it any more: nothing changes and the configuration is not marked.
-  w.doc->modified = false;
-  EXPECT_FALSE(w.controller.ReplaceBitmap(a.get(), other.get()));
-  EXPECT_FALSE(w.doc->modified);
+    // Only frames with children use it now: nothing changes and the configuration is not marked.
+    w.doc->modified = false;
+    EXPECT_FALSE(w.controller.ReplaceBitmap(a.get(), other.get()));
+    EXPECT_FALSE(w.doc->modified);
+    EXPECT_EQ(outer->GetBackground(), a.get());
+  }
 }
 
 }  // namespace

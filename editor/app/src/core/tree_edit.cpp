@@ -3,6 +3,7 @@
 // keeps the tree in step without a rebuild and records its undo step.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,33 +29,45 @@ bool SameBitmap(const CDovBitmap* bitmap, const CDovBitmap* wanted) {
   return bitmap && (bitmap == wanted || bitmap->IsEqual(wanted));
 }
 
-// Replaces the bitmap in an element and, for frames, in everything inside it (depth 0: a child of
-// the panel). Buttons take the picture's size; so do childless frames of the panel and the frames
-// inside them; other frames keep theirs.
-bool ReplaceInElement(CDovItem* element, const CDovBitmap* oldBitmap, CDovBitmap* newBitmap, int depth) {
+// Replaces the bitmap in a button, which takes the picture's size.
+bool ReplaceInButton(CDovButton* button, const CDovBitmap* oldBitmap, CDovBitmap* newBitmap) {
   bool replaced = false;
-  if (element->GetKind() == kItemButton) {
-    auto* button = static_cast<CDovButton*>(element);
-    for (bool active : {false, true}) {
-      for (bool selected : {false, true}) {
-        if (!SameBitmap(button->GetBitmap(active, selected), oldBitmap)) continue;
-        button->SetBitmap(active, selected, newBitmap);
-        button->SetSize(newBitmap->GetWidth(), newBitmap->GetHeight());
-        replaced = true;
-      }
+  for (bool active : {false, true}) {
+    for (bool selected : {false, true}) {
+      if (!SameBitmap(button->GetBitmap(active, selected), oldBitmap)) continue;
+      button->SetBitmap(active, selected, newBitmap);
+      button->SetSize(newBitmap->GetWidth(), newBitmap->GetHeight());
+      replaced = true;
     }
-    return replaced;
   }
+  return replaced;
+}
+
+// Replaces the bitmap in an element of a panel (`top`) or of a frame of a panel. A frame that holds
+// nothing takes the new background and the picture's size, as far as `roomWidth` x `roomHeight`
+// (what its frame has right of and below it) reach. A frame that holds elements keeps its background
+// and size, so that what it holds stays inside it; of a panel's frame the buttons and frames it holds
+// are visited, of a frame inside a frame nothing more.
+bool ReplaceInElement(CDovItem* element, const CDovBitmap* oldBitmap, CDovBitmap* newBitmap, bool top,
+                      int32_t roomWidth, int32_t roomHeight) {
+  if (element->GetKind() == kItemButton)
+    return ReplaceInButton(static_cast<CDovButton*>(element), oldBitmap, newBitmap);
   auto* frame = static_cast<CDovFrame*>(element);
-  if (SameBitmap(frame->GetBackground(), oldBitmap)) {
+  if (frame->GetChildCount() == 0) {
+    if (!SameBitmap(frame->GetBackground(), oldBitmap)) return false;
     frame->SetBackground(newBitmap);
-    if ((depth == 0 && frame->GetChildCount() == 0) || depth == 1)
-      frame->SetSize(newBitmap->GetWidth(), newBitmap->GetHeight());
-    replaced = true;
+    frame->SetSize(std::min(newBitmap->GetWidth(), roomWidth), std::min(newBitmap->GetHeight(), roomHeight));
+    return true;
   }
+  if (!top) return false;
+  bool replaced = false;
   for (int z = 0; z < frame->GetChildCount(); ++z) {
-    if (CDovItem* child = frame->GetChild(frame->GetChildSlot(z)))
-      replaced = ReplaceInElement(child, oldBitmap, newBitmap, depth + 1) || replaced;
+    const int slot = frame->GetChildSlot(z);
+    if (CDovItem* child = frame->GetChild(slot)) {
+      replaced = ReplaceInElement(child, oldBitmap, newBitmap, false, frame->GetWidth() - frame->GetChildX(slot),
+                                  frame->GetHeight() - frame->GetChildY(slot)) ||
+                 replaced;
+    }
   }
   return replaced;
 }
@@ -514,7 +527,7 @@ bool KVFTreeController::ReplaceBitmap(const CDovBitmap* oldBitmap, CDovBitmap* n
   for (CDovPanel* panel : doc_->AllPanels()) {
     for (int z = 0; z < panel->GetChildCount(); ++z) {
       if (CDovItem* child = panel->GetChild(panel->GetChildSlot(z)))
-        replaced = ReplaceInElement(child, oldBitmap, newBitmap, 0) || replaced;
+        replaced = ReplaceInElement(child, oldBitmap, newBitmap, true, INT32_MAX, INT32_MAX) || replaced;
     }
     if (panel->GetFrameWnd() && opener_) opener_->ClosePanel(panel);
   }
