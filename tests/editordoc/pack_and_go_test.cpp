@@ -451,6 +451,57 @@ TEST(PackAndGoFormats, AConfigurationKeptInAnotherFormatIsNotTakenAsTheDocuments
   }
 }
 
+// A document read from a file of an older format, packed with its configuration kept: kept under
+// another name (in the document's own format) that file is the document's, and saving there asks
+// nothing; not kept, the document stays on its older file, and the first save there asks once.
+TEST(PackAndGoFormats, AKeptFileInTheOwnFormatIsSavedWithoutAConversionQuestion) {
+  struct Row {
+    const char* file;
+    uint32_t fileFormat;
+  };
+  const Row rows[] = {{"rich_a01.kvf", 0xA01}, {"rich_1.kvf", 0x1}, {"rich_b01.kvf", 0xB01}};
+  for (const Row& row : rows) {
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(std::string(row.file) + (keep ? ", kept as kept.kvf" : ", not kept"));
+      DocWorld world(kRowZandor);
+      const std::string mine = CopyFixture(world, row.file, "mine.kvf");
+      const std::vector<uint8_t> before = ReadFileBytes(mine);
+      ASSERT_EQ(BE32At(before, 36), row.fileFormat);
+      TestDocument* doc = world.Open(mine);
+      ASSERT_NE(doc, nullptr);
+      ASSERT_TRUE(doc->OwnFileHoldsOtherFormat());
+      const std::string download = world.dir.File("Download");
+      WriteFileBytes(download, std::vector<uint8_t>(37, 0xD0));
+      PackRequest request;
+      request.programPath = world.dir.File("packed.exe");
+      request.filterEntry = 0;
+      request.name = "kept.kvf";
+      request.saveKvf = keep;
+      std::string message;
+      ASSERT_EQ(app::PackAndGo(*doc, request, download, &message), PackOutcome::kWritten) << message;
+      const std::string own = keep ? world.dir.File("kept.kvf") : mine;
+      EXPECT_EQ(doc->GetPathName(), own);
+      EXPECT_EQ(doc->title, keep ? "kept.kvf" : "mine.kvf");
+      EXPECT_EQ(doc->OwnFileHoldsOtherFormat(), !keep);
+      EXPECT_EQ(ReadFileBytes(mine), before);
+      // An edit, then Save twice.
+      doc->NewDevice(1)->SetName("DVD");
+      doc->MarkModified(true);
+      world.host.yesNoAnswer = true;
+      ASSERT_TRUE(doc->FileSave());
+      EXPECT_EQ(world.host.yesNo.size(), keep ? 0u : 1u);
+      EXPECT_EQ(BE32At(ReadFileBytes(own), 36), 0x60301u);
+      EXPECT_FALSE(doc->modified);
+      doc->MarkModified(true);
+      ASSERT_TRUE(doc->FileSave());
+      EXPECT_EQ(world.host.yesNo.size(), keep ? 0u : 1u);
+      if (keep) {
+        EXPECT_EQ(ReadFileBytes(mine), before) << "the older file is left alone";
+      }
+    }
+  }
+}
+
 TEST_F(PackWorld, MakeExePacksAFileFromDisk) {
   bool written = false;
   const std::string output = out_ + "/made.exe";

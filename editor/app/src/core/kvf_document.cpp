@@ -389,9 +389,11 @@ std::optional<IDocumentHost::FileChoice> KVFDocument::AskSaveAsFile(const std::s
   return g_host->AskSaveFile(request);
 }
 
-void KVFDocument::TakeSavedPath(const std::string& path) {
+void KVFDocument::TakeWrittenFile(const std::string& path) {
   SetPathNameOnly(path);
   SetTitleText(FileNamePart(path));
+  m_nOwnFileFormat = 0;
+  SetModifiedFlag(false);
   if (g_host) g_host->UpdateDefaultType();
 }
 
@@ -429,7 +431,7 @@ bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting) {
   const auto written = WriteDocument(path, exporting);
   // Saved under another name after the read-only question: that file is the configuration's now.
   // An export writes another model's file: the configuration keeps its own path and title.
-  if (written && !exporting && *written != path) TakeSavedPath(*written);
+  if (written && !exporting && *written != path) TakeWrittenFile(*written);
   return written.has_value();
 }
 
@@ -592,7 +594,7 @@ bool KVFDocument::FileSave() {
   // once it was: a failed or cancelled save leaves its path, title and modified flag as they were.
   const auto written = WriteDocument(path, false);
   if (!written) return false;
-  TakeSavedPath(*written);
+  TakeWrittenFile(*written);
   return true;
 }
 
@@ -601,7 +603,7 @@ bool KVFDocument::FileSaveAs() {
   if (!choice) return false;
   const auto written = WriteDocument(choice->path, false);
   if (!written) return false;
-  TakeSavedPath(*written);
+  TakeWrittenFile(*written);
   return true;
 }
 

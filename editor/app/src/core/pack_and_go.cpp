@@ -159,9 +159,7 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec, &failure);
 
   if (request.saveKvf && target.otherModel.empty()) {
-    document.SetPathNameOnly(configuration);
-    document.SetTitleText(name);
-    document.SetModifiedFlag(false);
+    document.TakeWrittenFile(configuration);
   } else if (!request.saveKvf) {
     temporary.RemoveNow();
   }

@@ -221,6 +221,9 @@ class KVFDocument : public IConfigurationScope {
   // The configuration was read from a file of another format than its own, and its own format has
   // not been written there since: saving over that file converts it, and is asked about first.
   bool OwnFileHoldsOtherFormat() const { return m_nOwnFileFormat != 0; }
+  // The configuration lives in `path` from now on, a file just written in its own format: it takes
+  // its name and title, and is neither modified nor held in another format there.
+  void TakeWrittenFile(const std::string& path);
 
  protected:
   static void MakeCurrent(KVFDocument* document);
@@ -228,7 +231,6 @@ class KVFDocument : public IConfigurationScope {
  private:
   bool FailOpen(KVFDocument* current);
   std::optional<IDocumentHost::FileChoice> AskSaveAsFile(const std::string& initialPath);
-  void TakeSavedPath(const std::string& path);
   // Writes the configuration to `path` or, when that file is read-only and the user names another,
   // to that one; the path written, nothing when the save was refused, cancelled or failed. A save
   // over the file the configuration was read from, which holds another format, asks first (No
