@@ -20,6 +20,7 @@
 #include "doc_fixture.h"
 #include "kestro/app/pack_and_go.h"
 #include "kestro/app/settings.h"
+#include "kestro/model/dov_button.h"
 #include "kestro/downloader/payload_trailer.h"
 #include "support/test_support.h"
 
@@ -499,6 +500,90 @@ TEST(PackAndGoFormats, AKeptFileInTheOwnFormatIsSavedWithoutAConversionQuestion)
         EXPECT_EQ(ReadFileBytes(mine), before) << "the older file is left alone";
       }
     }
+  }
+}
+
+// The name of the macro template panel a written file carries (the panel record the system record
+// names), "" when it carries none.
+std::string TemplateNameIn(const std::vector<uint8_t>& bytes) {
+  const uint32_t system = BE32At(bytes, 44);
+  const uint32_t record = system + 8 <= bytes.size() ? BE32At(bytes, system + 4) : 0;
+  if (record == 0 || record + 8 > bytes.size()) return "";
+  const uint32_t name = BE32At(bytes, record + 4);
+  if (name >= bytes.size() || name + 1u + bytes[name] > bytes.size()) return "?";
+  return std::string(bytes.begin() + name + 1, bytes.begin() + name + 1 + bytes[name]);
+}
+
+// Writes for the document's own family keep the macro template its file held ("Template"); writes
+// for another family, and a file converted to the current family when it was read, carry the
+// application's template of the family written for.
+TEST(PackAndGoFormats, AWriteForAnotherFamilyCarriesThatFamilysMacroTemplate) {
+  enum Write { kSave, kExport, kPack };
+  struct Row {
+    const char* what;
+    int row;           // the current model
+    const char* file;  // read into it
+    Write write;
+    int targetRow;     // the model exported or packed for (0: the current one)
+    uint32_t format;   // of the file written
+    bool filesTemplate;
+  };
+  const Row rows[] = {
+      {"Zandor file saved", kRowZandor, "rich_60301.kvf", kSave, 0, 0x60301, true},
+      {"Zandor file packed as Zandor", kRowZandor, "rich_60301.kvf", kPack, 0, 0x60301, true},
+      {"Zandor file exported as Velmar", kRowZandor, "rich_60301.kvf", kExport, kRowVelmar, 0x60001, false},
+      {"Zandor file packed as Velmar", kRowZandor, "rich_60301.kvf", kPack, kRowVelmar, 0x60001, false},
+      {"Velmar file saved", kRowVelmar, "rich_60001.kvf", kSave, 0, 0x60001, true},
+      {"Velmar file exported as Quorin", kRowVelmar, "rich_60001.kvf", kExport, kRowQuorin, 0x20001, false},
+      {"Gantor file converted to Zandor, saved", kRowZandor, "rich_b01.kvf", kSave, 0, 0x60301, false},
+      {"Brisel file converted to Velmar, saved", kRowVelmar, "rich_a01.kvf", kSave, 0, 0x60001, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DocWorld world(row.row, false);
+    TestDocument::aliasesAsWritten = true;
+    RefPtr<CDovPanel> application(new CDovPanel(240, world.model.context.GetScreenHeight()));
+    application->SetName("Template of the editor");
+    auto* button = new CDovButton(40, 30);
+    button->SetLabel("T");
+    application->AddChild(button, 10, 10);
+    world.model.context.macroTemplate = application.get();
+    const std::string path = CopyFixture(world, row.file, "mine.kvf");
+    ASSERT_EQ(TemplateNameIn(ReadFileBytes(path)), "Template");
+    TestDocument* doc = world.Open(path);
+    ASSERT_NE(doc, nullptr);
+    world.host.exportRows = {row.targetRow};
+    world.host.yesNoAnswer = true;
+    std::string written = path;
+    switch (row.write) {
+      case kSave:
+        doc->MarkModified(true);
+        ASSERT_TRUE(doc->FileSave());
+        break;
+      case kExport:
+        written = world.dir.File("exported.kvf");
+        world.host.fileAnswers.push_back({written, 1});
+        ASSERT_TRUE(doc->ExportConfiguration());
+        break;
+      case kPack: {
+        const std::string download = world.dir.File("Download");
+        WriteFileBytes(download, std::vector<uint8_t>(37, 0xD0));
+        PackRequest request;
+        request.programPath = world.dir.File("packed.exe");
+        request.filterEntry = row.targetRow ? 1 : 0;
+        request.name = "kept.kvf";
+        request.saveKvf = true;
+        std::string message;
+        ASSERT_EQ(app::PackAndGo(*doc, request, download, &message), PackOutcome::kWritten) << message;
+        written = world.dir.File("kept.kvf");
+        break;
+      }
+    }
+    const std::vector<uint8_t> bytes = ReadFileBytes(written);
+    ASSERT_GE(bytes.size(), 64u);
+    EXPECT_EQ(BE32At(bytes, 36), row.format);
+    EXPECT_EQ(TemplateNameIn(bytes), row.filesTemplate ? "Template" : "Template of the editor");
+    world.model.context.macroTemplate = nullptr;
   }
 }
 

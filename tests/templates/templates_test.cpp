@@ -475,6 +475,94 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyTemplates, ::testing::Range(0, 6),
                            return std::string(Table().GetFamilies()[param.param].name);
                          });
 
+// A configuration of no groups written for the model the editor writes for now (the conversion
+// target, else the current model), at a fixed date: it carries nothing but the macro template the
+// editor writes into every configuration.
+std::vector<uint8_t> TemplateOnlyFile(Editor& editor) {
+  test::FakeScope scope;
+  SetConfigurationScope(&scope);
+  CKVFData data;
+  data.SetFormatId(editor.model().GetFormatId());
+  data.SetCapability(editor.model().GetCapabilityWord());
+  data.SetClock([] { return KVFDateTime{}; });
+  CMemoryStream stream;
+  EXPECT_EQ(data.Write(stream), kKVFOk);
+  SetConfigurationScope(nullptr);
+  return stream.TakeBytes();
+}
+
+// Every element of a panel: its label, place and size.
+std::vector<std::string> Layout(const CDovPanel* panel) {
+  std::vector<std::string> out{panel->GetName() + " " + std::to_string(panel->GetWidth()) + "x" +
+                               std::to_string(panel->GetHeight())};
+  for (const Placed& p : Elements(panel)) {
+    const std::string label = p.item->GetKind() == kItemButton ? static_cast<const CDovButton*>(p.item)->GetLabel()
+                                                                : static_cast<const CDovFrame*>(p.item)->GetLabel();
+    out.push_back(label + " " + std::to_string(p.x) + "," + std::to_string(p.y) + " " +
+                  std::to_string(p.item->GetWidth()) + "x" + std::to_string(p.item->GetHeight()));
+  }
+  return out;
+}
+
+int FamilyModelId(const std::string& name) {
+  for (int f = 0; f < Table().GetFamilyCount(); ++f)
+    if (name == Table().GetFamilies()[f].name) return Table().GetFamilies()[f].modelId;
+  ADD_FAILURE() << "no family " << name;
+  return 0;
+}
+
+// A configuration written for another family than the current one (an export or a Pack-and-Go to
+// another type) carries that family's macro template: the same bytes as that family, current,
+// writes from its own template file (a grey family writing for a colour one: the same page, its
+// colours through grey levels). A family of the current one's template folder, and a write
+// without a target, carry the current family's.
+TEST(Templates, AWriteForAnotherFamilyCarriesThatFamilysMacroTemplate) {
+  struct Row {
+    const char* current;
+    const char* target;   // nullptr: no conversion target
+    const char* written;  // the family whose template file the write carries
+    bool sameBytes;       // false: grey current, colour written
+  };
+  const Row rows[] = {
+      {"Zandor", "Velmar", "Velmar", true}, {"Zandor", "Quorin", "Quorin", true},
+      {"Velmar", "Zandor", "Zandor", false}, {"Velmar", "Quorin", "Quorin", true},
+      {"Quorin", "Velmar", "Velmar", true}, {"Zandor", "Ombrin", "Zandor", true},
+      {"Zandor", nullptr, "Zandor", true},   {"Velmar", nullptr, "Velmar", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.current) + " writing for " + (row.target ? row.target : "itself"));
+    std::vector<uint8_t> written, expected;
+    {
+      Editor editor;
+      ASSERT_TRUE(editor.model().SelectModel(FamilyModelId(row.current)));
+      if (row.target) {
+        ASSERT_TRUE(editor.model().SetConversionTarget(Table().FindModelRowById(FamilyModelId(row.target))));
+      }
+      written = TemplateOnlyFile(editor);
+      editor.model().SetConversionTarget(0);
+      // The target's template is the write's only: the current family's is written again after it.
+      EXPECT_EQ(editor.core->MacroTemplatePanel(), editor.model().templatePanel(2)->panel());
+    }
+    Editor editor;
+    ASSERT_TRUE(editor.model().SelectModel(FamilyModelId(row.written)));
+    expected = TemplateOnlyFile(editor);
+    ASSERT_GT(written.size(), 100u);
+    EXPECT_EQ(BE32(written, 36), BE32(expected, 36)) << "the format";
+    if (row.sameBytes) {
+      EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size() << " expected";
+    }
+    // Read back by that family: its template page, element for element.
+    const std::string path = ::testing::TempDir() + "/template_only.kvf";
+    test::WriteFileBytes(path, written);
+    editor.model().setOfferConversion(false);
+    CKVFData data;
+    ASSERT_EQ(data.ReadFile(path), kKVFOk);
+    std::filesystem::remove(path);
+    ASSERT_NE(data.GetMacroTemplatePanel(), nullptr);
+    EXPECT_EQ(Layout(data.GetMacroTemplatePanel()), Layout(editor.model().templatePanel(2)->panel()));
+  }
+}
+
 // Without the template folders the editor still warns that new macro groups cannot be made on the
 // remote, and has no templates: the tests above would notice templates that do not load.
 TEST(Templates, MissingFolderWarnsAboutTheMacroTemplate) {

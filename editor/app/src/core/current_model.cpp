@@ -85,10 +85,30 @@ void CurrentModel::LoadTemplates() {
 
 void CurrentModel::ReleaseTemplates() {
   for (auto& t : templates_) t.reset();
+  targetMacroTemplate_.reset();
+  targetHasOwnFolder_ = false;
 }
 
 const ITemplatePanel* CurrentModel::templatePanel(int slot) const {
   return slot >= 0 && slot < 3 ? templates_[slot].get() : nullptr;
+}
+
+const ITemplatePanel* CurrentModel::macroTemplateToWrite() const {
+  return targetHasOwnFolder_ ? targetMacroTemplate_.get() : templates_[2].get();
+}
+
+void CurrentModel::LoadTargetMacroTemplate() {
+  targetMacroTemplate_.reset();
+  const std::string folder = targetModel_ != 0 ? GetTemplateFolderOf(targetModel_) : "";
+  targetHasOwnFolder_ = !folder.empty() && folder != GetTemplateFolder();
+  if (!targetHasOwnFolder_ || !s_.templates || s_.templateRoot.empty()) return;
+  // Read into the current model, as everything the configuration writes is held (a grey model holds
+  // a colour family's template in grey levels, as it holds the configuration's own elements), with
+  // no model question and no colour choice.
+  const bool offer = offerConversion_;
+  offerConversion_ = false;
+  targetMacroTemplate_ = s_.templates->ReadTemplatePanel(s_.templateRoot + "/" + folder + "/" + kTemplateFileNames[2]);
+  offerConversion_ = offer;
 }
 
 void CurrentModel::ChooseModel(const std::string& caption, bool allowCancel, bool keepDocument, uint32_t fileFormat) {
@@ -184,6 +204,7 @@ bool CurrentModel::SetLoadModel(int32_t modelId) {
 bool CurrentModel::SetConversionTarget(int row) {
   if (row >= 1 && row < table_.GetModelCount()) {
     targetModel_ = row;
+    LoadTargetMacroTemplate();
     ReadMemoryLimit(row);
     if (s_.host && s_.host->IsConfigurationOpen())
       s_.host->SetConfigurationFormat(Row(row).formatId, Row(row).capabilities);
@@ -191,6 +212,7 @@ bool CurrentModel::SetConversionTarget(int row) {
   }
   ReadMemoryLimit(model_);
   targetModel_ = 0;
+  LoadTargetMacroTemplate();
   if (s_.host && s_.host->IsConfigurationOpen())
     s_.host->SetConfigurationFormat(Row(model_).formatId, Row(model_).capabilities);
   return false;
@@ -342,8 +364,10 @@ std::string CurrentModel::GetTemplateSetName(int tab) const {
   return table_.GetTemplateSetNames()[tab];
 }
 
-std::string CurrentModel::GetTemplateFolder() const {
-  const int f = GetFamilyIndex(model_);
+std::string CurrentModel::GetTemplateFolder() const { return GetTemplateFolderOf(model_); }
+
+std::string CurrentModel::GetTemplateFolderOf(int row) const {
+  const int f = GetFamilyIndex(row);
   if (f >= table_.GetFamilyCount()) return "";
   return table_.GetFamilies()[f].templateFolder;
 }

@@ -19,7 +19,7 @@ int EditorCore::ColorToIndex(uint32_t colour) const {
 }
 
 CDovPanel* EditorCore::MacroTemplatePanel() const {
-  const ITemplatePanel* t = model_.templatePanel(2);
+  const ITemplatePanel* t = model_.macroTemplateToWrite();
   return t ? t->panel() : nullptr;
 }
 

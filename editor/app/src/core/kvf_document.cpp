@@ -521,7 +521,9 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   data.SetWriteProtected(m_bWriteProtected);
   data.SetHomePanelsWriteProtected(m_bHomeWriteProtected);
   data.SetVersionString(m_strVersion);
-  if (m_bTemplateRead) data.SetMacroTemplatePanel(m_macroTemplate.get());
+  // The file's own macro template belongs to the family it was read for: a write in another format
+  // (another family's, or the file converted when it was read) carries that family's template.
+  if (m_bTemplateRead && m_nFormatId == m_nFileFormatId) data.SetMacroTemplatePanel(m_macroTemplate.get());
   if (m_nFormatId & kKVFFormatExtraByte) data.SetExtraFlag(m_bExtraFlag);
   // The file is encoded in memory and then replaces the old one in one step, so a cancelled,
   // refused or failed write leaves the old file whole.

@@ -172,6 +172,7 @@ class CurrentModel {
   std::string GetFamilyInfo(int family, int* icon, int* tab) const;
   std::string GetTemplateSetName(int tab) const;
   std::string GetTemplateFolder() const;
+  std::string GetTemplateFolderOf(int row) const;
   std::string GetEmulatorPath() const;
   std::string GetEmulatorArguments() const;
   // The path of a template or gallery file of the current family: <root>/<folder>/<name>.
@@ -192,6 +193,10 @@ class CurrentModel {
   bool galleryLoaded() const { return galleryLoaded_; }
   void setGalleryLoaded(bool on) { galleryLoaded_ = on; }
   const ITemplatePanel* templatePanel(int slot) const;
+  // The macro template a configuration is written with: the conversion target family's while a
+  // target is set (read from that family's template folder when it is not the current one's), else
+  // the current family's. Nothing when that family has none.
+  const ITemplatePanel* macroTemplateToWrite() const;
   void ReleaseTemplates();
   // The memory limit of a row, from its memory-size setting.
   void ReadMemoryLimit(int row);
@@ -200,6 +205,8 @@ class CurrentModel {
   const DeviceModelInfo& Row(int row) const;
   const DeviceModelInfo& TargetOrCurrent() const;
   void LoadGalleryOfFamily();
+  // Reads the conversion target's macro template when its family has a template folder of its own.
+  void LoadTargetMacroTemplate();
 
   mutable CDeviceModelTable table_;  // its export list is filled by GetOtherModelsFilter
   Services s_;
@@ -212,6 +219,9 @@ class CurrentModel {
   bool offerConversion_ = false;
   bool galleryLoaded_ = false;
   std::unique_ptr<ITemplatePanel> templates_[3];
+  // The conversion target's macro template when its family keeps its templates in another folder.
+  std::unique_ptr<ITemplatePanel> targetMacroTemplate_;
+  bool targetHasOwnFolder_ = false;
 
  public:
   static constexpr uint32_t kDefaultMemoryBytes = 1404u * 1024u;
