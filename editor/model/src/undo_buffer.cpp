@@ -331,7 +331,7 @@ bool CUndoBuffer::UndoReinsert() {
   auto* current = groupItem ? static_cast<CDovDevice*>(m_pTree->GetItemData(groupItem)) : nullptr;
   if (current && m_pSaved && m_nSavedTag == kSavedPanel) {
     auto* panel = static_cast<CDovPanel*>(m_pSaved.get());
-    current->AddPanel(panel, m_pBeforePanel.get(), true);
+    current->AddPanel(panel, m_pBeforePanel.get(), false);
     m_pTree->UpdateViews(kHintPanelAdded, panel);
     return true;
   }
@@ -436,7 +436,7 @@ bool CUndoBuffer::UndoMove() {
     RefPtr<CDovPanel> hold(panel);
     from->RemovePanel(panel);
     m_pTree->DeleteItem(moved);
-    to->AddPanel(panel, before, true);
+    to->AddPanel(panel, before, false);
     m_pTree->UpdateViews(kHintPanelAdded, panel);
     if (panel->GetFrameWnd()) m_pTree->UpdatePanelTitle(panel);
     return true;
