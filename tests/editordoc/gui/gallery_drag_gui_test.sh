@@ -3,7 +3,8 @@
 # -displayfd), driven with xdotool: Ctrl+G shows the family's gallery; a button pressed in its
 # preview is dragged onto a panel view (screenshot with the drag window); that copy is Ctrl-dragged
 # into a second panel view; Modify Bitmaps lists the configuration's bitmaps and replaces one by a
-# .bmp file picked with the preview. The editor runs from a prefix of its own so that it finds the
+# .bmp file picked with the preview; then frame Grp's picture by a small one, and the save keeps Grp
+# (which holds Vol+) at its size on its background. The editor runs from a prefix of its own so that it finds the
 # built family templates (the gallery among them).
 #   gallery_drag_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
@@ -13,7 +14,7 @@ build=$1
 out=$2
 fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import convert cmp"
+KESTRO_GUI_TOOLS="xdotool import convert cmp python3"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 . "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
@@ -48,10 +49,17 @@ cp "$editor" "$prefix/bin/KestroEdit"
 cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
 install_settings
 mkdir -p "$work/files" "$work/pictures"
-cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
-# The file dialog opens in the working folder: a picture and a damaged one (cut after 40 bytes).
+# The rich configuration with frame Grp of panel "home" (100 x 50, holding Vol+ at 5,5) on a
+# background: the picture of "more", made 240 x 50 (palette index 0), is both's.
+sed -e 's/^u16 24 8 2$/u16 12008 240 50/' -e '/^u8 0 13 26 39 52 65 78 91$/{N;s/.*/zero 12000/;}' \
+    -e 's/^u32 @s_grp 0 0 .*/u32 @s_grp @b_b1 0/' "$fixtures/kvf/rich_60301.kvfasm" >"$work/grp.kvfasm"
+python3 "$fixtures/kvf/kvfasm.py" "$work/grp.kvfasm" "$work/files/rich_60301.kvf" ||
+  { fail "the configuration with Grp's background was not made"; exit 1; }
+# The file dialog opens in the working folder: a picture, a damaged one (cut after 40 bytes) and a
+# small one.
 cp "$fixtures/images/ok240x50.bmp" "$work/pictures/a.bmp"
 head -c 40 "$fixtures/images/ok240x50.bmp" >"$work/pictures/cut.bmp"
+cp "$fixtures/images/bw10x2.bmp" "$work/pictures/s.bmp"
 (cd "$work/pictures" && XDG_CONFIG_HOME=$cfg exec "$prefix/bin/KestroEdit" "$work/files/rich_60301.kvf") >"$work/editor.log" 2>&1 &
 pid=$!
 
@@ -180,6 +188,52 @@ if open=$(wait_window '^Open$' 10); then
   wait_pixel replaced $ux $uy = "160,160,160" || fail "the panel views stayed open after the replacement"
 else
   fail "a double click in the picker opened no file dialog"
+fi
+
+# Modify Bitmaps again: the first bitmap listed is replaced by the 10 x 2 picture, and the
+# configuration saved. Grp holds Vol+: the file keeps it 100 x 50 on its 240 x 50 background.
+menu_command "$main" alt+f m || fail "the File menu did not open"
+if picker=$(wait_window '^Bitmap picker$' 60); then
+  sleep 0.5
+  read -r bx by bw bh <<<"$(geometry "$picker")"
+  xdotool mousemove $((bx + 10)) $((by + 8)) click --repeat 2 --delay 80 1
+  if open=$(wait_window '^Open$' 10); then
+    sleep 0.5
+    read -r ox oy ow oh <<<"$(geometry "$open")"
+    # The file list: "..", a.bmp, cut.bmp, s.bmp.
+    xdotool mousemove $((ox + 50)) $((oy + 123)) click 1; sleep 0.5
+    shot small-picked
+    press "$open" Return
+    wait_gone '^Open$' 10 || fail "the file dialog did not close (small picture)"
+    sleep 0.5
+    xdotool mousemove $((bx + bw - 60)) $((by + 24)) click 1
+    wait_gone '^Bitmap picker$' 10 || fail "OK did not close the picker (small picture)"
+  else
+    fail "a double click in the picker opened no file dialog (small picture)"
+  fi
+else
+  fail "no bitmap picker the second time"
+fi
+alive "after the second replacement"
+stamp=$(file_stamp "$work/files/rich_60301.kvf")
+press "$main" ctrl+s
+if wait_saved "$work/files/rich_60301.kvf" "$stamp" 60; then
+  cp "$work/files/rich_60301.kvf" "$out/replaced.kvf"
+  # The frame record that names the string record "Grp": its width and height, and the width of
+  # its background's bitmap record (16-bit words at 0 and 2 of the frame, at 2 of the bitmap).
+  grp=$(python3 - "$work/files/rich_60301.kvf" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+word = lambda at: int.from_bytes(data[at:at + 2], 'big')
+label = data.find(b'\x03Grp')
+frame = data.find(label.to_bytes(4, 'big'), 64) - 4
+background = int.from_bytes(data[frame + 8:frame + 12], 'big')
+print(word(frame), word(frame + 2), word(background + 2) if background else 0)
+EOF
+)
+  [ "$grp" = "100 50 240" ] || fail "Grp saved as (width height background width) $grp, not 100 50 240"
+else
+  fail "Ctrl+S did not save after the replacement"
 fi
 alive "at the end"
 shot done
