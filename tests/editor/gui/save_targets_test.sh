@@ -12,7 +12,9 @@
 #     names alt.kvf. Once ro.kvf is writable again, Ctrl+S writes alt.kvf and never ro.kvf.
 #   - With the Zandor as the default family, files of the formats 0xA01, 1 and 0xB01 opened by name
 #     (the grey ones' colour offer skipped): the first Ctrl+S asks before the file becomes a Zandor file (0x60301). No keeps every byte and
-#     the title; Ctrl+S again and Yes writes the file in the Zandor's format.
+#     the title; Ctrl+S again and Yes writes the file in the Zandor's format. Packed with Pack-and-Go
+#     and kept as kept.kvf (the Zandor's format), the configuration is kept.kvf's: Ctrl+S writes it
+#     and asks nothing.
 # The read-only check looks at the file's permission bits, so it holds for root as well.
 # Screenshots (ImageMagick) are kept in the output folder.
 #   save_targets_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
@@ -201,6 +203,40 @@ done
 # Nothing written beside them.
 [ "$(ls -A "$others" | tr '\n' ' ')" = "rich_1.kvf rich_a01.kvf rich_b01.kvf " ] ||
   fail "the folder holds $(ls -A "$others" | tr '\n' ' ')"
+
+# ---- Pack-and-Go keeping a file of another format under another name ----
+kept=$work/kept
+mkdir -p "$kept"
+cp "$fixtures/rich_b01.kvf" "$kept/b01.kvf"
+run_editor "$kept/b01.kvf"
+if main=$(wait_main '^KestroEdit \[Zandor\] - b01\.kvf$' 60); then
+  menu_command "$main" alt+f g || fail "the File menu did not open"
+  if pack=$(wait_window '^Pack-and-Go\.\.\.$' 60); then
+    # The type stays the Zandor's; "Save KVF-file" ticked; the configuration named kept.kvf.
+    xdotool windowfocus --sync "$pack"; sleep 0.2
+    xdotool key Tab Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space shift+Tab ctrl+a
+    xdotool type --delay 20 kept.kvf
+    sleep 0.3; shot pack-kept-filled
+    xdotool key Return
+    wait_gone '^Pack-and-Go\.\.\.$' 60 || fail "the Pack-and-Go dialog stayed"
+    wait_program "$kept/b01.exe"
+    [ "$(word_at "$kept/kept.kvf" 36)" = $((0x60301)) ] || fail "kept.kvf has format $(word_at "$kept/kept.kvf" 36)"
+    title_is "$main" "KestroEdit [Zandor] - kept.kvf" "after Pack-and-Go"
+    # kept.kvf holds the Zandor's format: Ctrl+S writes it and asks nothing.
+    ctrl_s "$main" "$kept/kept.kvf"
+    shot kept-saved
+    for box in $(visible '^KestroEdit$'); do
+      [ "$(window_size "$box")" = 480x300 ] || fail "Ctrl+S of kept.kvf asked about a conversion"
+    done
+    [ "$(word_at "$kept/kept.kvf" 36)" = $((0x60301)) ] || fail "Ctrl+S wrote format $(word_at "$kept/kept.kvf" 36)"
+    cmp -s "$fixtures/rich_b01.kvf" "$kept/b01.kvf" || fail "b01.kvf changed"
+  else
+    fail "no Pack-and-Go dialog for b01.kvf"
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window for b01.kvf"
+fi
 
 echo "screenshots in $out"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
