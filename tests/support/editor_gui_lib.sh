@@ -152,6 +152,28 @@ wait_pixel() {
   gave_up "$(limit 10)" "pixel ($2, $3) $4 $5"
   return 1
 }
+# Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1 (the others take a
+# colour of their own first, so that black and white count as any colour does).
+count() {
+  convert "$out/$1.png" -crop "$3" +repage -alpha off -fill '#123457' +opaque "$2" -fill white -opaque "$2" \
+    -fill black -opaque '#123457' -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2.
+shows_count() { shot "$1"; [ "$(count "$1" "$2" "$3")" -gt "$4" ]; }
+# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
+wait_count() {
+  local deadline=$((SECONDS + $(limit 10)))
+  while [ $SECONDS -lt $deadline ]; do
+    shows_count "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The geometry of window $1 as "x y w h".
+geometry() {
+  xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' '
+}
 # With a button held, moves the pointer to ($1, $2) until the command that follows is true. The
 # toolkit reports the pointer's motion only after the program asked for more, and a press or
 # motion that lands before the window took the drag is lost for good on a busy machine: so the
