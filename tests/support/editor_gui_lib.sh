@@ -79,6 +79,16 @@ install_settings() {
   XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
   XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 }
+# Fails, and ends the script, when the editor has ended ($1 says when).
+alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
+# The editor in a prefix of its own ($prefix/bin/KestroEdit), beside the family templates the
+# build wrote (the gallery among them; a start without the macro-template warning).
+make_editor_prefix() {
+  prefix=$work/prefix
+  mkdir -p "$prefix/bin" "$prefix/share/kestro"
+  cp "$editor" "$prefix/bin/KestroEdit"
+  cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
+}
 # Starts the editor with the settings in $cfg and the arguments given; its output goes to
 # $work/editor.log and its process id to $pid.
 run_editor() {

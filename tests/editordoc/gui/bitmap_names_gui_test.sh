@@ -18,14 +18,9 @@ KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool import convert"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
-alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
-
 # The program in a prefix of its own, beside the family templates the build wrote (no macro-template
 # warning at the start).
-prefix=$work/prefix
-mkdir -p "$prefix/bin" "$prefix/share/kestro"
-cp "$editor" "$prefix/bin/KestroEdit"
-cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
+make_editor_prefix
 install_settings
 mkdir -p "$work/files" "$work/pictures"
 configuration=$work/files/rich_60301.kvf

@@ -17,14 +17,8 @@ KESTRO_GUI_TOOLS="xdotool import convert cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 . "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
-# Fails when the editor has ended.
-alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
-
 # The program in a prefix of its own, beside the family templates the build wrote.
-prefix=$work/prefix
-mkdir -p "$prefix/bin" "$prefix/share/kestro"
-cp "$editor" "$prefix/bin/KestroEdit"
-cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
+make_editor_prefix
 install_settings
 mkdir -p "$work/files" "$work/pictures"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
