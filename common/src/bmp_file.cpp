@@ -36,23 +36,33 @@ struct BmpHeader {
   std::vector<Rgb> palette;
 };
 
+// A refusal with its reason in *why (when given).
+BitmapError Refuse(BitmapError error, std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+  return error;
+}
+
+std::string Num(uint64_t value) { return std::to_string(value); }
+
 // Checks the headers and that the file holds the palette and the pixel data. `data` holds at least
-// the first min(fileSize, kHeadBytes) bytes of a file of `fileSize` bytes.
-BitmapError ParseHeader(const uint8_t* data, size_t size, uint64_t fileSize, BmpHeader* h) {
-  if (size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return kBitmapCannotRead;
+// the first min(fileSize, kHeadBytes) bytes of a file of `fileSize` bytes. *why says what is wrong.
+BitmapError ParseHeader(const uint8_t* data, size_t size, uint64_t fileSize, BmpHeader* h, std::string* why) {
+  const BitmapError bad = kBitmapCannotRead;
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') return Refuse(bad, why, "not a Windows bitmap file");
+  if (size < kFileHeaderSize + 4) return Refuse(bad, why, "the file ends inside its header");
   h->pixelOffset = ReadLE32(data + 10);
   const uint32_t infoSize = ReadLE32(data + 14);
   size_t paletteOffset = kFileHeaderSize + infoSize;
   size_t entrySize = 4;
   uint32_t coloursUsed = 0;
   if (infoSize == kCoreHeaderSize) {
-    if (size < kFileHeaderSize + kCoreHeaderSize) return kBitmapCannotRead;
+    if (size < kFileHeaderSize + kCoreHeaderSize) return Refuse(bad, why, "the file ends inside its header");
     h->width = ReadLE16(data + 18);
     h->height = ReadLE16(data + 20);
     h->bitsPerPixel = ReadLE16(data + 24);
     entrySize = 3;
   } else if (infoSize >= kInfoHeaderSize && infoSize <= kLongestInfoHeader) {
-    if (size < kFileHeaderSize + infoSize) return kBitmapCannotRead;
+    if (size < kFileHeaderSize + infoSize) return Refuse(bad, why, "the file ends inside its header");
     h->width = static_cast<int32_t>(ReadLE32(data + 18));
     h->height = static_cast<int32_t>(ReadLE32(data + 22));
     h->bitsPerPixel = ReadLE16(data + 28);
@@ -61,30 +71,37 @@ BitmapError ParseHeader(const uint8_t* data, size_t size, uint64_t fileSize, Bmp
     if (infoSize == kInfoHeaderSize && h->compression == kBiBitfields) paletteOffset += 12;
     if (infoSize == kInfoHeaderSize && h->compression == kBiAlphaBitfields) paletteOffset += 16;
   } else {
-    return kBitmapCannotRead;
+    return Refuse(bad, why, "an information header of " + Num(infoSize) + " bytes (12 and 40 to 124 are read)");
   }
-  if (h->width <= 0 || h->height == 0) return kBitmapCannotRead;
+  if (h->width <= 0 || h->height == 0) {
+    return Refuse(bad, why, "a width of " + std::to_string(h->width) + " and a height of " + std::to_string(h->height) +
+                                " pixels");
+  }
   if (h->height < 0) {
     h->topDown = true;
     h->height = -h->height;
   }
   const int bpp = h->bitsPerPixel;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-    return kBitmapCannotRead;
+    return Refuse(bad, why, std::to_string(bpp) + " bits per pixel (1, 4 and 8 are read)");
   }
+  auto compression = [&]() {
+    return Refuse(bad, why, "compression " + Num(h->compression) + " with " + std::to_string(bpp) + " bits per pixel" +
+                                (h->topDown ? " from the top down" : ""));
+  };
   switch (h->compression) {
     case kBiRgb: break;
-    case kBiRle8: if (bpp != 8 || h->topDown) return kBitmapCannotRead; break;
-    case kBiRle4: if (bpp != 4 || h->topDown) return kBitmapCannotRead; break;
+    case kBiRle8: if (bpp != 8 || h->topDown) return compression(); break;
+    case kBiRle4: if (bpp != 4 || h->topDown) return compression(); break;
     case kBiBitfields:
-    case kBiAlphaBitfields: if (bpp != 16 && bpp != 32) return kBitmapCannotRead; break;
-    default: return kBitmapCannotRead;
+    case kBiAlphaBitfields: if (bpp != 16 && bpp != 32) return compression(); break;
+    default: return compression();
   }
   if (bpp <= 8) {
     const uint32_t full = 1u << bpp;
     const uint32_t entries = coloursUsed == 0 || coloursUsed > full ? full : coloursUsed;
     const uint64_t paletteEnd = paletteOffset + static_cast<uint64_t>(entries) * entrySize;
-    if (paletteEnd > size || paletteEnd > fileSize) return kBitmapCannotRead;
+    if (paletteEnd > size || paletteEnd > fileSize) return Refuse(bad, why, "the file ends inside its colour table");
     h->palette.resize(entries);
     for (uint32_t i = 0; i < entries; ++i) {
       const uint8_t* e = data + paletteOffset + i * entrySize;
@@ -92,7 +109,7 @@ BitmapError ParseHeader(const uint8_t* data, size_t size, uint64_t fileSize, Bmp
     }
   }
   if (h->pixelOffset < kFileHeaderSize + infoSize || h->pixelOffset > fileSize) {
-    return kBitmapCannotRead;
+    return Refuse(bad, why, "pixel data at byte " + Num(h->pixelOffset) + " of a file of " + Num(fileSize) + " bytes");
   }
   h->stride = ((static_cast<uint64_t>(h->width) * bpp + 31) / 32) * 4;
   if (h->compression == kBiRle8 || h->compression == kBiRle4) {
@@ -101,15 +118,29 @@ BitmapError ParseHeader(const uint8_t* data, size_t size, uint64_t fileSize, Bmp
     h->pixelBytes = imageSize != 0 && imageSize <= rest ? imageSize : rest;
   } else {
     h->pixelBytes = h->stride * static_cast<uint64_t>(h->height);
-    if (h->pixelBytes > fileSize - h->pixelOffset) return kBitmapCannotRead;
+    if (h->pixelBytes > fileSize - h->pixelOffset) {
+      return Refuse(bad, why, std::to_string(h->width) + " x " + std::to_string(h->height) + " pixels need " +
+                                  Num(h->pixelBytes) + " bytes of pixel data; the file holds " +
+                                  Num(fileSize - h->pixelOffset));
+    }
   }
   return kBitmapOk;
 }
 
-BitmapError CheckLimits(const BmpHeader& h, const BmpLimits& limits) {
-  if (h.width < limits.minWidth || h.height < limits.minHeight) return kBitmapTooSmall;
-  if (h.width > limits.maxWidth || h.height > limits.maxHeight) return kBitmapTooLarge;
-  if (h.bitsPerPixel >= 16) return kBitmapWrongDepth;
+BitmapError CheckLimits(const BmpHeader& h, const BmpLimits& limits, std::string* why) {
+  auto size = [&](const char* bound, int width, int height) {
+    return std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels (" + bound + " " +
+           std::to_string(width) + " x " + std::to_string(height) + ")";
+  };
+  if (h.width < limits.minWidth || h.height < limits.minHeight) {
+    return Refuse(kBitmapTooSmall, why, size("at least", limits.minWidth, limits.minHeight));
+  }
+  if (h.width > limits.maxWidth || h.height > limits.maxHeight) {
+    return Refuse(kBitmapTooLarge, why, size("at most", limits.maxWidth, limits.maxHeight));
+  }
+  if (h.bitsPerPixel >= 16) {
+    return Refuse(kBitmapWrongDepth, why, std::to_string(h.bitsPerPixel) + " bits per pixel (1, 4 and 8 are read)");
+  }
   return kBitmapOk;
 }
 
@@ -154,11 +185,11 @@ void DecodeRle(const uint8_t* p, size_t n, const BmpHeader& h, std::vector<uint8
   }
 }
 
-BitmapError DecodePixels(const uint8_t* data, size_t size, const BmpHeader& h, Image* out) {
-  if (h.pixelOffset + h.pixelBytes > size) return kBitmapCannotRead;
+BitmapError DecodePixels(const uint8_t* data, size_t size, const BmpHeader& h, Image* out, std::string* why) {
+  if (h.pixelOffset + h.pixelBytes > size) return Refuse(kBitmapCannotRead, why, "the file ends inside its pixel data");
   const int w = static_cast<int>(h.width), rows = static_cast<int>(h.height);
   Image img;
-  if (!Image::CreateRgb(w, rows, 0, &img)) return kBitmapNoMemory;
+  if (!Image::CreateRgb(w, rows, 0, &img)) return Refuse(kBitmapNoMemory, why, "out of memory");
   const uint8_t* pixels = data + h.pixelOffset;
   auto colourOf = [&](uint8_t index) { return index < h.palette.size() ? h.palette[index] : 0; };
   if (h.compression == kBiRle8 || h.compression == kBiRle4) {
@@ -190,7 +221,7 @@ BitmapError DecodePixels(const uint8_t* data, size_t size, const BmpHeader& h, I
 
 // Maps the colours as the options say, then checks that the grey record of the picture (one or two
 // bits per pixel by the grey levels counted) fits a record. Colours that are kept are not counted.
-BitmapError MapColours(const BitmapLoadOptions& options, Image* img) {
+BitmapError MapColours(const BitmapLoadOptions& options, Image* img, std::string* why) {
   bool seen[4] = {false, false, false, false};
   if (options.mode != BmpColourMode::Colour) {
     const auto& targets =
@@ -206,7 +237,10 @@ BitmapError MapColours(const BitmapLoadOptions& options, Image* img) {
   const int levels = seen[0] + seen[1] + seen[2] + seen[3];
   const uint64_t bytes = static_cast<uint64_t>(levels > 2 ? 2 : 1) * img->height *
                          ((static_cast<uint64_t>(img->width) + 7) / 8);
-  return bytes >= 65528 ? kBitmapTooLarge : kBitmapOk;
+  if (bytes < 65528) return kBitmapOk;
+  return Refuse(kBitmapTooLarge, why,
+                std::to_string(img->width) + " x " + std::to_string(img->height) + " pixels need " + Num(bytes) +
+                    " bytes in the remote's form (at most 65527)");
 }
 
 void AppendFileHeaders(std::vector<uint8_t>& out, const Image& image, uint32_t bits,
@@ -245,52 +279,53 @@ bool Writable(const Image& image, uint32_t bits) {
 
 }  // namespace
 
-BitmapError DecodeBmp(const uint8_t* data, size_t size, const BmpLimits& limits, Image* out) {
-  if (!data) return kBitmapCannotRead;
+BitmapError DecodeBmp(const uint8_t* data, size_t size, const BmpLimits& limits, Image* out, std::string* why) {
+  if (!data) return Refuse(kBitmapCannotRead, why, "no data");
   BmpHeader h;
-  BitmapError e = ParseHeader(data, size, size, &h);
-  if (e == kBitmapOk) e = CheckLimits(h, limits);
-  if (e == kBitmapOk) e = DecodePixels(data, size, h, out);
+  BitmapError e = ParseHeader(data, size, size, &h, why);
+  if (e == kBitmapOk) e = CheckLimits(h, limits, why);
+  if (e == kBitmapOk) e = DecodePixels(data, size, h, out, why);
   return e;
 }
 
-BitmapError LoadBitmapData(const uint8_t* data, size_t size, const BitmapLoadOptions& options,
-                           Image* out) {
+BitmapError LoadBitmapData(const uint8_t* data, size_t size, const BitmapLoadOptions& options, Image* out,
+                           std::string* why) {
   Image img;
-  BitmapError e = DecodeBmp(data, size, options.limits, &img);
-  if (e == kBitmapOk) e = MapColours(options, &img);
+  BitmapError e = DecodeBmp(data, size, options.limits, &img, why);
+  if (e == kBitmapOk) e = MapColours(options, &img, why);
   if (e == kBitmapOk) *out = std::move(img);
   return e;
 }
 
-BitmapError LoadBitmapStream(std::FILE* file, const BitmapLoadOptions& options, Image* out) {
-  if (!file) return kBitmapCannotRead;
-  if (std::fseek(file, 0, SEEK_END) != 0) return kBitmapCannotRead;
+BitmapError LoadBitmapStream(std::FILE* file, const BitmapLoadOptions& options, Image* out, std::string* why) {
+  const BitmapError bad = kBitmapCannotRead;
+  if (!file) return Refuse(bad, why, "no file");
+  if (std::fseek(file, 0, SEEK_END) != 0) return Refuse(bad, why, "cannot read the file");
   const long end = std::ftell(file);
-  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return kBitmapCannotRead;
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return Refuse(bad, why, "cannot read the file");
   const uint64_t fileSize = static_cast<uint64_t>(end);
   try {
     // The headers first; the pixel data only once the headers have passed every check.
     std::vector<uint8_t> bytes(static_cast<size_t>(fileSize < kHeadBytes ? fileSize : kHeadBytes));
     if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-      return kBitmapCannotRead;
+      return Refuse(bad, why, "cannot read the file");
     }
     BmpHeader h;
-    BitmapError e = ParseHeader(bytes.data(), bytes.size(), fileSize, &h);
-    if (e == kBitmapOk) e = CheckLimits(h, options.limits);
+    BitmapError e = ParseHeader(bytes.data(), bytes.size(), fileSize, &h, why);
+    if (e == kBitmapOk) e = CheckLimits(h, options.limits, why);
     if (e != kBitmapOk) return e;
     const uint64_t need = h.pixelOffset + h.pixelBytes;
-    if (need > kMaxReadBytes) return kBitmapCannotRead;
+    if (need > kMaxReadBytes) return Refuse(bad, why, "more than " + Num(kMaxReadBytes) + " bytes of pixel data");
     if (need > bytes.size()) {
       const size_t had = bytes.size();
       bytes.resize(static_cast<size_t>(need));
       if (std::fread(bytes.data() + had, 1, bytes.size() - had, file) != bytes.size() - had) {
-        return kBitmapCannotRead;
+        return Refuse(bad, why, "cannot read the file");
       }
     }
-    return LoadBitmapData(bytes.data(), bytes.size(), options, out);
+    return LoadBitmapData(bytes.data(), bytes.size(), options, out, why);
   } catch (const std::bad_alloc&) {
-    return kBitmapNoMemory;
+    return Refuse(kBitmapNoMemory, why, "out of memory");
   }
 }
 

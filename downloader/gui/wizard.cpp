@@ -23,6 +23,7 @@
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/payload_copy.h"
 #include "kestro/platform/serial_port.h"
+#include "kestro/toolkit/file_names.h"
 #include "messages.h"
 #include "static_link.h"
 
@@ -236,12 +237,12 @@ bool CWizardPage3::OnWizardNext() {
   }
   struct stat existing {};
   if (page2_.extract() && ::lstat(output.c_str(), &existing) == 0 &&
-      ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, wxString::FromUTF8(output)),
+      ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, toolkit::ToolkitPath(output)),
                             wxYES_NO | wxICON_QUESTION) != wxID_YES)
     return false;
   std::string why;
   if (const unsigned message = WritePayloadCopy(program_path_, configuration, output, &why); message != 0) {
-    ShowDownloaderMessage(this, Text(message) + "\n\n" + wxString::FromUTF8(why), wxOK | wxICON_WARNING);
+    ShowDownloaderMessage(this, Text(message) + "\n\n" + toolkit::ToolkitPath(why), wxOK | wxICON_WARNING);
     return false;
   }
   // The temporary copy stays after a failed download, but does not outlive a program ended by a

@@ -18,7 +18,7 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/pack_dialogs.cpp
   src/gui/transfer_dlg.cpp
   src/gui/worker_dialog.cpp
-  PUBLIC_LIBS kestro_editor_core ${wxWidgets_LIBRARIES}
+  PUBLIC_LIBS kestro_editor_core kestro_toolkit_names ${wxWidgets_LIBRARIES}
   PRIVATE_LIBS KVFUtil
 )
 # Users of the library see wxWidgets' headers and definitions too (its headers are not ours to warn on).

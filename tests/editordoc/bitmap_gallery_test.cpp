@@ -153,8 +153,18 @@ TEST(BitmapPicker, PickedFilesLoadOrLeaveTheEntry) {
   WriteFileBytes(dir.File("huge.bmp"), huge);
   WriteFileBytes(dir.File("empty.bmp"), {});
 
-  for (const char* bad : {"cut.bmp", "huge.bmp", "empty.bmp", "missing.bmp"}) {
-    EXPECT_NE(w.picker.LoadReplacement(0, dir.File(bad)), 0) << bad;
+  // Each with what the user is told under "Cannot load bitmap".
+  const std::pair<const char*, std::string> refused[] = {
+      {"cut.bmp", "the file ends inside its header"},
+      // 1 bit, 60000 pixels: rows of 7500 bytes.
+      {"huge.bmp", "60000 x 60000 pixels need 450000000 bytes of pixel data; the file holds 8"},
+      {"empty.bmp", "not a Windows bitmap file"},
+      {"missing.bmp", "cannot open " + dir.File("missing.bmp") + ": No such file or directory"},
+  };
+  for (const auto& [bad, why] : refused) {
+    std::string reason;
+    EXPECT_NE(w.picker.LoadReplacement(0, dir.File(bad), &reason), 0) << bad;
+    EXPECT_EQ(app::WithLoadReason("Cannot load bitmap", reason), "Cannot load bitmap\n" + why) << bad;
     EXPECT_EQ(w.pool.GetBitmap(0), w.old.get()) << bad;
     EXPECT_EQ(w.picker.ReplacementCount(), 0) << bad;
   }

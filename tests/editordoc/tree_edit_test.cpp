@@ -188,6 +188,58 @@ TEST(TreeEdit, PasteTargetsBySelectionAndClipboardKind) {
 
 // ---- Move Up and Move Down ----
 
+// The paste entries by one rule wherever they show: the context menu of the selected item and the
+// update rule of the menus (the object menus and Edit). Paste Panel is offered only while the
+// clipboard holds a panel, a context menu's Paste of groups only while it holds a group; Edit >
+// Paste takes either where it can go.
+TEST(TreeEdit, PasteEntriesFollowOneRuleInEveryMenu) {
+  struct Row {
+    const char* clip;  // "", "panel", "group"
+    const char* select;
+    bool pastePanel;   // Paste Panel, in the menus and (where it has one) the context menu
+    bool menuPaste;    // Paste in the context menu (Paste Device, Paste Macro Group, a panel's Paste Panel)
+    bool editPaste;    // the update rule of Paste (Edit > Paste and the object menus)
+  } rows[] = {
+      {"", "TV", false, false, false},          {"", "Macros", false, false, false},
+      {"", "Home", false, false, false},        {"", "t1", false, false, false},
+      {"", "DEVICES", false, false, false},     {"panel", "TV", true, false, true},
+      {"panel", "Macros", true, false, true},   {"panel", "Home", true, false, true},
+      {"panel", "t1", true, true, true},        {"panel", "DEVICES", true, false, true},
+      {"group", "TV", false, true, true},       {"group", "Macros", false, true, true},
+      {"group", "Home", false, false, false},   {"group", "t1", false, false, false},
+      {"group", "MACRO GROUPS", false, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.clip) + " copied, " + r.select + " selected");
+    EditWorld w;
+    app::ContextMenuState state;
+    if (std::string(r.clip) == "panel") {
+      RefPtr<CDovPanel> p(new CDovPanel(240, 219));
+      w.clipboard.SetClipboardItem(p.get());
+      state.clipboardHoldsPanel = true;
+    } else if (std::string(r.clip) == "group") {
+      std::unique_ptr<CDovDevice> g(FlaggedGroup("G"));
+      w.clipboard.SetClipboardGroup(g.get());
+      state.clipboardHoldsGroup = true;
+    }
+    const TreeItem item = w.Item(r.select);
+    ASSERT_NE(item, 0u);
+    w.Select(item);
+    const app::CommandState pastePanel = w.controller.UpdateCommand(app::kCmdPastePanel, false);
+    EXPECT_FALSE(pastePanel.unchanged);
+    EXPECT_EQ(pastePanel.enabled, r.pastePanel);
+    EXPECT_EQ(w.controller.UpdateCommand(app::kCmdPaste, false).enabled, r.editPaste);
+    const auto menu = w.controller.ContextMenuFor(item, state);
+    ASSERT_TRUE(menu.has_value());
+    if (const app::MenuEntry* e = menu->Find(app::kCmdPastePanel)) {
+      EXPECT_EQ(e->enabled, r.pastePanel);
+    }
+    if (const app::MenuEntry* e = menu->Find(app::kCmdPaste)) {
+      EXPECT_EQ(e->enabled, r.menuPaste);
+    }
+  }
+}
+
 TEST(TreeEdit, MoveAndCutRulesAndMovedItemsKeepChildrenDataImageAndExpansion) {
   EditWorld w;
   struct Rule {

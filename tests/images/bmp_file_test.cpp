@@ -174,6 +174,54 @@ TEST(BmpRead, DamagedHeaders) {
   }
 }
 
+// A refusal says what the file holds that is not read, from a file as from memory, with the code
+// the editor's messages are chosen by.
+TEST(BmpRead, RefusalsSayWhy) {
+  const auto good = MakeBmp(2, 2, 1, {0x000000, 0xFFFFFF}, Hex("80000000 40000000"));
+  auto patched = [&](std::vector<std::pair<size_t, uint32_t>> fields, int bytes = 4) {
+    auto f = good;
+    for (const auto& [at, value] : fields)
+      for (int i = 0; i < bytes; ++i) f[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    BitmapError error;
+    const char* why;
+  } cases[] = {
+      {"2 bits per pixel", MakeBmp(2, 2, 2, {0, 0x555555, 0xAAAAAA, 0xFFFFFF}, Hex("40000000 10000000")),
+       kBitmapCannotRead, "2 bits per pixel (1, 4 and 8 are read)"},
+      {"64 bits per pixel", patched({{28, 64}}, 2), kBitmapCannotRead, "64 bits per pixel (1, 4 and 8 are read)"},
+      {"16-byte OS/2 2.x header", patched({{14, 16}}), kBitmapCannotRead,
+       "an information header of 16 bytes (12 and 40 to 124 are read)"},
+      {"width 0", patched({{18, 0}}), kBitmapCannotRead, "a width of 0 and a height of 2 pixels"},
+      // 1 bit, 100000 pixels: rows of 12500 bytes; the file has 8 bytes after its colour table.
+      {"100000 x 100000", patched({{18, 100000}, {22, 100000}}), kBitmapCannotRead,
+       "100000 x 100000 pixels need 1250000000 bytes of pixel data; the file holds 8"},
+      {"not a bitmap", patched({{0, 'X'}}, 1), kBitmapCannotRead, "not a Windows bitmap file"},
+      {"too wide", MakeBmp(300, 1, 1, {0, 0xFFFFFF}, std::vector<uint8_t>(40)), kBitmapTooLarge,
+       "300 x 1 pixels (at most 240 x 219)"},
+      {"24 bits per pixel", MakeBmp(1, 1, 24, {}, Hex("FFFFFF00")), kBitmapWrongDepth,
+       "24 bits per pixel (1, 4 and 8 are read)"},
+      {"good", good, kBitmapOk, ""},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    Image out;
+    std::string why;
+    EXPECT_EQ(DecodeBmp(c.file.data(), c.file.size(), kEditor, &out, &why), c.error) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    test::WriteFileBytes(dir.File("f.bmp"), c.file);
+    BitmapLoadOptions options;
+    options.limits = kEditor;
+    why.clear();
+    EXPECT_EQ(LoadBitmapStream(platform::OpenRegularStream(dir.File("f.bmp")).get(), options, &out, &why), c.error)
+        << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+}
+
 TEST(BmpRead, LayoutsWithoutImageMagick) {
   Image img;
   // Top-down rows (negative height).

@@ -2,6 +2,8 @@
 // Generated configurations are read back with the library's reader and looked at as objects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "fakes/fake_model_context.h"
 #include "kestro/common/bytes.h"
 #include "kestro/model/dov_action.h"
@@ -236,6 +238,46 @@ TEST_F(LibraryGenerator, JumpToTheSamePageFromTwoListsAndAfterASpecialTarget) {
   const CDovPanel* again = doc_.Devices()[1]->Panels()[0];
   const auto* a2 = static_cast<const CDovButton*>(again->GetChild(again->GetChildSlot(0)));
   EXPECT_EQ(a2->GetActionList()->GetJumpTarget(), JumpTarget(const_cast<CDovPanel*>(again)));
+}
+
+// The template classes used on their own with one prefix, then a generation with another that
+// names the same file: the generation takes the picture from its own prefix.
+TEST_F(LibraryGenerator, AGenerationTakesNoPictureTheClassesLoadedBefore) {
+  // d1/k.bmp: the 8 x 4 key picture. d2/k.bmp: 16 x 2, 1 bit per pixel, black (0) and white (1):
+  // the top row white then black, the bottom row black then white (rows stored bottom-up, 4 bytes).
+  std::vector<uint8_t> d2 = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
+                             40, 0, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,
+                             8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                             0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,                   // black, white
+                             0x00, 0xFF, 0, 0, 0xFF, 0x00, 0, 0};
+  ASSERT_EQ(d2.size(), 70u);
+  ASSERT_EQ(::mkdir(dir_.File("d1").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir_.File("d2").c_str(), 0700), 0);
+  test::WriteFileBytes(dir_.File("d1/k.bmp"), test::ReadFileBytes(test::Fixture("library/generator/genkey.bmp")));
+  test::WriteFileBytes(dir_.File("d2/k.bmp"), d2);
+  File("d2/_T.xjq", "[Button]\nname Play\nactiveSelected 1 1 k.bmp\n[Page]\nname One\nbutton Play 0 0\n");
+
+  // Step 1: the classes, as an outside program drives them, with d1/.
+  CKVFDevice device(dir_.File("d1/").c_str());
+  CKVFButton button(&device);
+  button.SetColorAndBitmap(true, true, 1, 1, "k.bmp");
+  ASSERT_NE(button.GetBitmap(true, true), nullptr);
+  EXPECT_EQ(button.GetBitmap(true, true)->GetWidth(), 8);
+
+  // Step 2: a generation with d2/.
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(GenerateConfiguration("[LindovarDevice]\nname TV\ntype T\n", dir_.File("d2/"), &bytes), kKVFOk);
+  ExpectMapsEmpty();
+  ASSERT_EQ(Read(doc_, bytes), kKVFOk);
+  ASSERT_EQ(doc_.Devices().size(), 1u);
+  const CDovBitmap* picture = ButtonOn(doc_.Devices()[0])->GetBitmap(true, true);
+  ASSERT_NE(picture, nullptr);
+  // The grey record of d2/k.bmp: size 12, 16 x 2, one bit per pixel (flags: a 0 pixel black, a 1
+  // pixel white, level 3 in bits 3-4), then the rows top-down, two bytes each.
+  const std::vector<uint8_t> record = {0, 12, 0, 16, 0, 2, 0x18, 0, 0xFF, 0x00, 0x00, 0xFF};
+  EXPECT_EQ(picture->GetData(), record);
+  // The classes' own button keeps its d1 picture.
+  EXPECT_EQ(button.GetBitmap(true, true)->GetWidth(), 8);
 }
 
 TEST_F(LibraryGenerator, GoldenOutput) {

@@ -202,5 +202,50 @@ TEST(Library44Header, EveryDeclaredMemberLinksAgainstTheLibraryAlone) {
   EXPECT_EQ(test::RunProgram({dir.File("caller")}, "", &ran), 0) << ran;
 }
 
+// The library as installed: `cmake --install` of its component into an empty prefix, then a small
+// program compiled and linked with the compile line link/template/README.md gives, against that
+// prefix alone, and run.
+TEST(Library44Header, AProgramCompilesAgainstTheInstalledPrefix) {
+  test::TempDir dir;
+  const std::string prefix = dir.File("prefix");
+  std::string out;
+  ASSERT_EQ(test::RunProgram({"sh", "-c", "exec \"$@\" 2>&1", "sh", KESTRO_CMAKE_COMMAND, "--install", KESTRO_BINARY_DIR,
+                              "--prefix", prefix, "--component", "KestroUtil44"},
+                             "", &out),
+            0)
+      << out;
+
+  // The README's line, with the prefix, the program and the library of this build put in.
+  std::ifstream readme(KESTRO_SOURCE_DIR "/link/template/README.md");
+  std::string line;
+  for (std::string l; std::getline(readme, l);)
+    if (l.find("-lKestroUtil44 ") != std::string::npos) line = l;
+  ASSERT_FALSE(line.empty()) << "no compile line in link/template/README.md";
+  const std::string library = kLibrary;
+  const std::string file = library.substr(library.rfind('/') + 1);            // libKestroUtil44*.so
+  const std::string name = file.substr(3, file.size() - 6);                    // KestroUtil44*
+  line = std::regex_replace(line, std::regex("PREFIX"), prefix);
+  line = std::regex_replace(line, std::regex("-lKestroUtil44 "), "-l" + name + " ");
+  line = std::regex_replace(line, std::regex("program\\.cpp"), dir.File("program.cpp"));
+  line = std::regex_replace(line, std::regex("-o program"), "-o " + dir.File("program"));
+  line = std::regex_replace(line, std::regex("^ *c\\+\\+ "), std::string(kCompiler) + " " + kSanitize + " ");
+
+  std::ofstream program(dir.File("program.cpp"));
+  program << "#include \"kestro/link/KestroUtil44.h\"\n"
+             "int main(int argc, char** argv) {\n"
+             "  kestro::CKVFDevice device(\"t\");\n"
+             "  kestro::CKVFButton button(&device);\n"
+             "  std::string text = \"dimension 40 20\";\n"
+             "  button.Parse(text);\n"
+             "  kestro::CKVFLibraryDoc* doc = argc > 1 ? LoadKVF(argv[1]) : nullptr;\n"
+             "  const bool loaded = doc != nullptr;\n"
+             "  if (doc) DeleteKVF(doc);\n"
+             "  return loaded && button.GetWidth() == 40 ? 0 : 1;\n"
+             "}\n";
+  program.close();
+  ASSERT_EQ(test::RunProgram({"sh", "-c", line + " 2>&1"}, "", &out), 0) << line << "\n" << out.substr(0, 4000);
+  EXPECT_EQ(test::RunProgram({dir.File("program"), test::Fixture("library/empty.kvf")}, "", &out), 0) << out;
+}
+
 }  // namespace
 }  // namespace kestro::librarytest

@@ -79,6 +79,16 @@ install_settings() {
   XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" || fail "kestro-settings install"
   XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:2 || fail "kestro-settings set"
 }
+# Fails, and ends the script, when the editor has ended ($1 says when).
+alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
+# The editor in a prefix of its own ($prefix/bin/KestroEdit), beside the family templates the
+# build wrote (the gallery among them; a start without the macro-template warning).
+make_editor_prefix() {
+  prefix=$work/prefix
+  mkdir -p "$prefix/bin" "$prefix/share/kestro"
+  cp "$editor" "$prefix/bin/KestroEdit"
+  cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
+}
 # Starts the editor with the settings in $cfg and the arguments given; its output goes to
 # $work/editor.log and its process id to $pid.
 run_editor() {
@@ -151,6 +161,28 @@ wait_pixel() {
   done
   gave_up "$(limit 10)" "pixel ($2, $3) $4 $5"
   return 1
+}
+# Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1 (the others take a
+# colour of their own first, so that black and white count as any colour does).
+count() {
+  convert "$out/$1.png" -crop "$3" +repage -alpha off -fill '#123457' +opaque "$2" -fill white -opaque "$2" \
+    -fill black -opaque '#123457' -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2.
+shows_count() { shot "$1"; [ "$(count "$1" "$2" "$3")" -gt "$4" ]; }
+# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
+wait_count() {
+  local deadline=$((SECONDS + $(limit 10)))
+  while [ $SECONDS -lt $deadline ]; do
+    shows_count "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The geometry of window $1 as "x y w h".
+geometry() {
+  xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' '
 }
 # With a button held, moves the pointer to ($1, $2) until the command that follows is true. The
 # toolkit reports the pointer's motion only after the program asked for more, and a press or

@@ -84,9 +84,12 @@ CDovBitmap::CDovBitmap(const std::string& bmpPath) : m_path(bmpPath) {
         options.levelColours[static_cast<size_t>(level)] = DevicePalette()[LevelIndex(ctx, level)];
     }
     const std::vector<uint8_t> sample = SamplePictureBmp();
-    error = LoadBitmapData(sample.data(), sample.size(), options, &image);
+    error = LoadBitmapData(sample.data(), sample.size(), options, &image, &m_loadReason);
   } else {
-    error = LoadBitmapStream(platform::OpenRegularStream(bmpPath).get(), options, &image);
+    std::string openError;
+    const platform::FileStream file = platform::OpenRegularStream(bmpPath, nullptr, &openError);
+    error = LoadBitmapStream(file.get(), options, &image, &m_loadReason);
+    if (!file) m_loadReason = openError;
   }
   if (error == kBitmapOk) {
     std::vector<uint8_t> record = ctx.IsColour()

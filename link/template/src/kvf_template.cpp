@@ -33,7 +33,7 @@ CKVFDevice* g_currentDevice = nullptr;
 // References the generator holds on everything it makes or enters in a map, so that nothing a map
 // or a section still names is freed while a generation runs (a later "button" line replaces a
 // list that pageJumpMap names; a later bitmap replaces one that bitmapMap names). Let go at the
-// end of GenerateConfiguration, when whatever the document does not hold is freed.
+// start and the end of GenerateConfiguration, when whatever the document does not hold is freed.
 std::vector<CRefCounted*> g_held;
 
 void Hold(CRefCounted* object) {
@@ -480,6 +480,9 @@ int ReadSystemTemplate(const std::string& prefix, bool* factoryDefault, bool* wr
 int GenerateConfiguration(const std::string& deviceList, const std::string& prefix, std::vector<uint8_t>* out) {
   constexpr const char* kSection = "[LindovarDevice]";
   int result = kKVFOk;
+  // What the template classes made before, used on their own, is no part of this generation: a
+  // picture kept under a file name came from another prefix.
+  ResetGenerator();
   {
     CKVFLibraryDoc doc;
     LibraryHost host(&doc);

@@ -18,35 +18,8 @@ KESTRO_GUI_TOOLS="xdotool import convert cmp python3"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 . "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
-# Fails when the editor has ended.
-alive() { kill -0 "$pid" 2>/dev/null || { fail "the editor ended ($1)"; cat "$work/editor.log"; exit 1; }; }
-# Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1.
-count() {
-  convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
-    -format "%[fx:int(mean*w*h+0.5)]" info:
-}
-# Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2.
-shows_count() { shot "$1"; [ "$(count "$1" "$2" "$3")" -gt "$4" ]; }
-# Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
-wait_count() {
-  local deadline=$((SECONDS + $(limit 10)))
-  while [ $SECONDS -lt $deadline ]; do
-    shows_count "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# The geometry of window $1 as "x y w h".
-geometry() {
-  xdotool getwindowgeometry "$1" 2>/dev/null |
-    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' '
-}
-
 # The program in a prefix of its own, beside the family templates the build wrote.
-prefix=$work/prefix
-mkdir -p "$prefix/bin" "$prefix/share/kestro"
-cp "$editor" "$prefix/bin/KestroEdit"
-cp -r "$build/editor/app/templates" "$prefix/share/kestro/templates"
+make_editor_prefix
 install_settings
 mkdir -p "$work/files" "$work/pictures"
 # The rich configuration with frame Grp of panel "home" (100 x 50, holding Vol+ at 5,5) on a

@@ -24,11 +24,6 @@ run_editor "$work/files/rich_60301.kvf"
 main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 30) || { fail "no main frame"; shot nomain; cat "$work/editor.log"; exit 1; }
 sleep 1
 open_home_panel panel-zoom1 || exit 1
-# Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1.
-count() {
-  convert "$out/$1.png" -crop "$3" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
-    -format "%[fx:int(mean*w*h+0.5)]" info:
-}
 [ "$(count panel-zoom1 '#0000FF' 240x219+$cx+$cy)" -gt 100 ] || fail "no blue grid lines at zoom 1"
 
 # Zoom 3 (Alt+3): grid lines 3 screen pixels thick. Grid 0 has a vertical line at x 6 and no

@@ -514,6 +514,11 @@ TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
       EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("wide.bmp", 241, 24)));
       EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("tall.bmp", 40, 30)));
       EXPECT_FALSE(page.LoadSlotFrom(0, MakeBmp("narrow.bmp", 39, 24)));
+      // 2 x 2 pixels of 2 bits: the general message, and why under it.
+      test::WriteFileBytes(dir_.File("two.bmp"), test::Hex("424d4e000000000000004600000028000000020000000200000001000200"
+                                                           "000000000800000000000000000000000400000000000000"
+                                                           "00000000555555 00aaaaaa00ffffff00 40000000 10000000"));
+      EXPECT_FALSE(page.LoadSlotFrom(0, dir_.File("two.bmp")));
       EXPECT_EQ(page.m_pBitmap[0], kept);
       openPaths_.push_back(MakeBmp("right.bmp", 40, 24));
       page.LoadSlot(0);
@@ -528,7 +533,8 @@ TEST_F(SheetsGui, IconsPageChecksBitmapsAndBalancesReferences) {
     EXPECT_EQ(messages_, (std::vector<std::string>{"Cannot load bitmap: not 1, 4 or 8 bits per pixel",
                                                    "Bitmap is too large (must be at most 240 x 219 pixels)",
                                                    "Bitmap has wrong dimensions (must be 40 x 24 pixels)",
-                                                   "Bitmap has wrong dimensions (must be 40 x 24 pixels)"}));
+                                                   "Bitmap has wrong dimensions (must be 40 x 24 pixels)",
+                                                   "Cannot load bitmap\n2 bits per pixel (1, 4 and 8 are read)"}));
     if (ok) {
       ASSERT_NE(page.m_pBitmap[0], nullptr);
       EXPECT_EQ(page.m_pBitmap[0]->GetRefCount(), 1) << "the page's own reference until it goes";

@@ -31,8 +31,11 @@ struct BmpLimits {
 // information headers, bottom-up and top-down rows, uncompressed and run-length (RLE4, RLE8) data.
 // Checks in this order: a readable header and pixel data (else kBitmapCannotRead), width or height
 // below the minimum (kBitmapTooSmall), above the maximum (kBitmapTooLarge), 16 or more bits per
-// pixel (kBitmapWrongDepth). On success *out is a 24-bit picture with the file's colours.
-BitmapError DecodeBmp(const uint8_t* data, size_t size, const BmpLimits& limits, Image* out);
+// pixel (kBitmapWrongDepth). On success *out is a 24-bit picture with the file's colours. A refusal
+// says in *why (when given) what the file holds that is not read, in a few words for the user
+// ("2 bits per pixel (1, 4 and 8 are read)").
+BitmapError DecodeBmp(const uint8_t* data, size_t size, const BmpLimits& limits, Image* out,
+                      std::string* why = nullptr);
 
 // How LoadBitmapData and LoadBitmapStream map colours.
 enum class BmpColourMode {
@@ -51,10 +54,11 @@ struct BitmapLoadOptions {
 // (the grey record, one or two bits per pixel by the levels that occur, must stay below 65528 data
 // bytes; else kBitmapTooLarge). LoadBitmapStream reads a file from its start, at most what its
 // header asks for; the caller opens it (a file the user names: as a regular file, never blocking),
-// and no file (nullptr) gives kBitmapCannotRead.
+// and no file (nullptr) gives kBitmapCannotRead. *why as for DecodeBmp.
 BitmapError LoadBitmapData(const uint8_t* data, size_t size, const BitmapLoadOptions& options,
-                           Image* out);
-BitmapError LoadBitmapStream(std::FILE* file, const BitmapLoadOptions& options, Image* out);
+                           Image* out, std::string* why = nullptr);
+BitmapError LoadBitmapStream(std::FILE* file, const BitmapLoadOptions& options, Image* out,
+                             std::string* why = nullptr);
 
 // A 4-bit file: 16 colour entries (the four greys, then black), each pixel its grey level.
 // 118 + height x (((width x 4 + 31) & ~31) / 8) bytes.

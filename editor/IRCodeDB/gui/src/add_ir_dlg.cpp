@@ -175,7 +175,7 @@ std::unique_ptr<CIRCodeDatabase> OpenModelDatabase(IIRCodeNotifier& notifier) {
   app::IEditorHost& host = app::EditorHost();
   const std::string valueName = host.CurrentModel().irDatabaseValueName;
   const std::string dataDir =
-      StdText(wxPathOnly(wxStandardPaths::Get().GetExecutablePath())) + "/../share/kestro";
+      app::FileSystemPath(wxPathOnly(wxStandardPaths::Get().GetExecutablePath())) + "/../share/kestro";
   if (!valueName.empty() && valueName[0] == 'U') {
     const std::string path =
         DatabasePath(host.SettingsStore(), host.GetSettingsKey(), valueName, dataDir + "/WQX_Int.hex");

@@ -87,10 +87,13 @@ void BitmapPicker::Open(const KVFDocument* doc) {
   replacements_.clear();
 }
 
-int BitmapPicker::LoadReplacement(int index, const std::string& path) {
+int BitmapPicker::LoadReplacement(int index, const std::string& path, std::string* reason) {
   if (index < 0 || index >= pool_.GetCount()) return 1;
   RefPtr<CDovBitmap> bitmap(new CDovBitmap(path));
-  if (const int error = bitmap->GetLoadError()) return error;
+  if (const int error = bitmap->GetLoadError()) {
+    if (reason) *reason = bitmap->GetLoadReason();
+    return error;
+  }
   Replace(index, bitmap.get());
   return 0;
 }
@@ -163,6 +166,10 @@ unsigned PreviewMessage(const CDovBitmap* bitmap) {
   if (bitmap->GetLoadError() == 3) return 57401;
   if (bitmap->GetLoadError() != 0) return 57382;
   return 0;
+}
+
+std::string WithLoadReason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + "\n" + reason;
 }
 
 }  // namespace kestro::app

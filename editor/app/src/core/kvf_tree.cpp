@@ -279,32 +279,48 @@ TreeActivation KVFTreeController::ActivationFor(TreeItem item) const {
   return a;
 }
 
+KVFTreeController::PasteOffers KVFTreeController::PasteOffersFor(TreeItem item, bool holdsGroup,
+                                                                bool holdsPanel) const {
+  PasteOffers offers;
+  if (item == kNoTreeItem) return offers;
+  const bool groupsRoot = item == m_hDevicesRoot || item == m_hMacroRoot;
+  offers.group = holdsGroup && (groupsRoot || IsGroupItem(item));
+  // An item under a group (a panel, the properties item) stands for its group.
+  const TreeItem parent = tree_.GetParent(item);
+  const bool underGroup = parent != kNoTreeItem && (IsGroupItem(parent) || parent == m_hHomeRoot);
+  const bool intoGroup = item == m_hHomeRoot || IsGroupItem(item) || underGroup ||
+                         (groupsRoot && doc_ && doc_->FirstHomeGroup());
+  offers.panel = holdsPanel && intoGroup;
+  return offers;
+}
+
 std::optional<ContextMenu> KVFTreeController::ContextMenuFor(TreeItem selected, const ContextMenuState& state) const {
   if (state.editingLabel) return std::nullopt;
   if (selected == kNoTreeItem) return ContextMenuResource(197);
   if (IsPropertiesItem(selected)) return std::nullopt;
 
+  const PasteOffers offers = PasteOffersFor(selected, state.clipboardHoldsGroup, state.clipboardHoldsPanel);
   if (selected == m_hDevicesRoot) {
     ContextMenu m = ContextMenuResource(state.developer ? 203 : 204);
-    Gray(&m, kCmdPaste, !state.clipboardHoldsGroup);
+    Gray(&m, kCmdPaste, !offers.group);
     return m;
   }
   if (selected == m_hMacroRoot) {
     ContextMenu m = ContextMenuResource(192);
-    Gray(&m, kCmdPaste, !state.clipboardHoldsGroup);
+    Gray(&m, kCmdPaste, !offers.group);
     return m;
   }
   if (selected == m_hHomeRoot) {
     ContextMenu m = ContextMenuResource(189);
-    Gray(&m, kCmdPastePanel, !state.clipboardHoldsPanel);
+    Gray(&m, kCmdPastePanel, !offers.panel);
     return m;
   }
   if (IsGroupItem(selected)) {
     const bool device = tree_.GetParent(selected) == m_hDevicesRoot;
     ContextMenu m = ContextMenuResource(device ? (state.developer ? 201 : 202) : 170);
     const auto* group = static_cast<const CDovDevice*>(tree_.GetItemData(selected));
-    Gray(&m, kCmdPaste, !state.clipboardHoldsGroup);
-    Gray(&m, kCmdPastePanel, !state.clipboardHoldsPanel);
+    Gray(&m, kCmdPaste, !offers.group);
+    Gray(&m, kCmdPastePanel, !offers.panel);
     Gray(&m, kCmdMoveUp, tree_.GetPrevSibling(selected) == kNoTreeItem);
     Gray(&m, kCmdMoveDown, tree_.GetNextSibling(selected) == kNoTreeItem);
     if (group) {
@@ -320,7 +336,7 @@ std::optional<ContextMenu> KVFTreeController::ContextMenuFor(TreeItem selected, 
   ContextMenu m = ContextMenuResource(154);
   const auto* panel = static_cast<const CDovPanel*>(tree_.GetItemData(selected));
   Check(&m, kCmdIsHidden, panel && panel->IsHidden());
-  Gray(&m, kCmdPaste, !state.clipboardHoldsPanel);
+  Gray(&m, kCmdPaste, !offers.panel);
   const TreeItem previous = tree_.GetPrevSibling(selected);
   Gray(&m, kCmdMoveUp, previous == kNoTreeItem || IsPropertiesItem(previous));
   Gray(&m, kCmdMoveDown, tree_.GetNextSibling(selected) == kNoTreeItem);

@@ -240,12 +240,14 @@ CommandState KVFTreeController::UpdateCommand(int command, bool editingLabel) co
     case kCmdCopy:
     case kCmdDelete: st.enabled = movable; break;
     case kCmdPaste:
-    case kCmdPastePanel:
-      st.enabled = (m_pSelGroup && clipboard_ && clipboard_->IsClipboardKind(InternalClipboard::kPanel)) ||
-                   ((s == m_hDevicesRoot || s == m_hMacroRoot || IsGroupItem(s)) && s != kNoTreeItem && clipboard_ &&
-                    clipboard_->IsClipboardKind(InternalClipboard::kGroup));
-      if (command == kCmdPastePanel) st.unchanged = true;
+    case kCmdPastePanel: {
+      const PasteOffers offers =
+          PasteOffersFor(s, clipboard_ && clipboard_->IsClipboardKind(InternalClipboard::kGroup),
+                         clipboard_ && clipboard_->IsClipboardKind(InternalClipboard::kPanel));
+      // Paste takes whatever the clipboard holds; Paste Panel only a panel.
+      st.enabled = offers.panel || (command == kCmdPaste && offers.group);
       break;
+    }
     case kCmdMoveUp: {
       if (editingLabel || s == kNoTreeItem || IsRoot(s)) break;
       const TreeItem previous = tree_.GetPrevSibling(s);

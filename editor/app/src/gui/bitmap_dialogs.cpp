@@ -1,5 +1,6 @@
 #include "kestro/app/gui/bitmap_dialogs.h"
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -43,6 +44,23 @@ void DrawScaled(wxDC& dc, const wxBitmap& picture, const DrawBox& box) {
   }
   const wxImage scaled = picture.ConvertToImage().Scale(box.w, box.h, wxIMAGE_QUALITY_NORMAL);
   dc.DrawBitmap(wxBitmap(scaled), box.x, box.y, false);
+}
+
+// `text` broken into lines at most `width` pixels wide, each line after a line break.
+wxString WrappedLines(wxDC& dc, const wxString& text, int width) {
+  wxString out;
+  wxString line;
+  for (const wxString& word : wxSplit(text, ' ', '\0')) {
+    const wxString longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && dc.GetTextExtent(longer).x > width) {
+      out += "\n" + line;
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) out += "\n" + line;
+  return out;
 }
 
 }  // namespace
@@ -145,7 +163,7 @@ CBitmapFileDialog::CBitmapFileDialog(wxWindow* parent, const std::string& defaul
   while (!wildcard.empty() && wildcard.back() == '|') wildcard.pop_back();
   // Names from other systems often end in ".BMP" or ".Bmp": the patterns match in any case.
   wildcard = AnyCaseWildcard(wildcard);
-  files_ = new wxGenericFileCtrl(this, wxID_ANY, wxGetCwd(), WxText(fileName), WxText(wildcard),
+  files_ = new wxGenericFileCtrl(this, wxID_ANY, wxGetCwd(), ToolkitPath(fileName), WxText(wildcard),
                                  wxFC_OPEN, wxDefaultPosition, wxSize(420, 320));
   auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, this, "Preview");
   previewWnd_ = new wxWindow(previewBox->GetStaticBox(), 1301, wxDefaultPosition, wxSize(160, 160));
@@ -172,7 +190,7 @@ CBitmapFileDialog::~CBitmapFileDialog() = default;
 std::string CBitmapFileDialog::GetPath() const {
   wxFileName name(files_->GetPath());
   if (!name.HasExt() && !defaultExt_.empty()) name.SetExt(WxText(defaultExt_));
-  return StdText(name.GetFullPath());
+  return FileSystemPath(name.GetFullPath());
 }
 
 void CBitmapFileDialog::PreviewPath(const std::string& path) {
@@ -183,7 +201,7 @@ void CBitmapFileDialog::PreviewPath(const std::string& path) {
 }
 
 void CBitmapFileDialog::OnSelection(wxFileCtrlEvent&) {
-  PreviewPath(files_->GetFilename().empty() ? std::string() : StdText(files_->GetPath()));
+  PreviewPath(files_->GetFilename().empty() ? std::string() : FileSystemPath(files_->GetPath()));
 }
 
 void CBitmapFileDialog::OnFolderOrFilter(wxFileCtrlEvent&) {
@@ -198,7 +216,7 @@ void CBitmapFileDialog::OnActivated(wxFileCtrlEvent&) {
 
 void CBitmapFileDialog::OnOk(wxCommandEvent&) {
   // The file must exist.
-  if (files_->GetFilename().empty() || !wxFileName::FileExists(WxText(GetPath()))) {
+  if (files_->GetFilename().empty() || !wxFileName::FileExists(ToolkitPath(GetPath()))) {
     wxBell();
     return;
   }
@@ -214,7 +232,10 @@ void CBitmapFileDialog::OnPaintPreview(wxPaintEvent&) {
   if (message != 0) {
     dc.SetTextForeground(*wxRED);
     dc.SetBackgroundMode(wxTRANSPARENT);
-    dc.DrawLabel(BitmapMessageText(message), wxRect(size), wxALIGN_CENTER);
+    // The message, then why on the lines below it, broken to the preview's width.
+    const std::string reason = message == 57382 ? preview_->GetLoadReason() : std::string();
+    dc.DrawLabel(BitmapMessageText(message) + WrappedLines(dc, WxText(reason), size.x - 8), wxRect(size),
+                 wxALIGN_CENTER);
     return;
   }
   const wxBitmap picture = Rendered(*preview_);
@@ -251,8 +272,9 @@ CBitmapPickerDlg::CBitmapPickerDlg(wxWindow* parent, CBitmapPool& pool, const KV
 }
 
 void CBitmapPickerDlg::ReplaceFromFile(int index, const std::string& path) {
-  if (picker_.LoadReplacement(index, path) != 0) {
-    wxMessageBox(BitmapMessageText(57382), "KestroEdit", wxOK | wxICON_WARNING, this);
+  std::string reason;
+  if (picker_.LoadReplacement(index, path, &reason) != 0) {
+    wxMessageBox(WxText(WithLoadReason(BitmapMessageText(57382), reason)), "KestroEdit", wxOK | wxICON_WARNING, this);
     return;
   }
   list_->SetListBitmap(index, pool_.GetBitmap(index));

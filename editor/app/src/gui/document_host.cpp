@@ -74,7 +74,7 @@ bool CDocumentHost::AskYesNo(const std::string& text) {
 std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRequest& request) {
   wxString dir, name;
   if (!request.initialPath.empty()) {
-    const wxFileName initial(WxText(request.initialPath));
+    const wxFileName initial(ToolkitPath(request.initialPath));
     dir = initial.GetPath();
     name = initial.GetFullName();
   }
@@ -84,7 +84,7 @@ std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRe
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dlg.SetFilterIndex(filterIndex);
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-    const std::string chosen = StdText(dlg.GetPath());
+    const std::string chosen = FileSystemPath(dlg.GetPath());
     FileChoice choice;
     choice.path = WithDefaultExtension(chosen, request.defaultExtension);
     choice.filterEntry = dlg.GetFilterIndex() + 1;

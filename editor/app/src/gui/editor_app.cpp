@@ -79,6 +79,15 @@ std::optional<int> CEditorApp::s_downloadExitStatus;
 
 void CEditorApp::SetCoreInstaller(CoreInstaller installer) { s_coreInstaller = std::move(installer); }
 
+namespace {
+std::vector<std::string> g_rawArguments;
+}  // namespace
+
+void CEditorApp::KeepArguments(int argc, char** argv) {
+  g_rawArguments.clear();
+  for (int i = 0; i < argc; ++i) g_rawArguments.emplace_back(argv[i] ? argv[i] : "");
+}
+
 CEditorApp::CEditorApp()
     : store_(std::make_unique<platform::FileSettingsStore>()), templates_(std::make_unique<KVFTemplateReader>()) {
   SetAppName("KestroEdit");
@@ -115,7 +124,7 @@ bool CEditorApp::InitInstance() {
 
   // The program file's folder, from the running program's path (no length limit).
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-  installDir_ = StdText(exe.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
+  installDir_ = FileSystemPath(exe.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
 
   // 1. The command-line record; a new configuration still needs its model.
   cmdInfo_ = CEditorCommandLineInfo();
@@ -191,13 +200,18 @@ bool CEditorApp::InitInstance() {
   SetTopWindow(mainFrame_);
   if (wxFileHistory* history = docManager_->GetFileHistory()) {
     const std::vector<std::string> recent = LoadRecentFiles(*store_, programKey_);
-    for (auto it = recent.rbegin(); it != recent.rend(); ++it) history->AddFileToHistory(WxText(*it));
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) history->AddFileToHistory(ToolkitPath(*it));
   }
   mainFrame_->OnUpdateFrameTitle();
 
   // 17. The command line.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(StdText(argv[i]));
+  if (g_rawArguments.size() == static_cast<size_t>(argc)) {
+    args.assign(g_rawArguments.begin() + 1, g_rawArguments.end());
+  } else {
+    // The toolkit took some arguments for itself: what is left, as the file system's bytes.
+    for (int i = 1; i < argc; ++i) args.push_back(FileSystemPath(argv[i]));
+  }
   cmdInfo_.Parse(args);
   downloadMode_ = cmdInfo_.downloadMode;
   for (int i = 0; i < cmdInfo_.unsupportedFlags; ++i) wxMessageBox(kUnsupportedOptionText, "KestroEdit", wxOK);
@@ -262,7 +276,7 @@ int CEditorApp::ExitInstance() {
     if (docManager_ && docManager_->GetFileHistory()) {
       std::vector<std::string> files;
       wxFileHistory* h = docManager_->GetFileHistory();
-      for (size_t i = 0; i < h->GetCount(); ++i) files.push_back(StdText(h->GetHistoryFile(i)));
+      for (size_t i = 0; i < h->GetCount(); ++i) files.push_back(FileSystemPath(h->GetHistoryFile(i)));
       SaveRecentFiles(*store_, programKey_, files);
     }
   }
@@ -395,7 +409,7 @@ void CEditorApp::OnOpenConfiguration() {
   wxFileDialog dlg(mainFrame_, WxText(StringText(32822)), "", "", WxText(ToDialogWildcard(Model().GetOpenFilter())),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
-  OpenConfiguration(StdText(dlg.GetPath()));
+  OpenConfiguration(FileSystemPath(dlg.GetPath()));
 }
 
 bool CEditorApp::OpenConfiguration(const std::string& path) {
@@ -405,7 +419,7 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
   auto* doc = new CKVFDoc;
   doc->SetDocumentTemplate(kvfTemplate_);
   doc->SetDocumentName(kvfTemplate_->GetDocumentName());
-  if (!doc->OnOpenDocument(WxText(path))) {
+  if (!doc->OnOpenDocument(ToolkitPath(path))) {
     delete doc;
     RefreshTitle();
     return false;
@@ -416,7 +430,7 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
     RefreshTitle();
     return false;
   }
-  docManager_->AddFileToHistory(WxText(path));
+  docManager_->AddFileToHistory(ToolkitPath(path));
   RefreshTitle();
   return true;
 }
@@ -424,11 +438,11 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
 void CEditorApp::OnRecentFile(int entry) {
   wxFileHistory* history = docManager_->GetFileHistory();
   if (!history || entry < 0 || entry >= static_cast<int>(history->GetCount())) return;
-  const std::string path = StdText(history->GetHistoryFile(entry));
+  const std::string path = FileSystemPath(history->GetHistoryFile(entry));
   if (!OpenConfiguration(path)) {
     // The entry that could not be opened leaves the list.
     for (size_t i = 0; i < history->GetCount(); ++i) {
-      if (StdText(history->GetHistoryFile(i)) == path) {
+      if (FileSystemPath(history->GetHistoryFile(i)) == path) {
         history->RemoveFileFromHistory(i);
         break;
       }
@@ -448,14 +462,14 @@ void CEditorApp::OnSelectGallery() {
   if (dlg.ShowModal() != wxID_OK) return;
   const bool visible = IsGalleryVisible();
   if (visible) ShowGallery(false);
-  Model().setGalleryLoaded(LoadGallery(StdText(dlg.GetPath())));
+  Model().setGalleryLoaded(LoadGallery(FileSystemPath(dlg.GetPath())));
   if (visible) ShowGallery(true);
 }
 
 void CEditorApp::OnHelp() {
   std::string path = DataDir() + "/help/KestroEdit.html";
   if (auto location = store_->GetString(settingsKey_, "HelpLocation")) path = *location;
-  wxLaunchDefaultApplication(WxText(path));  // failures are not reported
+  wxLaunchDefaultApplication(ToolkitPath(path));  // failures are not reported
 }
 
 void CEditorApp::OnAbout() {
@@ -470,10 +484,10 @@ void CEditorApp::ExportGrids() {
     wxFileDialog dlg(mainFrame_, WxText(StringText(32951)), dir, typed, WxText(ToDialogWildcard(StringText(32825))),
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
-    const std::string chosen = StdText(dlg.GetPath());
+    const std::string chosen = FileSystemPath(dlg.GetPath());
     wxFileName name(dlg.GetPath());
     if (!name.HasExt()) name.SetExt("txt");
-    path = StdText(name.GetFullPath());
+    path = FileSystemPath(name.GetFullPath());
     // The dialog asked only about the name it returned; No goes back to it.
     if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
     dir = dlg.GetDirectory();
@@ -499,7 +513,7 @@ void CEditorApp::ImportGrids() {
     std::vector<uint8_t> bytes;
     // A grid file is a few hundred bytes; anything far larger, or anything but a regular file (a
     // FIFO would keep the editor waiting), is not one.
-    if (platform::ReadRegularFile(StdText(dlg.GetPath()), 1024 * 1024, &bytes)) {
+    if (platform::ReadRegularFile(FileSystemPath(dlg.GetPath()), 1024 * 1024, &bytes)) {
       DefaultGrids grids;
       if (ParseGridFile(std::string(bytes.begin(), bytes.end()), Model().GetScreenHeight(), &grids)) {
         Settings().grids = grids;

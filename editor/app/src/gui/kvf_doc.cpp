@@ -67,13 +67,13 @@ bool CKVFDoc::OnNewDocument() {
 }
 
 bool CKVFDoc::OnOpenDocument(const wxString& path) {
-  if (!KVFDocument::OnOpenDocument(StdText(path))) return false;
+  if (!KVFDocument::OnOpenDocument(FileSystemPath(path))) return false;
   SetFilename(path, true);
   SetDocumentSaved(true);
   return true;
 }
 
-bool CKVFDoc::OnSaveDocument(const wxString& path) { return KVFDocument::OnSaveDocument(StdText(path)); }
+bool CKVFDoc::OnSaveDocument(const wxString& path) { return KVFDocument::OnSaveDocument(FileSystemPath(path)); }
 
 bool CKVFDoc::OnSaveModified() { return SaveModified(); }
 
@@ -109,7 +109,7 @@ void CKVFDoc::UpdateViews(int hint, void* object) {
 
 void CKVFDoc::SetPathNameOnly(const std::string& path) {
   KVFDocument::SetPathNameOnly(path);
-  SetFilename(WxText(path), false);
+  SetFilename(ToolkitPath(path), false);
   SetDocumentSaved(!path.empty());
 }
 
@@ -162,7 +162,7 @@ void CKVFDoc::Upload() {
       doc->KVFDocument::MarkModified(true);
     }
   }
-  if (!path.empty()) ::wxRemoveFile(WxText(path));
+  if (!path.empty()) ::wxRemoveFile(ToolkitPath(path));
 }
 
 void CKVFDoc::RunEmulator() {

@@ -339,7 +339,7 @@ void CMainFrame::OnPackAndGo(wxCommandEvent&) {
   IDocumentHost* host = KVFDocument::Host();
   if (!doc || !doc->CanSave() || !host) return;
   const std::string filter = PackAndGoFilter(host->OpenFilter(), host->OtherModelsFilter());
-  CPackFileDialog dlg("exe", WxText(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
+  CPackFileDialog dlg("exe", ToolkitPath(PackDefaultPath(doc->GetPathName())), WxText(filter), this);
   dlg.SetDocumentPath(doc->GetPathName(), doc->OwnFileHoldsOtherFormat());
   std::vector<std::string> otherModels;
   for (int entry = 0; entry < dlg.GetFilterCount(); ++entry) otherModels.push_back(PackOtherModel(entry));
@@ -532,7 +532,7 @@ void CMainFrame::OnIdleStatus(wxIdleEvent& event) {
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
   if (event.GetNumberOfFiles() < 1) return;
   // Only the first dropped file is opened; its path has no length limit.
-  const std::string path = StdText(event.GetFiles()[0]);
+  const std::string path = FileSystemPath(event.GetFiles()[0]);
   CEditorApp& app = wxGetApp();
   if (app.GetConfiguration()) {
     // The panel windows of the open configuration close first; the document's open rules then

@@ -72,8 +72,8 @@ CPackFileDialog::CPackFileDialog(const wxString& defaultExtension, const wxStrin
     : wxDialog(parent, wxID_ANY, kPackAndGoTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       defaultExtension_(StdText(defaultExtension)),
-      path_(StdText(defaultFileName)),
-      kvfName_(downloader::LastNameComponent(StdText(defaultFileName))),
+      path_(FileSystemPath(defaultFileName)),
+      kvfName_(downloader::LastNameComponent(FileSystemPath(defaultFileName))),
       wildcard_(ToDialogWildcard(StdText(filter))) {
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1);
@@ -112,9 +112,9 @@ CPackFileDialog::CPackFileDialog(const wxString& defaultExtension, const wxStrin
 }
 
 void CPackFileDialog::OnInitDialog() {
-  pathEdit_->ChangeValue(WxText(path_));
+  pathEdit_->ChangeValue(ToolkitPath(path_));
   if (type_->GetCount() > 0) type_->SetSelection(0);
-  nameEdit_->ChangeValue(WxText(kvfName_));
+  nameEdit_->ChangeValue(ToolkitPath(kvfName_));
 }
 
 int CPackFileDialog::GetFilterCount() const { return static_cast<int>(type_->GetCount()); }
@@ -141,23 +141,23 @@ bool CPackFileDialog::OnFileNameOK() {
   distributor_ = StdText(distributorEdit_->GetValue());
   comments_ = StdText(commentsEdit_->GetValue());
   saveKvf_ = saveBox_->GetValue();
-  std::string name = StdText(nameEdit_->GetValue());
+  std::string name = FileSystemPath(nameEdit_->GetValue());
   const std::string refusal = CheckPackName(name);
   if (!refusal.empty()) {
     Refuse(nameEdit_, WxText(refusal));
     return false;
   }
   kvfName_ = name;
-  nameEdit_->ChangeValue(WxText(name));
+  nameEdit_->ChangeValue(ToolkitPath(name));
   // What the file dialog itself checks: a name, made absolute, with the default extension.
-  const std::string typed = StdText(pathEdit_->GetValue());
+  const std::string typed = FileSystemPath(pathEdit_->GetValue());
   if (typed.empty() || typed.back() == '/') {
     Refuse(pathEdit_, "Please, fill in all fields");
     return false;
   }
-  wxFileName file(WxText(WithDefaultExtension(typed, defaultExtension_)));
+  wxFileName file(ToolkitPath(WithDefaultExtension(typed, defaultExtension_)));
   file.MakeAbsolute();
-  const std::string program = StdText(file.GetFullPath());
+  const std::string program = FileSystemPath(file.GetFullPath());
   // Never over the configuration it packs or the open configuration's file.
   const std::string clash = CheckPackProgramPath(program, kvfName_, saveKvf_, documentPath_);
   if (!clash.empty()) {
@@ -253,8 +253,8 @@ void CMakeExeDlg::OnMakeExe() {
                                                  wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
   if (chosen.empty()) return;
   MakeExeRequest request;
-  request.configuration = StdText(fileEdit_->GetValue());
-  request.output = WithDefaultExtension(StdText(chosen), "exe");
+  request.configuration = FileSystemPath(fileEdit_->GetValue());
+  request.output = WithDefaultExtension(FileSystemPath(chosen), "exe");
   request.documentPath = documentPath_;
   request.distributor = distributor;
   request.comments = comments;
@@ -264,7 +264,7 @@ void CMakeExeDlg::OnMakeExe() {
     return;
   }
   // The file dialog asked about the name it returned; the completed name is asked about here.
-  if (CompletedNameReplacesFile(StdText(chosen), request.output) &&
+  if (CompletedNameReplacesFile(FileSystemPath(chosen), request.output) &&
       !PackHooks().ask(this, WxText(ReplaceQuestion(request.output))))
     return;
   bool written = false;

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         dc, [](uint32_t entry) { return wxGetApp().GetPaletteColor(static_cast<int>(entry)); },
         [](int n) { return wxGetApp().GetDeviceFont(n); });
   });
+  kestro::app::CEditorApp::KeepArguments(argc, argv);
   const int status = wxEntry(argc, argv);
   // Download mode ends with the transfer's outcome: 0 after a successful download.
   const std::optional<int> download = kestro::app::CEditorApp::DownloadExitStatus();

@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "kestro/app/bitmap_pool.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/bmp_file.h"
@@ -211,7 +212,8 @@ bool CIconsProp::LoadSlotFrom(int slot, const std::string& path) {
   RefPtr<CDovBitmap> bitmap(new CDovBitmap(path));
   const int height = Sheets().core ? Sheets().core->model().GetScreenHeight() : 0;
   if (auto message = BitmapLoadMessage(bitmap->GetLoadError(), height)) {
-    Warn(GetWindow(), message->text);
+    // The general message says why under it; the others already do.
+    Warn(GetWindow(), message->id == 57382 ? app::WithLoadReason(message->text, bitmap->GetLoadReason()) : message->text);
     return false;
   }
   if (auto message = RequiredSizeMessage(bitmap->GetWidth(), bitmap->GetHeight(), m_nRequiredWidth,

@@ -38,7 +38,7 @@ SheetHost EditorSheetHost() {
     wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-    return app::StdText(dlg.GetPath());
+    return app::FileSystemPath(dlg.GetPath());
   };
   host.document = []() { return app::KVFDocument::GetCurrentDocument(); };
   host.shiftDown = []() { return wxGetKeyState(WXK_SHIFT); };
@@ -51,7 +51,7 @@ SheetHost EditorSheetHost() {
     for (;;) {
       wxFileDialog dlg(parent, wxFileSelectorPromptStr, dir, typed, kBitmapFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
       if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-      const std::string chosen = app::StdText(dlg.GetPath());
+      const std::string chosen = app::FileSystemPath(dlg.GetPath());
       const std::string path = app::WithDefaultExtension(chosen, "bmp");
       // The dialog asked only about the name it returned; No goes back to it.
       if (!app::CompletedNameReplacesFile(chosen, path) || app::AskReplaceFile(parent, path)) return path;

@@ -68,8 +68,9 @@ class BitmapPicker {
   int ReplacementCount() const { return static_cast<int>(replacements_.size()); }
 
   // Loads the .bmp file for entry `index`: 0 when it now shows the new picture, else the load error
-  // (CDovBitmap's BitmapError, or 1 for an entry out of range) and the entry stays as it was.
-  int LoadReplacement(int index, const std::string& path);
+  // (CDovBitmap's BitmapError, or 1 for an entry out of range) and the entry stays as it was; then
+  // *reason (when given) says why (CDovBitmap::GetLoadReason).
+  int LoadReplacement(int index, const std::string& path, std::string* reason = nullptr);
   // Entry `index` takes `bitmap` (the picker holds it until OK or Cancel); false for no bitmap or an
   // index out of range.
   bool Replace(int index, CDovBitmap* bitmap);
@@ -104,6 +105,9 @@ bool IsBitmapPath(const std::string& path);
 // The preview's text when there is no picture to draw: string 112 for no bitmap, 57401 for a load
 // that ran out of memory (error 3), 57382 for any other failed load; 0 when the bitmap can be drawn.
 unsigned PreviewMessage(const CDovBitmap* bitmap);
+// A failed load's message as the user reads it: the message's own text, then on a line of its own
+// what the file holds that could not be loaded (CDovBitmap::GetLoadReason), when that is known.
+std::string WithLoadReason(const std::string& message, const std::string& reason);
 
 }  // namespace kestro::app
 

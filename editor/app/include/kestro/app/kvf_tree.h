@@ -170,6 +170,15 @@ class KVFTreeController : private IUndoTree {
   TreeActivation ActivationFor(TreeItem item) const;
   // The context menu for the selected item, grayed and checked; nothing when none is shown.
   std::optional<ContextMenu> ContextMenuFor(TreeItem selected, const ContextMenuState& state) const;
+  // The one rule for the paste entries of every menu (context menus, the object menus, Edit): what
+  // the clipboard can be pasted onto `item` as. A group goes onto the DEVICES or MACRO GROUPS root
+  // or a group while the clipboard holds a group; a panel into a group (the home root, a group, a
+  // panel's group; the roots of groups stand for the first home group) while it holds a panel.
+  struct PasteOffers {
+    bool group = false;
+    bool panel = false;
+  };
+  PasteOffers PasteOffersFor(TreeItem item, bool holdsGroup, bool holdsPanel) const;
 
   // ---- Selection ----
   TreeItem homeRoot() const { return m_hHomeRoot; }

@@ -53,6 +53,10 @@ class CDovBitmap : public CRefCounted {
   // 0 when usable, else a BitmapError code (1 cannot read, 2 wrong depth, 3 out of memory,
   // 4 too large, 5 too small).
   int GetLoadError() const { return m_nLoadError; }
+  // What a .bmp file holds that could not be loaded, in a few words ("2 bits per pixel (1, 4 and 8
+  // are read)", or the file's name and the system's reason when it could not be opened); empty
+  // when it loaded, and for records.
+  const std::string& GetLoadReason() const { return m_loadReason; }
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
   // The .bmp path it was loaded from; empty for bitmaps read from a configuration.
@@ -97,6 +101,7 @@ class CDovBitmap : public CRefCounted {
   std::unique_ptr<Image> m_image;  // the kept picture (the cached bitmap)
   std::unique_ptr<DrawCache> m_drawCache;
   int m_nLoadError = 0;
+  std::string m_loadReason;
   int m_nWidth = 0;
   int m_nHeight = 0;
   std::string m_path;

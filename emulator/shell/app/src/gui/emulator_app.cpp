@@ -18,6 +18,7 @@
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/session.h"
 #include "kestro/emushell/skin_outline.h"
+#include "kestro/toolkit/file_names.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -87,8 +88,8 @@ bool EmulatorApp::OnInit() {
   if (g_rawArgs.size() == static_cast<size_t>(argc)) {
     args.assign(g_rawArgs.begin() + 1, g_rawArgs.end());
   } else {
-    // The toolkit took some arguments for itself: what is left, as text.
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i].ToStdString(wxConvUTF8));
+    // The toolkit took some arguments for itself: what is left, as the file system's bytes.
+    for (int i = 1; i < argc; ++i) args.push_back(toolkit::FileSystemPath(argv[i]));
   }
   options.commandLine = ParseCommandLine(args, options.settings.developer);
   // The name the program was started by (a family's link included), else the window's title.

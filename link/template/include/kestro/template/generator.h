@@ -43,10 +43,11 @@ int ReadSystemTemplate(const std::string& prefix, bool* factoryDefault, bool* wr
 
 // Builds the configuration of a device-list text into `out` (the file's bytes); the result code:
 // 0, 4 when it is larger than the memory limit, 5 or 6 when it cannot be encoded (the document
-// has shown its message). The maps are empty afterwards.
+// has shown its message). It starts from empty maps (what the template classes entered before,
+// used on their own, is not taken), and the maps are empty afterwards.
 int GenerateConfiguration(const std::string& deviceList, const std::string& prefix, std::vector<uint8_t>* out);
 // Empties the five maps, lets go of the references the generator holds (what nothing else holds
-// is freed) and forgets the current device; the end of every GenerateConfiguration.
+// is freed) and forgets the current device; the start and the end of every GenerateConfiguration.
 void ResetGenerator();
 
 }  // namespace kestro

@@ -60,6 +60,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // Runs once the application state exists (the program installs its dialogs' hooks there).
   using CoreInstaller = std::function<void(EditorCore&)>;
   static void SetCoreInstaller(CoreInstaller installer);
+  // The command line as main received it (the file names' bytes as they are), kept before the
+  // toolkit starts; without it the toolkit's copy is read.
+  static void KeepArguments(int argc, char** argv);
   // After a run in download mode: 0 when the download succeeded, 1 when it failed, was declined
   // or had no configuration to send; nothing after an ordinary run.
   static std::optional<int> DownloadExitStatus() { return s_downloadExitStatus; }

@@ -14,6 +14,7 @@
 
 #include "kestro/app/palette.h"
 #include "kestro/app/replace_file.h"
+#include "kestro/toolkit/file_names.h"
 
 namespace kestro::app {
 
@@ -22,9 +23,16 @@ inline wxColour ToWx(uint32_t colour) { return wxColour(RedOf(colour), GreenOf(c
 inline uint32_t FromWx(const wxColour& c) { return Rgb(c.Red(), c.Green(), c.Blue()); }
 inline wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
 inline Rect FromWx(const wxRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
-// Texts of the program are UTF-8.
-inline wxString WxText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+// Texts of the program are UTF-8. A text that is not (one that names a file whose name is other
+// bytes) shows as the toolkit shows file names.
+inline wxString WxText(const std::string& s) {
+  const wxString text = wxString::FromUTF8(s.c_str());
+  return text.empty() && !s.empty() ? toolkit::ToolkitPath(s) : text;
+}
 inline std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
+// Paths between the toolkit and the file system: never StdText and WxText (see toolkit_path.h).
+using toolkit::FileSystemPath;
+using toolkit::ToolkitPath;
 
 // The replace question (ReplaceQuestion) for `path` in the editor's Yes/No box: true for Yes.
 inline bool AskReplaceFile(wxWindow* parent, const std::string& path) {
