@@ -71,10 +71,13 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
     SetError(error, why);
     return WriteProgramResult::kNoDownloadProgram;
   }
-  const platform::FileStream configuration = platform::OpenRegularStream(spec.configuration, nullptr, &why);
-  if (!configuration) {
-    SetError(error, why);
-    return WriteProgramResult::kNoConfiguration;
+  platform::FileStream configuration;
+  if (!spec.configuration_bytes) {
+    configuration = platform::OpenRegularStream(spec.configuration, nullptr, &why);
+    if (!configuration) {
+      SetError(error, why);
+      return WriteProgramResult::kNoConfiguration;
+    }
   }
 
   platform::AtomicFileWriter out(spec.output);
@@ -91,7 +94,10 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
     SetError(error, "cannot read " + spec.download_program);
     return WriteProgramResult::kNoDownloadProgram;
   }
-  if (!Copy(configuration.get(), out, &configuration_size, &read_failed)) {
+  if (spec.configuration_bytes) {
+    if (!out.Write(spec.configuration_bytes->data(), spec.configuration_bytes->size())) return write_failed();
+    configuration_size = spec.configuration_bytes->size();
+  } else if (!Copy(configuration.get(), out, &configuration_size, &read_failed)) {
     if (!read_failed) return write_failed();
     SetError(error, "cannot read " + spec.configuration);
     return WriteProgramResult::kNoConfiguration;

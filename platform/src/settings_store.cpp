@@ -295,9 +295,13 @@ bool FileSettingsStore::CreateKey(const std::string& key) {
 }
 
 std::optional<SettingValues> FileSettingsStore::ReadKey(const std::string& key) const {
+  return ReadKey(key, nullptr);
+}
+
+std::optional<SettingValues> FileSettingsStore::ReadKey(const std::string& key, std::string* error) const {
   if (!KeyExists(key)) return std::nullopt;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(KeyFile(key), &bytes)) return std::nullopt;
+  if (!ReadRegularFile(KeyFile(key), kMaxKeyFileBytes, &bytes, error)) return std::nullopt;
   return ParseSettingValues(std::string(bytes.begin(), bytes.end()));
 }
 

@@ -113,9 +113,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((cmd == "list" && argc == 3) || (cmd == "get" && argc == 4)) {
-    auto values = store.ReadKey(argv[2]);
+    std::string error;
+    auto values = store.ReadKey(argv[2], &error);
     if (!values) {
-      std::cerr << "kestro-settings: no key " << argv[2] << "\n";
+      std::cerr << "kestro-settings: " << (error.empty() ? "no key " + std::string(argv[2]) : error) << "\n";
       return 1;
     }
     if (cmd == "get") {

@@ -77,6 +77,10 @@ TEST(CommandLine, UnsupportedText) {
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include "kestro/app/temp_file.h"
 #include "support/test_support.h"
 
@@ -94,7 +98,14 @@ TEST(TempFile, NewEmptyPrivateFileWithPrefix) {
   ASSERT_EQ(::stat(a.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(MakeTempFileName(dir.path() + "/missing"), "");
+  // A folder that takes no file: nothing, and the system's reason.
+  test::WriteFileBytes(dir.File("plain"), {1});
+  const std::pair<std::string, int> refused[] = {{dir.path() + "/missing", ENOENT}, {dir.File("plain") + "/sub", ENOTDIR}};
+  for (const auto& [folder, error] : refused) {
+    std::string reason;
+    EXPECT_EQ(MakeTempFileName(folder, &reason), "") << folder;
+    EXPECT_EQ(reason, std::strerror(error)) << folder;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "doc_fixture.h"
 #include "kestro/app/pack_and_go.h"
 #include "kestro/app/settings.h"
+#include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/downloader/payload_trailer.h"
 #include "support/test_support.h"
@@ -601,6 +603,95 @@ TEST_F(PackWorld, MakeExePacksAFileFromDisk) {
             std::string(app::kPackFailed) + "\ncannot open " + out_ + "/none.kvf: No such file or directory");
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(out_ + "/none.exe"));
+}
+
+// Make .EXE packs only a configuration its program's Download takes, read once and packed as read:
+// the editor's save, the firmware's save (word 16 cleared), and the largest configuration a remote
+// holds are made; a copy cut short, one with a wrong checksum, a file a byte over the largest (sparse,
+// and a 2 GiB one) and a file that is no configuration are refused, each
+// with a message that names the file and what is wrong, and nothing is written.
+TEST_F(PackWorld, MakeExePacksOnlyAConfigurationTheDownloadTakes) {
+  // The golden file's header: its size word (offset 40) gives 1120, the checksum follows at 1120.
+  ASSERT_EQ(golden_.size(), 1122u);
+  ASSERT_EQ(BE32At(golden_, 40), 1120u);
+  ASSERT_EQ(BE32At(golden_, 16), 1120u);
+  const auto withChecksum = [](std::vector<uint8_t> bytes) {
+    const size_t size = bytes.size() - 2;
+    WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+    return bytes;
+  };
+  std::vector<uint8_t> firmware = golden_;
+  WriteBE32(&firmware[16], 0);
+  firmware = withChecksum(firmware);
+  // The largest configuration: 0x800000 bytes and the checksum, the size in both words.
+  std::vector<uint8_t> largest(0x800002);
+  std::copy(golden_.begin(), golden_.begin() + 44, largest.begin());
+  WriteBE32(&largest[16], 0x800000);
+  WriteBE32(&largest[40], 0x800000);
+  largest = withChecksum(largest);
+  std::vector<uint8_t> wrongSum = golden_;
+  wrongSum.back() ^= 0x01;
+  const std::string text = "Living room remote, version 2\nKeys: power, volume, channel\n";
+
+  const std::string refused = "\nNo .EXE file was created.";
+  struct Row {
+    const char* what;
+    std::string name;
+    std::vector<uint8_t> bytes;
+    uint64_t sparseSize;  // > 0: the file is the bytes, then holes up to this size
+    std::string message;  // "" for a program made
+  };
+  const std::string over = out_ + "/over.kvf", huge = out_ + "/huge.kvf", cut = out_ + "/trunc.kvf";
+  const Row rows[] = {
+      {"the editor's save", out_ + "/saved.kvf", golden_, 0, ""},
+      {"the firmware's save", out_ + "/firmware.kvf", firmware, 0, ""},
+      {"the largest a remote holds", out_ + "/largest.kvf", largest, 0, ""},
+      {"cut short", cut, std::vector<uint8_t>(golden_.begin(), golden_.begin() + 1000), 0,
+       cut + " is not a whole configuration: its header gives 1120 bytes and a 2-byte checksum, the file has 1000" +
+           refused},
+      {"a wrong checksum", out_ + "/sum.kvf", wrongSum, 0,
+       out_ + "/sum.kvf is damaged: its checksum does not match its contents" + refused},
+      {"a byte over the largest", over, golden_, 0x800003,
+       over + " is larger than any remote's memory: a configuration file has at most 8388610 bytes" + refused},
+      {"2 GiB", huge, golden_, uint64_t{2} << 30,
+       huge + " is larger than any remote's memory: a configuration file has at most 8388610 bytes" + refused},
+      {"no configuration", out_ + "/notes.kvf", std::vector<uint8_t>(text.begin(), text.end()), 0,
+       out_ + "/notes.kvf is not a configuration: it has no configuration header" + refused},
+  };
+  const std::vector<uint8_t> download = ReadFileBytes(download_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFileBytes(row.name, row.bytes);
+    if (row.sparseSize > 0) {
+      ASSERT_EQ(::truncate(row.name.c_str(), static_cast<off_t>(row.sparseSize)), 0);
+    }
+    const std::string program = out_ + "/made.exe";
+    bool written = !row.message.empty();
+    const std::string message = app::MakeExe({row.name, program, path_, "Shop", "x"}, download_, &written);
+    if (row.message.empty()) {
+      EXPECT_EQ(message, app::kMakeExeDone);
+      EXPECT_TRUE(written);
+      // The Download program, then the configuration's bytes as they are on disk, then the trailer
+      // that describes them.
+      const std::vector<uint8_t> made = ReadFileBytes(program);
+      ASSERT_GT(made.size(), download.size() + row.bytes.size());
+      EXPECT_TRUE(std::equal(download.begin(), download.end(), made.begin()));
+      EXPECT_TRUE(std::equal(row.bytes.begin(), row.bytes.end(), made.begin() + static_cast<long>(download.size())));
+      downloader::CPayloadInfo info;
+      ASSERT_EQ(info.ReadTrailer(program), downloader::kTrailerRead);
+      EXPECT_EQ(info.offset, download.size());
+      EXPECT_EQ(info.length, row.bytes.size());
+      std::filesystem::remove(program);
+    } else {
+      EXPECT_EQ(message, row.message);
+      EXPECT_FALSE(written);
+      EXPECT_FALSE(std::filesystem::exists(program));
+    }
+    std::filesystem::remove(row.name);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out_)) left.push_back(entry.path().filename());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 // Writes that fail, for each command that writes a file of the user's: the message names the file

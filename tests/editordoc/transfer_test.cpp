@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -103,7 +105,9 @@ class FakeHost : public ITransferHost {
     questions.push_back({id, text});
     return answer;
   }
-  void ShowCannotOpen(const std::string& path) override { cannotOpen.push_back(path); }
+  void ShowCannotOpen(const std::string& path, const std::string& reason) override {
+    cannotOpen.push_back(CannotOpenText(path, reason));
+  }
   void SelectModelByFormat(uint32_t formatId, const CapabilityAnswer&) override { formats.push_back(formatId); }
   int DetectDeviceModel(const CapabilityAnswer& a) override {
     ++detections;
@@ -254,13 +258,42 @@ TEST_F(TransferTest, NoRemoteStillWritesForFormatOneThenListsThePorts) {
   EXPECT_TRUE(Listing().empty());
 }
 
+// A temporary file that cannot be opened, or none made at all (its folder takes no file): the
+// worker's one warning names the file, or the folder, with the system's reason; the remote is never
+// asked anything and nothing is sent, in either direction.
 TEST_F(TransferTest, ATemporaryFileThatCannotBeOpenedIsReportedOnce) {
-  status.tempPath = dir.File("missing-folder/DOVx");
-  RunDownload(status, link, host);
-  EXPECT_EQ(status.result, kTransferCannotOpen);
-  EXPECT_EQ(host.cannotOpen, std::vector<std::string>{status.tempPath});
-  EXPECT_TRUE(link.calls.empty());
-  EXPECT_EQ(DescribeTransfer(status).kind, TransferReport::Kind::None);
+  const std::string missing = dir.File("missing-folder");
+  struct Row {
+    const char* what;
+    std::string tempPath, tempFolder, tempFailure;
+    std::string warning;
+  };
+  const Row rows[] = {
+      {"a file in a missing folder", missing + "/DOVx", "", "",
+       "Cannot open " + missing + "/DOVx\nNo such file or directory"},
+      {"none made", "", missing, std::strerror(ENOENT),
+       "Cannot open " + missing + "\nNo temporary file can be made there: No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    for (const bool upload : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (upload ? ", upload" : ", download"));
+      status.Reset();
+      status.upload = upload;
+      status.tempPath = row.tempPath;
+      status.tempFolder = row.tempFolder;
+      status.tempFailure = row.tempFailure;
+      host.cannotOpen.clear();
+      link.calls.clear();
+      if (upload) RunUpload(status, link, host);
+      else RunDownload(status, link, host);
+      EXPECT_TRUE(status.done);
+      EXPECT_EQ(status.result, kTransferCannotOpen);
+      EXPECT_EQ(host.cannotOpen, std::vector<std::string>{row.warning});
+      EXPECT_TRUE(link.calls.empty());
+      EXPECT_EQ(DescribeTransfer(status).kind, TransferReport::Kind::None);
+      EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+  }
 }
 
 TEST_F(TransferTest, ACancelDuringTheTransferWinsOverTheResult) {

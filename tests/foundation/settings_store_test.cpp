@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -92,6 +93,38 @@ TEST(SettingsStore, DefaultsFileParsesAndReportsItsErrors) {
   EXPECT_EQ(error, "line 1: value outside a key");
   EXPECT_FALSE(ParseSettingsDefaults("[K]\nX = dword:-1\n", &keys, &error));
   EXPECT_EQ(error, "line 2: bad value for X");
+}
+
+// A key file over the bound (sparse: a byte over it, and 4 GiB) is refused before any of it is read:
+// reads find nothing, a write leaves the file as it is, and the reason names the file, in the store
+// and from the command-line tool.
+TEST(SettingsStore, AKeyFileOverItsBoundIsRefusedAtOnceNamingIt) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+  FileSettingsStore store;
+  ASSERT_TRUE(store.CreateKey("A\\B"));
+  const std::string file = store.KeyFile("A\\B");
+  const std::string kept = "Keep\tdword\t1\n";
+  for (const uint64_t size : {uint64_t{1024 * 1024 + 1}, uint64_t{4} << 30}) {
+    SCOPED_TRACE(size);
+    test::WriteFileBytes(file, std::vector<uint8_t>(kept.begin(), kept.end()));
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(size)), 0);
+    std::string error;
+    EXPECT_FALSE(store.ReadKey("A\\B", &error).has_value());
+    EXPECT_EQ(error, file + ": larger than 1048576 bytes");
+    EXPECT_FALSE(store.GetDword("A\\B", "Keep").has_value());
+    EXPECT_FALSE(store.SetDword("A\\B", "Keep", 2));
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+    std::string out;
+    EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" list 'A\\B' 2>&1", tool}, "", &out), 1);
+    EXPECT_EQ(out, "kestro-settings: " + file + ": larger than 1048576 bytes\n");
+  }
+  // At the bound it is read: the value, then empty lines up to 1 MiB.
+  std::vector<uint8_t> full(kept.begin(), kept.end());
+  full.resize(1024 * 1024, '\n');
+  test::WriteFileBytes(file, full);
+  EXPECT_EQ(store.GetDword("A\\B", "Keep"), 1u);
 }
 
 TEST(SettingsStore, MemoryStoreBehavesLikeTheFileStore) {

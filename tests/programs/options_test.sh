@@ -6,7 +6,8 @@
 # replaced and removed at the end, a link leads nowhere once its run is gone (killed too), the link of
 # a live run is refused and kept, a file at PATH.lock that is no lock file of a run is left as it was
 # (the run refused), the lock file of a killed run is taken over, and a run ends at SIGTERM, SIGINT or
-# SIGHUP; and its --help explains every option.
+# SIGHUP; a --config or --learn file larger than a remote's memory is refused at once; and its --help
+# explains every option.
 #   options_test.sh SIMREMOTE SETTINGS PROGRAM...
 set -uo pipefail
 
@@ -162,6 +163,23 @@ start_sim --link "$work/remote"
 leads_to_run "$work/remote" || fail "killed run: its link was not replaced: $(cat "$work/sim.err")"
 grep -qx "$sim_pid" "$work/remote.lock" || fail "killed run: the lock file does not name the new run"
 kill $sim_pid; wait $sim_pid
+
+# --config and --learn take at most what a remote's memory holds (8388610 bytes): a file over it (a
+# sparse one a byte over, and one of 2 GiB) is refused before the run starts, naming the file, and
+# the run ends with status 1 without reading it.
+for size in 8388611 2147483648; do
+  for option in --config --learn; do
+    big=$work/big-$size.kvf
+    head -c 1122 /dev/zero >"$big" && truncate -s "$size" "$big"
+    timeout 20 "$sim" "$option" "$big" </dev/null >"$work/out" 2>"$work/err"
+    rc=$?
+    [ $rc -eq 1 ] || fail "simremote $option with $size bytes: exit status $rc, expected 1"
+    [ "$(cat "$work/err")" = "kestro-simremote: $big: larger than 8388610 bytes" ] ||
+      fail "simremote $option with $size bytes: $(cat "$work/err")"
+    [ -s "$work/out" ] && fail "simremote $option with $size bytes: a run started: $(cat "$work/out")"
+    rm -f "$big"
+  done
+done
 
 # --help explains every option on stdout; -h is the same.
 "$sim" --help >"$work/out" 2>"$work/err" || fail "simremote --help: exit status $?"

@@ -23,11 +23,10 @@ namespace {
 constexpr uint8_t kSOH = 0x01, kSTX = 0x02, kEOT = 0x04, kACK = 0x06, kNAK = 0x15, kCAN = 0x18;
 constexpr uint8_t kESC = 0x1B;
 
-// The MLZO form: its header (block size, total length, "MLZO"), the block size of a remote's file, and
-// the largest block or total this remote unpacks.
+// The MLZO form: its header (block size, total length, "MLZO") and the block size of a remote's file.
+// The largest block or total this remote unpacks is the largest configuration (kMaxConfigurationSize).
 constexpr size_t kMlzoHeader = 12;
 constexpr uint32_t kRemoteBlock = 0x10000;
-constexpr uint32_t kMlzoLimit = 8u << 20;
 // A configuration's header: "KVF" and a zero byte at 32; its size as ConfigurationSize reads it.
 constexpr uint8_t kKvfMark[4] = {'K', 'V', 'F', 0};
 
@@ -103,7 +102,7 @@ std::vector<uint8_t> SimRemote::ConfigurationOf(const std::vector<uint8_t>& rece
     const uint32_t block = ReadBE32(received.data());
     const uint32_t total = ReadBE32(received.data() + 4);
     std::vector<uint8_t> unpacked, out(block);
-    bool whole = block > 0 && block <= kMlzoLimit && total <= kMlzoLimit;
+    bool whole = block > 0 && block <= kMaxConfigurationSize && total <= kMaxConfigurationSize;
     for (size_t at = kMlzoHeader; whole;) {
       if (received.size() - at < 4) {
         whole = false;
@@ -115,7 +114,7 @@ std::vector<uint8_t> SimRemote::ConfigurationOf(const std::vector<uint8_t>& rece
       size_t got = 0;
       if (n > block || received.size() - at < n ||
           MlzoDecompressBlock(received.data() + at, n, out.data(), out.size(), &got) ||
-          unpacked.size() + got > kMlzoLimit) {
+          unpacked.size() + got > kMaxConfigurationSize) {
         whole = false;
         break;
       }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/common/configuration_size.h"
 #include "kestro/platform/atomic_file.h"
 #include "support/sim_remote.h"
 
@@ -49,7 +50,8 @@ constexpr char kHelp[] =
     "                       refused\n"
     "  --config FILE        the configuration the remote holds (what an upload gets; a file in the MLZO\n"
     "                       form is unpacked first); none by default: an upload then says that the RC\n"
-    "                       device holds no configuration\n"
+    "                       device holds no configuration. Like --learn's, the file is at most what a\n"
+    "                       remote's memory holds (8388610 bytes); a larger one is refused\n"
     "  --save FILE          write each configuration downloaded to the remote to FILE, as the remote keeps\n"
     "                       it: unpacked, without the transfer's padding. Each download is also told on\n"
     "                       standard output (its size as it came, and whether in the MLZO form)\n"
@@ -277,9 +279,11 @@ bool Number(const std::string& text, uint32_t* out) {
   return true;
 }
 
+// A file the remote is to hold: at most what a remote's memory holds, a configuration of the largest
+// size and its checksum. A larger one is refused before anything of it is read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
   std::string error;
-  if (kestro::platform::ReadWholeFile(path, out, &error)) return true;
+  if (kestro::platform::ReadRegularFile(path, uint64_t{kestro::kMaxConfigurationSize} + 2, out, &error)) return true;
   std::cerr << "kestro-simremote: " << error << "\n";
   return false;
 }

@@ -5,6 +5,7 @@
 #     answered): refused with a message, the dialog stays, the configuration keeps every byte;
 #   - Make .EXE with "prog" typed while prog.exe exists: the replace question; No keeps prog.exe
 #     and the dialog, Yes writes the program there;
+#   - Make .EXE of a configuration cut short: refused with a warning, no program written;
 #   - Pack-and-Go onto an existing program with "Save KVF-file" beside an unrelated configuration of
 #     the same name: a question for each; any No keeps both files and the dialog, two Yes replace
 #     both.
@@ -64,16 +65,22 @@ run_editor "$files/conf.kvf"
 main=$(wait_main '^KestroEdit \[Zandor\] - conf.kvf$' 60) || { fail "no main window"; exit 1; }
 
 # ---- Make .EXE: File menu, its seventh entry (it has no key of its own) ----
-before=$(visible .)
-xdotool windowfocus --sync "$main"
-xdotool key alt+f
-wait_new_window "$before" "the File menu" >/dev/null || fail "the File menu did not open"
-for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.1; done
-xdotool key Return
-if make_dialog=$(wait_window '^Make \.EXE file$' 60); then
+# Opens the Make .EXE dialog, types $1 into its configuration field (where it opens with the focus)
+# and moves on to its "Make .EXE" button; the dialog's id in make_dialog. False when none comes.
+open_make_exe() {
+  local before
+  before=$(visible .)
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+f
+  wait_new_window "$before" "the File menu" >/dev/null || fail "the File menu did not open"
+  for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+  make_dialog=$(wait_window '^Make \.EXE file$' 60) || return 1
   xdotool windowfocus --sync "$make_dialog"; sleep 0.2
-  xdotool type --delay 10 "$files/conf.kvf"
+  xdotool type --delay 10 "$1"
   xdotool key shift+Tab shift+Tab  # past Cancel to "Make .EXE"
+}
+if open_make_exe "$files/conf.kvf"; then
 
   # The open configuration (the very file it packs) as the program: refused, nothing written.
   if make_exe "$files/conf.kvf" && box=$(wait_box); then
@@ -99,7 +106,12 @@ if make_dialog=$(wait_window '^Make \.EXE file$' 60); then
   # ... and Yes writes the program there.
   if make_exe "$files/prog" && box=$(wait_box); then
     answer "$box" alt+y
-    if done_box=$(wait_box); then answer "$done_box" Return; else fail "no message after Make .EXE"; fi
+    if done_box=$(wait_box); then
+      done_size=$(window_size "$done_box")
+      answer "$done_box" Return
+    else
+      fail "no message after Make .EXE"
+    fi
     wait_program "$files/prog.exe"
     is_program_of "$files/prog.exe" "$files/conf.kvf" || fail "prog.exe is not the program of conf.kvf"
   else
@@ -110,6 +122,30 @@ if make_dialog=$(wait_window '^Make \.EXE file$' 60); then
   wait_gone '^Make \.EXE file$' 60 || fail "the Make .EXE dialog stayed"
 else
   fail "no Make .EXE dialog"
+fi
+
+# A copy of the configuration cut short (as a full stick leaves it), which the program's Download
+# would refuse: a warning instead of the one-line success message, taller than it (the file and what
+# is wrong with it; PackWorld.MakeExePacksOnlyAConfigurationTheDownloadTakes reads the words), and
+# no program; the dialog stays.
+head -c 1000 "$golden" >"$files/trunc.kvf"
+if open_make_exe "$files/trunc.kvf"; then
+  if make_exe "$files/trunc.exe" && box=$(wait_box); then
+    sleep 0.3; shot make-exe-cut-short
+    size=$(window_size "$box")
+    [ -n "${done_size:-}" ] && [ "${size#*x}" -gt "${done_size#*x}" ] ||
+      fail "Make .EXE of a configuration cut short: a $size box, the success message's is ${done_size:-unknown}"
+    answer "$box" Return
+    visible '^Make \.EXE file$' >/dev/null || fail "the Make .EXE dialog went after the refusal"
+  else
+    fail "Make .EXE of a configuration cut short: no message"
+  fi
+  [ ! -e "$files/trunc.exe" ] || fail "Make .EXE made a program of a configuration cut short"
+  [ "$(stat -c %s "$files/trunc.kvf")" = 1000 ] || fail "the configuration cut short changed"
+  press "$make_dialog" Escape
+  wait_gone '^Make \.EXE file$' 60 || fail "the Make .EXE dialog stayed"
+else
+  fail "no Make .EXE dialog for the configuration cut short"
 fi
 
 # ---- Pack-and-Go onto keep.exe, "Save KVF-file" beside an unrelated conf.kvf ----

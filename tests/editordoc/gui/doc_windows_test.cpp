@@ -1,6 +1,6 @@
 // The document's windows driven through their own operations on a real display (Xvfb in
-// scripts/test): the worker dialog with a real thread, the merge and revert dialogs, the name entry,
-// the jump and the delay dialogs.
+// scripts/test): the worker dialog with a real thread, the transfer dialog without a temporary file,
+// the merge and revert dialogs, the name entry, the jump and the delay dialogs.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -13,9 +13,12 @@
 #include <wx/listctrl.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +31,7 @@
 #include "kestro/app/gui/bitmap_dialogs.h"
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
+#include "support/sim_remote.h"
 #include "support/test_support.h"
 #include "support/wx_test_environment.h"
 #include "kestro/app/gui/transfer_dlg.h"
@@ -135,6 +139,46 @@ TEST(WorkerDialog, ResultsEndTheDialog) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].text,
             "Error saving RC device configuration\n/d/a.kvf\ncannot write /d/a.kvf: No space left on device");
+}
+
+// The transfer dialog when its temporary folder takes no file: a folder removed while this process
+// holds it open, named as /proc/self/fd/N (still a folder, yet no file can be made in it, for root
+// too). The worker's one warning shows on the screen with the folder and the system's reason, is
+// answered with Return, the dialog ends, and the remote on the ports was sent nothing.
+TEST(TransferDialog, NoTemporaryFileNamesTheFolderAndWhyAndSendsNothing) {
+  NEED_DISPLAY();
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool";
+  test::TempDir dir;
+  const std::string gone = dir.File("gone");
+  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+  const int held = ::open(gone.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  const std::string folder = "/proc/self/fd/" + std::to_string(held);
+  test::ScopedEnv tmpdir("TMPDIR", folder);
+  test::SimRemote remote;
+  ASSERT_TRUE(remote.ok());
+  test::ScopedEnv ports("KESTRO_PORTS", remote.path());
+
+  std::vector<std::string> seen;
+  GtkWidget* answered = nullptr;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    GtkWidget* box = test::ShownMessageBox();
+    if (!box || box == answered || XWindowId(box).empty()) return;
+    answered = box;
+    seen.push_back(test::MessageBoxText(box));
+    if (test::Xdotool({"windowfocus", "--sync", XWindowId(box)})) test::Xdotool({"key", "Return"});
+  });
+  watch.Start(50);
+  CTransferDlg dlg(nullptr);
+  EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+  watch.Stop();
+  ::close(held);
+  EXPECT_EQ(seen, std::vector<std::string>{"Cannot open " + folder +
+                                           "\nNo temporary file can be made there: No such file or directory"});
+  EXPECT_EQ(dlg.GetTempPath(), "");
+  EXPECT_TRUE(remote.Input().empty()) << "the remote was sent " << remote.Input().size() << " bytes";
 }
 
 TEST(MergeAndRevert, ButtonsGiveTheirResults) {

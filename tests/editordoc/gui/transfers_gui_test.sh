@@ -6,6 +6,8 @@
 #   - "KestroEdit -d file" downloads without showing the main window and ends with status 0, or with a
 #     failure status when the overwrite question is declined; "-d" without a file is a usage error
 #     (status 2) that sends the remote nothing;
+#   - a temporary folder that takes no file: Tools > Download and "-d" warn with a box that holds
+#     its text, and send nothing;
 #   - a declined overwrite question sends nothing; a cancel during the transfer;
 #   - no remote answering: the connection-error dialog with its port list;
 #   - upload plain and MLZO (a remote that takes compressed data sends it in its MLZO form, here from a
@@ -110,6 +112,7 @@ run_download_mode() {
   while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     if message=$(message_box 2); then
       answered=$((answered + 1))
+      last_box=$(window_size "$message")
       shot "download-mode-$1-$answered"
       none_visible '^KestroEdit \[' || fail "-d showed the main window"
       press "$message" "$1"
@@ -150,6 +153,46 @@ run_download_mode Return
 [ ! -s "$work/editor.out" ] || fail "-d without a file: '$(cat "$work/editor.out")' on standard output"
 stop_sim
 [ ! -e "$work/got.kvf" ] || fail "-d without a file: the remote was sent a configuration"
+
+# ---- 2b. A temporary folder that takes no file ----
+# TMPDIR names a folder that was removed while the editor holds it open (its descriptor 9, as
+# /proc/self/fd/9): a folder still, yet no file can be made in it, for root too. Tools > Download and
+# "-d" show one warning with its text, the folder and the system's reason (EditorDocGui's
+# TransferDialog test reads the words), where an empty box of 70 x 81 once stood; the remote is sent
+# nothing; "-d" ends with a failure status.
+# Whether box size $1 (WxH) holds a line of text: wider than a box with nothing but its OK button.
+holds_text() { [ "${1%x*}" -ge 200 ]; }
+mkdir "$work/gone"
+exec 9<"$work/gone"
+rmdir "$work/gone"
+rm -f "$work/got.kvf"
+start_sim --caps 1,0x60301 --capable 0x20001 --save "$work/got.kvf"
+TMPDIR=/proc/self/fd/9 start_in "$fixture"
+if main=$(wait_main "$main_title" 60); then
+  keys "$main" ctrl+d
+  if message=$(message_box 120); then
+    shot no-temporary-file
+    box=$(window_size "$message")
+    holds_text "$box" || fail "no temporary file: the warning is a $box box without its text"
+    answer_box "$message" Return
+    wait_gone '^Generating RC device' 60 || fail "no temporary file: the transfer dialog stayed"
+    sleep 0.5
+    none_visible '^KestroEdit$' || fail "no temporary file: a second message"
+  else
+    fail "no temporary file: no warning"
+  fi
+  quit_editor "$main"
+else
+  fail "no main window for the missing temporary folder"
+fi
+TMPDIR=/proc/self/fd/9 run_download_mode Return "$fixture"
+[ $rc -ne 124 ] || fail "-d, no temporary file: the program did not end"
+[ $rc -ne 0 ] || fail "-d, no temporary file: exit status 0"
+[ $answered -ge 1 ] && holds_text "$last_box" || fail "-d, no temporary file: the last warning is a $last_box box"
+stop_sim
+grep -q '^received ' "$work/sim.out" && fail "no temporary file: the remote was sent $(grep '^received ' "$work/sim.out")"
+[ ! -e "$work/got.kvf" ] || fail "no temporary file: the remote saved a configuration"
+exec 9<&-
 
 # ---- 3. Declined overwrite, no remote, cancel ----
 rm -f "$work/got.kvf"

@@ -27,13 +27,34 @@ inline bool ConfigurationSize(const uint8_t* data, size_t length, uint32_t* size
   return true;
 }
 
-// Whether the bytes are one whole configuration: a size as above of at least the header's words, the
-// bytes that size plus two, and the big-endian CRC-16 after that size the CRC-16 of everything before it.
+// The largest configuration a remote takes: the most its header's size word may give (its file is the
+// 2-byte checksum longer).
+constexpr uint32_t kMaxConfigurationSize = 0x800000;
+
+// What keeps bytes from being one configuration a remote takes.
+enum class ConfigurationFault {
+  kNone,
+  kTooLarge,       // more bytes than the largest configuration and its checksum
+  kNoSize,         // no size in a header as above, or one smaller than the header's words
+  kLengthDiffers,  // the size plus the checksum is not the number of bytes
+  kBadChecksum,    // the big-endian CRC-16 after the size is not that of everything before it
+};
+
+// The first fault of `length` bytes offered as one configuration, in the order above; the size the
+// header gives in *size when it gives one.
+inline ConfigurationFault FindConfigurationFault(const uint8_t* data, size_t length, uint32_t* size = nullptr) {
+  if (length > uint64_t{kMaxConfigurationSize} + 2) return ConfigurationFault::kTooLarge;
+  uint32_t stated = 0;
+  if (!ConfigurationSize(data, length, &stated) || stated < kMinConfigurationSize) return ConfigurationFault::kNoSize;
+  if (size) *size = stated;
+  if (uint64_t{stated} + 2 != length) return ConfigurationFault::kLengthDiffers;
+  if (Crc16(data, stated) != ReadBE16(data + stated)) return ConfigurationFault::kBadChecksum;
+  return ConfigurationFault::kNone;
+}
+
+// Whether the bytes are one whole configuration a remote takes: no fault above.
 inline bool IsWholeConfiguration(const uint8_t* data, size_t length) {
-  uint32_t size = 0;
-  if (!ConfigurationSize(data, length, &size) || size < kMinConfigurationSize || uint64_t{size} + 2 != length)
-    return false;
-  return Crc16(data, size) == ReadBE16(data + size);
+  return FindConfigurationFault(data, length) == ConfigurationFault::kNone;
 }
 inline bool IsWholeConfiguration(const std::vector<uint8_t>& bytes) {
   return IsWholeConfiguration(bytes.data(), bytes.size());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/common/configuration_size.h"
 #include "kestro/downloader/device_link.h"
 
 namespace kestro::downloader {
@@ -39,8 +40,6 @@ enum DownloaderText : unsigned {
 // to send could not be opened; -9 already told the user, or the user declined. 4 (types differ) lives
 // only inside the worker.
 constexpr int kResultTold = -9;
-// The largest configuration a remote takes.
-constexpr uint32_t kMaxConfigurationSize = 0x800000;
 
 // Shared by the dialog (GUI thread) and the worker; every value is one atomic word. The worker
 // writes the result before it sets done; the dialog reads done first.

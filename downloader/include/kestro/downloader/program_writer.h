@@ -3,7 +3,9 @@
 // the trailer that describes it (payload_trailer.h). The result is executable (0755) and replaces
 // `output` only when it was written whole.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestro::downloader {
 
@@ -16,6 +18,9 @@ struct SelfDownloaderSpec {
   std::string name;
   std::string distributor;
   std::string comments;
+  // The configuration's bytes as the caller read them, carried in place of reading `configuration`
+  // (which then only names it); nullptr: the file is read.
+  const std::vector<uint8_t>* configuration_bytes = nullptr;
 };
 
 enum class WriteProgramResult {

@@ -1,7 +1,9 @@
 #include "kestro/app/pack_and_go.h"
 
 #include "kestro/app/kvf_document.h"
+#include "kestro/common/configuration_size.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/removal_on_signal.h"
 
 namespace kestro::app {
@@ -16,6 +18,37 @@ std::string Folder(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "" : path.substr(0, slash);
+}
+
+// Reads the configuration Make .EXE packs, once, and checks it as the packed program's Download
+// will: true when it will take it; else *message says why nothing is packed.
+bool ReadPackableConfiguration(const std::string& path, std::vector<uint8_t>* bytes, std::string* message) {
+  const uint64_t limit = uint64_t{kMaxConfigurationSize} + 2;
+  std::string error;
+  platform::ReadRefusal why = platform::ReadRefusal::kNone;
+  ConfigurationFault fault = ConfigurationFault::kTooLarge;
+  uint32_t size = 0;
+  if (platform::ReadRegularFile(path, limit, bytes, &error, &why)) {
+    fault = FindConfigurationFault(bytes->data(), bytes->size(), &size);
+  } else if (why != platform::ReadRefusal::kTooLarge) {
+    *message = PackFailedText(error);
+    return false;
+  }
+  switch (fault) {
+    case ConfigurationFault::kNone: return true;
+    case ConfigurationFault::kTooLarge:
+      *message = path + " is larger than any remote's memory: a configuration file has at most " +
+                 std::to_string(limit) + " bytes";
+      break;
+    case ConfigurationFault::kNoSize: *message = path + " is not a configuration: it has no configuration header"; break;
+    case ConfigurationFault::kLengthDiffers:
+      *message = path + " is not a whole configuration: its header gives " + std::to_string(size) +
+                 " bytes and a 2-byte checksum, the file has " + std::to_string(bytes->size());
+      break;
+    case ConfigurationFault::kBadChecksum: *message = path + " is damaged: its checksum does not match its contents"; break;
+  }
+  *message += "\n" + std::string(kMakeExeRefused);
+  return false;
 }
 
 }  // namespace
@@ -175,14 +208,18 @@ std::string MakeExe(const MakeExeRequest& request, const std::string& downloadPr
   if (written) *written = false;
   const std::string refusal = CheckProgramPath(request.output, request.configuration, request.documentPath);
   if (!refusal.empty()) return refusal;
+  // Read once: what is checked is what is packed.
+  std::vector<uint8_t> bytes;
+  std::string failure;
+  if (!ReadPackableConfiguration(request.configuration, &bytes, &failure)) return failure;
   downloader::SelfDownloaderSpec spec;
   spec.download_program = downloadProgram;
   spec.configuration = request.configuration;
+  spec.configuration_bytes = &bytes;
   spec.output = request.output;
   spec.name = Utf8ToCp1252(downloader::LastNameComponent(request.configuration));
   spec.distributor = Utf8ToCp1252(request.distributor);
   spec.comments = Utf8ToCp1252(request.comments);
-  std::string failure;
   const bool ok = downloader::WriteSelfDownloader(spec, &failure) == downloader::WriteProgramResult::kWritten;
   if (written) *written = ok;
   return ok ? kMakeExeDone : PackFailedText(failure);

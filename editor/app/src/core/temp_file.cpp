@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kestro::app {
@@ -15,14 +17,17 @@ std::string TempFolder() {
   return "/tmp";
 }
 
-std::string MakeTempFileName(const std::string& folder) {
+std::string MakeTempFileName(const std::string& folder, std::string* reason) {
   std::string pattern = folder;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += "DOVXXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const int fd = ::mkstemp(buf.data());  // mode 0600
-  if (fd < 0) return "";
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return "";
+  }
   ::close(fd);
   return buf.data();
 }

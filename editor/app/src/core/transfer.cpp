@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <streambuf>
@@ -25,6 +27,7 @@ const char* const kTextBadInfoQuestion =
     "Failed to get valid information from RC device, do you want to overwrite any configuration currently in "
     "RC device?";
 const char* const kTextNotConnected = "RC device not connected or not responding";
+const char* const kTextCannotOpen = "Cannot open %1";
 
 namespace {
 
@@ -54,11 +57,30 @@ class LimitedBuffer : public std::streambuf {
   size_t limit_;
 };
 
-bool CanOpenForWriting(const std::string& path) {
+bool CanOpenForWriting(const std::string& path, std::string* reason) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
   ::close(fd);
   return true;
+}
+
+// Whether the run has its temporary file and may write it. Otherwise the worker's one warning names
+// the file, or the folder where none could be made, with the reason, and the run ends.
+bool HasTemporaryFile(TransferStatus& status, ITransferHost& host) {
+  std::string reason;
+  if (status.tempPath.empty()) {
+    host.ShowCannotOpen(status.tempFolder, "No temporary file can be made there: " + status.tempFailure);
+  } else if (!CanOpenForWriting(status.tempPath, &reason)) {
+    host.ShowCannotOpen(status.tempPath, reason);
+  } else {
+    return true;
+  }
+  status.result = kTransferCannotOpen;
+  status.done = true;
+  return false;
 }
 
 // Day of the week (0 Sunday) of a date as given, for any month 1..12 and any day.
@@ -80,6 +102,14 @@ void TransferStatus::Reset() {
   cancelRequested = false;
   done = false;
   tempPath.clear();
+  tempFolder.clear();
+  tempFailure.clear();
+}
+
+std::string CannotOpenText(const std::string& path, const std::string& reason) {
+  std::string text = ReplaceAll(kTextCannotOpen, "%1", path);
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
 }
 
 bool TransferLinkProgress(TransferStatus& status, ITransferHost& host, int phase, unsigned long bytes) {
@@ -154,12 +184,7 @@ void RunDownload(TransferStatus& status, ITransferLink& link, ITransferHost& hos
 
   host.SetCaption(kTextGenerating);
   status.phase = kPhaseWriting;
-  if (!CanOpenForWriting(temp)) {
-    host.ShowCannotOpen(temp);
-    status.result = kTransferCannotOpen;
-    status.done = true;
-    return;
-  }
+  if (!HasTemporaryFile(status, host)) return;
 
   // The connected remote's format becomes the conversion target (format id 1 when it is silent).
   const CapabilityAnswer answer = ProbeCapabilities(&link);
@@ -234,6 +259,7 @@ void RunUpload(TransferStatus& status, ITransferLink& link, ITransferHost& host)
   const std::string& temp = status.tempPath;
   host.SetCaption(kTextConnecting);
   status.phase = kPhaseConnecting;
+  if (!HasTemporaryFile(status, host)) return;
   host.DetectDeviceModel(ProbeCapabilities(&link));
 
   KVFInfo info;

@@ -386,7 +386,9 @@ void CEditorApp::LoadCursors() {
 
 CKVFDoc* CEditorApp::GetConfiguration() const { return dynamic_cast<CKVFDoc*>(KVFDocument::GetCurrentDocument()); }
 
-std::string CEditorApp::MakeTempFileName() const { return app::MakeTempFileName(); }
+std::string CEditorApp::MakeTempFileName(const std::string& folder, std::string* reason) const {
+  return app::MakeTempFileName(folder, reason);
+}
 
 // ---- Commands ----
 

@@ -15,9 +15,9 @@
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/app/temp_file.h"
 #include "kestro/link/KVFUtil.h"
 #include "kestro/platform/serial_port.h"
-#include "kestro/resources/string_table.h"
 
 namespace kestro::app {
 
@@ -29,7 +29,6 @@ constexpr int kDetailsId = 1126;
 constexpr int kPortsHintId = 1128;
 // What a list line needs beside its text: the row's own padding and the vertical scroll bar.
 constexpr int kListTextMargin = 48;
-constexpr unsigned kStrCannotOpen = 107;
 
 // The link library takes a plain function as its progress callback: the running transfer's
 // callback is reached through this one slot (one transfer at a time).
@@ -119,12 +118,9 @@ class CTransferDlg::Host : public ITransferHost {
       return r == wxYES ? Answer::Yes : r == wxNO ? Answer::No : Answer::Cancel;
     });
   }
-  void ShowCannotOpen(const std::string& path) override {
+  void ShowCannotOpen(const std::string& path, const std::string& reason) override {
     CallOnGuiThread([&]() {
-      std::string text = StringText(kStrCannotOpen);
-      const size_t at = text.find("%1");
-      if (at != std::string::npos) text.replace(at, 2, path);
-      wxMessageBox(WxText(text), "KestroEdit", wxOK | wxICON_WARNING, dlg_);
+      wxMessageBox(WxText(CannotOpenText(path, reason)), "KestroEdit", wxOK | wxICON_WARNING, dlg_);
     });
   }
   void SelectModelByFormat(uint32_t formatId, const CapabilityAnswer& answer) override {
@@ -198,7 +194,8 @@ int CTransferDlg::ShowModal() {
   bar_->SetValue(0);
   status_.done = false;
   status_.cancelRequested = false;
-  status_.tempPath = wxGetApp().MakeTempFileName();
+  status_.tempFolder = TempFolder();
+  status_.tempPath = wxGetApp().MakeTempFileName(status_.tempFolder, &status_.tempFailure);
   const bool upload = status_.upload.load();
   // The worker's first caption, already there when the dialog shows: its captions arrive as events,
   // which a busy machine may deliver only after the dialog has been on screen for a while.

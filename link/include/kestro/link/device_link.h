@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "kestro/common/configuration_size.h"
 #include "kestro/link/link_types.h"
 
 namespace kestro::platform {
@@ -34,8 +35,6 @@ constexpr uint8_t kNAK = 0x15;
 constexpr uint8_t kCAN = 0x18;
 constexpr uint8_t kCRC = 'C';
 
-// The largest configuration the suite accepts anywhere; an upload stops there.
-constexpr uint32_t kMaxConfigurationSize = 0x800000;
 // Number of port slots the search may use.
 constexpr int kPortSlots = 10;
 

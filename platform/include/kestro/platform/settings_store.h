@@ -62,6 +62,9 @@ class ISettingsStore {
   bool Install(const std::string& key, const SettingValues& defaults);
 };
 
+// The largest key file a FileSettingsStore reads; a larger one is refused before any of it is read.
+constexpr uint64_t kMaxKeyFileBytes = 1024 * 1024;
+
 class FileSettingsStore : public ISettingsStore {
  public:
   explicit FileSettingsStore(std::string root = DefaultRoot());
@@ -74,6 +77,9 @@ class FileSettingsStore : public ISettingsStore {
   bool KeyExists(const std::string& key) const override;
   bool CreateKey(const std::string& key) override;
   std::optional<SettingValues> ReadKey(const std::string& key) const override;
+  // The same, with the reason in *error (naming the key file) when the key's file is there but
+  // refused (no regular file, larger than kMaxKeyFileBytes) or cannot be read.
+  std::optional<SettingValues> ReadKey(const std::string& key, std::string* error) const;
   bool WriteKey(const std::string& key, const SettingValues& values) override;
 
  private:

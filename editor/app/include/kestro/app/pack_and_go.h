@@ -24,6 +24,8 @@ inline constexpr char kPackOverConfiguration[] =
 inline constexpr char kMakeExeTitle[] = "Save Kestro .KVF-file as .EXE-file";
 inline constexpr char kMakeExeFilter[] = "Executable File|*.exe||";
 inline constexpr char kMakeExeDone[] = "The .EXE file has been successfully created";
+// Under the reason why Make .EXE packs no configuration its program's Download would refuse.
+inline constexpr char kMakeExeRefused[] = "No .EXE file was created.";
 
 // The message of a program that could not be written: the failure text, then what failed (the file
 // and the system's reason, as the writer gives it) on a line of its own.
@@ -125,7 +127,10 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
 // Make .EXE after its save dialog: packs `configuration` (named by its last component) into
 // `output`. Returns the message to show: the success text, the failure text, or
 // kPackOverConfiguration (nothing written) when CheckProgramPath refuses `output` for the
-// configuration or `documentPath`, the open document's file ("" for none).
+// configuration or `documentPath`, the open document's file ("" for none). The configuration is read
+// once and packed as read, and only when the packed program's Download will take it (one whole
+// configuration a remote has room for); otherwise nothing is written and the message names the
+// file and what is wrong with it, then kMakeExeRefused.
 struct MakeExeRequest {
   std::string configuration;
   std::string output;

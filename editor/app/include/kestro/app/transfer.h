@@ -59,6 +59,9 @@ struct TransferStatus {
   std::atomic<bool> done{false};
   // Set before the worker starts; read by the caller after the dialog has ended.
   std::string tempPath;
+  // Set with an empty tempPath: the folder the temporary file was to be made in, and the system's
+  // reason why it could not be.
+  std::string tempFolder, tempFailure;
 
   void Reset();
 };
@@ -91,8 +94,8 @@ class ITransferHost {
   virtual void SetBar(int position) = 0;
   // A Yes/No/Cancel question with the warning icon.
   virtual Answer AskYesNoCancel(unsigned stringId, const std::string& text) = 0;
-  // "Cannot open %1" with the path, warning icon.
-  virtual void ShowCannotOpen(const std::string& path) = 0;
+  // CannotOpenText(path, reason), warning icon.
+  virtual void ShowCannotOpen(const std::string& path, const std::string& reason) = 0;
   // CurrentModel::SelectModelByFormat with the worker's capability answer.
   virtual void SelectModelByFormat(uint32_t formatId, const CapabilityAnswer& answer) = 0;
   // CurrentModel::DetectDeviceModel(0) with the worker's capability answer; the model id found.
@@ -108,6 +111,11 @@ class ITransferHost {
 bool TransferLinkProgress(TransferStatus& status, ITransferHost& host, int phase, unsigned long bytes);
 // The configuration writer's progress callback: the bar takes values up to 100.
 bool TransferGenerateProgress(TransferStatus& status, ITransferHost& host, int value);
+
+// The worker's warning when its temporary file cannot be opened or made: "Cannot open %1" with the
+// file (or the folder it was to be made in), then the reason on a line of its own.
+extern const char* const kTextCannotOpen;  // "Cannot open %1"
+std::string CannotOpenText(const std::string& path, const std::string& reason);
 
 // The workers. Each sets done as its last action. The download deletes its files; after an upload
 // the temporary file holds the received configuration (decompressed when it came compressed).

@@ -126,8 +126,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   bool HasUpdateFiles() const { return updateFiles_; }
   const std::vector<std::string>& UpdateNames() const { return updateNames_; }
   const std::vector<std::string>& UpdatePaths() const { return updatePaths_; }
-  // A new, empty, uniquely named file with the prefix "DOV" in the temporary folder; "" on failure.
-  std::string MakeTempFileName() const;
+  // A new, empty, uniquely named file with the prefix "DOV" in `folder`, the temporary folder; ""
+  // on failure, with the system's reason in *reason.
+  std::string MakeTempFileName(const std::string& folder, std::string* reason) const;
   void ExportGrids();
   void ImportGrids();
   // The message about the last write refused as too large (once its worker has ended).
