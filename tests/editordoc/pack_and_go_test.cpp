@@ -22,8 +22,8 @@
 #include "kestro/app/settings.h"
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
-#include "kestro/model/dov_button.h"
 #include "kestro/downloader/payload_trailer.h"
+#include "kestro/model/dov_button.h"
 #include "support/test_support.h"
 
 namespace kestro::test {
