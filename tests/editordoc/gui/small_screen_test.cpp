@@ -12,6 +12,7 @@
 #include <wx/display.h>
 #include <wx/listbox.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -90,12 +91,17 @@ TEST(ConnectErrorDialogOnASmallScreen, APortThatMayNotBeOpenedUnderALongPathFits
     const wxString row = list->GetString(i);
     EXPECT_LE(list->GetTextExtent(row).x + 8, room) << row << ": " << list->GetTextExtent(row).x
                                                     << " pixels in a list of " << room;
-    const std::string text = row.utf8_string();
-    // A row broken at a blank lost the blank; one broken inside a word did not.
-    joined += joined.empty() || joined.back() == '/' || text.empty() ? text : " " + text;
+    joined += row.utf8_string();
   }
-  EXPECT_NE(joined.find("COM1 (" + path + "): access denied"), std::string::npos) << joined;
-  EXPECT_NE(joined.find(reason), std::string::npos) << joined;
+  // A row broken at a blank lost the blank, one broken inside a word did not: compared without blanks.
+  const auto squeezed = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+  };
+  EXPECT_NE(squeezed(joined).find(squeezed("COM1 (" + path + "): access denied (in use by other application?) - " +
+                                           reason)),
+            std::string::npos)
+      << joined;
   // The hint under the list, each of its lines within the window.
   wxWindow* hint = dlg.FindWindow(1128);
   ASSERT_TRUE(hint);
