@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -189,7 +190,14 @@ class WizardDriver : public wxTimer {
   void Answer(wxGenericMessageDialog* box, int id, const char* prefix) {
     // Where the box lies on the screen, frame and all (the screen is the only one).
     const wxRect at = box->GetScreenRect();
-    Log(wxString::Format("%sbox at %d,%d size %dx%d", prefix, at.x, at.y, at.width, at.height));
+    // How far right its text reaches: the box shows each line of its text as a control of its own.
+    int text_right = 0;
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* line = dynamic_cast<wxStaticText*>(child))
+        text_right = std::max(text_right, line->GetPosition().x + line->GetTextExtent(line->GetLabel()).x);
+    }
+    Log(wxString::Format("%sbox at %d,%d size %dx%d text to %d of %d", prefix, at.x, at.y, at.width, at.height,
+                         text_right, box->GetClientSize().x));
     Log(wxString::Format("%smessage \"%s\" \"%s\"", prefix, Escape(box->GetMessage()), box->GetTitle()));
     box->EndModal(id);
   }
