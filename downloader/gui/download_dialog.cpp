@@ -82,6 +82,8 @@ CDownloadDlg::~CDownloadDlg() {
 }
 
 int CDownloadDlg::ShowModal() {
+  // One run at a time: a worker not yet joined still owns the status and the link.
+  if (worker_.joinable()) return wxID_CANCEL;
   ++run_;
   bar_->SetRange(100);
   bar_->SetValue(0);
@@ -91,7 +93,7 @@ int CDownloadDlg::ShowModal() {
   const unsigned run = run_;
   worker_ = std::thread([this, run] {
     GuiDownloadUi ui(this, run);
-    DownloadWorker(path_, link_, ui, status_, &configuration_);
+    DownloadWorker(configuration_, link_, ui, status_);
   });
   timer_.Start(100);
   CentreOnParent();

@@ -24,15 +24,13 @@ class CDownloadDlg : public wxDialog {
   CDownloadDlg(wxWindow* parent, DeviceLink& link);
   ~CDownloadDlg() override;
 
-  // The configuration to send, as it was read and checked, and the file it was copied to; set before
-  // each run.
-  void SetConfiguration(const std::string& path, std::vector<uint8_t> bytes) {
-    path_ = path;
-    configuration_ = std::move(bytes);
-  }
+  // The configuration to send, as it was read and checked; set before each run.
+  void SetConfiguration(std::vector<uint8_t> bytes) { configuration_ = std::move(bytes); }
   // The worker's result as the dialog last saw it; -9 before the first run.
   int result() const { return result_; }
 
+  // Runs the worker over the configuration set; refused (wxID_CANCEL) while an earlier run's worker
+  // has not been joined.
   int ShowModal() override;
 
   // Posted from the worker.
@@ -46,7 +44,6 @@ class CDownloadDlg : public wxDialog {
   void RequestCancel();
 
   DeviceLink& link_;
-  std::string path_;
   std::vector<uint8_t> configuration_;
   int result_ = kResultTold;
   DownloadStatus status_;

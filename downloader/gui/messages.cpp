@@ -2,33 +2,27 @@
 
 #include "messages.h"
 
+#include <wx/dcscreen.h>
 #include <wx/generic/msgdlgg.h>
-#include <wx/textwrapper.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 
+#include "kestro/common/text_wrap.h"
 #include "kestro/downloader/download_worker.h"
 
 namespace kestro::downloader {
 
 namespace {
 
-// `text` with its lines broken at blanks where they are wider than `width` pixels in `window`'s font.
-class LineBreaker : public wxTextWrapper {
- public:
-  wxString Break(wxWindow* window, const wxString& text, int width) {
-    out_.clear();
-    Wrap(window, text, width);
-    return out_;
-  }
-
- protected:
-  void OnOutputLine(const wxString& line) override { out_ += line; }
-  void OnNewLine() override { out_ += '\n'; }
-
- private:
-  wxString out_;
-};
+// `text` broken into lines no wider than `width` pixels in the boxes' font. Measured on the screen:
+// the box has no window of the toolkit before it is shown, so its own measures would be empty.
+wxString BreakLines(const wxString& text, int width) {
+  wxScreenDC dc;
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const auto width_of = [&dc](const std::string& piece) { return dc.GetTextExtent(wxString::FromUTF8(piece)).x; };
+  return wxString::FromUTF8(WrapTextLines(text.utf8_string(), width, width_of));
+}
 
 }  // namespace
 
@@ -41,7 +35,7 @@ int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style) {
   // The box does not break its lines itself: a long one (a device path, the command that sets the
   // ports) would make it wider than the screen, which cuts it. Three fifths of the screen for the
   // text leave the icon and the margins room.
-  box.SetMessage(LineBreaker().Break(&box, text, std::max(300, wxGetDisplaySize().x * 3 / 5)));
+  box.SetMessage(BreakLines(text, std::max(300, wxGetDisplaySize().x * 3 / 5)));
   const int answer = box.ShowModal();
   return answer;
 }

@@ -248,7 +248,7 @@ bool CWizardPage3::OnWizardNext() {
   // The temporary copy stays after a failed download, but does not outlive a program ended by a
   // signal; an extracted copy is the user's.
   if (!page2_.extract()) temporary_ = std::make_unique<platform::RemoveFileOnSignal>(output);
-  dialog_->SetConfiguration(output, std::move(configuration));
+  dialog_->SetConfiguration(std::move(configuration));
   if (dialog_->ShowModal() != wxID_OK) return false;  // the copy stays; Next tries again
   if (!page2_.extract()) temporary_->RemoveNow();
   return true;

@@ -1,7 +1,5 @@
 #include "kestro/downloader/download_worker.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -10,7 +8,6 @@
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/mlzo.h"
-#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/serial_port.h"
 #include "kestro/resources/string_table.h"
 
@@ -128,22 +125,9 @@ std::string DownloadUi::FormatDateTime(const KvfInfo& info) {
   return std::string(buf, n);
 }
 
-void DownloadWorker(const std::string& path, DeviceLink& link, DownloadUi& ui, DownloadStatus& status,
-                    const std::vector<uint8_t>* configuration) {
-  if (configuration) {
-    RunSteps(*configuration, link, ui, status);
-  } else {
-    // The file is read once, whole; what was read is what is checked and sent, whatever happens to
-    // the path meanwhile.
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (platform::ReadRegularFile(path, kMaxConfigurationSize + 2, &bytes, &error)) {
-      RunSteps(bytes, link, ui, status);
-    } else {
-      ui.ShowMessage(DownloaderMessage(kTextCannotOpen, path) + "\n" + error, DownloadUi::Icon::kWarning);
-      status.result = kResultTold;
-    }
-  }
+void DownloadWorker(const std::vector<uint8_t>& configuration, DeviceLink& link, DownloadUi& ui,
+                    DownloadStatus& status) {
+  RunSteps(configuration, link, ui, status);
   status.done = true;
 }
 
@@ -215,24 +199,9 @@ bool GetFileFormat(const std::vector<uint8_t>& configuration, uint32_t* format_i
   return true;
 }
 
-bool GetFileFormat(const std::string& path, uint32_t* format_id) {
-  uint64_t size = 0;
-  const int fd = platform::OpenRegularFile(path, &size);
-  if (fd < 0) return false;
-  std::vector<uint8_t> head(40);
-  const bool read = platform::ReadFileAt(fd, 0, head.data(), head.size());
-  ::close(fd);
-  return read && GetFileFormat(head, format_id);
-}
-
 int GetDeviceConfigType(DeviceLink& link) {
   uint32_t format_id = 0;
   return GetDeviceFormat(link, &format_id) ? ConfigTypeFromFormat(format_id) : 7;
-}
-
-int GetFileConfigType(const std::string& path) {
-  uint32_t format_id = 0;
-  return GetFileFormat(path, &format_id) ? ConfigTypeFromFormat(format_id) : 7;
 }
 
 std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* device_format) {

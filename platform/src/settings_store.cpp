@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "kestro/platform/atomic_file.h"
@@ -93,9 +94,13 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool ParseValue(const std::string& type, const std::string& text, SettingValue* v) {
+// Text of an sz value: in key and defaults files its escapes (\\, \t, \n, \r) are undone; a value
+// given as an argument is the text as typed.
+enum class SzText { kEscaped, kAsGiven };
+
+bool ParseValue(const std::string& type, const std::string& text, SzText sz, SettingValue* v) {
   if (type == "sz") {
-    *v = SettingValue::String(Unescape(text));
+    *v = SettingValue::String(sz == SzText::kEscaped ? Unescape(text) : text);
     return true;
   }
   if (type == "dword") {
@@ -217,16 +222,53 @@ SettingValues ParseSettingValues(const std::string& text) {
     const auto t2 = line.find('\t', t1 + 1);
     if (t2 == std::string::npos) continue;
     SettingValue v;
-    if (ParseValue(line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1), &v))
+    if (ParseValue(line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1), SzText::kEscaped, &v))
       values[Unescape(line.substr(0, t1))] = std::move(v);
   }
   return values;
 }
 
-bool ParseSettingValue(const std::string& type_and_value, SettingValue* out) {
+namespace {
+
+bool ParseTypeAndValue(const std::string& type_and_value, SzText sz, SettingValue* out) {
   const auto colon = type_and_value.find(':');
   return colon != std::string::npos &&
-         ParseValue(type_and_value.substr(0, colon), type_and_value.substr(colon + 1), out);
+         ParseValue(type_and_value.substr(0, colon), type_and_value.substr(colon + 1), sz, out);
+}
+
+}  // namespace
+
+bool ParseSettingValue(const std::string& type_and_value, SettingValue* out) {
+  return ParseTypeAndValue(type_and_value, SzText::kEscaped, out);
+}
+
+bool ParseSettingArgument(const std::string& type_and_value, SettingValue* out) {
+  return ParseTypeAndValue(type_and_value, SzText::kAsGiven, out);
+}
+
+namespace {
+
+// A path as one shell word.
+std::string ShellWord(const std::string& path) {
+  if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+                           std::string::npos)
+    return path;
+  std::string out = "'";
+  for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string MissingSettingsKeyText(const std::string& program, const std::string& key, const std::string& root,
+                                   const std::string& binDir) {
+  std::filesystem::path bin = std::filesystem::path(binDir).lexically_normal();
+  if (bin.filename().empty()) bin = bin.parent_path();
+  const std::string tool = ShellWord((bin / "kestro-settings").string());
+  const std::string folder = ShellWord((bin.parent_path() / "share/kestro/settings").string() + "/");
+  return program + ": cannot open the settings key " + key + " under " + root +
+         "\nSettings are per user. Make this user's settings with\n  " + tool + " install " + folder +
+         "*.defaults\n  " + tool + " install-profile " + folder + "*.ini\n";
 }
 
 bool ParseSettingsDefaults(const std::string& text, std::map<std::string, SettingValues>* keys,

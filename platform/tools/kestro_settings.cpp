@@ -5,7 +5,8 @@
 //                                          folder's file of that name; existing values stay
 //   kestro-settings list KEY               print every value of a key
 //   kestro-settings get KEY NAME           print one value
-//   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex)
+//   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex; the text after sz: is stored
+//                                          as given, escapes being a rule of the files only)
 //   kestro-settings root                   print the folder that holds the keys
 //   kestro-settings --help                 the usage, on standard output
 
@@ -39,7 +40,7 @@ const char kUsage[] =
     "KEY is a key path with backslashes, quoted for the shell, for example\n"
     "  'Software\\Valdane Electronics N.V.\\Kestro\\Settings'\n"
     "TYPE is one of\n"
-    "  sz     text                                        sz:DejaVu Sans,8,1\n"
+    "  sz     text, as given (no line break)              sz:DejaVu Sans,8,1\n"
     "  dword  whole number, 0 to 4294967295 (0x for hex)  dword:100\n"
     "  hex    bytes, as pairs of hex digits               hex:081a325c\n";
 
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
                 << ")\n";
       return 1;
     }
-    if (!ParseSettingValue(value, &parsed)) {
+    if (!ParseSettingArgument(value, &parsed)) {
       std::cerr << "kestro-settings: bad value: " << value << " (give " << kTypes << ")\n";
       return 1;
     }

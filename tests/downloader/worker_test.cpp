@@ -112,7 +112,7 @@ struct Session {
   }
   DownloadOutcome Go() {
     status.Reset();
-    DownloadWorker(path, link, ui, status);
+    DownloadWorker(test::ReadFileBytes(path), link, ui, status);
     EXPECT_TRUE(status.done);
     // The worker writes no file of its own, in the temporary folder or anywhere else.
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
@@ -233,38 +233,9 @@ TEST(DownloadWorker, WrongOrMissingRemote) {
   }
 }
 
-// A missing file, a FIFO without a writer (whose plain open waits for good), a folder and a file larger
-// than any configuration are told at once with the system's reason, and the remote is not spoken to.
-TEST(DownloadWorker, CannotOpenTheFile) {
-  Session run(Configuration(0x60301, 1));
-  const test::WriterlessFifo fifo(run.dir.File("fifo.kvf"));
-  ASSERT_TRUE(fifo.ok());
-  ASSERT_TRUE(std::filesystem::create_directory(run.dir.File("folder.kvf")));
-  std::filesystem::resize_file(run.path, 0x800003);
-  const struct {
-    std::string path, reason;
-  } cases[] = {
-      {run.dir.File("missing.kvf"), "cannot open " + run.dir.File("missing.kvf") + ": No such file or directory"},
-      {fifo.path(), fifo.path() + ": not a regular file"},
-      {run.dir.File("folder.kvf"), run.dir.File("folder.kvf") + ": not a regular file"},
-      {run.path, run.path + ": larger than 8388610 bytes"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    run.path = c.path;
-    run.ui.events.clear();
-    DownloadOutcome out;
-    EXPECT_TRUE(fifo.Returns([&] { out = run.Go(); })) << "the worker waited on the FIFO";
-    EXPECT_EQ(run.ui.events, std::vector<std::string>{"warning Cannot open " + c.path + "\n" + c.reason});
-    EXPECT_EQ(run.status.result, kResultTold);
-    EXPECT_EQ(out.message, 0u);
-    EXPECT_TRUE(run.link.calls.empty());
-  }
-}
-
-// The file replaced while the "modified configuration" question is up, by one of another format or by
-// a FIFO without a writer: the remote gets the bytes that were checked, plain or compressed, and the
-// run ends at once.
+// The file replaced by one of another format while the "modified configuration" question is up: the
+// remote gets the bytes that were checked, plain or compressed (the program's end-to-end test puts a
+// FIFO there).
 TEST(DownloadWorker, AFileReplacedDuringTheQuestionIsNotWhatIsSent) {
   const std::vector<uint8_t> checked = Configuration(0x60301, 70000);
   std::vector<uint8_t> other = Configuration(0x60001, 70000);
@@ -276,30 +247,17 @@ TEST(DownloadWorker, AFileReplacedDuringTheQuestionIsNotWhatIsSent) {
   const std::string p = mlzo.str();
   const std::vector<uint8_t> packed(p.begin(), p.end());
   for (const bool compress : {false, true}) {
-    for (const bool fifo : {false, true}) {
-      SCOPED_TRACE(std::string(compress ? "compressing remote, " : "plain remote, ") +
-                   (fifo ? "replaced by a FIFO" : "replaced by another format"));
-      Session run(checked);
-      run.link.compress = compress;
-      run.link.info = {true, 1234, 2002, 3, 1, 14, 5, 0};
-      // Should a reader wait on the FIFO, the run is let go by opening it for writing.
-      const test::WriterlessFifo unblock(run.path);
-      run.ui.on_question = [&] {
-        std::filesystem::remove(run.path);
-        if (fifo) {
-          ASSERT_EQ(::mkfifo(run.path.c_str(), 0600), 0);
-        } else {
-          test::WriteFileBytes(run.path, other);
-        }
-      };
-      DownloadOutcome out;
-      EXPECT_TRUE(unblock.Returns([&] { out = run.Go(); }, std::chrono::seconds(20))) << "the run did not end";
-      EXPECT_EQ(run.ui.events.size(), 3u);  // the caption, the question, the caption of the transfer
-      EXPECT_TRUE(run.ui.events.size() > 1 &&
-                  run.ui.events[1].rfind("ask Your device contains a modified configuration", 0) == 0);
-      EXPECT_TRUE(out.success);
-      EXPECT_EQ(run.link.sent, compress ? packed : checked);
-    }
+    SCOPED_TRACE(compress ? "compressing remote" : "plain remote");
+    Session run(checked);
+    run.link.compress = compress;
+    run.link.info = {true, 1234, 2002, 3, 1, 14, 5, 0};
+    run.ui.on_question = [&] { test::WriteFileBytes(run.path, other); };
+    const DownloadOutcome out = run.Go();
+    EXPECT_EQ(run.ui.events.size(), 3u);  // the caption, the question, the caption of the transfer
+    EXPECT_TRUE(run.ui.events.size() > 1 &&
+                run.ui.events[1].rfind("ask Your device contains a modified configuration", 0) == 0);
+    EXPECT_TRUE(out.success);
+    EXPECT_EQ(run.link.sent, compress ? packed : checked);
   }
 }
 
@@ -328,7 +286,7 @@ TEST(DownloadWorker, CancelDuringTheTransfer) {
   } ui;
   ui.status = &run.status;
   run.status.Reset();
-  DownloadWorker(run.path, run.link, ui, run.status);
+  DownloadWorker(test::ReadFileBytes(run.path), run.link, ui, run.status);
   EXPECT_TRUE(run.link.cancel_seen);
   const DownloadOutcome out =
       ChooseDownloadOutcome(run.status.cancel_requested, run.status.result, run.status.phase, run.status.total);
@@ -418,23 +376,14 @@ TEST(ConfigTypes, FormatTable) {
   for (const auto& c : cases) EXPECT_EQ(ConfigTypeFromFormat(c.format), c.type) << std::hex << c.format;
 }
 
-TEST(ConfigTypes, FileType) {
-  test::TempDir dir;
-  EXPECT_EQ(GetFileConfigType(dir.File("missing")), 7);
-  // Only a regular file is read: a FIFO without a writer and a folder give 7 at once.
-  const test::WriterlessFifo fifo(dir.File("fifo"));
-  ASSERT_TRUE(fifo.ok());
-  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
-  int fifoType = 0;
-  EXPECT_TRUE(fifo.Returns([&] { fifoType = GetFileConfigType(fifo.path()); })) << "the read waited on the FIFO";
-  EXPECT_EQ(fifoType, 7);
-  EXPECT_EQ(GetFileConfigType(dir.File("folder")), 7);
+// The format id sits at bytes 36 to 39 of the header; a shorter file has none.
+TEST(ConfigTypes, FileFormat) {
   std::vector<uint8_t> f = Configuration(0xA01, 0);
-  test::WriteFileBytes(dir.File("a"), f);
-  EXPECT_EQ(GetFileConfigType(dir.File("a")), 3);
+  uint32_t format = 0;
+  EXPECT_TRUE(GetFileFormat(f, &format));
+  EXPECT_EQ(format, 0xA01u);
   f.pop_back();
-  test::WriteFileBytes(dir.File("b"), f);
-  EXPECT_EQ(GetFileConfigType(dir.File("b")), 7);
+  EXPECT_FALSE(GetFileFormat(f, &format));
 }
 
 }  // namespace

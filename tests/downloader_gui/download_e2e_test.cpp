@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -239,21 +240,34 @@ TEST_F(DownloadProgram, AsksBeforeOverwritingAModifiedConfiguration) {
 }
 
 // Another self-downloading program in the same folder writes its own "!temp!.kvf" while this one
-// asks about the remote's modified configuration: this one sends the configuration it carries, and
-// leaves the other program's copy where it is.
+// asks about the remote's modified configuration, or a FIFO that no program writes takes the name:
+// this one sends the configuration it carries, never waits on the FIFO, and leaves what took the name
+// where it is.
 TEST_F(DownloadProgram, AnotherProgramsCopyUnderTheSameNameIsNeitherSentNorRemoved) {
   remote_.SetModified(true);
   WriteProgram();
   const std::string copy = dir_.File("dist/!temp!.kvf");
   const std::vector<uint8_t> other = test::ReadFileBytes(test::Fixture("kvf/rich_60301.kvf"));
   ASSERT_NE(other, SampleConfiguration());
-  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next put:" + test::Fixture("kvf/rich_60301.kvf") + "," + copy +
-                " answer:yes wait:4 next"),
-            0);
-  EXPECT_TRUE(Contains(log_, "put done")) << log_;
-  ExpectReceived(SampleConfiguration());
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
-  EXPECT_EQ(test::ReadFileBytes(copy), other);
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "another program's copy");
+    std::filesystem::remove(copy);
+    remote_.SetModified(true);
+    const size_t transfers = remote_.Transfers().size();
+    const std::string put = fifo ? "fifo:" + copy : "put:" + test::Fixture("kvf/rich_60301.kvf") + "," + copy;
+    ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next " + put + " answer:yes wait:4 next"), 0) << log_;
+    EXPECT_TRUE(Contains(log_, fifo ? "fifo done" : "put done")) << log_;
+    ASSERT_EQ(remote_.Transfers().size(), transfers + 1);
+    ExpectReceived(SampleConfiguration());
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+    struct stat st {};
+    ASSERT_EQ(::lstat(copy.c_str(), &st), 0);
+    if (fifo) {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    } else {
+      EXPECT_EQ(test::ReadFileBytes(copy), other);
+    }
+  }
 }
 
 TEST_F(DownloadProgram, Refusals) {
@@ -348,6 +362,46 @@ TEST_F(DownloadProgram, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_TRUE(remote_.Transfers().empty());
     EXPECT_EQ(Listing(), std::vector<std::string>{"living-room"});
   }
+}
+
+// The not-connected box on the 1024 x 768 screen, for a port the user may not open under a path of
+// 177 characters: the toolkit reports no fault (criticals end the program here), the box lies inside
+// the screen, and its text holds the whole path and the whole reason (the path broken between its
+// folders, so the text is compared without its blanks and line breaks).
+TEST_F(DownloadProgram, ANotConnectedBoxFitsTheScreenWithTheWholeReason) {
+  if (!test::HaveProgram("setpriv") || ::geteuid() != 0) GTEST_SKIP() << "needs root with setpriv";
+  WriteProgram();
+  std::string port = dir_.path() + "/serial/by-id/";
+  port += std::string(177 - port.size() - 6, 'x') + "-port0";
+  ASSERT_EQ(port.size(), 177u);
+  std::filesystem::create_directories(std::filesystem::path(port).parent_path());
+  test::WriteFileBytes(port, {});
+  ASSERT_EQ(::chmod(port.c_str(), 0), 0);
+  // Root without the capabilities that pass over a file's permissions: the port is refused to it.
+  const std::vector<std::string> wrapper = {"env",
+                                            "G_DEBUG=fatal-criticals",
+                                            "setpriv",
+                                            "--inh-caps=-dac_override,-dac_read_search",
+                                            "--bounding-set=-dac_override,-dac_read_search",
+                                            "--"};
+  ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", port, wrapper), 0) << log_;
+  const auto squeezed = [](std::string text) {
+    for (const char* gap : {"\\n", " "})
+      for (size_t at = text.find(gap); at != std::string::npos; at = text.find(gap, at)) text.erase(at, std::strlen(gap));
+    return text;
+  };
+  EXPECT_NE(squeezed(log_).find(squeezed("COM1 (" + port + "): access denied (in use by other application?) - "
+                                         "permission denied: join the group that owns the port (e.g. dialout) and "
+                                         "log in again")),
+            std::string::npos)
+      << log_;
+  const size_t at = log_.find("box at ");
+  ASSERT_NE(at, std::string::npos) << log_;
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(log_.c_str() + at, "box at %d,%d size %dx%d", &x, &y, &width, &height), 4);
+  EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= 1024 && y + height <= 768)
+      << "the box at " << x << "," << y << ", " << width << "x" << height << ", is not inside the 1024x768 screen";
+  EXPECT_TRUE(remote_.Transfers().empty());
 }
 
 TEST_F(DownloadProgram, ADamagedConfigurationIsNeverSent) {

@@ -14,6 +14,7 @@
 //   cancel-sending  the same once the dialog says that the file is going out
 //   put:FROM,TO  wait for a message box and, while it is up, put a copy of FROM at TO as another
 //                program would (written beside it and renamed over it)
+//   fifo:TO      the same with a FIFO that no program writes (whose plain open waits for good)
 // Everything is logged to standard output, one line per event; a step that does not come within
 // 60 seconds ends the program with status 3.
 
@@ -22,6 +23,9 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/timer.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +86,17 @@ class WizardDriver : public wxTimer {
       std::filesystem::copy_file(from, to + ".other", std::filesystem::copy_options::overwrite_existing, error);
       if (!error) std::filesystem::rename(to + ".other", to, error);
       Log(wxString::Format("put %s", error ? "failed" : "done"));
+      Advance();
+      return;
+    }
+    if (step.rfind("fifo:", 0) == 0) {
+      if (!box) return;
+      const std::string to = step.substr(5);
+      std::error_code error;
+      std::filesystem::remove(to + ".other", error);
+      const bool made = ::mkfifo((to + ".other").c_str(), 0600) == 0;
+      if (made) std::filesystem::rename(to + ".other", to, error);
+      Log(wxString::Format("fifo %s", made && !error ? "done" : "failed"));
       Advance();
       return;
     }
@@ -173,6 +188,16 @@ class WizardDriver : public wxTimer {
   }
 
   void Answer(wxGenericMessageDialog* box, int id, const char* prefix) {
+    // Where the box lies on the screen, frame and all (the screen is the only one).
+    const wxRect at = box->GetScreenRect();
+    // How far right its text reaches: the box shows each line of its text as a control of its own.
+    int text_right = 0;
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* line = dynamic_cast<wxStaticText*>(child))
+        text_right = std::max(text_right, line->GetPosition().x + line->GetTextExtent(line->GetLabel()).x);
+    }
+    Log(wxString::Format("%sbox at %d,%d size %dx%d text to %d of %d", prefix, at.x, at.y, at.width, at.height,
+                         text_right, box->GetClientSize().x));
     Log(wxString::Format("%smessage \"%s\" \"%s\"", prefix, Escape(box->GetMessage()), box->GetTitle()));
     box->EndModal(id);
   }

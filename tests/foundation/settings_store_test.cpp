@@ -182,6 +182,10 @@ TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
       {"[Other]", "sz:x", 1, "kestro-settings: bad name: [Other] (", kept},
       {"", "sz:x", 1, "kestro-settings: bad name:  (", kept},
       {"Ports", "dword:7x", 1, "kestro-settings: bad value: dword:7x " + kTypesNamed, kept},
+      // The text after sz: is stored as typed: a backslash stays a backslash (the file escapes it).
+      {"Ports", "sz:C:\\temp", 0, "", kept + "Ports\tsz\tC:\\\\temp\n"},
+      {"Ports", "sz:a\\nb", 0, "", kept + "Ports\tsz\ta\\\\nb\n"},
+      {"Ports", "sz:a\\\\b", 0, "", kept + "Ports\tsz\ta\\\\\\\\b\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.value);
@@ -203,6 +207,11 @@ TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
       EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     }
     EXPECT_EQ(Text(test::ReadFileBytes(file)), c.file);
+    const std::string value = c.value;
+    if (c.status == 0 && value.rfind("sz:", 0) == 0) {
+      EXPECT_EQ(FileSettingsStore().GetString("A\\B", c.name).value_or("(none)"), value.substr(3))
+          << "read back as typed";
+    }
   }
 }
 

@@ -8,8 +8,12 @@
 #   - "KestroEdit -d FILE; echo $?": the model question and the closing message are answered with
 #     Return (X input); the status printed is 0 and the remote keeps the configuration (unpacked from
 #     the MLZO form it came in);
-#   - "kill %?kestro-simremote": the remote ends and removes its link and lock file, also in a shell
-#     that already runs another job (as after an earlier run of the recipe), which stays.
+#   - a second user, whose settings folder is empty: "KestroEdit -d" says "not properly installed",
+#     names on its output the key it could not open and the command that makes it, and ends with 255;
+#     after the README's two lines that make a user's settings (from its "Set up") it asks for the
+#     model again and downloads;
+#   - "kill $!" typed right after the remote's start: the remote ends and removes its link and lock file,
+#     also in a shell that already runs another job (as after an earlier run of the recipe), which stays.
 # The lines are read from README.md itself, so the README and this test cannot drift apart.
 #   readme_recipe_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, script or a display.
@@ -30,9 +34,19 @@ line_of() {
   printf '%s' "$line"
 }
 sim_line=$(line_of '^build/tests/kestro-simremote .*&$')
+pid_line=$(line_of '^remote=\$!$')
 export_line=$(line_of '^export KESTRO_PORTS=')
 download_line=$(line_of '^\./install/bin/KestroEdit -d .*; echo \$\?$')
-kill_line=$(line_of '^kill %\?kestro-simremote$')
+kill_line=$(line_of '^kill \$remote$')
+# The lines of "Set up" that make a user's settings in the installed folder.
+user_lines=$(awk '/^## Set up/ { inside = 1; next }
+                  /^## / { inside = 0 }
+                  inside && /^    \.\/install\/bin\/kestro-settings / { sub(/^    /, ""); sub(/[ ]+#.*$/, ""); print }' \
+  "$source_dir/README.md")
+install_line=$(grep -E '^\./install/bin/kestro-settings install install/share/kestro/settings/\*\.defaults$' <<<"$user_lines")
+profile_line=$(grep -E '^\./install/bin/kestro-settings install-profile install/share/kestro/settings/\*\.ini$' <<<"$user_lines")
+[ -n "$install_line" ] && [ -n "$profile_line" ] ||
+  fail "README.md: no lines making a user's settings in its Set up: '$user_lines'"
 [ $failures -eq 0 ] || end_test
 
 # ---- A clone's layout and a fresh user's settings ----
@@ -41,6 +55,11 @@ mkdir -p "$clone/install/bin"
 ln -s "$build" "$clone/build"
 ln -s "$source_dir/tests" "$clone/tests"
 ln -s "$editor" "$clone/install/bin/KestroEdit"
+ln -s "$settings" "$clone/install/bin/kestro-settings"
+# The installed settings files, as scripts/run installs them.
+mkdir -p "$clone/install/share/kestro/settings"
+cp "$defaults" "$source_dir"/resources/settings/{link,emulator,grey_emulator}.defaults \
+  "$source_dir/resources/settings/kestro.ini" "$clone/install/share/kestro/settings/" || fail "copying the settings files"
 # The settings scripts/run installs (no family chosen yet: the model question comes).
 XDG_CONFIG_HOME=$cfg "$settings" install "$defaults" "$source_dir/resources/settings/link.defaults" ||
   fail "kestro-settings install"
@@ -100,6 +119,7 @@ mark 1 60 || fail "the interactive shell did not start"
 # A job the shell already runs, so that the remote is not its first.
 type_line "sleep 3600 &"
 type_line "$sim_line"
+type_line "$pid_line"
 deadline=$((SECONDS + $(limit 60)))
 while [ $SECONDS -lt $deadline ] && [ ! -L "$link" ]; do sleep 0.05; done
 [ -L "$link" ] || fail "the simulated remote made no link $link: $(screen)"
@@ -112,26 +132,32 @@ between 1 2 | grep -q 'Running.*kestro-simremote' || fail "the simulated remote 
 between 1 2 | grep -q 'Stopped' && fail "the simulated remote was stopped"
 
 # ---- The download without the main window ----
-type_line "$download_line"
-type_line "echo mark-\$(( 3 - 1 + 1 ))"
-answered=0
-deadline=$((SECONDS + $(limit 180)))
-while [ $SECONDS -lt $deadline ] && ! screen | grep -qx "mark-3"; do
-  # The model question and the closing message: OK is their default button.
-  for id in $(visible '^Select Configuration$') $(visible '^KestroEdit$'); do
-    size=$(window_size "$id")
-    [ "$size" = "480x300" ] || [ -z "$size" ] && continue
-    [ -z "$(visible '^KestroEdit \[')" ] || fail "-d showed the main window"
-    answered=$((answered + 1))
-    shot "recipe-message-$answered"
-    press "$id" Return
-    wait_unmapped "$id" 60
+# download N: types the README's download line, then "mark-N"; answers every window the editor shows
+# with Return (OK is the default button of the model question, the closing message and the
+# not-installed message) until the mark comes. Sets $answered (the windows answered) and $status
+# (what "echo $?" printed), and fails when the main window shows.
+download() {
+  type_line "$download_line"
+  type_line "echo mark-\$(( $1 - 1 + 1 ))"
+  answered=0
+  local deadline=$((SECONDS + $(limit 180))) id size
+  while [ $SECONDS -lt $deadline ] && ! screen | grep -qx "mark-$1"; do
+    for id in $(visible '^Select Configuration$') $(visible '^KestroEdit$'); do
+      size=$(window_size "$id")
+      [ "$size" = "480x300" ] || [ -z "$size" ] && continue
+      [ -z "$(visible '^KestroEdit \[')" ] || fail "-d showed the main window"
+      answered=$((answered + 1))
+      shot "recipe-message-$1-$answered"
+      press "$id" Return
+      wait_unmapped "$id" 60
+    done
+    sleep 0.2
   done
-  sleep 0.2
-done
-screen | grep -qx "mark-3" || fail "KestroEdit -d did not end"
+  screen | grep -qx "mark-$1" || fail "KestroEdit -d did not end"
+  status=$(between $(($1 - 1)) "$1" | grep -xE '[0-9]+' | tail -1)
+}
+download 3
 [ $answered -ge 2 ] || fail "-d: $answered windows answered, expected the model question and the closing message"
-status=$(between 2 3 | grep -xE '[0-9]+' | tail -1)
 [ "$status" = 0 ] || fail "KestroEdit -d: echo \$? printed '$status', expected 0: $(between 2 3)"
 # The remote keeps the configuration itself, as a remote does: the editor writes it anew (its own
 # layout, its length is not the fixture's), a configuration of the colour format ("KVF" and 0x00060301
@@ -149,15 +175,38 @@ if [ -s "$received" ]; then
     fail "the remote did not tell of a download in the MLZO form: $(screen | grep received)"
 fi
 
+# ---- A second user: an empty settings folder ----
+# The editor names the key it cannot open and the commands that make it; the README's two lines
+# make this user's settings, and the download asks for the model again.
+mkdir -p "$work/second-user"
+type_line "export XDG_CONFIG_HOME=$work/second-user"
+rm -f "$received"
+download 4
+[ "$status" = 255 ] || fail "second user: echo \$? printed '$status', expected 255: $(between 3 4)"
+[ $answered -eq 1 ] || fail "second user: $answered windows answered, expected the not-installed message"
+between 3 4 | grep -qF "KestroEdit: cannot open the settings key $key under $work/second-user/kestro" ||
+  fail "second user: the output does not name the key: $(between 3 4)"
+between 3 4 | grep -qE '^  .*/kestro-settings install .*/share/kestro/settings/\*\.defaults$' ||
+  fail "second user: the output does not give the install command: $(between 3 4)"
+type_line "$install_line"
+type_line "$profile_line"
+mark 5 60 || fail "no prompt after the second user's settings lines"
+[ -z "$(between 4 5 | grep kestro-settings: )" ] || fail "the settings lines failed: $(between 4 5)"
+[ -n "$(ls -A "$work/second-user/kestro" 2>/dev/null)" ] || fail "the settings lines made no settings"
+download 6
+[ $answered -ge 2 ] || fail "second user: $answered windows answered, expected the model question and the closing message"
+[ "$status" = 0 ] || fail "second user: echo \$? printed '$status', expected 0: $(between 5 6)"
+wait_file "$received" 60 || fail "second user: the remote saved nothing to $received"
+
 # ---- The end of the remote ----
 type_line "$kill_line"
-mark 4 60 || fail "no prompt after $kill_line"
+mark 7 60 || fail "no prompt after $kill_line"
 deadline=$((SECONDS + $(limit 60)))
 while [ $SECONDS -lt $deadline ] && { [ -L "$link" ] || [ -e "$link.lock" ]; }; do sleep 0.1; done
 [ -L "$link" ] && fail "the remote's link stayed after $kill_line"
 [ -e "$link.lock" ] && fail "the remote's lock file stayed after $kill_line"
 type_line "jobs"
-mark 5 60 || fail "no answer to jobs after $kill_line"
-between 4 5 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 4 5)"
+mark 8 60 || fail "no answer to jobs after $kill_line"
+between 7 8 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 7 8)"
 
 end_test

@@ -76,7 +76,9 @@ TEST(SimRemoteProgram, DefaultsSuitTheEditorsSelfDownloaders) {
   EXPECT_EQ(second, 0x60301u);
   // The self-downloader compares the remote's kind with its file's: colour (2) on both sides.
   EXPECT_EQ(GetDeviceConfigType(*link), 2);
-  EXPECT_EQ(GetFileConfigType(test::Fixture("kvf/rich_60301.kvf")), 2);
+  uint32_t file_format = 0;
+  ASSERT_TRUE(GetFileFormat(test::ReadFileBytes(test::Fixture("kvf/rich_60301.kvf")), &file_format));
+  EXPECT_EQ(ConfigTypeFromFormat(file_format), 2);
 }
 
 }  // namespace

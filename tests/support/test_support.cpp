@@ -111,14 +111,16 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& input, s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string VisibleWindows(const std::string& pattern) {
+std::optional<std::string> VisibleWindows(const std::string& pattern) {
   const std::string script =
       "{ xdotool search --onlyvisible --name \"$0\" 2>&1 1>&3 | grep -q 'X Error\\|BadWindow' && exit 75; exit 0; } 3>&1";
-  std::string out;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (RunProgram({"sh", "-c", script, pattern}, "", &out) == 75 && std::chrono::steady_clock::now() < end)
+  for (;;) {
+    std::string out;
+    if (RunProgram({"sh", "-c", script, pattern}, "", &out) != 75) return out;
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return out;
+  }
 }
 
 bool HaveProgram(const std::string& name) {

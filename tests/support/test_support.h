@@ -2,6 +2,7 @@
 // Helpers for test programs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ bool HaveProgram(const std::string& name);
 // The ids of the visible windows on this display whose title matches `pattern`, one a line. A window
 // that closes while xdotool looks at it stops the search with an X error and no list: the search is
 // made again until one runs through (for up to 30 s), since a failed search says nothing about which
-// windows are shown.
-std::string VisibleWindows(const std::string& pattern);
+// windows are shown; no search that ran through in that time gives no answer (nullopt), never an
+// empty list.
+std::optional<std::string> VisibleWindows(const std::string& pattern);
 // A child process of `parent` (read from /proc), with the command name `command` when one is given
 // (as the kernel keeps it: at most 15 characters); 0 when there is none.
 int ChildOf(int parent, const std::string& command = std::string());

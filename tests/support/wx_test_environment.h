@@ -1,12 +1,17 @@
 #pragma once
 // Starts wxWidgets once for a GoogleTest program of GUI tests on a display of the program's own
 // (support/own_display.h; the DISPLAY it was given when Xvfb is missing). Include it in exactly one
-// source of the program; tests that need windows begin with NEED_DISPLAY().
+// source of the program; tests that need windows begin with NEED_DISPLAY(). A program whose tests need
+// another screen size defines KESTRO_TEST_SCREEN (such as "1024x768x24") before including it.
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
 #include "support/own_display.h"
+
+#ifndef KESTRO_TEST_SCREEN
+#define KESTRO_TEST_SCREEN ::kestro::test::kDefaultScreen
+#endif
 
 namespace kestro::test {
 
@@ -15,7 +20,7 @@ inline bool g_wx = false;
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!UseOwnDisplay()) return;
+    if (!UseOwnDisplay(KESTRO_TEST_SCREEN)) return;
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};

@@ -36,7 +36,7 @@ uint32_t ForGreyFormat(uint32_t entry) {
 }
 
 uint32_t Default(int level) {
-  return static_cast<uint32_t>(ModelContext().IsColour() ? GreyLevelCubeIndex(level & 3) : level & 3);
+  return static_cast<uint32_t>(GreyLevelEntry(level & 3, ModelContext().IsColour()));
 }
 
 }  // namespace kestro::colours

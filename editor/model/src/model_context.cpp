@@ -11,6 +11,8 @@ int GreyLevelCubeIndex(int level) {
   return level >= 0 && level < 4 ? kCubeGreys[level] : 0;
 }
 
+int GreyLevelEntry(int level, bool colour) { return colour ? GreyLevelCubeIndex(level) : level; }
+
 const DeviceModelInfo* IModelContext::KnownReadingModel() const {
   const int row = ReadingModelRow();
   if (row < 0 || row >= ModelTable().GetModelCount()) return nullptr;

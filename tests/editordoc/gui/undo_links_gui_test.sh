@@ -37,10 +37,29 @@ sleep 0.5
 
 # Rows of the tree (as tree_edit_gui_test.sh counts them).
 row() { echo $((104 + 22 * $1 + $1 / 2)); }
+# Gives the tree the keys with its first item selected: a click on the item's icon, made again until
+# the item shows selected (one that lands while the tree is still being drawn selects nothing).
+select_first_item() {
+  local deadline=$((SECONDS + $(limit 60)))
+  until xdotool windowfocus --sync "$main" 2>/dev/null && xdotool mousemove 44 104 click 1 && wait_tree_row 0 2; do
+    [ $SECONDS -lt $deadline ] || { fail "a click on the tree's first item did not select it"; return 1; }
+  done
+}
+# Presses the keys $2... in the main window, one at a time, and waits after each until the tree's
+# row $1 shows selected (the row the key leads to: keys that open or close a group stay on it).
+tree_keys() {
+  local at=$1 key
+  shift
+  for key in "$@"; do
+    case $key in Down) at=$((at + 1)) ;; Home) at=0 ;; esac
+    press "$main" "$key" || return 1
+    wait_tree_row "$at" "$(limit 30)" || { fail "$key did not select the tree's row $at"; return 1; }
+  done
+}
 # Ctrl+S with the tree's frame active; the saved file is kept as $work/$1.kvf (and in $out).
 save_copy() {
   local stamp
-  xdotool mousemove 60 78 click 1; sleep 0.3
+  xdotool mousemove 60 78 click 1
   stamp=$(file_stamp "$file")
   press "$main" ctrl+s || return 1
   wait_saved "$file" "$stamp" 60 || { fail "Ctrl+S did not save ($1)"; return 1; }
@@ -81,17 +100,15 @@ save_copy base || { echo "0 passed, 1 failed"; exit 1; }
 
 # ---- Panel [more] deleted in the tree, Ctrl+Z ----
 # The tree's first item is Home: expanded, its Properties item, "home", then "[more]".
-xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key KP_Add; sleep 0.2
-xdotool key Down Down Down; sleep 0.3
+select_first_item && tree_keys 0 Home KP_Add Down Down Down
 settle more-selected || fail "the tree does not stand still"
-xdotool key Delete
+press "$main" Delete
 wait_title "$main" "$title \\[modified\\]\$" 60 || fail "Delete did not mark the configuration modified"
 wait_tree more-deleted differs more-selected || fail "Delete in the tree removed nothing"
-xdotool key ctrl+z
+press "$main" ctrl+z
 wait_tree more-undone differs more-deleted || fail "Ctrl+Z changed nothing in the tree"
 # [more] is back where it was: selected again, the tree is the one before the Delete.
-xdotool key Home; sleep 0.2; xdotool key Down Down Down
+tree_keys 0 Home Down Down Down
 wait_tree more-undone same more-selected || fail "Ctrl+Z did not bring [more] back"
 save_copy panel-undone && same_file base panel-undone
 
@@ -103,17 +120,17 @@ if open_home_panel home-opened 0 KP_Add; then
   # shellcheck disable=SC2046 # x and y
   xdotool mousemove $(at 60 135) click 1; sleep 0.3
   shot_changed grp-selected 10 home-opened || fail "the click did not select Grp"
-  # Its left edge, pressed 2 pixels inside, dragged right past where it stops.
+  # Its left edge, pressed 2 pixels inside, dragged right past where it stops: the drag goes on until
+  # the frame's left edge (the panel's first columns beside Grp) no longer looks as before.
+  edge() { convert "$out/$1.png" -crop 6x50+$cx+$((cy + 100)) +repage rgb:- | md5sum; }
+  edge_moved() { shot grp-dragging && [ "$(edge grp-dragging)" != "$(edge grp-selected)" ]; }
   # shellcheck disable=SC2046
-  xdotool mousemove $(at 2 125); sleep 0.2
-  xdotool mousedown 1; sleep 0.2
-  for x in 6 12 20 30 40 50 60 70 80 90; do
-    # shellcheck disable=SC2046
-    xdotool mousemove $(at $x 125); sleep 0.05
-  done
+  xdotool mousemove $(at 2 125) mousedown 1
+  # shellcheck disable=SC2046
+  drag_until $(at 90 125) edge_moved || fail "the left edge did not move with the drag"
   xdotool mouseup 1
   shot_changed grp-narrowed 10 grp-selected || fail "the left-edge drag changed nothing"
-  xdotool key ctrl+z
+  press "$main" ctrl+z
   shot_changed grp-undone 10 grp-narrowed || fail "Ctrl+Z changed nothing after the drag"
   cmp -s <(convert "$out/grp-selected.png" -crop 240x219+$cx+$cy +repage rgb:-) \
          <(convert "$out/grp-undone.png" -crop 240x219+$cx+$cy +repage rgb:-) ||
@@ -124,20 +141,18 @@ if open_home_panel home-opened 0 KP_Add; then
   # shellcheck disable=SC2046
   xdotool mousemove $(at 60 135) click 1; sleep 0.3
   shot grp-again
-  xdotool key shift+Right shift+Right shift+Right shift+Down shift+Down
+  for key in shift+Right shift+Right shift+Right shift+Down shift+Down; do press "$main" "$key"; done
   shot_changed grp-keys 10 grp-again || fail "Shift+arrows changed nothing"
-  xdotool key ctrl+z
+  press "$main" ctrl+z
   shot_changed grp-keys-undone 10 grp-keys || fail "Ctrl+Z changed nothing after the keys"
   save_copy grp-keys-undone && same_file grp-drag-undone grp-keys-undone
 fi
 
 # ---- Device TV deleted, a device added ----
 # The tree: Home collapsed, DEVICES expanded, TV selected.
-xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key KP_Subtract; sleep 0.2
-xdotool key Down; sleep 0.2; xdotool key KP_Add; sleep 0.2; xdotool key Down; sleep 0.3
+select_first_item && tree_keys 0 Home KP_Subtract Down KP_Add Down
 settle tv-selected || fail "the tree does not stand still"
-xdotool key Delete
+press "$main" Delete
 wait_tree tv-deleted differs tv-selected || fail "Delete in the tree removed no device"
 save_copy tv-deleted
 [ "$(first_device "$work/tv-deleted.kvf")" = 0 ] || fail "a device is left after TV was deleted"

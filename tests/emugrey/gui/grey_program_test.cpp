@@ -124,7 +124,7 @@ TEST_F(GreyProgram, WindowModeAtZoomTwoForTheDeveloper) {
   });
   EXPECT_EQ(s.At(g.x + 400, g.y + menu + 8), kDarkGrey);
   EXPECT_EQ(s.At(g.x + 240, g.y + menu + 300), kWhite);
-  EXPECT_FALSE(VisibleWindows("^Hard Keys$").empty());
+  EXPECT_FALSE(VisibleWindows("^Hard Keys$").value_or("").empty());
   e->Click(240, menu + 320);
   EXPECT_TRUE(e->WaitForLog("standin: pen 120 160 0")) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);

@@ -177,8 +177,10 @@ bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds tim
   return false;
 }
 
-std::vector<std::string> Emulator::Windows() {
-  std::istringstream in(VisibleWindows("^" + g_title + "$"));
+std::optional<std::vector<std::string>> Emulator::Windows() {
+  const std::optional<std::string> found = VisibleWindows("^" + g_title + "$");
+  if (!found) return std::nullopt;
+  std::istringstream in(*found);
   std::vector<std::string> ids;
   for (std::string id; in >> id;) ids.push_back(id);
   std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
@@ -187,8 +189,8 @@ std::vector<std::string> Emulator::Windows() {
 
 std::string Emulator::MainWindow() {
   for (const auto end = std::chrono::steady_clock::now() + kDeadline; main_.empty() && std::chrono::steady_clock::now() < end;) {
-    auto ids = Windows();
-    if (!ids.empty()) main_ = ids.front();
+    const auto ids = Windows();
+    if (ids && !ids->empty()) main_ = ids->front();
     else std::this_thread::sleep_for(50ms);
   }
   if (main_.empty()) GaveUp("a window titled " + g_title, kDeadline);
@@ -197,7 +199,7 @@ std::string Emulator::MainWindow() {
 
 bool Emulator::WaitForAWindow() {
   for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;) {
-    if (!Windows().empty()) return true;
+    if (const auto ids = Windows(); ids && !ids->empty()) return true;
     std::this_thread::sleep_for(50ms);
   }
   GaveUp("a window titled " + g_title, kDeadline);
@@ -255,7 +257,8 @@ bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool
 bool Emulator::AnswerBoxWith(const std::string& keys, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    std::vector<std::string> ids = Windows();
+    // No answer from the search: look again.
+    const std::vector<std::string> ids = Windows().value_or(std::vector<std::string>{});
     // The newest window that is not the main window.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
       const std::string id = *it;
@@ -265,8 +268,8 @@ bool Emulator::AnswerBoxWith(const std::string& keys, std::chrono::milliseconds 
       for (;;) {
         Tool({"xdotool", "windowfocus", "--sync", id, "key", keys});
         for (const auto again = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < again;) {
-          const std::vector<std::string> now = Windows();
-          if (std::find(now.begin(), now.end(), id) == now.end()) return true;
+          const auto now = Windows();
+          if (now && std::find(now->begin(), now->end(), id) == now->end()) return true;
           std::this_thread::sleep_for(50ms);
         }
         if (std::chrono::steady_clock::now() >= end) {
@@ -398,7 +401,11 @@ void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& 
   const std::string waits = "close requested: it waits for the answer of the open box\n";
   const std::string folder = home_.File("configs"), away = home_.File("configs.away");
   const std::string file = folder + "/living room.kvf";
-  auto boxes = [] { return Emulator::Windows().size() - 1; };
+  // The boxes over the main window; -1 when the search gives no answer or no window is shown.
+  auto boxes = [] {
+    const auto ids = Emulator::Windows();
+    return ids ? static_cast<long>(ids->size()) - 1 : -1L;
+  };
   auto waitFor = [](const std::function<bool()>& holds, const std::string& what) {
     for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(50ms)) {
@@ -448,7 +455,7 @@ void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& 
     ASSERT_TRUE(waitFor([&] { return e->Log().find(waits) != std::string::npos || boxes() > 1; },
                         "the close request to be taken"))
         << e->Log();
-    EXPECT_EQ(boxes(), 1u) << "one box at a time";
+    EXPECT_EQ(boxes(), 1L) << "one box at a time";
     ASSERT_NE(e->Log().find(waits), std::string::npos) << e->Log();
 
     ASSERT_TRUE(c.yes ? e->AnswerBox() : e->AnswerBoxWith("alt+n")) << e->Log();

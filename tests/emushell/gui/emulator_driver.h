@@ -86,8 +86,9 @@ class Emulator {
   std::string LogWithout(const std::string& prefix) const;
   bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = kDeadline) const;
 
-  // The visible windows titled as the emulator's, oldest first.
-  static std::vector<std::string> Windows();
+  // The visible windows titled as the emulator's, oldest first; nullopt when the search gives no
+  // answer.
+  static std::optional<std::vector<std::string>> Windows();
   std::string MainWindow();
   // Waits until a window of the program is shown (its main window or a message box).
   static bool WaitForAWindow();

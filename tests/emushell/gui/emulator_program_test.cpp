@@ -178,7 +178,7 @@ TEST_F(EmulatorProgram, WindowModeAtEachZoom) {
       EXPECT_EQ(s.At(g.x + 200 * zoom, g.y + menu + 4 * zoom), kTitleBlue) << e->Log() << Tool({"xdotool", "search", "--name", "."}) << g.x << " " << g.y << " " << g.width << " " << g.height;
       EXPECT_EQ(s.At(g.x + 120 * zoom, g.y + menu + 150 * zoom), kWhite);
       // The "Hard Keys" dialog is shown in window mode.
-      EXPECT_FALSE(VisibleWindows("^Hard Keys$").empty());
+      EXPECT_FALSE(VisibleWindows("^Hard Keys$").value_or("").empty());
       // A touch arrives in LCD pixels.
       e->Click(120 * zoom, menu + 160 * zoom);
       EXPECT_TRUE(e->WaitForLog("standin: pen 120 160 0")) << e->Log();
@@ -209,7 +209,7 @@ TEST_F(EmulatorProgram, PopupMenuSwitchesShapeAndMode) {
   // "&Window": the LCD alone with the menu bar, and the "Hard Keys" dialog.
   std::string dialog;
   ASSERT_TRUE(e->PopupMenuCommand("w", [&] {
-    dialog = VisibleWindows("^Hard Keys$");
+    dialog = VisibleWindows("^Hard Keys$").value_or("");
     return !dialog.empty();
   }));
   dialog = dialog.substr(0, dialog.find('\n'));
@@ -322,7 +322,7 @@ TEST_F(EmulatorProgram, WindowsPlacedOffTheScreenAtTheStartAreMovedOntoIt) {
           sc.At(g.x + 20, g.y + menu + 638) != kWhite) {
         wrong = where("the LCD is not drawn whole in the window", g);
       }
-      const std::string dialog = VisibleWindows("^Hard Keys$");
+      const std::string dialog = VisibleWindows("^Hard Keys$").value_or("");
       d = Emulator::GeometryOf(dialog.substr(0, dialog.find('\n')));
       if (!inside(d)) wrong += where(" the Hard Keys dialog is not wholly on the screen:", d);
       if (sc.At(d.x + d.width - 3, d.y + d.height - 3) == background) wrong += " the dialog is not drawn";
@@ -358,7 +358,7 @@ TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
   ASSERT_TRUE(Listening());
   std::string about;
   ASSERT_TRUE(e->PopupMenuCommand("a", [&] {
-    about = VisibleWindows("^About KestroEmulator$");
+    about = VisibleWindows("^About KestroEmulator$").value_or("");
     return !about.empty();
   }));
   about = about.substr(0, about.find('\n'));

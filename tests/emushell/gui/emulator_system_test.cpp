@@ -1072,7 +1072,12 @@ TEST_F(EmulatorWithSystem, AFailedSaveAtTheEndIsToldAndAskedAgain) {
     std::filesystem::rename(away, folder);
   };
   // The pop-up menu's Close, until a box of the program shows.
-  auto closeByMenu = [](Emulator& e) { return e.PopupMenuCommand("c", [] { return Emulator::Windows().size() > 1; }); };
+  auto closeByMenu = [](Emulator& e) {
+    return e.PopupMenuCommand("c", [] {
+      const auto ids = Emulator::Windows();
+      return ids && ids->size() > 1;
+    });
+  };
   // Waits until the log tells the failed save `times` times, each with the reason on the next line
   // and the question again.
   const std::string asked = "Save changes to " + file + "?\n";
@@ -1108,7 +1113,9 @@ TEST_F(EmulatorWithSystem, AFailedSaveAtTheEndIsToldAndAskedAgain) {
     ASSERT_TRUE(toldTimes(*e, 1)) << e->Log();
     if (!yesAgain) {
       ASSERT_TRUE(e->AnswerBoxWith("Escape")) << e->Log();  // Cancel
-      EXPECT_EQ(Emulator::Windows(), std::vector<std::string>{e->MainWindow()}) << "the window stays";
+      EXPECT_EQ(Emulator::Windows().value_or(std::vector<std::string>{"(no answer)"}),
+                std::vector<std::string>{e->MainWindow()})
+          << "the window stays";
       // The next close asks again; the save fails again, and No lets the changes go.
       ASSERT_TRUE(closeByMenu(*e)) << e->Log();
       ASSERT_TRUE(e->AnswerBox()) << e->Log();

@@ -70,7 +70,7 @@ bool XInput(const std::vector<std::string>& args, const std::function<bool()>& d
 bool TypeInto(wxTopLevelWindow* top, wxTextCtrl* field, const std::string& text) {
   std::string id;
   const std::string title = "^" + app::StdText(top->GetTitle()) + "$";
-  for (const auto end = std::chrono::steady_clock::now() + 20s; (id = test::VisibleWindows(title)).empty();) {
+  for (const auto end = std::chrono::steady_clock::now() + 20s; (id = test::VisibleWindows(title).value_or("")).empty();) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(50ms);
   }
@@ -309,7 +309,7 @@ TEST_F(AddIRGui, AStalledJetDatabaseKeepsTheWindowsAnswering) {
   const auto shown = std::chrono::steady_clock::now() + 60s;
   while (id.empty() && std::chrono::steady_clock::now() < shown) {
     wxTheApp->Yield(true);
-    if (owner->IsShownOnScreen()) id = test::VisibleWindows("^" + title + "$");
+    if (owner->IsShownOnScreen()) id = test::VisibleWindows("^" + title + "$").value_or("");
     std::this_thread::sleep_for(10ms);
   }
   id = id.substr(0, id.find('\n'));

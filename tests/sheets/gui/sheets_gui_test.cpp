@@ -1756,12 +1756,14 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
     ASSERT_TRUE(PointerInto(page.SlotWindow(0), wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
     // The menu runs its own loop on this thread: the keys come from another once its window shows
     // (a window that was not shown before the click).
-    const std::string before = test::VisibleWindows("");
+    const std::optional<std::string> shown = test::VisibleWindows("");
+    ASSERT_TRUE(shown) << "no answer from the window search";
+    const std::string before = *shown;
     keys = std::thread([&, before]() {
       const auto end = std::chrono::steady_clock::now() + 60s;
       auto menuShown = [&]() {
         if (!menuOpen) return false;
-        std::istringstream now(test::VisibleWindows(""));
+        std::istringstream now(test::VisibleWindows("").value_or(""));
         for (std::string id; std::getline(now, id);)
           if (!id.empty() && ("\n" + before).find("\n" + id + "\n") == std::string::npos) return true;
         return false;

@@ -73,12 +73,10 @@ class DownloadUi {
   virtual std::string FormatDateTime(const KvfInfo& info);
 };
 
-// The worker, on its own thread. It sends `configuration`, the bytes of `path` the caller read and
-// checked; without them it reads `path` once (a regular file of at most kMaxConfigurationSize + 2
-// bytes, else message 107 with the system's reason) and works from what it read. Nothing it checks or
-// sends is read again by path. Sets status.done as its last act.
-void DownloadWorker(const std::string& path, DeviceLink& link, DownloadUi& ui, DownloadStatus& status,
-                    const std::vector<uint8_t>* configuration = nullptr);
+// The worker, on its own thread. It checks and sends `configuration`, the bytes the caller read and
+// checked; it reads no file. Sets status.done as its last act.
+void DownloadWorker(const std::vector<uint8_t>& configuration, DeviceLink& link, DownloadUi& ui,
+                    DownloadStatus& status);
 
 // The progress callback handed to the download: the first phase-2 call changes the caption and the
 // phase; the bar follows the bytes sent. Answers false once a cancel was requested.
@@ -95,12 +93,10 @@ DownloadOutcome ChooseDownloadOutcome(bool cancel_requested, int result, int pha
 // Device and file types: the worker only compares them. 7 means unknown.
 int ConfigTypeFromFormat(uint32_t format_id);
 int GetDeviceConfigType(DeviceLink& link);
-int GetFileConfigType(const std::string& path);
 // The configuration format the remote takes (its first capability word; false when either capability
 // query fails) and the format id in a configuration's header (false when it is too short).
 bool GetDeviceFormat(DeviceLink& link, uint32_t* format_id);
 bool GetFileFormat(const std::vector<uint8_t>& configuration, uint32_t* format_id);
-bool GetFileFormat(const std::string& path, uint32_t* format_id);
 // The line under "No valid device detected.": the file's format and the remote's (null: not known).
 std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* device_format);
 

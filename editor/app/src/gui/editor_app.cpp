@@ -154,7 +154,12 @@ bool CEditorApp::InitInstance() {
 
   // 3-7. Version, key, settings. A missing key ends the program.
   const int families = Model().table().GetFamilyCount();
-  if (!Settings().Load(*store_, settingsKey_, families, core_->HorizontalGridLimit())) return FailStartUp(true);
+  if (!Settings().Load(*store_, settingsKey_, families, core_->HorizontalGridLimit())) {
+    // The box keeps its one line; the output says which key and how to make it.
+    const std::string root = platform::FileSettingsStore::DefaultRoot();
+    std::fputs(platform::MissingSettingsKeyText("KestroEdit", settingsKey_, root, installDir_).c_str(), stderr);
+    return FailStartUp(true);
+  }
   Model().setDefaultType(Settings().defaultType);
 
   // 8. Modes, clamps.

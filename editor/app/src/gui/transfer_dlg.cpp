@@ -16,6 +16,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/temp_file.h"
+#include "kestro/common/text_wrap.h"
 #include "kestro/link/KVFUtil.h"
 #include "kestro/platform/serial_port.h"
 
@@ -256,22 +257,24 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   buttons->Add(details_, 0, wxEXPAND);
   top->Add(buttons, 0);
   sizer->Add(top, 0, wxEXPAND | wxALL, 12);
-  wxArrayString lines;
   const std::vector<std::string> port_lines =
       ConnectErrorLines(states, paths, platform::PortOpenErrors(states, paths));
-  for (const std::string& line : port_lines) lines.Add(WxText(line));
   // The list is as wide as its widest line (a device path may be long), within the screen; a line
-  // wider than that can still be read with the horizontal scroll bar.
-  list_ = new wxListBox(this, kPortListId, wxDefaultPosition, wxDefaultSize, lines, wxLB_SINGLE | wxLB_HSCROLL);
+  // wider than that goes on in the rows under it, broken as the message boxes break their lines.
+  list_ = new wxListBox(this, kPortListId, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+  const auto width_of = [this](const std::string& piece) { return list_->GetTextExtent(WxText(piece)).x; };
   int widest = 0;
-  for (const wxString& line : lines) widest = std::max(widest, list_->GetTextExtent(line).x);
+  for (const std::string& line : port_lines) widest = std::max(widest, width_of(line));
   const int screen = wxGetDisplaySize().x;
   const int width = std::min(std::max(420, widest + kListTextMargin), std::max(420, screen * 4 / 5));
+  for (const std::string& line : port_lines)
+    for (const std::string& row : WrapText(line, width - kListTextMargin, width_of)) list_->Append(WxText(row));
   list_->SetMinSize(wxSize(width, 150));
   sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 12);
   // Where the ports are set, wrapped to the list's width under it.
-  hint_ = new wxStaticText(this, kPortsHintId, WxText(platform::kPortsSettingHint));
-  hint_->Wrap(width);
+  hint_ = new wxStaticText(this, kPortsHintId, "");
+  const auto hint_width_of = [this](const std::string& piece) { return hint_->GetTextExtent(WxText(piece)).x; };
+  hint_->SetLabel(WxText(WrapTextLines(platform::kPortsSettingHint, width, hint_width_of)));
   sizer->Add(hint_, 0, wxALL, 12);
   SetSizerAndFit(sizer);
   SetEscapeId(wxID_OK);

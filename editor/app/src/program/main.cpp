@@ -30,6 +30,9 @@ wxIMPLEMENT_APP_NO_MAIN(kestro::app::CEditorApp);
 
 namespace {
 
+// How long the program's end waits for a cancelled learn's worker before it gives the worker up.
+constexpr std::chrono::milliseconds kLearnWorkerGiveUpWait{300};
+
 // The slot of `element` in its frame, or -1.
 int SlotOf(const kestro::CDovItem* element) {
   const kestro::CDovFrame* frame = element ? element->GetParent() : nullptr;
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
   // A learning cancelled by the user may still wait for the remote inside the link library, whose
   // device is a static object: its worker is joined, or, when it does not end in time, the program
   // ends without running static destructors.
-  if (!kestro::ircodedb::LearnJob::EndAll(std::chrono::milliseconds(300))) {
+  if (!kestro::ircodedb::LearnJob::EndAll(kLearnWorkerGiveUpWait)) {
     std::fflush(nullptr);
     _exit(exitStatus);
   }

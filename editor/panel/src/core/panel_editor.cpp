@@ -7,6 +7,7 @@
 #include "kestro/model/dov_bitmap.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_item.h"
+#include "kestro/model/model_context.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::panel {
@@ -691,8 +692,7 @@ bool PanelEditor::AddElement(CDovItem* element, int kind) {
 
 bool PanelEditor::AddFrame() {
   if (editGrid_ || !panel_) return false;
-  const bool colour = host_.IsColourModel();
-  const uint32_t fill = colour ? 86 : 1;
+  const auto fill = static_cast<uint32_t>(GreyLevelEntry(1, host_.IsColourModel()));
   auto* frame = new CDovFrame(100, 80);
   for (int i = 0; i < 3; ++i) frame->SetColour(i, fill);
   frame->SetColour(kColourText, 0);
@@ -701,8 +701,10 @@ bool PanelEditor::AddFrame() {
 
 bool PanelEditor::AddButton() {
   if (editGrid_ || !panel_) return false;
+  // Grey levels 2 (fill), 1 (dark) and 3 (text), as the model's palette holds them.
   const bool colour = host_.IsColourModel();
-  const uint32_t c = colour ? 172 : 2, d = colour ? 86 : 1, t = colour ? 215 : 3;
+  const auto grey = [colour](int level) { return static_cast<uint32_t>(GreyLevelEntry(level, colour)); };
+  const uint32_t c = grey(2), d = grey(1), t = grey(3);
   auto* b = new CDovButton(48, 36);
   // (active, selected): fill, light and dark edge, then text.
   const uint32_t looks[2][2][2] = {{{c, d}, {d, 0}}, {{c, 0}, {c, t}}};

@@ -98,19 +98,31 @@ class MemorySettingsStore : public ISettingsStore {
 };
 
 // Text form of a key file, one value per line: name TAB type TAB value, type being sz, dword or hex.
+// In a key file a name and an sz value are escaped: a backslash, tab, line feed and carriage return
+// are written \\, \t, \n and \r (the same escapes as in a defaults file).
 std::string FormatSettingValues(const SettingValues& values);
 // Lines that do not parse are skipped, so a damaged file loses only those values.
 SettingValues ParseSettingValues(const std::string& text);
 
 // One value as TYPE:VALUE (sz:TEXT, dword:NUMBER, hex:BYTES), as a defaults file gives it after the
-// "="; false when the type is unknown or the value does not fit it.
+// "="; false when the type is unknown or the value does not fit it. TEXT is in the files' escaped form.
 bool ParseSettingValue(const std::string& type_and_value, SettingValue* out);
+// The same for a value given on a command line: TEXT is taken as given, a backslash being a backslash.
+bool ParseSettingArgument(const std::string& type_and_value, SettingValue* out);
+
+// What a program whose settings key cannot be opened prints on standard error, several lines: the key,
+// the folder that holds the keys (they are per user) and the commands of the install step that make
+// them, for a program installed in the folder binDir (".../bin", beside kestro-settings).
+std::string MissingSettingsKeyText(const std::string& program, const std::string& key, const std::string& root,
+                                   const std::string& binDir);
 
 // The defaults file read by the install step:
 //   [Software\Maker\Program\1.0.0\Settings]
 //   Name = dword:10
 //   Other = sz:some text
 //   Blob = hex:01ff
+// In an sz value \\, \t, \n and \r stand for a backslash, tab, line feed and carriage return, as in
+// a key file (a backslash before any other character stands for that character).
 // Returns false and a message naming the line on a syntax error.
 bool ParseSettingsDefaults(const std::string& text, std::map<std::string, SettingValues>* keys,
                            std::string* error);

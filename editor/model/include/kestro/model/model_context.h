@@ -18,6 +18,9 @@ class CDovPanel;
 // The colour-cube entry of grey level 0 to 3 (the cube's greys 0, 86, 172 and 215); 0 for any other
 // level.
 int GreyLevelCubeIndex(int level);
+// The palette entry of grey level 0 to 3 in a configuration of a colour model (the cube's grey) or
+// of a grey model (the level itself).
+int GreyLevelEntry(int level, bool colour);
 
 // The current device model and the application-wide answers that depend on it.
 class IModelContext {

@@ -1,6 +1,8 @@
 #include "emulator_app.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/weakref.h>
 
 #include <csignal>
@@ -62,6 +64,11 @@ bool EmulatorApp::ReadSettings(StartOptions* options) {
   options->settingsKey = EmulatorSettingsKey();
   options->store = store_.get();
   if (!ReadEmulatorSettings(*store_, options->settingsKey, &options->settings)) {
+    const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+    std::fputs(platform::MissingSettingsKeyText(exe.GetName().utf8_string(), options->settingsKey, store_->root(),
+                                                exe.GetPath().utf8_string())
+                   .c_str(),
+               stderr);
     FatalMessage(nullptr, kNoSettingsText);
     return false;
   }

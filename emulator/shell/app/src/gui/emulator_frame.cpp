@@ -25,6 +25,9 @@ namespace {
 constexpr int kIpcPollMs = 50;
 // How often a clock held by a test is looked at.
 constexpr int kHeldClockPollMs = 10;
+// How long the closing window waits for the IR worker to end before it gives the worker up (a learn
+// may still wait for the remote inside the link library).
+constexpr std::chrono::milliseconds kWorkerGiveUpWait{300};
 bool g_workerAbandoned = false;
 
 wxString FromBytes(const std::string& text) { return wxString::FromUTF8(text); }
@@ -717,7 +720,7 @@ void EmulatorFrame::OnClose(wxCloseEvent& event) {
     WriteTransparent(*options_.store, options_.settingsKey, shapeIndex_ == 0);
   }
   config_.Finish();
-  if (worker_) workerAbandoned_ = !worker_->Stop(std::chrono::milliseconds(300));
+  if (worker_) workerAbandoned_ = !worker_->Stop(kWorkerGiveUpWait);
   if (workerAbandoned_) g_workerAbandoned = true;
   StopSlotTimers();
   if (hardKeys_) {
