@@ -2,6 +2,7 @@
 
 #include "kestro/app/kvf_document.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/removal_on_signal.h"
 
 namespace kestro::app {
@@ -10,12 +11,6 @@ namespace {
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
-}
-
-std::string Folder(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -29,10 +24,10 @@ std::string PackKeptButNoProgram(const std::string& configuration, const std::st
 }
 
 std::string PackConfigurationPath(const std::string& programPath, const std::string& name, bool saveKvf) {
-  if (!saveKvf) return Folder(programPath) + "/" + kPackTempName;
+  if (!saveKvf) return platform::BesideFile(programPath, kPackTempName);
   std::string kept = downloader::LastNameComponent(name);
   HasKvfExtension(kept);  // completed as the dialog completes it
-  return Folder(programPath) + "/" + kept;
+  return platform::BesideFile(programPath, kept);
 }
 
 std::string CheckProgramPath(const std::string& programPath, const std::string& configuration,
@@ -141,9 +136,12 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   // was the one converted).
   const PackTarget target = PackTargetOf(request.filterEntry);
   if (host) host->SetConversionTarget(target.row);
-  const bool saved = document.OnSaveDocument(configuration, true);
-  // The temporary configuration beside the program does not outlive an editor ended by a signal.
-  platform::RemoveFileOnSignal temporary(saved && !request.saveKvf ? configuration : std::string());
+  // The temporary configuration beside the program is a file of the program's own: made new, and it
+  // does not outlive an editor ended by a signal, from before it has its name. A kept one is the
+  // user's.
+  platform::RemoveFileOnSignal temporary;
+  const bool saved =
+      request.saveKvf ? document.OnSaveDocument(configuration, true) : document.SaveTemporaryCopy(configuration, temporary);
   if (host) host->SetConversionTarget(0);
   // Without a saved configuration nothing is packed: an older file of that name must not go out.
   if (!saved) return PackOutcome::kNotSaved;
