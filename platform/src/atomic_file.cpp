@@ -200,10 +200,14 @@ AtomicFileWriter::AtomicFileWriter(std::string path, NameRule rule, RemoveFileOn
       return;
     }
   }
-  // Keep the mode of an existing file the user named; a new file, and a file under the program's
-  // own name, gets the usual 0666 & ~umask.
+  // Keep the mode of the file replaced: the file a user's name leads to, or the regular file under
+  // the program's own name (such as one made private with mkstemp); a new file, and one replacing
+  // anything else, gets the usual 0666 & ~umask.
   struct stat st {};
-  if (rule_ == NameRule::kUsersFile && ::stat(target_.c_str(), &st) == 0) {
+  const bool existing = rule_ == NameRule::kUsersFile
+                            ? ::stat(target_.c_str(), &st) == 0
+                            : ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existing) {
     (void)::fchmod(fd_, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);

@@ -375,7 +375,10 @@ TEST_P(AtomicFile, AFileUnderTheProgramsOwnNameIsMadeNew) {
       case kLinkToFile: ASSERT_EQ(::symlink("../notes.txt", own.c_str()), 0); break;
       case kDanglingLink: ASSERT_EQ(::symlink("../absent.kvf", own.c_str()), 0); break;
       case kFifo: ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0); break;
-      case kFile: test::WriteFileBytes(own, {0xEE}); break;
+      case kFile:
+        test::WriteFileBytes(own, {0xEE});
+        ::chmod(own.c_str(), 0600);  // a private file, as mkstemp makes it
+        break;
       case kFolder: std::filesystem::create_directory(own); break;
       case kNothing: break;
     }
@@ -393,6 +396,13 @@ TEST_P(AtomicFile, AFileUnderTheProgramsOwnNameIsMadeNew) {
     ASSERT_TRUE(written) << error;
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(own)));
     EXPECT_EQ(test::ReadFileBytes(own), (std::vector<uint8_t>{1, 2, 3}));
+    // A regular file's mode is kept; what replaces anything else has the usual mode, not the mode of
+    // a file a link leads to.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.what == kFile ? 0600u : (0666u & ~mask));
     EXPECT_EQ(CountEntries(dir.File("folder")), 1u) << "no temporary file left";
     EXPECT_EQ(CountEntries(dir.path()), 2u);
   }

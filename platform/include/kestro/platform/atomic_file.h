@@ -25,7 +25,8 @@ std::string BesideFile(const std::string& path, const std::string& name);
 
 enum class NameRule {
   kUsersFile,  // a path the user named: written through links, the old file's mode kept
-  kOwnName,    // a name the program chose: made new (mode 0666 & ~umask), a link there replaced
+  kOwnName,    // a name the program chose: made new, a link there replaced (the mode of a regular
+               // file there is kept, else 0666 & ~umask)
 };
 
 // Returns false (and sets *error, when given) when anything fails; the target is then untouched.
