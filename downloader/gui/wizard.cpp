@@ -235,19 +235,23 @@ bool CWizardPage3::OnWizardNext() {
     ShowDownloaderMessage(this, Text(message), wxOK | wxICON_WARNING);
     return false;
   }
+  // The temporary copy, and a stored name nothing is at, are names the program chose: made new, a
+  // link there replaced. A stored name the user agreed to replace is the user's file.
   struct stat existing {};
-  if (page2_.extract() && ::lstat(output.c_str(), &existing) == 0 &&
-      ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, toolkit::ToolkitPath(output)),
-                            wxYES_NO | wxICON_QUESTION) != wxID_YES)
+  const bool asked = page2_.extract() && ::lstat(output.c_str(), &existing) == 0;
+  if (asked && ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, toolkit::ToolkitPath(output)),
+                                     wxYES_NO | wxICON_QUESTION) != wxID_YES)
     return false;
+  // The temporary copy stays after a failed download, but does not outlive a program ended by a
+  // signal, from before it has its name; an extracted copy is the user's.
+  if (!page2_.extract()) temporary_ = std::make_unique<platform::RemoveFileOnSignal>();
   std::string why;
-  if (const unsigned message = WritePayloadCopy(program_path_, configuration, output, &why); message != 0) {
+  const platform::NameRule rule = asked ? platform::NameRule::kUsersFile : platform::NameRule::kOwnName;
+  if (const unsigned message = WritePayloadCopy(program_path_, configuration, output, rule, &why, temporary_.get());
+      message != 0) {
     ShowDownloaderMessage(this, Text(message) + "\n\n" + toolkit::ToolkitPath(why), wxOK | wxICON_WARNING);
     return false;
   }
-  // The temporary copy stays after a failed download, but does not outlive a program ended by a
-  // signal; an extracted copy is the user's.
-  if (!page2_.extract()) temporary_ = std::make_unique<platform::RemoveFileOnSignal>(output);
   dialog_->SetConfiguration(std::move(configuration));
   if (dialog_->ShowModal() != wxID_OK) return false;  // the copy stays; Next tries again
   if (!page2_.extract()) temporary_->RemoveNow();

@@ -15,8 +15,6 @@ namespace kestro::downloader {
 
 bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payload, bool extract,
                        std::string* out) {
-  const auto slash = program_path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : program_path.substr(0, slash);
   std::string name = kTemporaryCopyName;
   if (extract) {
     name = Cp1252ToUtf8(LastNameComponent(payload.file_name));
@@ -29,21 +27,15 @@ bool PayloadOutputPath(const std::string& program_path, const CPayloadInfo& payl
       if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0) return false;
     }
   }
-  *out = folder + "/" + name;
+  *out = platform::BesideFile(program_path, name);
   return true;
 }
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // What follows message 130: the folder and the system's reason.
 std::string CopyNotWritten(const std::string& output, const std::string& reason) {
-  return "Folder: " + FolderOf(output) + "\n" + reason +
+  return "Folder: " + platform::FolderOf(output) + "\n" + reason +
          "\nThe program makes its copy beside itself: run it from a folder you may write in.";
 }
 
@@ -74,7 +66,8 @@ unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& paylo
 }
 
 unsigned WritePayloadCopy(const std::string& program_path, const std::vector<uint8_t>& bytes,
-                          const std::string& output, std::string* error) {
+                          const std::string& output, platform::NameRule rule, std::string* error,
+                          platform::RemoveFileOnSignal* guard) {
   // A stored name equal to the program's own file name must not replace the program with its payload.
   struct stat self {}, target {};
   if (::stat(program_path.c_str(), &self) == 0 && ::stat(output.c_str(), &target) == 0 &&
@@ -83,7 +76,10 @@ unsigned WritePayloadCopy(const std::string& program_path, const std::vector<uin
     return kTextCannotCreateTemp;
   }
   std::string reason;
-  if (platform::WriteFileAtomically(output, bytes, &reason)) return 0;
+  const bool written = rule == platform::NameRule::kOwnName
+                           ? platform::WriteOwnFile(output, bytes, &reason, guard)
+                           : platform::WriteFileAtomically(output, bytes, &reason);
+  if (written) return 0;
   if (error) *error = CopyNotWritten(output, reason);
   return kTextCannotCreateTemp;
 }

@@ -1,7 +1,11 @@
 #include "kestro/platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +16,10 @@
 #include <cstring>
 #include <limits>
 
+#include "kestro/platform/removal_on_signal.h"
+
 namespace kestro::platform {
 namespace {
-
-std::string DirOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string Describe(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -28,46 +27,122 @@ std::string Describe(const char* what, const std::string& path) {
 
 std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Whether writers may take an unnamed temporary file (see AllowUnnamedTemporaryFiles).
 std::atomic<bool> g_unnamed_allowed{true};
+std::atomic<void (*)(const char*)> g_hidden_name_hook{nullptr};
 
-// An unnamed file in `dir` that can be given a name later through /proc; -1 where the file system
-// has no unnamed files or /proc is not there.
+void HiddenNameMade(const std::string& name) {
+  if (auto* hook = g_hidden_name_hook.load()) hook(name.c_str());
+}
+
+// The temporary names: ".<target's name>." and six letters and digits.
+constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kNameLetterCount = sizeof kNameLetters - 1;
+constexpr size_t kRandomLetters = 6;
+
+std::string FreshHiddenName(const std::string& target) {
+  unsigned char random[kRandomLetters] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // No random source: the clock and the process still make a name that is tried.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) * 6364136223846793005ull + static_cast<uint64_t>(::getpid());
+    for (unsigned char& r : random) r = static_cast<unsigned char>(mix >>= 7);
+  }
+  std::string name = BesideFile(target, "." + NameOf(target) + ".");
+  for (unsigned char r : random) name += kNameLetters[r % kNameLetterCount];
+  return name;
+}
+
+bool IsHiddenNameOf(const std::string& entry, const std::string& base) {
+  if (entry.size() != base.size() + 2 + kRandomLetters || entry[0] != '.' ||
+      entry.compare(1, base.size(), base) != 0 || entry[base.size() + 1] != '.')
+    return false;
+  return std::all_of(entry.end() - kRandomLetters, entry.end(), [](char c) {
+    return std::memchr(kNameLetters, c, kNameLetterCount) != nullptr;
+  });
+}
+
+bool SameFile(int fd, const std::string& name) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Removes the hidden temporary files of `target` that no writer holds: those a writer killed after
+// the name was made left behind. Only regular files of this user under the writers' own pattern go,
+// and only while this process holds their lock, so that a running writer's file stays.
+void RemoveUnheldHiddenFiles(const std::string& target) {
+  const std::string base = NameOf(target);
+  DIR* dir = ::opendir(FolderOf(target).c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsHiddenNameOf(entry->d_name, base)) continue;
+    const std::string name = BesideFile(target, entry->d_name);
+    struct stat named {};
+    if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) continue;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, name)) {
+      ::unlink(name.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// An unnamed file in `dir`, locked, that can be given a name later through /proc; -1 where the file
+// system has no unnamed files or /proc is not there.
 int OpenUnnamedFile(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::stat(ProcPathOf(fd).c_str(), &st) != 0) {
+  if (::stat(ProcPathOf(fd).c_str(), &st) != 0 || ::flock(fd, LOCK_EX) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-// Creates a hidden file ".<target's name>.XXXXXX" beside the target, the Xs made unique by the C
-// library (close-on-exec, mode 0600); its descriptor and *name, or -1 with errno set.
-int CreateHiddenFile(const std::string& target, std::string* name) {
-  const auto slash = target.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string templ = DirOf(target) + "/." + base + ".XXXXXX";
-  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (fd >= 0) *name = templ;
-  return fd;
+// Creates a fresh hidden file beside the target (close-on-exec, mode 0600), locked, and watched by
+// `guard` when one is given; its descriptor and *name, or -1 with errno set. The name is checked
+// once the lock is held: a file another process's cleanup removed in between is made again.
+int CreateHiddenFile(const std::string& target, RemoveFileOnSignal* guard, std::string* name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string fresh = FreshHiddenName(target);
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (guard) guard->Watch(fd, target, fresh);
+    if (::flock(fd, LOCK_EX) == 0 && SameFile(fd, fresh)) {
+      *name = fresh;
+      HiddenNameMade(fresh);
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
-// Gives the unnamed file open on `fd` a fresh hidden name beside the target; false with errno set.
-// The name is one the C library found free (the empty file it made there goes again at once); a name
-// another process takes in between makes the link fail with EEXIST and is tried again.
-bool LinkUnnamedFile(int fd, const std::string& target, std::string* name) {
+// Gives the unnamed file open on `fd` a fresh hidden name beside the target, straight (a name
+// another process took meanwhile fails with EEXIST and another is tried); false with errno set. The
+// guard, when given, watches the name before the file has it.
+bool LinkUnnamedFile(int fd, const std::string& target, RemoveFileOnSignal* guard, std::string* name) {
   const std::string proc = ProcPathOf(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string free_name;
-    const int placeholder = CreateHiddenFile(target, &free_name);
-    if (placeholder < 0) return false;
-    ::close(placeholder);
-    ::unlink(free_name.c_str());
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, free_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      *name = free_name;
+    const std::string fresh = FreshHiddenName(target);
+    if (guard) guard->Watch(fd, target, fresh);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, fresh.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      *name = fresh;
+      HiddenNameMade(fresh);
       return true;
     }
     if (errno != EEXIST) return false;
@@ -77,7 +152,21 @@ bool LinkUnnamedFile(int fd, const std::string& target, std::string* name) {
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BesideFile(const std::string& path, const std::string& name) {
+  const std::string folder = FolderOf(path);
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 void AllowUnnamedTemporaryFiles(bool allowed) { g_unnamed_allowed = allowed; }
+
+void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name)) { g_hidden_name_hook = hook; }
 
 std::string ResolveWriteTarget(const std::string& path) {
   std::string current = path;
@@ -90,27 +179,35 @@ std::string ResolveWriteTarget(const std::string& path) {
     if (n < 0 || static_cast<size_t>(n) >= buf.size()) return path;
     const std::string link(buf.data(), static_cast<size_t>(n));
     if (link.empty()) return path;
-    current = link[0] == '/' ? link : DirOf(current) + "/" + link;
+    current = link[0] == '/' ? link : BesideFile(current, link);
   }
   return path;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path)
-    : path_(std::move(path)), target_(ResolveWriteTarget(path_)) {
+AtomicFileWriter::AtomicFileWriter(std::string path, NameRule rule, RemoveFileOnSignal* guard)
+    : path_(std::move(path)), rule_(rule), guard_(guard) {
+  // A name the program chose is replaced as it is; a link the user named is written through.
+  target_ = rule_ == NameRule::kUsersFile ? ResolveWriteTarget(path_) : path_;
+  RemoveUnheldHiddenFiles(target_);
   // An unnamed file in the target's folder: a writer killed before Commit() leaves nothing behind.
   // It gets a name only in Commit(), through /proc, so without /proc it is a named file from the
   // start, as on a file system that has no unnamed files.
-  if (g_unnamed_allowed.load()) fd_ = OpenUnnamedFile(DirOf(target_));
+  if (g_unnamed_allowed.load()) fd_ = OpenUnnamedFile(FolderOf(target_));
   if (fd_ < 0) {
-    fd_ = CreateHiddenFile(target_, &temp_);
+    fd_ = CreateHiddenFile(target_, guard_, &temp_);
     if (fd_ < 0) {
       error_ = Describe("cannot create a temporary file beside", path_);
       return;
     }
   }
-  // Keep the mode of an existing target; a new file gets the usual 0666 & ~umask.
+  // Keep the mode of the file replaced: the file a user's name leads to, or the regular file under
+  // the program's own name (such as one made private with mkstemp); a new file, and one replacing
+  // anything else, gets the usual 0666 & ~umask.
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
+  const bool existing = rule_ == NameRule::kUsersFile
+                            ? ::stat(target_.c_str(), &st) == 0
+                            : ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existing) {
     (void)::fchmod(fd_, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
@@ -132,7 +229,7 @@ void AtomicFileWriter::Fail(const std::string& why) {
 
 std::FILE* AtomicFileWriter::stream() {
   if (stream_ || !ok()) return stream_;
-  const int copy = ::dup(fd_);
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     Fail(Describe("cannot open a stream on", path_));
     return nullptr;
@@ -195,27 +292,22 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   // The unnamed file gets its name only now that it is whole on disk.
-  if (temp_.empty() && !LinkUnnamedFile(fd_, target_, &temp_)) {
+  if (temp_.empty() && !LinkUnnamedFile(fd_, target_, guard_, &temp_)) {
     error_ = Describe("cannot create a temporary file beside", path_);
     Abandon();
     return false;
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    error_ = Describe("cannot write", temp_);
+  // The descriptor, and with it the lock on the hidden file, is held until the rename is through.
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    error_ = Describe("cannot replace", path_);
     Abandon();
     return false;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    error_ = Describe("cannot replace", path_);
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
-  }
   temp_.clear();
+  ::close(fd_);
+  fd_ = -1;
   // The rename itself reaches the disk with the folder.
-  const int dir = ::open(DirOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     (void)::fsync(dir);
     ::close(dir);
@@ -228,18 +320,27 @@ void AtomicFileWriter::Abandon() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  // The name goes while the lock is still held.
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string* error) {
   AtomicFileWriter w(path);
+  const bool ok = w.Write(data, size) && w.Commit();
+  if (!ok && error) *error = w.error();
+  return ok;
+}
+
+bool WriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error,
+                  RemoveFileOnSignal* guard) {
+  AtomicFileWriter w(path, NameRule::kOwnName, guard);
   const bool ok = w.Write(data, size) && w.Commit();
   if (!ok && error) *error = w.error();
   return ok;

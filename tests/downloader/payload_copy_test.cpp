@@ -61,7 +61,7 @@ unsigned CopyPayload(const std::string& program, const CPayloadInfo& info, const
                      std::string* error = nullptr) {
   std::vector<uint8_t> bytes;
   const unsigned read = ReadPayload(program, info, &bytes);
-  return read != 0 ? read : WritePayloadCopy(program, bytes, output, error);
+  return read != 0 ? read : WritePayloadCopy(program, bytes, output, platform::NameRule::kOwnName, error);
 }
 
 TEST(PayloadCopy, CopiesThePayload) {
@@ -109,6 +109,39 @@ TEST(PayloadCopy, Failures) {
     ::chmod(dir.File("ro").c_str(), 0555);
     info.length = 3;
     EXPECT_EQ(CopyPayload(dir.File("prog"), info, dir.File("ro/out")), unsigned{kTextCannotCreateTemp});
+  }
+}
+
+// A symbolic link at the copy's name, leading outside the program's folder: the temporary copy (and
+// an extracted one nobody was asked about) is made as a new file in place of the link, so that the
+// file the link leads to keeps its bytes and nothing appears where a dangling link leads. A stored
+// name the user agreed to replace is the user's file: written through the link.
+TEST(PayloadCopy, ACopyUnderTheProgramsOwnNameReplacesALinkThere) {
+  const struct {
+    const char* what;
+    const char* link_to;
+    platform::NameRule rule;
+    bool written_through;
+  } cases[] = {
+      {"a link to a file outside", "../notes.txt", platform::NameRule::kOwnName, false},
+      {"a dangling link to outside", "../absent.kvf", platform::NameRule::kOwnName, false},
+      {"the user agreed to replace it", "../notes.txt", platform::NameRule::kUsersFile, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("dist"));
+    test::WriteFileBytes(dir.File("dist/prog"), test::Hex("0102030405 aabbcc"));
+    test::WriteFileBytes(dir.File("notes.txt"), test::Hex("6e6f746573"));
+    const std::string copy = dir.File("dist/!temp!.kvf");
+    ASSERT_EQ(::symlink(c.link_to, copy.c_str()), 0);
+    std::string error;
+    ASSERT_EQ(WritePayloadCopy(dir.File("dist/prog"), test::Hex("aabbcc"), copy, c.rule, &error), 0u) << error;
+    EXPECT_EQ(test::ReadFileBytes(copy), test::Hex("aabbcc"));
+    EXPECT_EQ(std::filesystem::is_symlink(copy), c.written_through);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("notes.txt")), test::Hex(c.written_through ? "aabbcc" : "6e6f746573"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File("absent.kvf"))));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("dist")), {}), 2);
   }
 }
 

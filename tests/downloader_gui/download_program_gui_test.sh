@@ -5,7 +5,8 @@
 #   - a grey remote: page 3's Next shows the refusal in a "KVF Downloader" box; after OK the wizard
 #     stays on page 3, the remote received nothing, the extracted copy stays for the next try;
 #   - a colour remote: the wizard reaches its last page, the remote keeps the configuration byte for
-#     byte, Finish ends the program with status 0;
+#     byte, Finish ends the program with status 0; so too with a link at the temporary copy's name
+#     (to a file outside the folder, which keeps its bytes, or dangling, and nothing appears there);
 #   - a port that does not exist before the remote's: page 2's Next shows "Device is not connected to
 #     the PC!" in a box that lies inside the screen, its text not cut at the box's right edge.
 # The pages are told apart by the window's title, which is the page's caption.
@@ -91,25 +92,41 @@ fi
 rm -f "$work/dist/!temp!.kvf"
 
 # ---- A remote of the configuration's model: downloaded ----
-start_sim
-start_program
-if wizard=$(to_page_3); then
-  press "$wizard" alt+n
-  if wait_title "$wizard" '^KVF Downloader - Success$' 120; then
-    shot success
-    press "$wizard" alt+f
-    wait_exit 60 || fail "download: exit status $? after Finish"
+# Also with a symbolic link at the temporary copy's name (it may come inside an archive with the
+# program, or from anyone who may write the folder), leading outside the program's folder to a file
+# or to nothing: the copy is made as a new file in place of the link, the file the link leads to keeps
+# its bytes and nothing appears where the dangling one leads.
+printf 'my notes\n' >"$work/notes.orig"
+for row in plain link dangling; do
+  cp "$work/notes.orig" "$work/notes.txt"
+  case $row in
+    link) ln -s ../notes.txt "$work/dist/!temp!.kvf" ;;
+    dangling) ln -s ../absent.kvf "$work/dist/!temp!.kvf" ;;
+  esac
+  start_sim
+  start_program
+  if wizard=$(to_page_3); then
+    press "$wizard" alt+n
+    if wait_title "$wizard" '^KVF Downloader - Success$' 120; then
+      shot "success-$row"
+      press "$wizard" alt+f
+      wait_exit 60 || fail "download ($row): exit status $? after Finish"
+    else
+      shot "download-not-done-$row"; fail "download ($row): the last page did not come"
+      kill "$pid"; wait "$pid" 2>/dev/null; pid=
+    fi
+    wait_file "$work/got.kvf" 60 || fail "download ($row): the remote saved nothing"
+    cmp -s "$work/got.kvf" "$sample" || fail "download ($row): the remote got other bytes"
+    [ "$(ls -A "$work/dist")" = living-room ] ||
+      fail "download ($row): files left beside the program: $(ls -A "$work/dist")"
   else
-    shot download-not-done; fail "download: the last page did not come"
+    shot "download-no-page-3-$row"; fail "download ($row): page 3 was not reached: $(cat "$work/download.log")"
     kill "$pid"; wait "$pid" 2>/dev/null; pid=
   fi
-  wait_file "$work/got.kvf" 60 || fail "download: the remote saved nothing"
-  cmp -s "$work/got.kvf" "$sample" || fail "download: the remote got other bytes"
-  [ "$(ls "$work/dist")" = living-room ] || fail "download: files left beside the program: $(ls "$work/dist")"
-else
-  shot download-no-page-3; fail "download: page 3 was not reached: $(cat "$work/download.log")"
-  kill "$pid"; wait "$pid" 2>/dev/null; pid=
-fi
+  cmp -s "$work/notes.txt" "$work/notes.orig" || fail "download ($row): the file a link led to was written"
+  [ -e "$work/absent.kvf" ] && fail "download ($row): a file appeared where a dangling link led"
+  rm -f "$work/dist/!temp!.kvf" "$work/absent.kvf"
+done
 
 # ---- No remote found: a port missing before the remote's ----
 # The box names each port and where the ports are set, with the whole command (the driven program's

@@ -22,6 +22,7 @@ int FakeDocumentHost::RunWorker(WorkerRun run, unsigned captionId, const app::Wo
     });
   });
   worker.join();
+  if (onWorkerEnd) onWorkerEnd();
   r.result = status.result.load();
   r.report = app::DescribeWorkerResult(run, r.result, failure ? *failure : std::string());
   if (!r.report.text.empty() || r.report.tooLarge) {

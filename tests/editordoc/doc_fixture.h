@@ -162,6 +162,8 @@ class FakeDocumentHost : public IDocumentHost {
   std::vector<int> targets;
   // Called after each SetConversionTarget with its row.
   std::function<void(int row)> onTarget;
+  // Called as each worker job ends: its thread is through, RunWorker has not returned yet.
+  std::function<void()> onWorkerEnd;
   std::vector<bool> closedModifiedFlags;
 
  private:

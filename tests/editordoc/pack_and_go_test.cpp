@@ -147,28 +147,36 @@ TEST_F(PackWorld, TemporaryConfigurationGoesAndTheDocumentStaysAsItWas) {
   EXPECT_TRUE(doc_->modified) << "a temporary save is not the configuration's own";
 }
 
-// The editor ended by a signal once the configuration is saved and before the program is written:
-// the temporary configuration goes with it, and the folder is as it was; a kept one is the user's.
+// The editor ended by a signal once the configuration is saved and before the program is written,
+// or as the save's worker ends (the file whole under its name, the save not yet returned): the
+// temporary configuration goes with it, and the folder is as it was; a kept one is the user's.
 TEST_F(PackWorld, APackEndedByASignalLeavesTheFolderAsItWas) {
   const struct {
     int signal;
     bool keep;
+    bool at_worker_end;
     std::vector<std::string> left;
   } cases[] = {
-      {SIGTERM, false, {"notes.txt"}},
-      {SIGHUP, false, {"notes.txt"}},
-      {SIGINT, false, {"notes.txt"}},
-      {SIGTERM, true, {"a.kvf", "notes.txt"}},
+      {SIGTERM, false, false, {"notes.txt"}},
+      {SIGHUP, false, false, {"notes.txt"}},
+      {SIGINT, false, false, {"notes.txt"}},
+      {SIGTERM, true, false, {"a.kvf", "notes.txt"}},
+      {SIGTERM, false, true, {"notes.txt"}},
+      {SIGINT, false, true, {"notes.txt"}},
   };
   WriteFileBytes(out_ + "/notes.txt", {'h', 'i'});
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.keep ? ", kept" : ""));
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.keep ? ", kept" : "") +
+                 (c.at_worker_end ? ", as the save's worker ends" : ""));
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
       // The conversion target is set for the save and given back once it is done: the signal comes then.
       world_.host.onTarget = [this, &c](int) {
-        if (world_.host.targets.size() == 2) ::raise(c.signal);
+        if (!c.at_worker_end && world_.host.targets.size() == 2) ::raise(c.signal);
+      };
+      world_.host.onWorkerEnd = [&c] {
+        if (c.at_worker_end) ::raise(c.signal);
       };
       std::string message;
       app::PackAndGo(*doc_, Request("a.kvf", c.keep), download_, &message);
@@ -182,6 +190,34 @@ TEST_F(PackWorld, APackEndedByASignalLeavesTheFolderAsItWas) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.left);
     std::filesystem::remove(out_ + "/a.kvf");
+  }
+}
+
+// A symbolic link at the temporary configuration's name, to a file outside the folder or to nothing
+// there: the configuration is saved as a new file in place of the link and packed; the file the
+// link leads to keeps its bytes, nothing appears where the dangling one leads, and nothing but the
+// program is left.
+TEST_F(PackWorld, TheTemporaryConfigurationIsMadeNewInPlaceOfALink) {
+  const std::string notes = world_.dir.File("notes.txt"), absent = world_.dir.File("absent.kvf");
+  for (const char* to : {"../notes.txt", "../absent.kvf"}) {
+    SCOPED_TRACE(to);
+    WriteFileBytes(notes, {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'});
+    std::filesystem::remove(absent);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    std::filesystem::create_symlink(to, out_ + "/!Temp!.kvf");
+    std::string message = "?";
+    const PackRequest request = Request("a.kvf", false);
+    ASSERT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kWritten) << message;
+    EXPECT_EQ(ReadFileBytes(notes), (std::vector<uint8_t>{'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(absent)));
+    const std::vector<uint8_t> program = ReadFileBytes(request.programPath);
+    ASSERT_GE(program.size(), 37 + golden_.size());
+    EXPECT_EQ(std::vector<uint8_t>(program.begin() + 37, program.begin() + 37 + static_cast<long>(golden_.size())),
+              golden_);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out_)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"remote.exe"});
   }
 }
 

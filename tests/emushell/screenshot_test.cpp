@@ -103,5 +103,28 @@ TEST(EmuScreenshot, FailedWriteLeavesNoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// The screenshot's name is the program's own: a link there (to a file outside the folder, or to
+// nothing) is replaced by the new file, never written through.
+TEST(EmuScreenshot, ALinkUnderTheScreenshotsNameIsReplaced) {
+  for (const char* to : {"../notes.txt", "../absent.bmp"}) {
+    SCOPED_TRACE(to);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("shots"));
+    test::WriteFileBytes(dir.File("notes.txt"), {'n'});
+    const std::string path = dir.File("shots/kestro0.bmp");
+    std::filesystem::create_symlink(to, path);
+    firmware::EmuBitmap screen(240, 320, 0xFFFFFF);
+    std::string error;
+    ASSERT_TRUE(WriteScreenshot(screen, path, &error)) << error;
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(test::ReadFileBytes(dir.File("notes.txt")), std::vector<uint8_t>{'n'});
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File("absent.bmp"))));
+  }
+}
+
 }  // namespace
 }  // namespace kestro::emushell

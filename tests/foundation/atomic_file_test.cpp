@@ -48,6 +48,12 @@ TEST_P(AtomicFile, TakesItsWayAndClosesOnExec) {
   const int flags = ::fcntl(w.fd(), F_GETFD);
   ASSERT_GE(flags, 0);
   EXPECT_TRUE(flags & FD_CLOEXEC);
+  // The stream writes through a descriptor of its own: close-on-exec too.
+  std::FILE* stream = w.stream();
+  ASSERT_NE(stream, nullptr);
+  const int stream_flags = ::fcntl(::fileno(stream), F_GETFD);
+  ASSERT_GE(stream_flags, 0);
+  EXPECT_TRUE(stream_flags & FD_CLOEXEC) << "the stream's descriptor is inherited by programs started meanwhile";
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   if (named()) {
@@ -200,11 +206,22 @@ TEST_P(AtomicFile, WritesThroughSymbolicLinks) {
   }
 }
 
-// A writer killed while it writes (the save of a large configuration cut short by kill -9) leaves
-// the old file whole, whichever way it wrote and wherever the file lies. An unnamed temporary file
-// goes with the process; a named one cannot, and is the one hidden file left beside the target.
+// The descriptors of the pipes a writer stopped by the hidden-name hook reports on and waits on.
+int g_stopped_report = -1;
+int g_stopped_hold = -1;
+void StopAtHiddenName(const char*) {
+  const char mark = 'h';
+  (void)!::write(g_stopped_report, &mark, 1);
+  char none;
+  (void)!::read(g_stopped_hold, &none, 1);
+}
+
+// A writer killed while it writes (the save of a large configuration cut short by kill -9), or right
+// after its temporary file got its hidden name, leaves the old file whole, whichever way it wrote and
+// wherever the file lies. An unnamed temporary file goes with the process; a named one cannot, and is
+// the one hidden file left beside the target, until the next save of the same file takes it away.
 TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
-  enum How { kWrite, kStream };
+  enum How { kWrite, kStream, kAtHiddenName };
   const struct Case {
     const char* name;
     How how;
@@ -215,6 +232,8 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
       {"stream", kStream, false, true},
       {"through a link", kWrite, true, true},
       {"new file", kWrite, false, false},
+      {"right after the hidden name is made", kAtHiddenName, false, true},
+      {"right after the hidden name is made, through a link", kAtHiddenName, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,15 +254,22 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // The new file written but not committed, the writer waits for good on a pipe nobody fills.
+      // The new file written but not committed, the writer waits for good on a pipe nobody fills;
+      // or the writer stops the same way in the hook, once the hidden name is there.
+      g_stopped_report = ready[1];
+      g_stopped_hold = hold[0];
+      if (c.how == kAtHiddenName) SetHiddenNameHookForTests(StopAtHiddenName);
       const auto data = Pattern(1 << 20, 2);
       AtomicFileWriter w(path);
       bool wrote = false;
-      if (c.how == kWrite) {
+      if (c.how == kStream) {
+        if (std::FILE* f = w.stream()) {
+          wrote = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
+        }
+      } else {
         wrote = w.Write(data.data(), data.size());
-      } else if (std::FILE* f = w.stream()) {
-        wrote = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
       }
+      if (c.how == kAtHiddenName) (void)w.Commit();
       const char mark = wrote ? 'w' : 'x';
       (void)!::write(ready[1], &mark, 1);
       char none;
@@ -260,26 +286,125 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
     ::close(ready[0]);
     ::close(hold[1]);
     ASSERT_EQ(got, 1);
-    ASSERT_EQ(mark, 'w') << "the child could not write";
+    ASSERT_EQ(mark, c.how == kAtHiddenName ? 'h' : 'w') << "the child could not write";
     ASSERT_TRUE(WIFSIGNALED(status));
     if (c.target_exists) {
       EXPECT_EQ(test::ReadFileBytes(real), old);
     }
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir.File("real"))) {
-      left.push_back(e.path().filename().string());
-    }
-    std::sort(left.begin(), left.end());
+    auto left = [&dir] {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.File("real"))) {
+        names.push_back(e.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
     std::vector<std::string> expected;
     if (c.target_exists) expected.push_back("big.kvf");
-    if (named()) {
-      ASSERT_FALSE(left.empty());
-      EXPECT_EQ(left[0].rfind(".big.kvf.", 0), 0u) << left[0];
-      EXPECT_EQ(left[0].size(), std::string(".big.kvf.XXXXXX").size()) << left[0];
-      expected.insert(expected.begin(), left[0]);
+    const std::vector<std::string> killed = left();
+    if (named() || c.how == kAtHiddenName) {
+      ASSERT_FALSE(killed.empty());
+      EXPECT_EQ(killed[0].rfind(".big.kvf.", 0), 0u) << killed[0];
+      EXPECT_EQ(killed[0].size(), std::string(".big.kvf.XXXXXX").size()) << killed[0];
+      expected.insert(expected.begin(), killed[0]);
     }
-    EXPECT_EQ(left, expected);
+    EXPECT_EQ(killed, expected);
     EXPECT_EQ(CountEntries(dir.path()), c.through_link ? 2u : 1u);
+
+    // The next save of the same file takes away what the killed writer left.
+    ASSERT_TRUE(WriteFileAtomically(path, std::vector<uint8_t>{5, 5}));
+    EXPECT_EQ(test::ReadFileBytes(real), (std::vector<uint8_t>{5, 5}));
+    EXPECT_EQ(left(), std::vector<std::string>{"big.kvf"}) << "a hidden file is left beside the file";
+  }
+}
+
+// A save takes away only the hidden files of its own target's pattern that no writer holds: a
+// running writer's temporary file stays (and that writer still commits), and so do other hidden
+// files, links and folders under names of the same shape, and another target's temporary files.
+TEST_P(AtomicFile, ASaveRemovesOnlyHiddenFilesNoWriterHolds) {
+  test::TempDir dir;
+  const std::string target = dir.File("a.kvf");
+  const std::vector<std::string> others = {".a.kvf.swp", ".a.kvf.ABCDEFG", ".a.kvf.ABC-EF", ".b.kvf.ABCDEF",
+                                           "a.kvf.ABCDEF", ".a.kvf.LINK00", ".a.kvf.DIR000"};
+  for (const std::string& name : others) {
+    if (name == ".a.kvf.LINK00") {
+      ASSERT_EQ(::symlink("a.kvf", dir.File(name).c_str()), 0);
+    } else if (name == ".a.kvf.DIR000") {
+      std::filesystem::create_directory(dir.File(name));
+    } else {
+      test::WriteFileBytes(dir.File(name), {1});
+    }
+  }
+  test::WriteFileBytes(dir.File(".a.kvf.Left00"), {1});  // a killed writer's
+  AtomicFileWriter running(target, NameRule::kUsersFile);
+  ASSERT_TRUE(running.Write("run", 3));
+  ASSERT_TRUE(WriteFileAtomically(target, std::string("later")));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = others;
+  expected.push_back("a.kvf");
+  if (named()) expected.push_back(running.temp_path().substr(dir.path().size() + 1));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  ASSERT_TRUE(running.Commit()) << running.error();
+  EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'r', 'u', 'n'}));
+}
+
+// A file under a name the program chose is made new: whatever is at the name (a link to a file
+// outside the folder, a dangling link, a FIFO, another's file) is replaced and never written
+// through; the file a link leads to keeps its bytes, nothing appears where a dangling one leads. A
+// folder at the name is refused, named.
+TEST_P(AtomicFile, AFileUnderTheProgramsOwnNameIsMadeNew) {
+  enum What { kLinkToFile, kDanglingLink, kFifo, kFile, kFolder, kNothing };
+  const struct Case {
+    const char* name;
+    What what;
+  } cases[] = {
+      {"a link to a file outside", kLinkToFile}, {"a dangling link to outside", kDanglingLink},
+      {"a FIFO", kFifo},                         {"a file", kFile},
+      {"a folder", kFolder},                     {"nothing", kNothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    test::WriteFileBytes(dir.File("notes.txt"), {'n', 'o', 't', 'e', 's'});
+    const std::string own = dir.File("folder/!temp!.kvf");
+    switch (c.what) {
+      case kLinkToFile: ASSERT_EQ(::symlink("../notes.txt", own.c_str()), 0); break;
+      case kDanglingLink: ASSERT_EQ(::symlink("../absent.kvf", own.c_str()), 0); break;
+      case kFifo: ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0); break;
+      case kFile:
+        test::WriteFileBytes(own, {0xEE});
+        ::chmod(own.c_str(), 0600);  // a private file, as mkstemp makes it
+        break;
+      case kFolder: std::filesystem::create_directory(own); break;
+      case kNothing: break;
+    }
+    std::string error;
+    const bool written = WriteOwnFile(own, std::vector<uint8_t>{1, 2, 3}, &error);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("notes.txt")), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's'}));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("absent.kvf")));
+    if (c.what == kFolder) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(error, "cannot replace " + own + ": Is a directory");
+      EXPECT_TRUE(std::filesystem::is_directory(own));
+      EXPECT_EQ(CountEntries(dir.File("folder")), 1u);
+      continue;
+    }
+    ASSERT_TRUE(written) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(own)));
+    EXPECT_EQ(test::ReadFileBytes(own), (std::vector<uint8_t>{1, 2, 3}));
+    // A regular file's mode is kept; what replaces anything else has the usual mode, not the mode of
+    // a file a link leads to.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.what == kFile ? 0600u : (0666u & ~mask));
+    EXPECT_EQ(CountEntries(dir.File("folder")), 1u) << "no temporary file left";
+    EXPECT_EQ(CountEntries(dir.path()), 2u);
   }
 }
 

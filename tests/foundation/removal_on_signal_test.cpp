@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/removal_on_signal.h"
 #include "support/test_support.h"
 
@@ -73,6 +75,49 @@ TEST(RemoveFileOnSignal, ASignalThatEndsTheProgramTakesTheFileWithIt) {
   }
 }
 
+// A program's own file written with a watch made before the write: a signal that comes while the new
+// file has only its hidden temporary name, or once it has its own, leaves the folder as it was, and
+// a file the name led to before is not touched. Both ways a writer takes (an unnamed temporary
+// file, or one named from the start).
+int g_signal_at_hidden_name = 0;
+void RaiseAtHiddenName(const char*) { ::raise(g_signal_at_hidden_name); }
+
+TEST(RemoveFileOnSignal, AWatchMadeBeforeTheWriteCoversTheNewFileThroughout) {
+  const struct {
+    const char* what;
+    bool unnamed;
+    bool at_hidden_name;  // else once the write returned
+    bool link_there;      // a link to a file outside the folder at the name
+  } cases[] = {
+      {"unnamed, at the hidden name", true, true, false},
+      {"unnamed, written", true, false, false},
+      {"named, at the hidden name", false, true, false},
+      {"named, written", false, false, false},
+      {"unnamed, written over a link", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    test::WriteFileBytes(dir.File("notes.txt"), {'n'});
+    const std::string path = dir.File("folder/!Temp!.kvf");
+    if (c.link_there) {
+      ASSERT_EQ(::symlink("../notes.txt", path.c_str()), 0);
+    }
+    const int end = EndOfChild([&] {
+      AllowUnnamedTemporaryFiles(c.unnamed);
+      RemoveFileOnSignal watch;
+      g_signal_at_hidden_name = SIGTERM;
+      if (c.at_hidden_name) SetHiddenNameHookForTests(RaiseAtHiddenName);
+      if (!WriteOwnFile(path, std::string("configuration"), nullptr, &watch)) ::_exit(3);
+      ::raise(SIGTERM);
+    });
+    EXPECT_EQ(end, SIGTERM);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("folder")), {}), 0);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("notes.txt")), std::vector<uint8_t>{'n'});
+  }
+}
+
 TEST(RemoveFileOnSignal, RemoveNowTakesOnlyTheFileWatched) {
   test::TempDir dir;
   const std::string path = dir.File("!temp!.kvf");
@@ -84,11 +129,31 @@ TEST(RemoveFileOnSignal, RemoveNowTakesOnlyTheFileWatched) {
     EXPECT_FALSE(watch.watching());
   }
   test::WriteFileBytes(path, {'c'});
-  RemoveFileOnSignal watch(path);
-  test::WriteFileBytes(dir.File("other"), {'o'});
-  std::filesystem::rename(dir.File("other"), path);
-  EXPECT_FALSE(watch.RemoveNow());
-  EXPECT_EQ(test::ReadFileBytes(path), std::vector<uint8_t>{'o'});
+  {
+    RemoveFileOnSignal watch(path);
+    test::WriteFileBytes(dir.File("other"), {'o'});
+    std::filesystem::rename(dir.File("other"), path);
+    EXPECT_FALSE(watch.RemoveNow());
+    EXPECT_EQ(test::ReadFileBytes(path), std::vector<uint8_t>{'o'});
+  }
+  // The copy removed by someone else and another file made under the name: the file system may give
+  // the new file the removed one's inode number, yet it is not the file watched.
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a regular file");
+    test::WriteFileBytes(path, {'c'});
+    RemoveFileOnSignal watch(path);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      test::WriteFileBytes(path, {'o'});
+    }
+    EXPECT_FALSE(watch.RemoveNow());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << "another's file was removed";
+    EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+  }
   // Nothing to watch: a missing file and an empty path.
   EXPECT_FALSE(RemoveFileOnSignal(dir.File("missing")).watching());
   EXPECT_FALSE(RemoveFileOnSignal("").watching());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kestro/downloader/payload_trailer.h"
+#include "kestro/platform/atomic_file.h"
 
 namespace kestro::downloader {
 
@@ -31,9 +32,13 @@ unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& paylo
                       std::vector<uint8_t>* bytes = nullptr);
 
 // Writes the copy of the payload, `bytes`, to `output` (replaced whole, never half-written), never
-// over the program itself. Returns 0, or 130 with *error (when given) naming the folder that could
-// not be written and the system's reason.
+// over the program itself. `rule` says whose name `output` is: the temporary copy's, and a stored
+// name nobody was asked about, are the program's own (made new, a link there replaced, watched by
+// `guard` when given); a stored name the user agreed to replace is the user's (written through a
+// link). Returns 0, or 130 with *error (when given) naming the folder that could not be written and
+// the system's reason.
 unsigned WritePayloadCopy(const std::string& program_path, const std::vector<uint8_t>& bytes,
-                          const std::string& output, std::string* error = nullptr);
+                          const std::string& output, platform::NameRule rule, std::string* error = nullptr,
+                          platform::RemoveFileOnSignal* guard = nullptr);
 
 }  // namespace kestro::downloader

@@ -404,6 +404,7 @@ std::optional<std::string> KVFDocument::WriteDocument(const std::string& path, b
     if (!g_host->AskOkCancel(kStrReadOnly, FormatPrintf(StringText(kStrReadOnly), {path}))) return std::nullopt;
     const auto choice = AskSaveAsFile("");
     if (!choice) return std::nullopt;
+    m_pTemporaryGuard = nullptr;  // a name the user chose is the user's file
     return WriteDocument(choice->path, exporting);
   }
   const uint32_t ownFormat = ModelContext().CurrentModel().formatId;
@@ -433,6 +434,13 @@ bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting) {
   // An export writes another model's file: the configuration keeps its own path and title.
   if (written && !exporting && *written != path) TakeWrittenFile(*written);
   return written.has_value();
+}
+
+bool KVFDocument::SaveTemporaryCopy(const std::string& path, platform::RemoveFileOnSignal& guard) {
+  m_pTemporaryGuard = &guard;
+  const bool saved = OnSaveDocument(path, true);
+  m_pTemporaryGuard = nullptr;
+  return saved;
 }
 
 bool KVFDocument::SaveModified() {
@@ -530,7 +538,13 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   CMemoryStream memory;
   int result = data.Write(memory);
   std::string reason;
-  if (result == kKVFOk && !platform::WriteFileAtomically(path, memory.Bytes(), &reason)) {
+  // A temporary file under the program's own name is made new; the user's file is written through
+  // a link.
+  auto write = [&] {
+    return m_pTemporaryGuard ? platform::WriteOwnFile(path, memory.Bytes(), &reason, m_pTemporaryGuard)
+                             : platform::WriteFileAtomically(path, memory.Bytes(), &reason);
+  };
+  if (result == kKVFOk && !write()) {
     result = kKVFFailed;
     m_strWriteFailure += "\n" + reason;
   }

@@ -14,12 +14,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
-std::string Folder(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "" : path.substr(0, slash);
-}
-
 // Reads the configuration Make .EXE packs, once, and checks it as the packed program's Download
 // will: true when it will take it; else *message says why nothing is packed.
 bool ReadPackableConfiguration(const std::string& path, std::vector<uint8_t>* bytes, std::string* message) {
@@ -62,10 +56,10 @@ std::string PackKeptButNoProgram(const std::string& configuration, const std::st
 }
 
 std::string PackConfigurationPath(const std::string& programPath, const std::string& name, bool saveKvf) {
-  if (!saveKvf) return Folder(programPath) + "/" + kPackTempName;
+  if (!saveKvf) return platform::BesideFile(programPath, kPackTempName);
   std::string kept = downloader::LastNameComponent(name);
   HasKvfExtension(kept);  // completed as the dialog completes it
-  return Folder(programPath) + "/" + kept;
+  return platform::BesideFile(programPath, kept);
 }
 
 std::string CheckProgramPath(const std::string& programPath, const std::string& configuration,
@@ -174,9 +168,12 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   // was the one converted).
   const PackTarget target = PackTargetOf(request.filterEntry);
   if (host) host->SetConversionTarget(target.row);
-  const bool saved = document.OnSaveDocument(configuration, true);
-  // The temporary configuration beside the program does not outlive an editor ended by a signal.
-  platform::RemoveFileOnSignal temporary(saved && !request.saveKvf ? configuration : std::string());
+  // The temporary configuration beside the program is a file of the program's own: made new, and it
+  // does not outlive an editor ended by a signal, from before it has its name. A kept one is the
+  // user's.
+  platform::RemoveFileOnSignal temporary;
+  const bool saved =
+      request.saveKvf ? document.OnSaveDocument(configuration, true) : document.SaveTemporaryCopy(configuration, temporary);
   if (host) host->SetConversionTarget(0);
   // Without a saved configuration nothing is packed: an older file of that name must not go out.
   if (!saved) return PackOutcome::kNotSaved;

@@ -237,7 +237,7 @@ void RunDownload(TransferStatus& status, ITransferLink& link, ITransferHost& hos
           const std::string candidate = SiblingPath(temp, ".comp");
           if (size < 0 && CreateExclusiveFile(candidate)) {
             compressed = candidate;
-            if (platform::WriteFileAtomically(compressed, out.str())) {
+            if (platform::WriteOwnFile(compressed, out.str())) {
               status.byteTotal = static_cast<unsigned long>(-static_cast<long>(size));
               status.result = link.DownloadKVF(compressed, linkProgress);
               sent = true;
@@ -274,7 +274,7 @@ void RunUpload(TransferStatus& status, ITransferLink& link, ITransferHost& host)
       if (platform::ReadWholeFile(temp, &received)) {
         const int r = DecompressUpload(received, &plain);
         if (r == kMlzoOk) {
-          if (!platform::WriteFileAtomically(temp, plain)) status.result = kTransferNoLocalFile;
+          if (!platform::WriteOwnFile(temp, plain)) status.result = kTransferNoLocalFile;
         } else if (r == kMlzoTooLarge || r == kMlzoIoError) {
           // Claims more than a remote can hold: not a configuration.
           status.result = kTransferFailed;

@@ -1,8 +1,13 @@
 #pragma once
 // Whole-file writes that never leave a half-written target: the data goes to a temporary file in the
 // target's folder, is flushed to disk and renamed over the target. A write, flush or sync that fails
-// means no rename: the old file stays whole. A path that is a symbolic link is written through: the
-// file it leads to is replaced and the link stays a link.
+// means no rename: the old file stays whole.
+//
+// Two rules for what is at the name. A file the user named is written through a symbolic link: the
+// file it leads to is replaced and the link stays a link. A file under a name the program chose
+// itself (a temporary copy beside the user's files) is made new: whatever is at the name (a link, a
+// FIFO, another's file) is replaced by the rename and never written through; a folder there makes
+// the write fail.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +15,19 @@
 #include <vector>
 
 namespace kestro::platform {
+
+class RemoveFileOnSignal;
+
+// The folder of a path: "." for a bare name, "/" for a name at the root.
+std::string FolderOf(const std::string& path);
+// The path of `name` in the folder of `path` (a file beside it).
+std::string BesideFile(const std::string& path, const std::string& name);
+
+enum class NameRule {
+  kUsersFile,  // a path the user named: written through links, the old file's mode kept
+  kOwnName,    // a name the program chose: made new, a link there replaced (the mode of a regular
+               // file there is kept, else 0666 & ~umask)
+};
 
 // Returns false (and sets *error, when given) when anything fails; the target is then untouched.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
@@ -23,6 +41,20 @@ inline bool WriteFileAtomically(const std::string& path, const std::string& data
   return WriteFileAtomically(path, data.data(), data.size(), error);
 }
 
+// Writes a file under a name the program chose (NameRule::kOwnName). A `guard`, when given, watches
+// the new file from before it has any name, so that a signal that ends the program at any moment
+// leaves nothing of it behind; it keeps watching the file at `path` afterwards.
+bool WriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr,
+                  RemoveFileOnSignal* guard = nullptr);
+inline bool WriteOwnFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error = nullptr,
+                         RemoveFileOnSignal* guard = nullptr) {
+  return WriteOwnFile(path, data.data(), data.size(), error, guard);
+}
+inline bool WriteOwnFile(const std::string& path, const std::string& data, std::string* error = nullptr,
+                         RemoveFileOnSignal* guard = nullptr) {
+  return WriteOwnFile(path, data.data(), data.size(), error, guard);
+}
+
 // The file a write of `path` replaces: `path` itself, or for a symbolic link (a chain of them, a
 // dangling one included) the file it finally leads to. A loop of links gives `path`.
 std::string ResolveWriteTarget(const std::string& path);
@@ -33,9 +65,15 @@ std::string ResolveWriteTarget(const std::string& path);
 // system allows, the temporary file has no name until Commit(), so that even a process killed while
 // writing leaves nothing beside the target; temp_path() is then empty until Commit(). fd() is for
 // descriptor calls such as fchmod, not for writing.
+//
+// The hidden temporary name is ".<target's name>.XXXXXX" (six letters and digits), locked (flock) by
+// its writer for as long as the writer lives. One left by a writer killed after the name was made
+// goes with the next write of the same target: hidden files of that pattern that no writer holds
+// are removed then.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string path);
+  explicit AtomicFileWriter(std::string path, NameRule rule = NameRule::kUsersFile,
+                            RemoveFileOnSignal* guard = nullptr);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -65,7 +103,13 @@ class AtomicFileWriter {
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
+  NameRule rule_;
+  RemoveFileOnSignal* guard_;
 };
+
+// For tests: called (with the hidden name) right after a writer's temporary file got its hidden name,
+// in the process that writes. nullptr (the default) calls nothing.
+void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name));
 
 // Writers made after AllowUnnamedTemporaryFiles(false) name their temporary file from the start, as on
 // a system without unnamed files or without /proc; true (the default) lets them take an unnamed file

@@ -21,6 +21,10 @@
 #include "kestro/model/model_context.h"
 #include "kestro/model/ref_counted.h"
 
+namespace kestro::platform {
+class RemoveFileOnSignal;
+}
+
 namespace kestro {
 class CDovDevice;
 class CDovItem;
@@ -179,6 +183,10 @@ class KVFDocument : public IConfigurationScope {
   // document's own file with another format: it is then marked modified). A read-only file asks for
   // another name; a save there gives the document that path and title.
   bool OnSaveDocument(const std::string& path, bool exporting = false);
+  // Exports the configuration (as OnSaveDocument with `exporting`) to a temporary file under a name
+  // the program chose: the file is made new (a link at the name is replaced, not written through)
+  // and `guard` watches it from before it has its name.
+  bool SaveTemporaryCopy(const std::string& path, platform::RemoveFileOnSignal& guard);
   // Runs the worker dialog over the file: writing when storing, else reading.
   void Serialize(bool storing, const std::string& path);
   // The save question of a modified document; false when the user cancelled or saving failed.
@@ -247,6 +255,8 @@ class KVFDocument : public IConfigurationScope {
   // What the last write tells under its failure message: the file and the system's reason. Written
   // by the worker job, read once the job has ended.
   std::string m_strWriteFailure;
+  // Set for the length of SaveTemporaryCopy: the write is of the program's own temporary file.
+  platform::RemoveFileOnSignal* m_pTemporaryGuard = nullptr;
   bool m_bCloseApproved = false;
   // The format id of the file the configuration was read from when that is not the configuration's
   // own format (0 otherwise, and once the configuration's own format was written there or the

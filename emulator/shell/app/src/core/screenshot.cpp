@@ -86,7 +86,8 @@ bool WriteScreenshot(const firmware::EmuBitmap& screen, const std::string& path,
   for (int y = 0; y < screen.Height(); ++y) {
     for (int x = 0; x < screen.Width(); ++x) image.SetPixel(x, y, screen.Pixel(x, y) & 0xFFFFFF);
   }
-  return platform::WriteFileAtomically(path, EncodeBitmapFile8(image), error);
+  // The screenshot's name is the program's own: the file is made new, a link there replaced.
+  return platform::WriteOwnFile(path, EncodeBitmapFile8(image), error);
 }
 
 }  // namespace kestro::emushell
