@@ -728,6 +728,21 @@ TEST(SimRemoteCommands, ACallWhileAnotherThreadIsInsideOneFindsTheLinkBusy) {
   EXPECT_NE(statuses, nullptr);
 }
 
+// The simulated remote's held learning (a remote waiting for a handset) outlasts the learner's
+// waits; once the hold ends the learner gives up and the remote answers again.
+TEST(SimRemoteCommands, AHeldLearningOutlastsTheLearnersWaits) {
+  SimRemote remote(kScale);
+  remote.SetReply("irlearn 5000", "");
+  remote.SetLearnHold(3000);
+  PtyLink link({remote.path()});  // waits of a tenth: the learner alone would give up in about 1 s
+  std::vector<uint8_t> code(1032);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(link->LearnIR(code.data(), 5000), 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  uint32_t a = 0, b = 0;
+  EXPECT_EQ(link->GetCapabilities("kvf", &a, &b), 0);
+}
+
 TEST(SimRemoteCommands, RebootWaitsForThePrompt) {
   {
     SimRemote silent(kScale), remote(kScale);

@@ -48,6 +48,7 @@ TEST(SharedLink, AnUploadDuringALearningFindsTheLinkBusy) {
   for (size_t i = 0; i < configuration.size(); ++i) configuration[i] = static_cast<uint8_t>(i * 7 + 1);
   remote.SetConfiguration(configuration);
   remote.SetReply("irlearn 5000", "");  // the learning is taken, and no code follows
+  remote.SetLearnHold(3000);            // for a while, whatever the learner's waits
   test::ScopedEnv ports("KESTRO_PORTS", remote.path());
   test::TempDir dir;
 
