@@ -321,11 +321,14 @@ answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
 answer "$sheet" Escape || fail "the sheet stayed after Escape"
 # The transfer dialog, titled by its step ("Connecting to RC device...").
 transfer_dialog='RC device.*\.\.\.$'
+# Whether box $1 shows what Test IR's busy message showed, pixel for pixel (its picture in $2.png).
+says_busy() {
+  settled_picture "$1" "$2" && compare -metric AE "$out/still-busy-box.png" "$out/$2.png" null: 2>/dev/null
+}
 for transfer in ctrl+u ctrl+d; do
   press "$main" "$transfer"
   if box=$(wait_box); then
-    settled_picture "$box" "busy-$transfer" &&
-      compare -metric AE "$out/still-busy-box.png" "$out/busy-$transfer.png" null: 2>/dev/null ||
+    says_busy "$box" "busy-$transfer" ||
       fail "$transfer during the cancelled learning did not say what Test IR said (busy-$transfer.png)"
     answer "$box" Return || fail "the message of $transfer stayed"
     wait_gone "$transfer_dialog" 60 || fail "the transfer dialog of $transfer stayed"
@@ -335,7 +338,9 @@ for transfer in ctrl+u ctrl+d; do
   kill -0 "$pid" 2>/dev/null || { fail "the editor ended after $transfer"; cat "$work/editor.log"; echo "0 passed, 1 failed"; exit 1; }
 done
 [ "$(sim_count "received")" -eq 0 ] || fail "the download reached the remote"
-# Tried until the learning has given up: each try before that says that the remote is busy.
+# Tried until the learning has given up: each try before that says that the remote is busy. The
+# upload then asks whether to merge with the open configuration (Return: Merge), and the result is
+# an unnamed, modified configuration.
 uploaded=0
 deadline=$((SECONDS + $(limit 240)))
 while [ $uploaded = 0 ] && [ $SECONDS -lt $deadline ]; do
@@ -344,7 +349,15 @@ while [ $uploaded = 0 ] && [ $SECONDS -lt $deadline ]; do
     [[ "$(window_title "$main")" == *" - Untitled [modified]" ]] && { uploaded=1; break; }
     id=$(visible '^Select Configuration$' | head -1)
     [ -n "$id" ] && { press "$id" Return; wait_unmapped "$id" 60; continue; }
-    box=$(message_box 0) && { answer "$box" Return; wait_gone "$transfer_dialog" 60; break; }
+    if box=$(message_box 0); then
+      if says_busy "$box" busy-retry; then
+        answer "$box" Return
+        wait_gone "$transfer_dialog" 60
+        break
+      fi
+      answer "$box" Return
+      continue
+    fi
     sleep 0.1
   done
 done
