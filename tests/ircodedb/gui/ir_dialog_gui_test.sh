@@ -338,30 +338,31 @@ for transfer in ctrl+u ctrl+d; do
   kill -0 "$pid" 2>/dev/null || { fail "the editor ended after $transfer"; cat "$work/editor.log"; echo "0 passed, 1 failed"; exit 1; }
 done
 [ "$(sim_count "received")" -eq 0 ] || fail "the download reached the remote"
-# Tried until the learning has given up: each try before that says that the remote is busy. The
-# upload then asks whether to merge with the open configuration (Return: Merge), and the result is
-# an unnamed, modified configuration.
+# Tried until the learning has given up: each try before that says that the remote is busy. An
+# upload that brought the remote's configuration then asks whether to merge it with the open one
+# (a question only a received configuration brings), answered Cancel: the open one stays.
 uploaded=0
 deadline=$((SECONDS + $(limit 240)))
 while [ $uploaded = 0 ] && [ $SECONDS -lt $deadline ]; do
   press "$main" ctrl+u
   while [ $SECONDS -lt $deadline ]; do
-    [[ "$(window_title "$main")" == *" - Untitled [modified]" ]] && { uploaded=1; break; }
-    id=$(visible '^Select Configuration$' | head -1)
-    [ -n "$id" ] && { press "$id" Return; wait_unmapped "$id" 60; continue; }
     if box=$(message_box 0); then
       if says_busy "$box" busy-retry; then
         answer "$box" Return
         wait_gone "$transfer_dialog" 60
         break
       fi
-      answer "$box" Return
-      continue
+      shot upload-question
+      none_visible "$transfer_dialog" && uploaded=1
+      answer "$box" Escape || fail "the upload's question stayed after Escape"
+      break
     fi
     sleep 0.1
   done
 done
 [ $uploaded = 1 ] || { shot no-upload; fail "no upload after the learning had given up"; }
+[[ "$(window_title "$main")" =~ $title ]] ||
+  fail "the configuration changed after a cancelled merge: $(window_title "$main")"
 menu_command "$main" alt+f x || fail "the File menu did not open"
 deadline=$((SECONDS + $(limit 60)))
 while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
