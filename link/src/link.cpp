@@ -522,6 +522,11 @@ DeviceLink::DeviceLink(LinkForm form, std::shared_ptr<platform::ISerialPorts> po
 DeviceLink::~DeviceLink() = default;
 
 bool DeviceLink::FindDevice() {
+  const auto call = Enter();
+  return call && Search();
+}
+
+bool DeviceLink::Search() {
   if (port_count_ == 0) {
     port_count_ = link_.CountPorts();
     if (port_count_ == 0) return false;
@@ -570,9 +575,11 @@ bool DeviceLink::Query(const char* command, const std::function<bool(const char*
 }
 
 int DeviceLink::GetKVFInfo(KVFInfo* info) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   KVFInfo scratch;
   if (!info) info = &scratch;
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   const bool ok = Query("q kvf\r", [info](const char* reply) { return ParseKVFInfoReply(reply, info); });
   link_.Close();
   return ok ? 0 : 2;
@@ -580,12 +587,14 @@ int DeviceLink::GetKVFInfo(KVFInfo* info) {
 
 int DeviceLink::GetCapabilities(const char* item, uint32_t* capability1, uint32_t* capability2,
                                 int* fields) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   char command[kReplyBuffer];
   if (!FormatItemCommand("cap ", item, command, sizeof command)) return 2;
   uint32_t scratch1 = 0, scratch2 = 0;
   if (!capability1) capability1 = &scratch1;
   if (!capability2) capability2 = &scratch2;
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   const bool ok = Query(command, [&](const char* reply) {
     return ParseCapabilitiesReply(reply, capability1, capability2, fields);
   });
@@ -594,11 +603,13 @@ int DeviceLink::GetCapabilities(const char* item, uint32_t* capability1, uint32_
 }
 
 int DeviceLink::GetCapCapabilities(const char* item, uint32_t* capable, int* fields) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   char command[kReplyBuffer];
   if (!FormatItemCommand("possible ", item, command, sizeof command)) return 2;
   uint32_t scratch = 0;
   if (!capable) capable = &scratch;
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   const bool ok =
       Query(command, [&](const char* reply) { return ParseCapableReply(reply, capable, fields); });
   link_.Close();
@@ -606,13 +617,17 @@ int DeviceLink::GetCapCapabilities(const char* item, uint32_t* capable, int* fie
 }
 
 bool DeviceLink::CompressCapable() {
-  if (!FindDevice()) return false;
+  const auto call = Enter();
+  if (!call) return false;
+  if (!Search()) return false;
   const bool yes = Query("comp seg\r", IsYesReply);
   if (!yes) link_.Close();
   return yes;
 }
 
 int DeviceLink::DownloadKVF(const char* path, const Progress& progress) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   // Only a plain file counts (opened without blocking, so that a pipe's name cannot hold the call).
   uint64_t size = 0;
   const platform::FileStream file = path ? platform::OpenRegularStream(path, &size) : nullptr;
@@ -626,6 +641,8 @@ int DeviceLink::DownloadKVF(const char* path, const Progress& progress) {
 }
 
 int DeviceLink::DownloadKVF(const uint8_t* data, size_t size, const Progress& progress) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   if ((!data && size) || size > UINT32_MAX) {
     link_.Close();
     return 3;
@@ -636,6 +653,8 @@ int DeviceLink::DownloadKVF(const uint8_t* data, size_t size, const Progress& pr
 }
 
 int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   if (!path || !*path) {
     link_.Close();
     return 3;
@@ -659,7 +678,7 @@ int DeviceLink::UploadKVF(const char* path, const Progress& progress) {
 
 int DeviceLink::Transfer(const char* command, const Progress& progress, const std::function<bool()>& move) {
   if (progress) progress(1, 0);
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   link_.Purge(0);
   WriteCommand(command);
   link_.SetProgressCallback([&progress](unsigned long bytes) { return !progress || progress(2, bytes); });
@@ -669,8 +688,10 @@ int DeviceLink::Transfer(const char* command, const Progress& progress, const st
 }
 
 int DeviceLink::LearnIR(void* code, int value) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   if (!code) return 2;
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   char command[kReplyBuffer];
   std::snprintf(command, sizeof command, "irlearn %d\r", value);
   link_.Purge(0);
@@ -689,28 +710,34 @@ int DeviceLink::LearnIR(void* code, int value) {
 }
 
 int DeviceLink::SendIRStart(const void* code) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   if (!code) return 2;
   const auto* record = static_cast<const uint8_t*>(code);
   const unsigned long pairs = static_cast<unsigned long>(ReadBE16(record + 4)) + ReadBE16(record + 6);
   if (pairs > 256) return 2;
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   link_.Purge(0);
   WriteCommand("irstart\r");
   return link_.SendBuffer(code, 8 + 4 * pairs) ? 0 : 2;
 }
 
 int DeviceLink::SendChStart(const void* buffer) {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   if (!buffer) return 2;
   const auto* record = static_cast<const uint8_t*>(buffer);
   const unsigned long pairs = static_cast<unsigned long>(ReadBE16(record + 6)) + ReadBE16(record + 8);
   if (pairs > 256) return 2;
-  if (!FindDevice()) return 1;
+  if (!Search()) return 1;
   link_.Purge(0);
   WriteCommand("chstart\r");
   return link_.SendBuffer(buffer, 10 + 4 * pairs) ? 0 : 2;
 }
 
 int DeviceLink::SendIRStop() {
+  const auto call = Enter();
+  if (!call) return kLinkBusy;
   link_.Purge(0);
   unsigned long written = 0;
   const bool ok = link_.Write("irstop\r", 7, &written) && written == 7;
@@ -719,8 +746,9 @@ int DeviceLink::SendIRStop() {
 }
 
 int DeviceLink::ConnectError(TConnect** statuses) {
-  if (statuses) *statuses = status_;
-  return port_count_;
+  const auto call = Enter();
+  if (statuses) *statuses = call ? status_ : nullptr;
+  return call ? port_count_ : 0;
 }
 
 bool DeviceLink::WaitForTextUntil(const char* text, bool limited,
@@ -747,20 +775,25 @@ bool DeviceLink::WaitForTextUntil(const char* text, bool limited,
   }
 }
 
-bool DeviceLink::WaitForText(const char* text) { return WaitForTextUntil(text, false, Clock::time_point()); }
+bool DeviceLink::WaitForText(const char* text) {
+  const auto call = Enter();
+  return call && WaitForTextUntil(text, false, Clock::time_point());
+}
 
 int DeviceLink::RebootKestro() {
-  if (!FindDevice()) return -1;
+  const auto call = Enter();
+  if (!call) return -1;
+  if (!Search()) return -1;
   link_.Purge(0);
   WriteCommand("reboot\r");
-  WaitForText(nullptr);
+  WaitForTextUntil(nullptr, false, Clock::time_point());
   const auto window = std::chrono::milliseconds(link_.Scaled(kRebootWindowMs));
   if (!WaitForTextUntil("Bo", true, Clock::now() + window)) {
     link_.Close();
     return -1;
   }
   const auto start = Clock::now();
-  WaitForText(nullptr);
+  WaitForTextUntil(nullptr, false, Clock::time_point());
   link_.Write("\x1b", 1, nullptr);
   int result = -1;
   while (Clock::now() - start < window) {

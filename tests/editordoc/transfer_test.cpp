@@ -258,6 +258,45 @@ TEST_F(TransferTest, NoRemoteStillWritesForFormatOneThenListsThePorts) {
   EXPECT_TRUE(Listing().empty());
 }
 
+// A link busy with a cancelled learning: both workers stop at the first call, choose no model, write
+// and send nothing, and say that the remote is still busy. A call that meets the busy link later
+// (the query before a download) ends the same way.
+TEST_F(TransferTest, ABusyLinkStopsEitherWorkerAtOnce) {
+  const std::string busy =
+      "The RC device is still busy with the learning that was cancelled. Try again once it has finished.";
+  for (const bool upload : {false, true}) {
+    SCOPED_TRACE(upload ? "upload" : "download");
+    FakeLink busyLink;
+    FakeHost fresh;
+    busyLink.capResult = 4;  // the link library's kLinkBusy
+    status.Reset();
+    status.upload = upload;
+    status.tempPath = dir.File("DOVabc123");
+    WriteFileBytes(status.tempPath, {});
+    upload ? RunUpload(status, busyLink, fresh) : RunDownload(status, busyLink, fresh);
+    EXPECT_TRUE(status.done);
+    EXPECT_EQ(status.result, kTransferBusy);
+    EXPECT_EQ(busyLink.calls, std::vector<std::string>{"cap kvf"});
+    EXPECT_EQ(fresh.detections, 0);
+    EXPECT_TRUE(fresh.formats.empty());
+    EXPECT_TRUE(fresh.capabilities.empty());
+    const TransferReport report = DescribeTransfer(status);
+    EXPECT_EQ(report.kind, TransferReport::Kind::Warning);
+    EXPECT_EQ(report.text, busy);
+    if (!upload) {
+      EXPECT_TRUE(Listing().empty());
+    }
+  }
+  link.infoResult = 4;
+  status.Reset();
+  status.tempPath = dir.File("DOVabc123");
+  RunDownload(status, link, host);
+  EXPECT_EQ(status.result, kTransferBusy);
+  EXPECT_EQ(link.Count("dl kvf"), 0);
+  EXPECT_EQ(DescribeTransfer(status).text, busy);
+  EXPECT_TRUE(Listing().empty());
+}
+
 // A temporary file that cannot be opened, or none made at all (its folder takes no file): the
 // worker's one warning names the file, or the folder, with the system's reason; the remote is never
 // asked anything and nothing is sent, in either direction.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kestro/ircodedb/learn.h"
+#include "kestro/link/link_types.h"
 #include "support/sim_remote.h"
 #include "support/test_support.h"
 
@@ -50,30 +51,43 @@ TEST(LearnTest, ResultReachesOnlyAnAttachedUncancelledJob) {
   first->Attach([&] { ++done; });
   LearnJob::Start(first);
   ASSERT_TRUE(link.WaitLearns(1));
-  EXPECT_TRUE(LearnJob::LinkBusy());
   first->Detach(true);  // the user cancelled
   std::weak_ptr<LearnJob> firstAlive = first;
   first.reset();  // and closed the dialog: the worker keeps the job
+  link.Release();
+  ASSERT_TRUE(WaitFor([&] { return firstAlive.expired(); }));  // freed once its worker ended
+  EXPECT_EQ(done.load(), 0);
 
-  // A second learning waits in its worker for the first LearnIR.
   auto second = std::make_shared<LearnJob>(link);
   second->Attach([&] { done += 10; });
   LearnJob::Start(second);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(link.learns, 1);
-  CodeSender sender;  // and no test press while the link is busy
-  const uint8_t code[1032] = {};
-  EXPECT_EQ(sender.Press(link, code), CodeSender::kBusy);
-  link.Release();
   ASSERT_TRUE(link.WaitLearns(2));
-  ASSERT_TRUE(WaitFor([&] { return firstAlive.expired(); }));  // freed once its worker ended
   link.Release();
   ASSERT_TRUE(WaitFor([&] { return done.load() == 10; }));
   EXPECT_EQ(second->Result(), 0);
   EXPECT_EQ(second->Buffer()[7], 1);
   EXPECT_EQ(link.values, (std::vector<int>{5000, 5000}));
   second->Detach(false);
-  ASSERT_TRUE(WaitFor([] { return !LearnJob::LinkBusy(); }));
+}
+
+// At the program's end EndAll gives up on a worker still inside the link within its wait, and that
+// worker, once the link lets it go, calls no hook (the dialog it would reach is gone) and ends.
+TEST(LearnTest, EndAllLeavesAWorkerStillInTheLinkWithoutItsHook) {
+  static FakeLink link;  // outlives a worker that EndAll left behind
+  std::atomic<int> done{0};
+  auto job = std::make_shared<LearnJob>(link);
+  job->Attach([&] { ++done; });
+  LearnJob::Start(job);
+  ASSERT_TRUE(link.WaitLearns(1));
+  std::weak_ptr<LearnJob> alive = job;
+  job.reset();  // the wait dialog holds it no more, as when the program ends during a learning
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(LearnJob::EndAll(std::chrono::milliseconds(200)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  link.Release();
+  ASSERT_TRUE(WaitFor([&] { return alive.expired(); }));  // the worker ended
+  EXPECT_EQ(done.load(), 0);
+  EXPECT_TRUE(LearnJob::EndAll(std::chrono::milliseconds(200)));  // nothing left to wait for
 }
 
 TEST(LearnTest, SenderStopsOnlyWhatItStarted) {
@@ -85,11 +99,15 @@ TEST(LearnTest, SenderStopsOnlyWhatItStarted) {
   EXPECT_EQ(sender.Press(link, code), CodeSender::kConnectError);
   sender.Release(link);
   EXPECT_EQ(link.stops, 0);
+  link.sendResult = kLinkBusy;  // a cancelled learning still holds the link
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kBusy);
+  sender.Release(link);
+  EXPECT_EQ(link.stops, 0);
   link.sendResult = 0;
   EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
   sender.Release(link);
   sender.Release(link);
-  EXPECT_EQ(link.starts, 2);
+  EXPECT_EQ(link.starts, 3);
   EXPECT_EQ(link.stops, 1);
 }
 
@@ -108,7 +126,6 @@ TEST(LearnTest, LearnsAndSendsOnTheSimulatedRemote) {
   EXPECT_EQ(job->Result(), 0);
   EXPECT_TRUE(std::equal(learned.begin(), learned.end(), job->Buffer()));
   EXPECT_EQ(remote.LearnValues(), std::vector<int>{5000});
-  ASSERT_TRUE(WaitFor([] { return !LearnJob::LinkBusy(); }));
 
   CodeSender sender;
   EXPECT_EQ(sender.Press(KvfLink(), job->Buffer()), CodeSender::kSending);

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -430,13 +432,13 @@ struct PtyLink {
   test::ScopedEnv no_env_ports{"KESTRO_PORTS", ""};
   std::unique_ptr<DeviceLink> device;
 
-  explicit PtyLink(const std::vector<std::string>& paths, LinkForm form = kFormKVFUtil) {
+  explicit PtyLink(const std::vector<std::string>& paths, LinkForm form = kFormKVFUtil, unsigned scale = kScale) {
     std::string list;
     for (const auto& p : paths) list += (list.empty() ? "" : ",") + p;
     store.CreateKey(platform::kSerialSettingsKey);
     store.SetString(platform::kSerialSettingsKey, "Ports", list);
     device = std::make_unique<DeviceLink>(form, std::make_shared<platform::SystemSerialPorts>(&store),
-                                          static_cast<int>(kScale));
+                                          static_cast<int>(scale));
   }
   DeviceLink* operator->() { return device.get(); }
 };
@@ -669,6 +671,76 @@ TEST(SimRemoteCommands, CompressionAnsweredYesKeepsThePortForTheTransfer) {
   remote.SetCompress(false);
   EXPECT_FALSE(link->CompressCapable());
   EXPECT_FALSE(link->link().IsOpen());
+}
+
+// While one thread is inside a call (a learning the remote never answers), every call from another
+// thread returns at once as busy and sends the remote nothing; once the learning has ended the link
+// serves again.
+TEST(SimRemoteCommands, ACallWhileAnotherThreadIsInsideOneFindsTheLinkBusy) {
+  test::TempDir dir;
+  SimRemote remote(kScale);
+  remote.SetReply("irlearn 5000", "");
+  PtyLink link({remote.path()}, kFormKVFUtil, 50);  // the learning gives up after some 5 s
+  std::atomic<int> learned{-1};
+  std::thread learner([&] {
+    std::vector<uint8_t> code(1032);
+    learned = link->LearnIR(code.data(), 5000);
+  });
+  bool inside = false;
+  for (int i = 0; i < 2000 && !inside; ++i) {
+    const auto commands = remote.Commands();
+    inside = std::find(commands.begin(), commands.end(), "irlearn 5000") != commands.end();
+    if (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(inside);
+  test::WriteFileBytes(dir.File("d.kvf"), Pattern(500));
+  const std::vector<uint8_t> bytes = Pattern(500);
+  std::vector<uint8_t> code = {0x00, 0x00, 0x00, 0x6D, 0x00, 0x01, 0x00, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> channel = {0, 0, 0x00, 0x00, 0x00, 0x6D, 0x00, 0x01, 0x00, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> buffer(1032);
+  uint32_t a = 0, b = 0;
+  KVFInfo info;
+  TConnect* statuses = nullptr;
+  EXPECT_EQ(link->GetKVFInfo(&info), kLinkBusy);
+  EXPECT_EQ(link->GetCapabilities("kvf", &a, &b), kLinkBusy);
+  EXPECT_EQ(link->GetCapCapabilities("kvf", &a), kLinkBusy);
+  EXPECT_FALSE(link->CompressCapable());
+  EXPECT_EQ(link->DownloadKVF(dir.File("d.kvf").c_str(), nullptr), kLinkBusy);
+  EXPECT_EQ(link->DownloadKVF(bytes.data(), bytes.size(), nullptr), kLinkBusy);
+  EXPECT_EQ(link->UploadKVF(dir.File("u.kvf").c_str(), nullptr), kLinkBusy);
+  EXPECT_EQ(link->LearnIR(buffer.data(), 5000), kLinkBusy);
+  EXPECT_EQ(link->SendIRStart(code.data()), kLinkBusy);
+  EXPECT_EQ(link->SendChStart(channel.data()), kLinkBusy);
+  EXPECT_EQ(link->SendIRStop(), kLinkBusy);
+  EXPECT_EQ(link->RebootKestro(), -1);
+  EXPECT_FALSE(link->FindDevice());
+  EXPECT_FALSE(link->WaitForText("LINDOVAR> "));
+  EXPECT_EQ(link->ConnectError(&statuses), 0);
+  EXPECT_EQ(statuses, nullptr);
+  const bool stillInside = learned.load() == -1;
+  learner.join();
+  ASSERT_TRUE(stillInside) << "the learning ended before the calls were made";
+  EXPECT_EQ(learned.load(), 2);
+  EXPECT_EQ(remote.Commands(), std::vector<std::string>{"irlearn 5000"});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("u.kvf")));
+  EXPECT_EQ(link->GetCapabilities("kvf", &a, &b), 0);
+  EXPECT_EQ(link->ConnectError(&statuses), 1);
+  EXPECT_NE(statuses, nullptr);
+}
+
+// The simulated remote's held learning (a remote waiting for a handset) outlasts the learner's
+// waits; once the hold ends the learner gives up and the remote answers again.
+TEST(SimRemoteCommands, AHeldLearningOutlastsTheLearnersWaits) {
+  SimRemote remote(kScale);
+  remote.SetReply("irlearn 5000", "");
+  remote.SetLearnHold(3000);
+  PtyLink link({remote.path()});  // waits of a tenth: the learner alone would give up in about 1 s
+  std::vector<uint8_t> code(1032);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(link->LearnIR(code.data(), 5000), 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  uint32_t a = 0, b = 0;
+  EXPECT_EQ(link->GetCapabilities("kvf", &a, &b), 0);
 }
 
 TEST(SimRemoteCommands, RebootWaitsForThePrompt) {

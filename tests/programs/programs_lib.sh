@@ -84,26 +84,6 @@ same_but_stamp() {
 header_length() { echo $(($(word_at "$1" 40) + 2)); }
 
 # ---- The editor ----
-# The first message box of the editor (a "KestroEdit" window that is not the 480 x 300 splash screen)
-# within $1 seconds (0: one look); prints its id.
-message_box() {
-  local deadline=$((SECONDS + $1)) id size
-  while :; do
-    for id in $(visible '^KestroEdit$'); do
-      size=$(window_size "$id")
-      [ "$size" = 480x300 ] || [ -z "$size" ] && continue
-      echo "$id"
-      return 0
-    done
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-# Answers the box $1 with the key $2 and waits until it has gone.
-answer_box() {
-  press "$1" "$2"
-  wait_unmapped "$1" 60 || fail "a message box stayed after $2"
-}
 # start_in ARGS...: the editor with the settings in $cfg, not holding the remote's input (fd 7); its
 # standard output goes to $work/editor.out, its standard error to $work/editor.log.
 start_in() {

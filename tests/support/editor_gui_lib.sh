@@ -423,20 +423,31 @@ enter_file_name() {
 }
 # Every shown window, titled or not (the file dialog's "Replace?" has no title).
 all_visible() { visible ''; }
-# Waits for a message box or question of the editor (titled "KestroEdit", not the splash screen)
-# and prints its id.
-wait_box() {
-  local seconds deadline id
-  seconds=$(limit 60)
-  deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+# The first message box of the editor (a "KestroEdit" window that is not the 480 x 300 splash screen)
+# within $1 seconds (0: one look); prints its id.
+message_box() {
+  local deadline=$((SECONDS + $1)) id size
+  while :; do
     for id in $(visible '^KestroEdit$'); do
-      [ "$(window_size "$id")" = 480x300 ] || { echo "$id"; return 0; }
+      size=$(window_size "$id")
+      [ "$size" = 480x300 ] || [ -z "$size" ] && continue
+      echo "$id"
+      return 0
     done
+    [ $SECONDS -lt $deadline ] || return 1
     sleep 0.05
   done
-  gave_up "$seconds" "a message box of the editor"
+}
+# Waits for a message box or question of the editor and prints its id.
+wait_box() {
+  message_box "$(limit 60)" && return 0
+  gave_up "$(limit 60)" "a message box of the editor"
   return 1
+}
+# Answers the box $1 with the key $2 and waits until it has gone.
+answer_box() {
+  press "$1" "$2"
+  wait_unmapped "$1" 60 || fail "a message box stayed after $2"
 }
 # Answers box $1 with the key $2 and waits until it has gone; false when it could not be answered.
 answer() { press "$1" "$2" && wait_unmapped "$1" 60; }

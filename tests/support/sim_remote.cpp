@@ -193,6 +193,10 @@ void SimRemote::SetLearnResult(std::vector<uint8_t> record) {
   std::lock_guard<std::mutex> lock(mutex_);
   learn_result_ = std::move(record);
 }
+void SimRemote::SetLearnHold(int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  learn_hold_ms_ = ms;
+}
 void SimRemote::SetBootText(std::string text) {
   std::lock_guard<std::mutex> lock(mutex_);
   boot_text_ = std::move(text);
@@ -412,6 +416,7 @@ void SimRemote::Execute(const std::string& command) {
   bool has_override = false;
   std::vector<uint8_t> configuration, learn;
   bool compress = false;
+  int hold = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.push_back(command);
@@ -439,11 +444,17 @@ void SimRemote::Execute(const std::string& command) {
     configuration = configuration_;
     compress = compress_;
     learn = learn_result_;
+    if (has_override && command.rfind("irlearn ", 0) == 0) hold = learn_hold_ms_;
     busy_ = !has_override;
   }
   changed_.notify_all();
   if (has_override) {
     Put(reply);
+    // Held: a NUL now and then (the receiver skips bytes that start no block), whatever it sends.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!Put(std::vector<uint8_t>{0}) || GetByte(Scaled(300)) == -2) break;
+    }
     return;
   }
 

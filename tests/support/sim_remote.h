@@ -92,6 +92,10 @@ class SimRemote {
   void SetCompress(bool yes);
   // The IR code record that "irlearn" sends; empty: learning fails (CAN CAN).
   void SetLearnResult(std::vector<uint8_t> record);
+  // An "irlearn" answered by a reply of its own (SetReply) keeps the learner waiting this long (real
+  // milliseconds): a byte the receiver ignores is sent every few tenths of a second, so its waits
+  // never run out. Then nothing follows and the learner gives up by itself.
+  void SetLearnHold(int ms);
   // The text printed after "reboot" (must hold "Bo" for a reboot to be noticed) and whether the
   // prompt follows the ESC.
   void SetBootText(std::string text);
@@ -179,6 +183,7 @@ class SimRemote {
   uint32_t capable_ = 0x00020000;
   bool compress_ = false;
   std::vector<uint8_t> learn_result_;
+  int learn_hold_ms_ = 0;
   std::string boot_text_ = "\r\nBooting Kestro...\r\n";
   bool prompt_after_reboot_ = true;
   DownloadHandler download_handler_;

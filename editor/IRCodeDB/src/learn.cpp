@@ -10,12 +10,6 @@ namespace kestro::ircodedb {
 
 namespace {
 
-// One LearnIR at a time in the program.
-std::mutex& LearnLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 class KvfLinkImpl : public IIRLink {
  public:
   int LearnIR(void* buffer, int value) override { return ::LearnIR(buffer, value); }
@@ -117,7 +111,6 @@ bool LearnJob::Cancelled() const {
 }
 
 void LearnJob::Run() {
-  std::lock_guard<std::mutex> learning(LearnLock());
   const int result = link_.LearnIR(buffer_.data(), kLearnValue);
   std::lock_guard<std::mutex> guard(mutex_);
   if (!cancelled_) {
@@ -130,18 +123,13 @@ void LearnJob::Start(const std::shared_ptr<LearnJob>& job) { LearnWorkers::Get()
 
 bool LearnJob::EndAll(std::chrono::milliseconds wait) { return LearnWorkers::Get().EndAll(wait); }
 
-bool LearnJob::LinkBusy() {
-  std::unique_lock<std::mutex> lock(LearnLock(), std::try_to_lock);
-  return !lock.owns_lock();
-}
-
 CodeSender::PressResult CodeSender::Press(IIRLink& link, const uint8_t* code) {
   if (!code) return kNothing;
   if (sending_) return kSending;
-  std::unique_lock<std::mutex> lock(LearnLock(), std::try_to_lock);
-  if (!lock.owns_lock()) return kBusy;
   std::vector<uint8_t> copy(code, code + kLearnBufferBytes);
-  if (link.SendIRStart(copy.data()) != 0) return kConnectError;
+  const int result = link.SendIRStart(copy.data());
+  if (result == kLinkBusy) return kBusy;
+  if (result != 0) return kConnectError;
   sending_ = true;
   return kSending;
 }

@@ -257,7 +257,8 @@ bool CheckDefinition(const MdbTableDef* def, const std::string& table, unsigned 
 // live variable column in the row by its number exactly when it is by its index, the offsets of its
 // variable columns and its end of data inside the row and ascending, and the fixed columns it holds
 // inside its fixed area. A row holds its first (column count - variable count) fixed columns in
-// number order, as libmdb reads them: a column added later is one it lacks. A Jet 3 row (2,048-byte
+// number order, as libmdb reads them: a column added later is one it lacks; the fixed columns
+// numbered below its column count are never more than that. A Jet 3 row (2,048-byte
 // pages) is checked for its counts only. The fault, or empty.
 std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end, const RowLayout& layout) {
   const bool jet3 = page.size() == 2048;
@@ -307,6 +308,14 @@ std::string CheckRow(const std::vector<uint8_t>& page, size_t start, size_t end,
       }
     }
   }
+  // The columns it holds that are not variable are fixed ones: a row that claims more fixed columns
+  // (a column's fixed flag set by damage) would have libmdb read them from bytes it never stored.
+  const size_t liveFixed = static_cast<size_t>(std::count_if(
+      layout.fixed.begin(), layout.fixed.end(), [columns](const RowLayout::Fixed& f) { return f.number < columns; }));
+  if (liveFixed > columns - varColumns)
+    return "it holds " + std::to_string(columns) + " columns, " + std::to_string(varColumns) +
+           " of them variable, but the table numbers " + std::to_string(liveFixed) + " fixed columns below " +
+           std::to_string(columns);
   const size_t fixedColumns = std::min(columns - varColumns, layout.fixed.size());
   for (size_t i = 0; !jet3 && i < fixedColumns; ++i)
     if (countSize + layout.fixed[i].offset + layout.fixed[i].size > fixedEnd)

@@ -4,13 +4,16 @@
 #   - a reading of the database that shows the busy box, once cancelled with its Cancel and once
 #     waited out to the reader's deadline: afterwards, while the sheet is open, the editor's other
 #     windows take no input (the File menu does not open, the panel window does not close);
-#   - Test IR against the simulated remote (kestro-simremote): a click and a hold (released off the
-#     button) each send the code and stop it, a press no remote answers shows the port list; after
-#     each no pointer grab is held (a second program can grab the pointer), OK ends the dialog,
-#     and a save writes the code;
+#   - Test IR against the simulated remote (kestro-simremote), started by the README's learning
+#     recipe as written: a click and a hold (released off the button) each send the code and stop
+#     it; Learn IR takes the record the README names; a press no remote answers shows the port
+#     list; after each no pointer grab is held (a second program can grab the pointer), OK ends the
+#     dialog, and a save writes the learned code;
 #   - a learning the remote never answers, cancelled: Test IR then says that the remote is still
 #     busy, and File > Exit ends the editor with status 0 and no complaint while the learning still
-#     waits for the remote.
+#     waits for the remote;
+#   - again such a learning, cancelled: Upload and Download then say what Test IR said and send the
+#     remote nothing; once the learning has given up, an upload works.
 # Screenshots in the output folder.
 #   ir_dialog_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
@@ -20,7 +23,7 @@ build=$1
 out=$2
 fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import convert cmp"
+KESTRO_GUI_TOOLS="xdotool import convert compare cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 . "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
@@ -130,12 +133,26 @@ wait_exit 60 || fail "exit status $? after File > Exit"
 grep -i "assert\|error\|sanitizer" "$work/editor.log" && fail "the editor complained"
 
 # ---- Test IR and a learning against the simulated remote ----
+# The picture of window $1 in $out/$2.png once two captures a moment apart agree (a box just shown
+# may still be drawing); false when it never settles.
+settled_picture() {
+  local deadline=$((SECONDS + $(limit 60)))
+  import -window "$1" "$out/$2.png" 2>/dev/null
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+    import -window "$1" "$out/$2.next.png" 2>/dev/null || continue
+    compare -metric AE "$out/$2.png" "$out/$2.next.png" null: 2>/dev/null && { rm -f "$out/$2.next.png"; return 0; }
+    mv -f "$out/$2.next.png" "$out/$2.png"
+  done
+  return 1
+}
 # The box a Test IR press shows: screenshot $1, answered with Return ($2 names it when it stays);
 # $3 is the failure when no box comes.
 answer_test_ir_box() {
   local box
   if box=$(wait_box); then
     shot "$1"
+    settled_picture "$box" "$1-box" || fail "$2 kept changing"
     answer "$box" Return || fail "$2 stayed"
   else
     fail "$3"
@@ -149,9 +166,43 @@ start_sim() {
 }
 "$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/rcir.mdb" || fail "kestro-settings set"
-remote=$work/remote
-export KESTRO_PORTS=$remote
-start_sim --learn-stalls
+# Every remote of the script has the link the README's recipe gives it (in the test's own runtime
+# folder), so that an editor keeps finding the remote that replaced an earlier one.
+remote=$work/run/kestro-remote
+# The README's learning recipe: the indented lines of its section, each without its comment. Its
+# remote and its KESTRO_PORTS are run as written, from a clone's layout (build/ and tests/), with a
+# runtime folder of the test's own.
+source_dir=$(cd "$fixtures/../.." && pwd)
+recipe=$(awk '/^## IR codes: databases and learning/ { inside = 1; next }
+              /^## / { inside = 0 }
+              inside && /^    [^ #]/ { sub(/^    /, ""); sub(/[ ]+#.*$/, ""); print }' "$source_dir/README.md")
+sim_line=$(grep -E -- '^build/tests/kestro-simremote .*--learn .*&$' <<<"$recipe" | head -1)
+export_line=$(grep -E -- '^export KESTRO_PORTS=' <<<"$recipe" | head -1)
+[ -n "$sim_line" ] && [ -n "$export_line" ] || fail "README.md: no remote with --learn and KESTRO_PORTS in its learning recipe"
+grep -qF "set '$key' 'IR Location' sz:" <<<"$recipe" || fail "README.md: its kestro-settings line does not name the key $key"
+learned_code=$(sed -n 's/.*--learn \([^ ]*\).*/\1/p' <<<"$sim_line")
+clone=$work/clone
+mkdir -p "$clone" "$work/run"
+chmod 700 "$work/run"
+ln -s "$build" "$clone/build"
+ln -s "$source_dir/tests" "$clone/tests"
+start_readme_sim() {
+  local runtime=${XDG_RUNTIME_DIR-}
+  stop_sim
+  rm -f "$work/sim.out"
+  cd "$clone" || return 1
+  XDG_RUNTIME_DIR=$work/run
+  eval "$sim_line" >"$work/sim.out" 2>"$work/sim.err"
+  sim_pid=$!
+  eval "$export_line"
+  XDG_RUNTIME_DIR=$runtime
+  cd - >/dev/null || return 1
+  [ "$KESTRO_PORTS" = "$remote" ] || fail "README.md: the remote's link is not \$XDG_RUNTIME_DIR/kestro-remote"
+  local deadline=$((SECONDS + $(limit 20)))
+  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+}
+start_readme_sim
+[ -s "$work/sim.out" ] || fail "the README's remote did not start: $(cat "$work/sim.err")"
 # How many lines of the remote's output match $1; waits until at least $2 do ($3 says what for).
 sim_count() { grep -c "$1" "$work/sim.out"; }
 wait_sim() {
@@ -193,6 +244,9 @@ xdotool mousemove $((dx + 100)) $((dy + 300))
 xdotool mouseup 1
 wait_sim "IR stopped" 2 "the remote to stop after the release of Test IR" || fail "the release sent no stop"
 check_no_grab "after Test IR was held"
+# Learn IR takes the README's record: "Learning completed successfully", and the dialog holds it.
+xdotool mousemove $((dx + 345)) $((dy + 494)) click 1
+answer_test_ir_box learned "the learning's message" "Learn IR with the README's remote said nothing"
 # No remote: the press shows the port list, and no grab is left once it is answered.
 stop_sim
 test_ir click 1
@@ -208,10 +262,14 @@ saved=$(file_stamp "$work/files/rich_20001.kvf")
 press "$main" ctrl+s
 wait_saved "$work/files/rich_20001.kvf" "$saved" 60 || fail "Ctrl+S saved nothing"
 kill -0 "$pid" 2>/dev/null || fail "the editor ended after the save"
-# The code of "TV On" as rich_20001.kvfasm writes it: raw, carrier 0x73, one pair once, one repeated.
-tv_on=00000073000100010010002000300040
-od -An -tx1 -v "$work/files/rich_20001.kvf" | tr -d ' \n' | grep -q "$tv_on" ||
-  fail "the saved file lacks the code of TV On"
+# The learned record, whole, in the saved file; the fixture holds it nowhere, so a save that kept
+# the dialog's old code ("TV On") would fail here.
+learned=$(od -An -tx1 -v "$clone/$learned_code" | tr -d ' \n')
+[ ${#learned} -eq 40 ] || fail "the README's record $learned_code is not the 20 bytes expected: $learned"
+od -An -tx1 -v "$fixtures/kvf/rich_20001.kvf" | tr -d ' \n' | grep -q "$learned" &&
+  fail "the fixture already holds the learned code"
+od -An -tx1 -v "$work/files/rich_20001.kvf" | tr -d ' \n' | grep -q "$learned" ||
+  fail "the saved file lacks the learned code $learned"
 
 # A learning the remote never answers, cancelled: Test IR then says that the remote is still busy,
 # and the editor ends cleanly while the learning still waits for the remote.
@@ -221,12 +279,17 @@ open_power_sheet_again() {
 }
 open_power_sheet_again || fail "no sheet for Power the second time"
 open_tv_on || fail "no IR code dialog the second time"
-xdotool mousemove $((dx + 345)) $((dy + 494)) click 1
-if learning=$(wait_window '^Learn IR Code$' 60); then
-  answer "$learning" Escape || fail "Escape did not cancel the learning"
-else
-  fail "Learn IR showed no wait"
-fi
+# Learn IR, and Escape in its wait: the learning runs on, waiting for the remote.
+learn_and_cancel() {
+  xdotool mousemove $((dx + 345)) $((dy + 494)) click 1
+  if learning=$(wait_window '^Learn IR Code$' 60); then
+    answer "$learning" Escape || fail "Escape did not cancel the learning"
+  else
+    shot no-learn-wait
+    fail "Learn IR showed no wait"
+  fi
+}
+learn_and_cancel
 test_ir click 1
 answer_test_ir_box still-busy "the busy message" "Test IR while the cancelled learning held the link said nothing"
 [ "$(sim_count "IR sending")" -eq 0 ] || fail "Test IR sent while the learning held the link"
@@ -236,7 +299,76 @@ answer "$sheet" Escape || fail "the sheet stayed after Escape"
 menu_command "$main" alt+f x || fail "the File menu did not open"
 wait_exit 60
 status=$?
+# An exit that let the learning's worker read on after the program's objects were gone would meet
+# freed memory; only the sanitizer build (scripts/test --sanitize) reports that here, the release
+# build exits quietly either way. LearnTest.EndAllLeavesAWorkerStillInTheLinkWithoutItsHook
+# checks LearnJob::EndAll in every build.
 [ $status -eq 0 ] || fail "exit status $status after File > Exit with a learning still waiting"
+grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "the editor complained"
+stop_sim
+
+# ---- Upload and Download while a cancelled learning still holds the link ----
+# They say what Test IR said above and send the remote nothing. (Before, they talked through the
+# learning's port and closed it under the learning's reads: the sanitizer build reports the use
+# after free, the release build showed wrong messages.) Once the learning has given up (some 11 s
+# after the remote stops holding it), an upload brings the remote's configuration.
+# The remote keeps the learning waiting a minute, as a remote does until a handset is pointed at it.
+start_sim --learn-stalls --learn-holds 60 --caps 0x20001,0x20001 --config "$fixtures/kvf/rich_20001.kvf"
+open_power_sheet || { fail "no sheet for Power the third time"; echo "0 passed, 1 failed"; exit 1; }
+open_tv_on || fail "no IR code dialog the third time"
+learn_and_cancel
+answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
+answer "$sheet" Escape || fail "the sheet stayed after Escape"
+# The transfer dialog, titled by its step ("Connecting to RC device...").
+transfer_dialog='RC device.*\.\.\.$'
+# Whether box $1 shows what Test IR's busy message showed, pixel for pixel (its picture in $2.png).
+says_busy() {
+  settled_picture "$1" "$2" && compare -metric AE "$out/still-busy-box.png" "$out/$2.png" null: 2>/dev/null
+}
+for transfer in ctrl+u ctrl+d; do
+  press "$main" "$transfer"
+  if box=$(wait_box); then
+    says_busy "$box" "busy-$transfer" ||
+      fail "$transfer during the cancelled learning did not say what Test IR said (busy-$transfer.png)"
+    answer "$box" Return || fail "the message of $transfer stayed"
+    wait_gone "$transfer_dialog" 60 || fail "the transfer dialog of $transfer stayed"
+  else
+    fail "$transfer during the cancelled learning showed no message"
+  fi
+  kill -0 "$pid" 2>/dev/null || { fail "the editor ended after $transfer"; cat "$work/editor.log"; echo "0 passed, 1 failed"; exit 1; }
+done
+[ "$(sim_count "received")" -eq 0 ] || fail "the download reached the remote"
+# Tried until the learning has given up: each try before that says that the remote is busy. An
+# upload that brought the remote's configuration then asks whether to merge it with the open one
+# (a question only a received configuration brings), answered Cancel: the open one stays.
+uploaded=0
+deadline=$((SECONDS + $(limit 240)))
+while [ $uploaded = 0 ] && [ $SECONDS -lt $deadline ]; do
+  press "$main" ctrl+u
+  while [ $SECONDS -lt $deadline ]; do
+    if box=$(message_box 0); then
+      if says_busy "$box" busy-retry; then
+        answer "$box" Return
+        wait_gone "$transfer_dialog" 60
+        break
+      fi
+      shot upload-question
+      none_visible "$transfer_dialog" && uploaded=1
+      answer "$box" Escape || fail "the upload's question stayed after Escape"
+      break
+    fi
+    sleep 0.1
+  done
+done
+[ $uploaded = 1 ] || { shot no-upload; fail "no upload after the learning had given up"; }
+[[ "$(window_title "$main")" =~ $title ]] ||
+  fail "the configuration changed after a cancelled merge: $(window_title "$main")"
+menu_command "$main" alt+f x || fail "the File menu did not open"
+deadline=$((SECONDS + $(limit 60)))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  if question=$(message_box 0); then answer "$question" alt+n; else sleep 0.05; fi
+done
+wait_exit 60 || fail "exit status $? after File > Exit"
 grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "the editor complained"
 stop_sim
 

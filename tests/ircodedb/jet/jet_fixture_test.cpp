@@ -105,10 +105,13 @@ TEST_F(JetFixtureTest, MdbToolsReadTheDescription) {
 }
 
 // A second, independent reader (npm's mdb-reader, pinned in jet/reader/package.json; installed by
-// scripts/install-deps).
+// scripts/install-deps, which scripts/test runs first): without it the tests that compare with it fail.
 const std::string kReader = std::string(KESTRO_SOURCE_DIR) + "/tests/ircodedb/jet/reader";
-bool HaveMdbReader() {
-  return test::HaveProgram("node") && std::ifstream(kReader + "/node_modules/mdb-reader/package.json").good();
+::testing::AssertionResult HaveMdbReader() {
+  if (test::HaveProgram("node") && std::ifstream(kReader + "/node_modules/mdb-reader/package.json").good())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "mdb-reader is not installed in " << kReader
+                                       << " (scripts/install-deps installs it with npm ci)";
 }
 
 // Whether mdb-reader reads the file at `path` as `tables` (written as JSON to `json`).
@@ -122,7 +125,7 @@ bool HaveMdbReader() {
 }
 
 TEST_F(JetFixtureTest, MdbReaderReadsTheDescription) {
-  if (!HaveMdbReader()) GTEST_SKIP() << "mdb-reader is not installed";
+  ASSERT_TRUE(HaveMdbReader());
   EXPECT_TRUE(MdbReaderReads(path_, RcirFixture(), dir_.File("rcir.json")));
 }
 
@@ -239,6 +242,12 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   // Devices' first row lies at the end of its data page, its column count first: 2 leaves
   // out Model (numbered 3), which its variable-column count of 1 still holds.
   cases.push_back({"Devices' first row holding 2 columns", {{kDevicesFirstRow, 2}}});
+  // A column entry's flags at 15 (0x02, with 0x01 for a fixed-length column): a text column flagged
+  // fixed-length, which the rows store as a variable one. Device Types' Name (its second entry),
+  // Manufacturers' Name (second) and Devices' Model (fourth).
+  for (const auto& [what, at] : {std::pair<const char*, size_t>{"Device Types' Name", 16487},
+                                 {"Manufacturers' Name", 24679}, {"Devices' Model", 32921}})
+    cases.push_back({std::string(what) + " flagged fixed-length", {{at, 0x03}}});
   cases.push_back({"Devices data page typed as a definition page", {{9 * kPage, 0x02}}});
   cases.push_back({"Devices data page owned by another table", {{9 * kPage + 4, 6}}});
   cases.push_back({"unknown Jet version", {{0x14, 0x09}}});
@@ -267,6 +276,10 @@ TEST_F(JetFixtureTest, DamagedFilesFailWithAMessage) {
   EXPECT_EQ(ReadLE16(&fixture[9 * kPage + 14]), kDevicesFirstRow - 9 * kPage);
   EXPECT_EQ(ReadLE16(&fixture[kDevicesFirstRow]), 4);
   EXPECT_EQ(fixture[10 * kPage + 63 + 8 * 25], 12);
+  for (size_t flags : {size_t{16487}, size_t{24679}, size_t{32921}}) {
+    EXPECT_EQ(fixture[flags - 15], 10) << flags;  // Text
+    EXPECT_EQ(fixture[flags], 0x02) << flags;
+  }
   EXPECT_EQ(ReadLE16(&fixture[10 * kPage + 63 + 8 * 25 + 7]), 3);
   for (const auto& c : cases) {
     auto bytes = fixture;
@@ -452,9 +465,18 @@ TEST_F(JetFixtureTest, ValidLayoutsOpenWhole) {
                                    Cell("0"), Cell("1"), Cell("7 8")});
     layouts.push_back({"IR Codes rows with no FunctionID and no DeviceID", tables, [](auto&) {}, tables});
   }
+  {
+    // A fixed-length text column of 2 bytes (one character) after Device Types' Name, as files of
+    // the 2000 to 2010 formats hold: the row's fixed columns are its 3 columns less its 1 variable one.
+    auto tables = fixture;
+    tables[kTypes].columns.push_back({"Code", ColumnType::Text, 2});
+    char code = 'A';
+    for (auto& row : tables[kTypes].rows) row.push_back(Cell(std::string(1, code++)));
+    layouts.push_back({"a fixed-length text column of 2 bytes", tables, [](auto&) {}, tables});
+  }
 
-  const bool reader = HaveMdbReader();
-  if (!reader) std::cerr << "mdb-reader is not installed: the layouts are not read by it\n";
+  const ::testing::AssertionResult reader = HaveMdbReader();
+  EXPECT_TRUE(reader) << "the layouts are not read by mdb-reader";
   const std::string expected = FixtureWalk();
   for (const Layout& l : layouts) {
     auto bytes = test::jet::WriteJet4(l.tables);

@@ -50,8 +50,8 @@ void Rc4(uint8_t* data, size_t n) {
   }
 }
 
-bool Fixed(ColumnType t) { return t == ColumnType::Integer || t == ColumnType::Long; }
-uint16_t FixedSize(ColumnType t) { return t == ColumnType::Integer ? 2 : 4; }
+bool Fixed(const Column& c) { return c.type == ColumnType::Integer || c.type == ColumnType::Long || c.fixedSize > 0; }
+uint16_t FixedSize(const Column& c) { return c.fixedSize > 0 ? c.fixedSize : c.type == ColumnType::Integer ? 2 : 4; }
 
 // Rows stored from the end of the page; `offsets` get each row's start.
 class RowPage {
@@ -92,18 +92,25 @@ std::vector<uint8_t> EncodeRow(const Table& t, const std::vector<Cell>& cells) {
   // Fixed columns first, in column order.
   for (size_t i = 0; i < n; ++i) {
     const Column& c = t.columns[i];
-    if (!Fixed(c.type)) continue;
-    const long v = cells[i] ? std::stol(*cells[i]) : 0;
-    uint8_t b[4];
-    Put32(b, static_cast<uint32_t>(v));
-    row.insert(row.end(), b, b + FixedSize(c.type));
+    if (!Fixed(c)) continue;
+    if (c.fixedSize > 0) {
+      // Fixed-length text: its UCS-2 bytes, cut or padded with zeros to the column's size.
+      std::vector<uint8_t> text = cells[i] ? Ucs2(*cells[i]) : std::vector<uint8_t>();
+      text.resize(c.fixedSize, 0);
+      row.insert(row.end(), text.begin(), text.end());
+    } else {
+      const long v = cells[i] ? std::stol(*cells[i]) : 0;
+      uint8_t b[4];
+      Put32(b, static_cast<uint32_t>(v));
+      row.insert(row.end(), b, b + FixedSize(c));
+    }
     if (cells[i]) nulls[i / 8] |= static_cast<uint8_t>(1 << (i % 8));
   }
   // Variable columns: their data, then eod and the offsets in reverse, then the count.
   std::vector<uint16_t> offsets;
   for (size_t i = 0; i < n; ++i) {
     const Column& c = t.columns[i];
-    if (Fixed(c.type)) continue;
+    if (Fixed(c)) continue;
     offsets.push_back(static_cast<uint16_t>(row.size()));
     if (!cells[i]) continue;
     nulls[i / 8] |= static_cast<uint8_t>(1 << (i % 8));
@@ -135,7 +142,7 @@ Page TableDefinition(const Table& t, bool system, uint32_t usageRow, uint32_t fr
   p[0] = 0x02;
   p[1] = 0x01;
   uint16_t varCount = 0;
-  for (const Column& c : t.columns) varCount += Fixed(c.type) ? 0 : 1;
+  for (const Column& c : t.columns) varCount += Fixed(c) ? 0 : 1;
   Put32(&p[16], static_cast<uint32_t>(t.rows.size()));
   p[24] = 0x01;
   p[40] = system ? 0x53 : 0x4E;
@@ -154,11 +161,12 @@ Page TableDefinition(const Table& t, bool system, uint32_t usageRow, uint32_t fr
     e[0] = static_cast<uint8_t>(c.type);
     Put16(e + 5, static_cast<uint32_t>(i));
     Put16(e + 9, static_cast<uint32_t>(i));
-    if (Fixed(c.type)) {
+    if (Fixed(c)) {
       e[15] = 0x01 | 0x02;
+      if (c.fixedSize > 0) Put16(e + 11, 0x0409);  // general sort order
       Put16(e + 21, fixedOffset);
-      Put16(e + 23, FixedSize(c.type));
-      fixedOffset = static_cast<uint16_t>(fixedOffset + FixedSize(c.type));
+      Put16(e + 23, FixedSize(c));
+      fixedOffset = static_cast<uint16_t>(fixedOffset + FixedSize(c));
     } else {
       e[15] = 0x02;
       Put16(e + 7, varIndex++);

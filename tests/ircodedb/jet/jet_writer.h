@@ -16,6 +16,8 @@ enum class ColumnType : uint8_t { Integer = 0x03, Long = 0x04, Text = 0x0A, Ole 
 struct Column {
   std::string name;
   ColumnType type;
+  // A Text column of this many bytes stored in the fixed area (fixed-length text); 0: variable.
+  uint16_t fixedSize = 0;
 };
 
 // A cell: its text (a decimal number for the integer types; Windows-1252), or NULL.

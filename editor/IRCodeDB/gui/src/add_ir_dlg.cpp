@@ -194,7 +194,7 @@ void ShowPressOutcome(wxWindow* button, CodeSender::PressResult result) {
   if (result == CodeSender::kConnectError)
     ShowPortStates(button);
   else if (result == CodeSender::kBusy)
-    ShowMessage(button, kLinkBusyText, wxICON_WARNING);
+    ShowMessage(button, app::kTextLinkBusy, wxICON_WARNING);
 }
 
 const uint8_t* IRCodeOf(const CDovAction* action) {
@@ -496,6 +496,7 @@ void CAddIRDlg::OnLearnIR() {
       SyncCode();
       break;
     case CAddIRModel::kLearnInvalid: Message(kStrInvalidCode, 0); break;
+    case CAddIRModel::kLearnBusy: ShowMessage(this, app::kTextLinkBusy, wxICON_WARNING); break;
     case CAddIRModel::kLearnIgnored: break;
   }
 }

@@ -223,8 +223,13 @@ CapabilityAnswer ProbeCapabilities(ICapabilityProbe* probe) {
   for (int attempt = 0; attempt < 3 && probe; ++attempt) {
     a.first = 0;
     a.second = 1;
-    if (probe->GetCapabilities("kvf", &a.first, &a.second) == 0) {
+    const int result = probe->GetCapabilities("kvf", &a.first, &a.second);
+    if (result == 0) {
       a.answered = true;
+      break;
+    }
+    if (result == kLinkCallBusy) {
+      a.busy = true;
       break;
     }
   }

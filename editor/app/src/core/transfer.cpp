@@ -188,6 +188,12 @@ void RunDownload(TransferStatus& status, ITransferLink& link, ITransferHost& hos
 
   // The connected remote's format becomes the conversion target (format id 1 when it is silent).
   const CapabilityAnswer answer = ProbeCapabilities(&link);
+  if (answer.busy) {
+    ::unlink(temp.c_str());
+    status.result = kTransferBusy;
+    status.done = true;
+    return;
+  }
   host.SelectModelByFormat(answer.answered ? answer.second : 1u, answer);
   uint32_t capable = 0;
   const uint32_t capability =
@@ -209,7 +215,7 @@ void RunDownload(TransferStatus& status, ITransferLink& link, ITransferHost& hos
 
       KVFInfo info;
       status.result = link.GetKVFInfo(&info);
-      if (status.result == kTransferNoRemote) break;
+      if (status.result == kTransferNoRemote || status.result == kTransferBusy) break;
       if (status.result == kTransferFailed) {
         if (host.AskYesNoCancel(0, kTextBadInfoQuestion) != ITransferHost::Answer::Yes) {
           status.result = kTransferOk;
@@ -260,7 +266,13 @@ void RunUpload(TransferStatus& status, ITransferLink& link, ITransferHost& host)
   host.SetCaption(kTextConnecting);
   status.phase = kPhaseConnecting;
   if (!HasTemporaryFile(status, host)) return;
-  host.DetectDeviceModel(ProbeCapabilities(&link));
+  const CapabilityAnswer answer = ProbeCapabilities(&link);
+  if (answer.busy) {
+    status.result = kTransferBusy;
+    status.done = true;
+    return;
+  }
+  host.DetectDeviceModel(answer);
 
   KVFInfo info;
   status.result = link.GetKVFInfo(&info);
@@ -299,6 +311,7 @@ TransferReport DescribeTransfer(const TransferStatus& status) {
     return warning(upload ? "Uploading from RC device aborted"
                           : "Downloading into RC device aborted (configuration in RC device may be corrupted)");
   if (result == kTransferCannotOpen) return TransferReport{};
+  if (result == kTransferBusy) return warning(kTextLinkBusy);
   if (result == kTransferOk) {
     // A remote that holds no configuration reports a size of 0: nothing was fetched.
     if (upload && total < 1) return warning(kTextNoConfigurationOnRemote);

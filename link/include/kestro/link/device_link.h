@@ -8,13 +8,16 @@
 // carriage return; one-line replies; the prompt "LINDOVAR> " after a reboot; XMODEM with CRC-16 and
 // 1024- or 128-byte blocks.
 //
-// Neither class is safe for concurrent use: one thread at a time.
+// CSerialLink is for one thread at a time. DeviceLink serves its public calls one at a time itself:
+// a call made while another thread is inside one (a learning that waits for its code) returns at
+// once without touching the port, with kLinkBusy where a call returns a result code.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "kestro/common/configuration_size.h"
 #include "kestro/link/link_types.h"
@@ -172,7 +175,7 @@ class DeviceLink {
                       int time_scale = -1);
   ~DeviceLink();
 
-  // Finds the remote: true with the link open on its port.
+  // Finds the remote: true with the link open on its port (false also while the link is busy).
   bool FindDevice();
   int GetKVFInfo(KVFInfo* info);
   // The words a reply fills are stored also when the answer does not count; *fields (when given)
@@ -190,18 +193,24 @@ class DeviceLink {
   int SendIRStart(const void* code);
   int SendChStart(const void* buffer);
   int SendIRStop();
+  // While the link is busy: 0, with *statuses null.
   int ConnectError(TConnect** statuses);
+  // The port slot, or -1 (also while the link is busy).
   int RebootKestro();
   // Null resets the match; else reads until `text` has been seen (true) or a read times out (false).
-  // A partial match survives a time-out.
+  // A partial match survives a time-out. False while the link is busy.
   bool WaitForText(const char* text);
 
+  // The byte layer itself, outside the one-call-at-a-time rule: for tests on one thread.
   CSerialLink& link() { return link_; }
   const LinkForm& form() const { return form_; }
   short port_count() const { return port_count_; }
   int current_port() const { return current_port_; }
 
  private:
+  // The right to run one public call: owned unless another thread is inside a call.
+  std::unique_lock<std::mutex> Enter() { return std::unique_lock<std::mutex>(calls_, std::try_to_lock); }
+  bool Search();
   // Sends the command up to twice and parses the reply into the 36-byte buffer; true when `parse`
   // accepted it. Leaves the link open.
   bool Query(const char* command, const std::function<bool(const char*)>& parse);
@@ -211,6 +220,7 @@ class DeviceLink {
   int Transfer(const char* command, const Progress& progress, const std::function<bool()>& move);
   bool WaitForTextUntil(const char* text, bool limited, std::chrono::steady_clock::time_point deadline);
 
+  std::mutex calls_;
   LinkForm form_;
   CSerialLink link_;
   short port_count_ = 0;

@@ -1,8 +1,10 @@
 #pragma once
-// The link functions that every form of the link library exports (C++ linkage, one call at a time,
-// each synchronous on the caller's thread). Results of the int functions: 0 done, 1 no remote
-// answered on any port, 2 the remote answered wrongly or the transfer failed, 3 the local file
-// cannot be opened. Include the header of a form (KVFUtil.h, KestroUtil.h, KestroUtil44.h) rather
+// The link functions that every form of the link library exports (C++ linkage, each synchronous on
+// the caller's thread). The library's one link serves one call at a time: a call made while another
+// thread is inside one returns kLinkBusy (4) at once, touching no port (RebootKestro -1,
+// CompressCapable false, ConnectError 0). Results of the int functions: 0 done, 1 no remote answered
+// on any port, 2 the remote answered wrongly or the transfer failed, 3 the local file cannot be
+// opened, kLinkBusy. Include the header of a form (KVFUtil.h, KestroUtil.h, KestroUtil44.h) rather
 // than this file.
 
 #include "kestro/link/link_types.h"

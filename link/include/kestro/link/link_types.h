@@ -10,6 +10,10 @@ enum TConnect : int32_t {
   ConnectPortSetupFailed = 2,  // the port opened but refused the line settings or time-outs
 };
 
+// What a link call returns, at once and without touching a port, while another thread is inside a
+// call of the same link (a learning still waiting for its code, say).
+constexpr int kLinkBusy = 4;
+
 // Progress of a file transfer: phase 1 once with 0 before the device search, then phase 2 with the
 // byte count during the transfer. Returning false in phase 2 cancels the transfer.
 typedef bool (*KVFProgressCallback)(int phase, unsigned long bytes);

@@ -2,10 +2,11 @@
 // Learning an IR code on the remote and sending one while a button is held, over the device link.
 //
 // A learning is a LearnJob shared by the worker thread and the dialogs: the worker runs LearnIR
-// into the job's buffer while it holds the one learn lock of the program, then, unless the job
-// was cancelled, stores the result and calls the job's done hook. The GUI attaches the hook to the
-// open wait dialog and detaches it when the wait dialog ends, so the worker reaches only a dialog
-// that is still open; the job lives until both sides let go of it.
+// into the job's buffer, then, unless the job was cancelled, stores the result and calls the job's
+// done hook. The GUI attaches the hook to the open wait dialog and detaches it when the wait dialog
+// ends, so the worker reaches only a dialog that is still open; the job lives until both sides let
+// go of it. The link serves one call at a time itself: a call that meets a learning still running
+// (a cancelled one waits for the remote until it gives up) returns kLinkBusy at once.
 
 #include <array>
 #include <atomic>
@@ -18,7 +19,8 @@
 
 namespace kestro::ircodedb {
 
-// The link calls that learning and testing make (KVFUtil's in the editor; fakes in tests).
+// The link calls that learning and testing make (KVFUtil's in the editor; fakes in tests), with the
+// link library's results (kLinkBusy while another thread is inside a call).
 class IIRLink {
  public:
   virtual ~IIRLink() = default;
@@ -42,7 +44,7 @@ class LearnJob {
   void Attach(std::function<void()> done);
   void Detach(bool cancelled);
 
-  // The worker's body (LearnThreadProc): waits for the learn lock as long as needed.
+  // The worker's body (LearnThreadProc).
   void Run();
   // Starts Run on a worker thread that holds the job. The program's learn workers have one owner,
   // which joins them at the program's end (EndAll).
@@ -56,9 +58,6 @@ class LearnJob {
   int Result() const { return result_; }
   const uint8_t* Buffer() const { return buffer_.data(); }
   bool Cancelled() const;
-
-  // True while a learning holds the link (a cancelled one may still run).
-  static bool LinkBusy();
 
  private:
   IIRLink& link_;

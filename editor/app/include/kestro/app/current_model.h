@@ -41,19 +41,26 @@ class ITemplateReader {
   virtual std::unique_ptr<ITemplatePanel> ReadTemplatePanel(const std::string& path) = 0;
 };
 
+// What a link call returns, touching no port, while another call holds the link (a cancelled
+// learning that still waits for its code): the link library's kLinkBusy.
+constexpr int kLinkCallBusy = 4;
+
 // The link library's capability query, as far as model detection uses it.
 class ICapabilityProbe {
  public:
   virtual ~ICapabilityProbe() = default;
-  // 0 when the remote answered; the two capability words then hold its answer.
+  // 0 when the remote answered; the two capability words then hold its answer. kLinkCallBusy
+  // while the link is busy.
   virtual int GetCapabilities(const char* item, uint32_t* first, uint32_t* second) = 0;
 };
 
-// The answer of a capability query for "kvf": up to three calls until one succeeds.
+// The answer of a capability query for "kvf": up to three calls until one succeeds; none more
+// once the link was found busy.
 struct CapabilityAnswer {
   bool answered = false;
   uint32_t first = 0;
   uint32_t second = 1;
+  bool busy = false;
 };
 CapabilityAnswer ProbeCapabilities(ICapabilityProbe* probe);
 

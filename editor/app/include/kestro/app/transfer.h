@@ -25,6 +25,7 @@ enum TransferResult : int {
   kTransferNoRemote = 1,      // no remote answered on any port
   kTransferFailed = 2,        // the remote answered wrongly or the transfer failed
   kTransferNoLocalFile = 3,   // the link library cannot open the local file
+  kTransferBusy = kLinkCallBusy,  // another call (a cancelled learning) holds the link; nothing was sent
   kTransferTooLarge = -1,     // the configuration does not fit the model's memory
   kTransferWriteFailed = -2,  // writing the configuration failed otherwise (or was cancelled)
   kTransferCannotOpen = -9,   // the temporary file cannot be opened; reported by the worker
@@ -147,6 +148,9 @@ TransferReport DescribeTransfer(const TransferStatus& status);
 // are set (platform::kPortsSettingHint) stands under the list, not in it.
 using platform::ConnectErrorLines;
 extern const char* const kTextNotConnected;  // "RC device not connected or not responding"
+// Every link call of the editor that finds the link busy with a cancelled learning says so.
+constexpr char kTextLinkBusy[] =
+    "The RC device is still busy with the learning that was cancelled. Try again once it has finished.";
 // An upload from a remote that reported a configuration of 0 bytes.
 constexpr char kTextNoConfigurationOnRemote[] = "The RC device holds no configuration to upload";
 

@@ -72,10 +72,6 @@ bool IsActionTestSending();
 // The busy box a database reading shows after a second: its title and text.
 inline constexpr const char* kBusyBoxTitle = "KestroEdit";
 inline constexpr const char* kBusyBoxText = "Reading the IR code database...";
-// What a test press says while a cancelled learning still holds the link.
-inline constexpr const char* kLinkBusyText =
-    "The RC device is still busy with the learning that was cancelled. Try again once it has finished.";
-
 class BoxNotifier;
 
 class CAddIRDlg : public wxDialog {
