@@ -1143,6 +1143,17 @@ TEST_F(EmulatorWithSystem, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
   });
 }
 
+// Only Yes writes the user's file: Escape and the close box leave the exit and the reload question
+// up (the table: CheckOnlyYesSaves).
+TEST_F(EmulatorWithSystem, OnlyYesAnswersTheSaveQuestion) {
+  StoreSetup();
+  CheckOnlyYesSaves(MarkedChanged(GoldenFile()), [this](const std::string& file) {
+    auto e = Start({file});
+    if (!e->MainWindow().empty()) WaitForLcd(*e, "only_yes_first_view", &Lcd::ShowsFirstView);
+    return e;
+  });
+}
+
 // A configuration one byte pair larger than the configuration memory (64 KB here): the remote's
 // screen calls it corrupted, and the output says why: the file, its size, the memory's size and the
 // setting that sets it.
