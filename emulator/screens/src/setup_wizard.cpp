@@ -394,13 +394,16 @@ void CSetupWizard::FreeDeviceTypeList() {
   }
   if (m_componentMenu) {
     m_componentMenu->Close();
-    // The menu may be the caller (the type it reports ends its page): it goes after this event,
-    // and the rows it lists with it.
+    // The menu may be the caller (the type it reports ends its page): it goes after this event.
+    // The rows it lists stay as long as it does, and until the wizard is left, since the top bar
+    // shows the chosen one's name.
     IMenuScreen* menu = m_componentMenu;
     m_componentMenu = nullptr;
-    auto devices = std::make_shared<std::vector<std::unique_ptr<CRtDevice>>>(std::move(m_componentDevices));
-    auto names = std::make_shared<std::vector<std::unique_ptr<COwnedText>>>(std::move(m_componentNames));
-    m_retired.Retire([menu, devices, names] { delete menu; });
+    auto rows = std::make_shared<ComponentRows>();
+    rows->devices = std::move(m_componentDevices);
+    rows->names = std::move(m_componentNames);
+    m_retired.Retire([menu, rows] { delete menu; });
+    m_shownComponents.push_back(std::move(rows));
   }
   m_componentDevices.clear();
   m_componentNames.clear();
