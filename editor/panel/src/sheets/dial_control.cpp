@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kestro/gui/mouse_capture.h"
 #include "kestro/panel/sheets/dial_model.h"
 
 namespace kestro::panel {
@@ -47,6 +48,7 @@ CDialControl::CDialControl(wxWindow* parent, int id, const wxPoint& pos, const w
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { MouseUp(e.GetPosition()); });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging_ = false; });
+  gui::ReleaseCaptureWhenDestroyed(*this);
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& e) {
     Redraw();
     e.Skip();

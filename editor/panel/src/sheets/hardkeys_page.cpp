@@ -10,6 +10,7 @@
 
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/gui/mouse_capture.h"
 #include "kestro/panel/sheets/action_art.h"
 #include "kestro/panel/sheets/hover_bitmap_button.h"
 #include "kestro/panel/sheets/pages.h"
@@ -39,6 +40,7 @@ CHoverBitmapButton::CHoverBitmapButton(wxWindow* parent, int id, const wxBitmap&
     e.Skip();
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+  gui::ReleaseCaptureWhenDestroyed(*this);
 }
 
 void CHoverBitmapButton::PointerAt(wxPoint at) {
