@@ -23,7 +23,6 @@ if(KESTRO_BUILD_GUI)
     src/gui/panel_hooks.cpp
     src/gui/panel_view.cpp
     PUBLIC_LIBS kestro_panel_core kestro_editor_ui
-    PRIVATE_LIBS kestro_gui_parts
   )
   # The canvas sets how the toolkit's cairo context renders text.
   find_package(PkgConfig REQUIRED)

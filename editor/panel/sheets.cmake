@@ -39,7 +39,7 @@ if(KESTRO_BUILD_GUI)
     src/sheets/state_bitmap_button.cpp
     src/sheets/test_ir_button.cpp
     PUBLIC_LIBS kestro_sheets_core kestro_editor_ui ${wxWidgets_LIBRARIES}
-    PRIVATE_LIBS kestro_platform_sound kestro_gui_parts
+    PRIVATE_LIBS kestro_platform_sound
   )
   # The toolkit's own show state of the pages' attached controls (property_sheet.cpp).
   find_package(PkgConfig REQUIRED)

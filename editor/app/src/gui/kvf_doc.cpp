@@ -18,7 +18,6 @@
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/panel_opener.h"
-#include "kestro/gui/mouse_capture.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/process.h"
@@ -438,7 +437,6 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   tree_->Bind(wxEVT_MOTION, &CKVFView::OnMouseMove, this);
   tree_->Bind(wxEVT_LEFT_UP, &CKVFView::OnLButtonUp, this);
   tree_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &CKVFView::OnCaptureLost, this);
-  gui::ReleaseCaptureWhenDestroyed(*tree_);
   for (int command : kTreeCommands) {
     Bind(wxEVT_MENU, &CKVFView::OnTreeCommand, this, MenuId(command));
     Bind(wxEVT_UPDATE_UI, &CKVFView::OnUpdateTreeCommand, this, MenuId(command));

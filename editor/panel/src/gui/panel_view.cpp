@@ -14,7 +14,6 @@
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/panel_opener.h"
-#include "kestro/gui/mouse_capture.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/panel/add_panel.h"
@@ -86,7 +85,6 @@ class PanelCanvas : public wxScrolledWindow {
     Bind(wxEVT_LEFT_UP, &PanelCanvas::OnLeftUp, this);
     Bind(wxEVT_MOTION, &PanelCanvas::OnMotion, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
-    gui::ReleaseCaptureWhenDestroyed(*this);
     Bind(wxEVT_KEY_DOWN, &PanelCanvas::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &PanelCanvas::OnKeyUp, this);
     Bind(wxEVT_SET_FOCUS, &PanelCanvas::OnFocus, this);

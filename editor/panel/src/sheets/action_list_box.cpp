@@ -6,7 +6,6 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/cp1252.h"
-#include "kestro/gui/mouse_capture.h"
 #include "kestro/panel/sheets/action_art.h"
 
 namespace kestro::panel {
@@ -22,7 +21,6 @@ CActionListBox::CActionListBox(wxWindow* parent, int id)
     dragFrom_ = -1;
     SetCursor(wxNullCursor);
   });
-  gui::ReleaseCaptureWhenDestroyed(*this);
 }
 
 void CActionListBox::Show(const ActionListModel* model) {

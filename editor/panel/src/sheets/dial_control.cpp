@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-#include "kestro/gui/mouse_capture.h"
 #include "kestro/panel/sheets/dial_model.h"
 
 namespace kestro::panel {
@@ -48,7 +47,6 @@ CDialControl::CDialControl(wxWindow* parent, int id, const wxPoint& pos, const w
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { MouseUp(e.GetPosition()); });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging_ = false; });
-  gui::ReleaseCaptureWhenDestroyed(*this);
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& e) {
     Redraw();
     e.Skip();

@@ -10,7 +10,6 @@
 
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/cp1252.h"
-#include "kestro/gui/mouse_capture.h"
 #include "kestro/panel/sheets/action_art.h"
 #include "kestro/panel/sheets/hover_bitmap_button.h"
 #include "kestro/panel/sheets/pages.h"
@@ -40,7 +39,6 @@ CHoverBitmapButton::CHoverBitmapButton(wxWindow* parent, int id, const wxBitmap&
     e.Skip();
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
-  gui::ReleaseCaptureWhenDestroyed(*this);
 }
 
 void CHoverBitmapButton::PointerAt(wxPoint at) {

@@ -9,7 +9,6 @@
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/bmp_file.h"
-#include "kestro/gui/mouse_capture.h"
 #include "kestro/model/dov_bitmap.h"
 #include "kestro/panel/sheets/pages.h"
 #include "kestro/panel/sheets/sheet_host.h"
@@ -101,7 +100,6 @@ void CIconsProp::OnInitDialog() {
         preview_ = nullptr;
       }
     });
-    gui::ReleaseCaptureWhenDestroyed(*frame);
     frame->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
       if (preview_) {
         preview_->Destroy();

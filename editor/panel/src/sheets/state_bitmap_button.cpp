@@ -6,7 +6,6 @@
 #include <wx/toplevel.h>
 
 #include "kestro/app/gui/wx_util.h"
-#include "kestro/gui/mouse_capture.h"
 
 namespace kestro::panel {
 
@@ -34,7 +33,6 @@ CStateBitmapButton::CStateBitmapButton(wxWindow* parent, int id, const wxString&
     pressed_ = false;
     Refresh();
   });
-  gui::ReleaseCaptureWhenDestroyed(*this);
   // The keyboard presses it as it presses a push button: Space (down, then up over the focused
   // button) and Return while it has the focus, which must not reach the dialog's default button.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
