@@ -267,6 +267,9 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   m_ui.SetWizardDeviceMenuOpen(true);
   if (!m_ui.OpenDevicePicker()) {
     if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
+      // A step page drew the grey device tab over the open menu's name bar: opened anew, the menu
+      // draws the bar and the current device's name again.
+      if (BuildTraits::kGrey && !menu->IsDropped()) menu->Close();
       menu->Open();
       menu->Show();
     }
@@ -370,6 +373,7 @@ void CSetupWizard::ShowComponentMenu() {
 bool CSetupWizard::HandleEvent(CFirmwareEvent* event) {
   if (!event || event->GetKind() != BuildTraits::kKindMenu) return false;
   const uint32_t value = static_cast<CMenuEvent*>(event)->GetValue();
+  if (value == 1) m_ui.BringStatusIconsToFront();  // the list is in place over the top area
   if (value < 3) return true;
   const size_t index = value - 3;
   if (!m_componentPage || index >= m_types.size()) return true;
