@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "kestro/common/text_wrap.h"
+#include "kestro/gui/question_box.h"
 #include "kestro/downloader/download_worker.h"
 
 namespace kestro::downloader {
@@ -36,6 +37,7 @@ int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style) {
   // ports) would make it wider than the screen, which cuts it. Three fifths of the screen for the
   // text leave the icon and the margins room.
   box.SetMessage(BreakLines(text, std::max(300, wxGetDisplaySize().x * 3 / 5)));
+  if (gui::IsYesNoOnly(style)) gui::AnswerByButtonsOnly(box);
   const int answer = box.ShowModal();
   return answer;
 }

@@ -12,6 +12,8 @@
 #include "emugrey/grey_ui_support.h"
 #include "kestro/emugrey/grey_screen_parts.h"
 #include "kestro/emugrey/grey_setup_wizard.h"
+#include "kestro/common/bytes.h"
+#include "kestro/common/crc16.h"
 #include "kestro/firmware/emu_bitmap.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/firmware/timer.h"
@@ -308,10 +310,18 @@ TEST(GreyWizardByTaps, DecliningTheOfferLeavesNoModeBar) {
 // screens and wizard over a database that knows the TV; taps as a person makes them.
 class ProgramWalk {
  public:
-  explicit ProgramWalk(uint32_t systemFlags, bool modeMenuSetting = true) {
-    WriteFileBytes(dir.File("wqx_int.hex"), DatabaseWithTvType());
+  explicit ProgramWalk(uint32_t systemFlags, bool modeMenuSetting = true,
+                       const std::function<void(std::vector<uint8_t>&)>& editConfig = {},
+                       const std::vector<uint8_t>& database = DatabaseWithTvType()) {
+    WriteFileBytes(dir.File("wqx_int.hex"), database);
     SetFirmwareScreens(&screens);
-    run.WriteConfig(GreyRichWithSystemFlags(run, systemFlags));
+    std::vector<uint8_t> config = GreyRichWithSystemFlags(run, systemFlags);
+    if (editConfig) {
+      editConfig(config);
+      const uint32_t size = ReadBE32(&config[40]);
+      WriteBE16(&config[size], Crc16(config.data(), size));
+    }
+    run.WriteConfig(config);
     run.StoreSettings(modeMenuSetting ? SettingsBlock(240, 240) : GreySettingsWithModeMenuOff());
     run.Start();
     run.FinishSplash();
@@ -822,6 +832,115 @@ TEST(GreyWizardByTaps, TheSetupPageShowsItsIndicatorEveryTime) {
     setupPage(walk, &open);
     EXPECT_TRUE(open == plain) << "the page's indicator";
     EXPECT_TRUE(centre(walk) == icon) << "after";
+  }
+}
+
+// The rich configuration whose TV also sends an IR code of device type 1 ("TV" in the sample
+// database): with the TV type (6, "AMP") the TV refers to two types and BRAND offers the component
+// menu. The power code's head (device id 0xFFFF, type 0, function 0, then the raw code's 0x0000
+// 0x0073) is found and its type byte set.
+void TvWithTwoTypes(std::vector<uint8_t>& config) {
+  const uint8_t head[] = {0xFF, 0xFF, 0, 0, 0x00, 0x00, 0x00, 0x73};
+  std::vector<size_t> found;
+  for (size_t i = 0; i + sizeof head <= config.size(); ++i) {
+    if (std::equal(std::begin(head), std::end(head), config.begin() + static_cast<std::ptrdiff_t>(i))) found.push_back(i);
+  }
+  ASSERT_EQ(found.size(), 1u);
+  config[found[0] + 2] = 1;
+}
+
+// The device prompt's tab in the grey top area: the device menu's name bar, (150,37)-(235,64) for
+// the device section's menu at x 146, is black with the current device's name in white, however
+// the prompt is reached: BRAND from the mode menu, step 2's Yes, step 1's Back, the component
+// menu's Back. (A step page draws the tab's body dark grey over the bar.)
+TEST(GreyWizardByTaps, TheDevicePromptsTabNamesTheDeviceEveryWayItOpens) {
+  const std::vector<uint8_t> sampleOnly =
+      codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Short(true)).bytes;
+  struct Row {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> config;
+    std::vector<uint8_t> database;
+    std::vector<Step> steps;  // after BRAND from the mode menu
+  };
+  const Step stepTwoYes{"step 2's Yes", 75, 249};
+  const Step componentBack{"the component menu's Back", 60, 209};
+  const Row rows[] = {
+      {"BRAND from the mode menu", {}, DatabaseWithTvType(), {}},
+      {"step 2's Yes", {}, sampleOnly, {kPromptTv, stepTwoYes}},
+      {"step 1's Back", {}, DatabaseWithTvType(), {kPromptTv, kStepBack}},
+      {"the component menu's Back", TvWithTwoTypes, DatabaseWithTvType(), {kPromptTv, componentBack}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(0, true, row.config, row.database);
+    walk.BrandByModeMenu();
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(step.what);
+      ASSERT_TRUE(walk.Wizard());
+      walk.Tap(step.x, step.y);
+    }
+    ASSERT_TRUE(walk.Wizard() && walk.Wizard()->IsDeviceMenuShown());
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    int black = 0, white = 0, other = 0;
+    for (int y = 37; y <= 64; ++y) {
+      for (int x = 150; x <= 235; ++x) {
+        const uint32_t pixel = lcd.Pixel(x, y) & 0xFFFFFFu;
+        if (pixel == 0u) {
+          ++black;
+        } else if (pixel == 0xFFFFFFu) {
+          ++white;
+        } else {
+          ++other;
+        }
+      }
+    }
+    EXPECT_EQ(other, 0) << "only the bar's black and the name's white";
+    EXPECT_GT(black, 86 * 28 / 2) << "the black bar";
+    EXPECT_GT(white, 20) << "\"TV\" in white";
+  }
+}
+
+// The clock, "12:00pm" centred in its frame at (134,2)-(193,21) of the device section, stands in
+// front of the component menu's dropped list, whose header begins at x 146, and stays whole on the
+// step 1 that follows and when step 1's Back brings the menu again: its pixels are those of the
+// plain device view, and its columns right of the list's left edge show the text.
+TEST(GreyWizardByTaps, TheClockStaysWholeOverTheComponentMenusList) {
+  ProgramWalk walk(0, true, TvWithTwoTypes);
+  auto clock = [&] {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = 2; y <= 21; ++y) {
+      for (int x = 134; x <= 193; ++x) pixels.push_back(lcd.Pixel(x, y));
+    }
+    return pixels;
+  };
+  auto textRightOfTheList = [&] {
+    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
+    int dark = 0;
+    for (int y = 2; y <= 21; ++y) {
+      for (int x = 150; x <= 193; ++x) dark += (lcd.Pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+    }
+    return dark;
+  };
+  const std::vector<uint32_t> plain = clock();
+  ASSERT_GT(textRightOfTheList(), 0) << "the plain view's clock";
+  walk.BrandByModeMenu();
+  const Step componentTv{"the component TV", 195, 90};
+  struct Row {
+    Step step;
+    std::function<bool()> shown;
+  };
+  const Row rows[] = {
+      {kPromptTv, [&] { return walk.Wizard()->IsComponentMenuShown(); }},
+      {componentTv, [&] { return walk.Wizard()->GetOpenStep() == 1; }},
+      {kStepBack, [&] { return walk.Wizard()->IsComponentMenuShown(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step.what);
+    walk.Tap(row.step.x, row.step.y);
+    ASSERT_TRUE(walk.Wizard() && row.shown());
+    EXPECT_GT(textRightOfTheList(), 0);
+    EXPECT_TRUE(clock() == plain);
   }
 }
 

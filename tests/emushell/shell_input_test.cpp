@@ -92,6 +92,37 @@ TEST(EmuShellInput, WindowModeTouchesEverywhere) {
   EXPECT_EQ(r.log, (Log{"touch 382,100 down", "touch 10,20 up"}));
 }
 
+// A hold that ends without its release (the window closes, another window takes the mouse): what the
+// pointer held ends as a release would end it, once; nothing is held afterwards.
+TEST(EmuShellInput, AHoldEndedWithoutItsReleaseLetsGoOfWhatItHeld) {
+  const struct {
+    const char* name;
+    int x, y;
+    bool skinMode;
+    Log ends;
+  } cases[] = {
+      {"a touch on the skin's LCD", 100, 100, true, {"touch 16,12 up"}},
+      {"a touch in window mode", 120, 30, false, {"touch 120,30 up"}},
+      {"the skin key mute", 382, 100, true, {"key 6 up"}},
+      {"a drag of the window", 50, 500, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    ShellInput in(r);
+    in.RoutePointer(c.x, c.y, true, false, c.skinMode);
+    r.log.clear();
+    in.EndPointer();
+    EXPECT_EQ(r.log, c.ends);
+    EXPECT_EQ(in.PointerKey(), -1);
+    EXPECT_FALSE(in.Pressed(6));
+    EXPECT_FALSE(in.Dragging());
+    // A second end sends nothing more.
+    in.EndPointer();
+    EXPECT_EQ(r.log, c.ends);
+  }
+}
+
 TEST(EmuShellInput, KeyboardAndDialogPressOncePerChange) {
   Recorder r;
   ShellInput in(r);

@@ -35,9 +35,10 @@ namespace {
 using namespace kestro::firmware;
 
 // The configuration: "TV" refers to database type 1 (keys 1 and 2 on its panel's button), "Mixed"
-// to types 2 and 99 (99 is not in the database), "Plain" to none, "Odd" only to type 99.
+// to types 2 and 99 (99 is not in the database), "Plain" to none, "Odd" only to type 99; with
+// `combo`, "Combo" to types 1 and 2, both in the database.
 struct Config {
-  uint32_t tv = 0, mixed = 0, plain = 0, odd = 0, button = 0, list = 0;
+  uint32_t tv = 0, mixed = 0, plain = 0, odd = 0, combo = 0, button = 0, list = 0;
 };
 
 ImageBuilder::Device Dev(ImageBuilder& b, const std::string& name, uint32_t panel) {
@@ -47,7 +48,7 @@ ImageBuilder::Device Dev(ImageBuilder& b, const std::string& name, uint32_t pane
   return d;
 }
 
-std::vector<uint8_t> BuildConfig(Config& c) {
+std::vector<uint8_t> BuildConfig(Config& c, bool combo) {
   ImageBuilder b;
   uint32_t home = b.AddDevice(Dev(b, "Home", 0));
   b.Chain(0, home);
@@ -71,6 +72,13 @@ std::vector<uint8_t> BuildConfig(Config& c) {
   uint32_t oddPanel = b.Panel(b.Text("o"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, b.Button(60, 40, oddList, 0), 1}}), 0}});
   c.odd = b.AddDevice(Dev(b, "Odd", oddPanel));
   b.Chain(1, c.odd);
+  if (combo) {
+    uint32_t comboList = b.List({{1, 0, key1}, {1, 0, vcr}});
+    uint32_t comboPanel =
+        b.Panel(b.Text("c"), false, {{0, 0, b.Frame(100, 100, 0, 0, {{10, 10, b.Button(60, 40, comboList, 0), 1}}), 0}});
+    c.combo = b.AddDevice(Dev(b, "Combo", comboPanel));
+    b.Chain(1, c.combo);
+  }
   return b.Finish();
 }
 
@@ -83,7 +91,7 @@ class Wizard : public ::testing::Test, public WizardSteps<Wizard> {
     const std::string db = run.dir.File("sample.udb");
     WriteFileBytes(db, codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Long(true)).bytes);
     run.host.Settings().SetString(TestHost::kSettingsKey, "UDB_Location", db);
-    run.WriteConfig(BuildConfig(c));
+    run.WriteConfig(BuildConfig(c, combo_));
     run.StoreSettings(SettingsBlock(240, 240));
     run.Start();
     run.FinishSplash();
@@ -114,6 +122,7 @@ class Wizard : public ::testing::Test, public WizardSteps<Wizard> {
 
 
   Config c;
+  bool combo_ = false;
   CWizardParts parts;
   CControllerScreens screens{&parts};
   FirmwareRun run;
@@ -300,6 +309,101 @@ TEST_F(Wizard, TheDevicePagePickerPutAwayWhileItReportsItsChoiceOutlivesItsCall)
     EXPECT_TRUE(row.next());
   }
   EXPECT_EQ(W().Database()->GetDeviceType(), 2) << "the type chosen: VCR";
+}
+
+// "Combo" refers to two types of the database.
+class WizardTwoTypes : public Wizard {
+ protected:
+  void SetUp() override {
+    combo_ = true;
+    Wizard::SetUp();
+  }
+  // The top bar's device tab, which shows the device's (or the chosen component's) name, as the
+  // frame buffer shows it.
+  std::vector<uint32_t> DeviceTab() {
+    auto* nav = dynamic_cast<CNavigationScreen*>(Ui().GetNavigation());
+    CWidget* tab = nav ? nav->GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupDevice) : nullptr;
+    if (!tab) return {};
+    const EmuBitmap& lcd = *run.host.FrameBuffer();
+    std::vector<uint32_t> pixels;
+    for (int y = tab->GetTop(); y <= tab->GetBottom(); ++y) {
+      for (int x = tab->GetLeft(); x <= tab->GetRight(); ++x) pixels.push_back(lcd.Pixel(x, y) & 0xFFFFFF);
+    }
+    return pixels;
+  }
+  // Taps the component menu's row that carries `type`.
+  void TapComponent(const std::string& type) {
+    auto* menu = dynamic_cast<CMenuScreen*>(W().GetComponentMenu());
+    ASSERT_NE(menu, nullptr);
+    int index = -1;
+    for (int i = 0; i < menu->GetItemCount(); ++i) {
+      if (TextOf(menu->GetItem(i)->GetName()) == type) index = i;
+    }
+    ASSERT_GE(index, 0) << type;
+    ASSERT_TRUE(TapPickerRow(run.host, *menu, index).reported) << type;
+  }
+};
+
+// The top bar's device tab shows the name of the component chosen while the wizard goes on; every
+// way on from there draws it while that name still lives (the sanitizer build stops at a read after
+// free otherwise), and once the wizard is left the tab is the plain device view's again.
+TEST_F(WizardTwoTypes, TheChosenComponentsNameLivesUntilTheWizardIsLeft) {
+  const struct {
+    const char* name;
+    const char* type;  // tapped in the component menu
+    std::function<void()> onAndOut;
+  } ways[] = {
+      {"brand page Cancel", "VCR",
+       [&] {
+         Press(21);
+         ASSERT_TRUE(W().IsBrandPageShown());
+         Press(CUserInterface::kIdCancel);
+       }},
+      {"step 1 Back, the other type, Cancel", "VCR",
+       [&] {
+         Press(32);
+         ASSERT_TRUE(W().IsComponentMenuShown());
+         TapComponent("TV");
+         ASSERT_TRUE(W().IsBrandPageShown()) << "step 1 only once";
+         Press(CUserInterface::kIdCancel);
+       }},
+      {"step 9 Cancel", "TV",
+       [&] {
+         Press(21);
+         Brand("Arvona");
+         Press(28);
+         ASSERT_EQ(W().GetOpenStep(), 9);
+         Press(CUserInterface::kIdCancel);
+       }},
+      {"TRY, then Install", "TV",
+       [&] {
+         Press(21);
+         Brand("Arvona");
+         Press(28);
+         ASSERT_EQ(W().GetOpenStep(), 9);
+         Press(53);
+         ASSERT_TRUE(W().IsTryPageShown());
+         Press(31);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Choose(c.combo);
+    ASSERT_EQ(Ui().GetCurrentDevice(1), Device(c.combo));
+    const std::vector<uint32_t> plain = DeviceTab();
+    ASSERT_FALSE(plain.empty());
+    EnterBrand();
+    Choose(c.combo);
+    ASSERT_TRUE(W().IsComponentMenuShown());
+    ASSERT_EQ(dynamic_cast<CMenuScreen*>(W().GetComponentMenu())->GetItemCount(), 2);
+    TapComponent(way.type);
+    ASSERT_EQ(W().GetOpenStep(), 1);
+    way.onAndOut();
+    ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
+    EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
+    EXPECT_TRUE(DeviceTab() == plain) << "the device tab as in the plain device view";
+    SaveScreen(run.host, std::string("wizard_left_after_component_") + std::to_string(&way - ways));
+  }
 }
 
 TEST_F(Wizard, BrandsWithOneAndTwelveSets) {
@@ -620,7 +724,7 @@ TEST_F(Wizard, NoWayOutLeavesASendRunning) {
   EXPECT_EQ(run.host.IrSends().size(), sends);
   EXPECT_EQ(Ui().GetSearchTimer(), nullptr);
 
-  run.NewFile(BuildConfig(c));
+  run.NewFile(BuildConfig(c, combo_));
   run.System().LoadConfiguration(true);
   EnterBrand();
   Choose(c.tv);
@@ -629,7 +733,7 @@ TEST_F(Wizard, NoWayOutLeavesASendRunning) {
   Press(20);
   ASSERT_TRUE(W().IsSearchRunning());
   const int stops = run.host.IrStops();
-  run.NewFile(BuildConfig(c));
+  run.NewFile(BuildConfig(c, combo_));
   run.System().LoadConfiguration(true);
   EXPECT_GT(run.host.IrStops(), stops) << "the reload stops the code being sent";
   const size_t after = run.host.IrSends().size();

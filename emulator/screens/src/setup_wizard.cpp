@@ -267,6 +267,9 @@ void CSetupWizard::ShowBrandDeviceMenu() {
   m_ui.SetWizardDeviceMenuOpen(true);
   if (!m_ui.OpenDevicePicker()) {
     if (IMenuScreen* menu = m_ui.GetMenuScreen(m_ui.GetSection())) {
+      // A step page drew the grey device tab over the open menu's name bar: opened anew, the menu
+      // draws the bar and the current device's name again.
+      if (BuildTraits::kGrey && !menu->IsDropped()) menu->Close();
       menu->Open();
       menu->Show();
     }
@@ -370,6 +373,7 @@ void CSetupWizard::ShowComponentMenu() {
 bool CSetupWizard::HandleEvent(CFirmwareEvent* event) {
   if (!event || event->GetKind() != BuildTraits::kKindMenu) return false;
   const uint32_t value = static_cast<CMenuEvent*>(event)->GetValue();
+  if (value == 1) m_ui.BringStatusIconsToFront();  // the list is in place over the top area
   if (value < 3) return true;
   const size_t index = value - 3;
   if (!m_componentPage || index >= m_types.size()) return true;
@@ -394,13 +398,16 @@ void CSetupWizard::FreeDeviceTypeList() {
   }
   if (m_componentMenu) {
     m_componentMenu->Close();
-    // The menu may be the caller (the type it reports ends its page): it goes after this event,
-    // and the rows it lists with it.
+    // The menu may be the caller (the type it reports ends its page): it goes after this event.
+    // The rows it lists stay as long as it does, and until the wizard is left, since the top bar
+    // shows the chosen one's name.
     IMenuScreen* menu = m_componentMenu;
     m_componentMenu = nullptr;
-    auto devices = std::make_shared<std::vector<std::unique_ptr<CRtDevice>>>(std::move(m_componentDevices));
-    auto names = std::make_shared<std::vector<std::unique_ptr<COwnedText>>>(std::move(m_componentNames));
-    m_retired.Retire([menu, devices, names] { delete menu; });
+    auto rows = std::make_shared<ComponentRows>();
+    rows->devices = std::move(m_componentDevices);
+    rows->names = std::move(m_componentNames);
+    m_retired.Retire([menu, rows] { delete menu; });
+    m_shownComponents.push_back(std::move(rows));
   }
   m_componentDevices.clear();
   m_componentNames.clear();

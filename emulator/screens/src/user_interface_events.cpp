@@ -379,6 +379,13 @@ bool CUserInterface::OnRepeatTimer() {
 
 // --- Menus ---
 
+void CUserInterface::BringStatusIconsToFront() {
+  CFrameWidget* frames[4] = {m_clockFrame, m_weekdayFrame, m_amPmFrame, m_batteryFrame};
+  for (CFrameWidget* frame : frames) {
+    if (frame->GetParent()) frame->BringToFront();
+  }
+}
+
 bool CUserInterface::OnMenuEvent(uint32_t value) {
   if (value == 0) {
     CloseSetupScreen();
@@ -390,10 +397,7 @@ bool CUserInterface::OnMenuEvent(uint32_t value) {
     return true;
   }
   if (value == 1) {
-    CFrameWidget* frames[4] = {m_clockFrame, m_weekdayFrame, m_amPmFrame, m_batteryFrame};
-    for (CFrameWidget* frame : frames) {
-      if (frame->GetParent()) frame->BringToFront();
-    }
+    BringStatusIconsToFront();
     return true;
   }
   if (value == 2) {

@@ -3,8 +3,8 @@
 # replace a file the user keeps without asking; every file is compared byte for byte:
 #   - Make .EXE with the open configuration as the program (the file dialog's own "Replace?"
 #     answered): refused with a message, the dialog stays, the configuration keeps every byte;
-#   - Make .EXE with "prog" typed while prog.exe exists: the replace question; No keeps prog.exe
-#     and the dialog, Yes writes the program there;
+#   - Make .EXE with "prog" typed while prog.exe exists: the replace question; Escape and its
+#     close box leave it up, No keeps prog.exe and the dialog, Yes writes the program there;
 #   - Make .EXE of a configuration cut short: refused with a warning, no program written;
 #   - Pack-and-Go onto an existing program with "Save KVF-file" beside an unrelated configuration of
 #     the same name: a question for each; any No keeps both files and the dialog, two Yes replace
@@ -93,16 +93,26 @@ if open_make_exe "$files/conf.kvf"; then
   fi
   [ "$(window_title "$main")" = "KestroEdit [Zandor] - conf.kvf" ] || fail "the title reads $(window_title "$main")"
 
-  # "prog" while prog.exe exists: No keeps it and the dialog.
-  if make_exe "$files/prog" && box=$(wait_box); then
-    sleep 0.3; shot make-exe-replace-question
-    answer "$box" alt+n
-    cmp -s "$work/prog.before" "$files/prog.exe" || fail "prog.exe was replaced without a Yes"
-    [ ! -e "$files/prog" ] || fail "a file 'prog' was written"
-    visible '^Make \.EXE file$' >/dev/null || fail "the Make .EXE dialog went after No"
-  else
-    fail "Make .EXE onto prog.exe: no question"
-  fi
+  # "prog" while prog.exe exists: the question has Yes and No only, so Escape and its close box
+  # (WM_DELETE_WINDOW, as a window manager sends it) leave it up; No keeps prog.exe and the dialog.
+  for way in Escape close; do
+    if make_exe "$files/prog" && box=$(wait_box); then
+      sleep 0.3; shot "make-exe-replace-question-$way"
+      if [ "$way" = Escape ]; then
+        press "$box" Escape
+      else
+        "$build/tests/kestro-close-window" "$box" || fail "the question takes no close"
+      fi
+      cmp -s "$work/prog.before" "$files/prog.exe" || fail "$way replaced prog.exe"
+      # No reaches the question after what came before it, so only a question that stayed takes it.
+      answer "$box" alt+n || fail "the replace question went after $way"
+      cmp -s "$work/prog.before" "$files/prog.exe" || fail "prog.exe was replaced without a Yes ($way)"
+      [ ! -e "$files/prog" ] || fail "a file 'prog' was written"
+      visible '^Make \.EXE file$' >/dev/null || fail "the Make .EXE dialog went after $way and No"
+    else
+      fail "Make .EXE onto prog.exe: no question"
+    fi
+  done
   # ... and Yes writes the program there.
   if make_exe "$files/prog" && box=$(wait_box); then
     answer "$box" alt+y

@@ -171,6 +171,12 @@ TEST_F(GreyProgram, RunEmulatorOfTheEditorReloads) {
 
 // The configuration named on the command line: what cannot be opened is named
 // at once and the window comes up all the same.
+// A close while the left button is held on the LCD: the touch ends, the capture goes with it, and
+// the program ends as after any close (CheckAHeldPressEndsWithTheWindow).
+TEST_F(GreyProgram, AHeldPressEndsWithTheWindow) {
+  CheckAHeldPressEndsWithTheWindow(70 + 30, 94 + 200, "standin: pen 30 200 1\n", "standin: pen 30 200 0\n");
+}
+
 TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 
 TEST_F(GreyProgram, WithoutKestroIniTheProgramEnds) {

@@ -267,6 +267,15 @@ TEST_F(GreyScreensWalk, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
   });
 }
 
+// Only Yes writes the user's file, in the grey program: Escape and the close box leave the exit and
+// the reload question up (the table: CheckOnlyYesSaves).
+TEST_F(GreyScreensWalk, OnlyYesAnswersTheSaveQuestion) {
+  CheckOnlyYesSaves(RichWithSystemFlags(0x80000006u), [this](const std::string& file) {
+    Screen first;
+    return StartSetUp(file, "grey_only_yes", &first);
+  });
+}
+
 // A configuration one byte pair larger than the configuration memory (640 KB without a setting):
 // the remote calls it corrupted, and the output says why, with both sizes and the setting.
 TEST_F(GreyScreensWalk, AConfigurationLargerThanTheMemoryIsToldWithBothSizes) {

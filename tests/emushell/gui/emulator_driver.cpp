@@ -378,6 +378,115 @@ int EmulatorFixture::CloseByRequest(Emulator& e) {
   return e.Wait();
 }
 
+void EmulatorFixture::AskToSave(Emulator& e, bool reload, const std::vector<uint8_t>& handedOverBytes,
+                                std::string* handedOver) {
+  if (reload) {
+    *handedOver = platform::MakeHandoverFile();
+    ASSERT_FALSE(handedOver->empty());
+    test::WriteFileBytes(*handedOver, handedOverBytes);
+    std::vector<platform::IpcBroadcastAnswer> answers =
+        platform::BroadcastInitiate(g_title, platform::kReloadTopic, kAnswerTimeoutMs);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].connection->SendPath(*handedOver));
+  } else {
+    ASSERT_TRUE(e.PopupMenuCommand("c", [] { return Emulator::Windows().size() > 1; })) << e.Log();
+  }
+}
+
+void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, const StartToFirstView& start) {
+  const struct {
+    const char* name;
+    bool reload;
+    bool escape;  // else the box's close (WM_DELETE_WINDOW)
+  } cases[] = {
+      {"exit question, Escape", false, true},
+      {"exit question, close box", false, false},
+      {"reload question, Escape", true, true},
+      {"reload question, close box", true, false},
+  };
+  const std::string file = home_.File("configs/living room.kvf");
+  const std::string closeTool = std::string(KESTRO_BINARY_DIR) + "/tests/kestro-close-window";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(home_.File("configs"));
+    test::WriteFileBytes(file, changed);
+    std::unique_ptr<Emulator> e = start(file);
+    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
+    ASSERT_TRUE(Listening());
+    std::string handedOver;
+    ASSERT_NO_FATAL_FAILURE(AskToSave(*e, c.reload, changed, &handedOver));
+    std::string box;
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(50ms)) {
+      const std::vector<std::string> ids = Emulator::Windows();
+      if (ids.size() == 2) box = ids[0] == e->MainWindow() ? ids[1] : ids[0];
+    }
+    ASSERT_FALSE(box.empty()) << "the question's window";
+    // Escape, or the close box; then No, through the same queue of X events: the box that takes No
+    // has stayed up after what came before.
+    if (c.escape) {
+      Tool({"xdotool", "windowfocus", "--sync", box, "key", "Escape"});
+    } else {
+      ASSERT_EQ(test::RunProgram({closeTool, box}, "", nullptr), 0);
+    }
+    EXPECT_EQ(test::ReadFileBytes(file), changed) << "the file as it was";
+    ASSERT_TRUE(e->AnswerBoxWith("alt+n")) << "the question stays after it: " << e->Log();
+    // The exit question's No ends the run; after the reload question's the file handed over is
+    // loaded, and the editor's close ends the run.
+    EXPECT_EQ(c.reload ? CloseByRequest(*e) : e->Wait(), 0) << e->Log();
+    EXPECT_EQ(test::ReadFileBytes(file), changed) << "the file as it was";
+    if (!handedOver.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(handedOver)) << "the handed-over file goes at the end";
+    }
+    e.reset();
+    std::filesystem::remove_all(home_.File("configs"));
+  }
+}
+
+void EmulatorFixture::CheckAHeldPressEndsWithTheWindow(int x, int y, const std::string& held,
+                                                       const std::string& released) {
+  enum class Close { kAltF4, kSignal, kEditor };
+  const struct {
+    const char* name;
+    Close close;
+  } cases[] = {{"Alt+F4", Close::kAltF4}, {"SIGTERM", Close::kSignal}, {"the editor's close", Close::kEditor}};
+  const std::string file = home_.File("held.kvf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFileBytes(file, {'K', 'V', 'F'});
+    std::unique_ptr<Emulator> e = Start({file});
+    ASSERT_TRUE(Listening()) << e->Log();
+    const std::string main = e->MainWindow();
+    ASSERT_FALSE(main.empty()) << e->Log();
+    e->Press(x, y);
+    ASSERT_TRUE(e->WaitForLog(held)) << e->Log();
+    switch (c.close) {
+      case Close::kAltF4:
+        e->Keys({"alt+F4"});
+        break;
+      case Close::kSignal:
+        ASSERT_EQ(::kill(e->pid(), SIGTERM), 0);
+        break;
+      case Close::kEditor:
+        ASSERT_EQ(platform::CloseIpcWindows(g_title), 1);
+        break;
+    }
+    const int status = e->Wait();
+    // What shows when the program did not end (an assertion's box): the titles of the windows.
+    std::string shown;
+    if (status != 0) {
+      std::istringstream ids(VisibleWindows(""));
+      for (std::string id; ids >> id;) shown += Tool({"xdotool", "getwindowname", id});
+    }
+    e->Release();
+    EXPECT_EQ(status, 0) << "windows shown:\n" << shown << e->Log();
+    const std::string log = e->Log();
+    EXPECT_NE(log.find(released), std::string::npos) << log;
+    EXPECT_EQ(log.find("ssert"), std::string::npos) << log;
+    EXPECT_EQ(test::ReadFileBytes(file), (std::vector<uint8_t>{'K', 'V', 'F'}));
+  }
+}
+
 void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& changed, const StartToFirstView& start) {
   enum class Box { kExitQuestion, kReloadQuestion, kFailedSave };
   enum class Request { kSignal, kEditor };
@@ -422,22 +531,12 @@ void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& 
     ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
     ASSERT_TRUE(Listening());
     std::string handedOver;
-    if (c.box == Box::kReloadQuestion) {
-      handedOver = platform::MakeHandoverFile();
-      ASSERT_FALSE(handedOver.empty());
-      test::WriteFileBytes(handedOver, changed);
-      std::vector<platform::IpcBroadcastAnswer> answers =
-          platform::BroadcastInitiate(g_title, platform::kReloadTopic, kAnswerTimeoutMs);
-      ASSERT_EQ(answers.size(), 1u);
-      ASSERT_TRUE(answers[0].connection->SendPath(handedOver));
-    } else {
-      if (c.box == Box::kFailedSave) {
-        // The folder turns into a regular file: the save fails, for root too.
-        std::filesystem::rename(folder, away);
-        test::WriteFileBytes(folder, {'x'});
-      }
-      ASSERT_TRUE(e->PopupMenuCommand("c", [&] { return boxes() > 0; })) << e->Log();
+    if (c.box == Box::kFailedSave) {
+      // The folder turns into a regular file: the save fails, for root too.
+      std::filesystem::rename(folder, away);
+      test::WriteFileBytes(folder, {'x'});
     }
+    ASSERT_NO_FATAL_FAILURE(AskToSave(*e, c.box == Box::kReloadQuestion, changed, &handedOver));
     if (c.box == Box::kFailedSave) {
       ASSERT_TRUE(e->AnswerBox()) << e->Log();  // Yes: the save fails, and its box follows
       ASSERT_TRUE(waitFor([&] { return boxes() > 0 && e->Log().find("could not be saved") != std::string::npos; },

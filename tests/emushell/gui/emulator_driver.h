@@ -151,6 +151,10 @@ class EmulatorFixture : public ::testing::Test {
   // and a close request ends the run.
   void CheckUnopenableConfigurationsAreNamed();
   std::optional<platform::SettingValue> Setting(const std::string& name);
+  // Opens the question "Save changes to ...?" of the user's changed file: the exit question (the
+  // pop-up menu's Close), or the reload question of a file handed over as the editor does (holding
+  // `handedOverBytes`; its name in `handedOver`).
+  void AskToSave(Emulator& e, bool reload, const std::vector<uint8_t>& handedOverBytes, std::string* handedOver);
   // One close at a time. The user's configuration `changed` (changed on the remote, so that the
   // end asks to save it), started by `start` up to its first view; then a box of the program: the
   // exit question (the pop-up menu's Close), the reload question (a file handed over as the editor
@@ -160,6 +164,17 @@ class EmulatorFixture : public ::testing::Test {
   // leaves the file as it was, Yes writes it whole.
   using StartToFirstView = std::function<std::unique_ptr<Emulator>(const std::string& file)>;
   void CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& changed, const StartToFirstView& start);
+  // Only Yes saves. The user's configuration `changed`, started as above; the exit question or the
+  // reload question "Save changes to FILE?" (Yes and No); Escape, or the close of the box's window as
+  // a window manager's close box sends it (WM_DELETE_WINDOW): the box stays and the file keeps its
+  // bytes; No then ends the run (or lets the reload go on, and the editor's close ends it) with the
+  // file as it was.
+  void CheckOnlyYesSaves(const std::vector<uint8_t>& changed, const StartToFirstView& start);
+  // A press held on the main window at (x, y) (the LCD; the program reports it with `held`) while
+  // the window is closed, each way: Alt+F4, SIGTERM, the editor's close. The firmware hears the
+  // press end (`released`) before the end, no window but the main one shows, the program ends with
+  // 0 and its output tells no failed assertion.
+  void CheckAHeldPressEndsWithTheWindow(int x, int y, const std::string& held, const std::string& released);
 
   std::string program_;
   test::TempDir home_;

@@ -352,6 +352,12 @@ TEST_F(EmulatorProgram, WindowsPlacedOffTheScreenAtTheStartAreMovedOntoIt) {
   }
 }
 
+// A close while the left button is held on the LCD: the touch ends, the capture goes with it, and
+// the program ends as after any close (CheckAHeldPressEndsWithTheWindow).
+TEST_F(EmulatorProgram, AHeldPressEndsWithTheWindow) {
+  CheckAHeldPressEndsWithTheWindow(84 + 120, 88 + 160, "standin: pen 120 160 1\n", "standin: pen 120 160 0\n");
+}
+
 TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();

@@ -214,6 +214,14 @@ class EmulatorWithSystem : public EmulatorFixture {
 
   // The setup screen's settings as a remote that was set up before has them: no calibration.
   void StoreSetup() { ASSERT_TRUE(store_.SetBinary(key_, "Setup", test::Hex(kSetupHex))); }
+  // A start of the program on a file, up to its first view (screenshot `shot`).
+  StartToFirstView StartedToFirstView(const std::string& shot) {
+    return [this, shot](const std::string& file) {
+      auto e = Start({file});
+      if (!e->MainWindow().empty()) WaitForLcd(*e, shot, &Lcd::ShowsFirstView);
+      return e;
+    };
+  }
 
   // Screenshots until the LCD of the program's window shows what is expected, at most `seconds`.
   Screen WaitForLcd(Emulator& e, const std::string& name, bool (Lcd::*shown)() const,
@@ -1143,11 +1151,14 @@ TEST_F(EmulatorWithSystem, AFailedSaveAtTheEndIsToldAndAskedAgain) {
 // the box of a failed save is up waits for its answer (the table: CheckACloseWaitsForTheOpenBox).
 TEST_F(EmulatorWithSystem, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
   StoreSetup();
-  CheckACloseWaitsForTheOpenBox(MarkedChanged(GoldenFile()), [this](const std::string& file) {
-    auto e = Start({file});
-    if (!e->MainWindow().empty()) WaitForLcd(*e, "second_close_first_view", &Lcd::ShowsFirstView);
-    return e;
-  });
+  CheckACloseWaitsForTheOpenBox(MarkedChanged(GoldenFile()), StartedToFirstView("second_close_first_view"));
+}
+
+// Only Yes writes the user's file: Escape and the close box leave the exit and the reload question
+// up (the table: CheckOnlyYesSaves).
+TEST_F(EmulatorWithSystem, OnlyYesAnswersTheSaveQuestion) {
+  StoreSetup();
+  CheckOnlyYesSaves(MarkedChanged(GoldenFile()), StartedToFirstView("only_yes_first_view"));
 }
 
 // A configuration one byte pair larger than the configuration memory (64 KB here): the remote's

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
@@ -16,6 +17,7 @@
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/kvf_document.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/gui/question_box.h"
 #include "kestro/resources/string_table.h"
 
 namespace kestro::app {
@@ -87,14 +89,22 @@ CRevertDlg::CRevertDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "KestroEdi
   SetSizerAndFit(sizer);
   yes->SetDefault();
   yes->SetFocus();
-  SetEscapeId(wxID_NO);
   SetAffirmativeId(wxID_YES);
+  // Yes throws the changes away: only the buttons answer.
+  gui::AnswerByButtonsOnly(*this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_YES); }, wxID_YES);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, wxID_NO);
   CentreOnParent();
 }
 
 int CRevertDlg::ShowModal() { return wxDialog::ShowModal() == wxID_YES ? kYes : kNo; }
+
+bool AskYesNoBox(wxWindow* parent, const wxString& text) {
+  // wxWidgets' own box: the toolkit's closes on Escape and on its close box.
+  wxGenericMessageDialog box(parent, text, "KestroEdit", wxYES_NO | wxICON_QUESTION | wxCENTRE);
+  gui::AnswerByButtonsOnly(box);
+  return box.ShowModal() == wxID_YES;
+}
 
 // ---- CNameEntryDlg ----
 

@@ -68,7 +68,7 @@ bool CDocumentHost::AskOkCancel(unsigned, const std::string& text) {
 }
 
 bool CDocumentHost::AskYesNo(const std::string& text) {
-  return wxMessageBox(WxText(text), "KestroEdit", wxYES_NO | wxICON_QUESTION, Parent()) == wxYES;
+  return AskYesNoBox(Parent(), WxText(text));
 }
 
 std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRequest& request) {

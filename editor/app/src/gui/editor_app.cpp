@@ -635,8 +635,7 @@ std::optional<int> CEditorApp::RunNewConfigDialog(const NewConfigRequest& reques
 }
 
 bool CEditorApp::AskYesNo(unsigned, const std::string& text) {
-  return wxMessageBox(WxText(text), "KestroEdit", wxYES_NO | wxICON_QUESTION, mainShown_ ? mainFrame_ : nullptr) ==
-         wxYES;
+  return AskYesNoBox(mainShown_ ? mainFrame_ : nullptr, WxText(text));
 }
 
 void CEditorApp::ShowMessage(unsigned, const std::string& text, IModelHost::Icon icon) {

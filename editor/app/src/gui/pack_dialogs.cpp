@@ -31,9 +31,7 @@ PackDialogHooks& PackHooks() {
         return dlg.GetPath();
       },
       [](wxWindow* parent, const wxString& text, long style) { wxMessageBox(text, "KestroEdit", style, parent); },
-      [](wxWindow* parent, const wxString& text) {
-        return wxMessageBox(text, "KestroEdit", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
-      },
+      [](wxWindow* parent, const wxString& text) { return AskYesNoBox(parent, text); },
   };
   return hooks;
 }

@@ -380,6 +380,13 @@ void CGreyUserInterface::OnShortTimer() {
 
 // ----- Kind 10: menu values -----
 
+void CGreyUserInterface::BringStatusIconsToFront() {
+  CFrameWidget* frames[2] = {m_status.GetClockFrame(), m_status.GetBatteryIcon()};
+  for (CFrameWidget* frame : frames) {
+    if (frame && frame->GetParent()) frame->BringToFront();
+  }
+}
+
 void CGreyUserInterface::OnMenuValue(uint32_t value) {
   if (m_mode != Traits::kModeBrand) m_lastMenuValue = value;
   if (value == 0) {
@@ -398,10 +405,7 @@ void CGreyUserInterface::OnMenuValue(uint32_t value) {
     return;
   }
   if (value == 1) {
-    CFrameWidget* frames[2] = {m_status.GetClockFrame(), m_status.GetBatteryIcon()};
-    for (CFrameWidget* frame : frames) {
-      if (frame && frame->GetParent()) frame->BringToFront();
-    }
+    BringStatusIconsToFront();
     return;
   }
   if (value == 2) {

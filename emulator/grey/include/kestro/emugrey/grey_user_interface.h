@@ -141,6 +141,8 @@ class CGreyUserInterface : public IUserInterface, public IWidgetController {
   void AnimateCentreIcon(bool opening);
   void ShowBatteryIcon(bool show);
   void ShowClock(bool show);
+  // A dropped list stands in the top area: the clock and the battery icon go in front of it.
+  void BringStatusIconsToFront();
   // Bit 0 shows the clock, bit 1 the 24-hour form.
   void SetClockFormat(uint8_t format);
   uint8_t GetClockFormat() const { return m_status.GetClockFormat(); }

@@ -223,8 +223,15 @@ class CSetupWizard : public CEventHandler {
   std::vector<std::unique_ptr<CRtDevice>> m_componentDevices;
   std::vector<std::unique_ptr<COwnedText>> m_componentNames;
   IMenuScreen* m_componentMenu = nullptr;
-  // A component menu put away (with the rows it lists) while it may still be on the stack.
+  // A component menu put away while it may still be on the stack.
   CRetiredObjects m_retired;
+  // The rows of the component menus put away: the top bar's device tab shows the name of the one
+  // chosen until the wizard is left and the tab shows the real device again.
+  struct ComponentRows {
+    std::vector<std::unique_ptr<CRtDevice>> devices;
+    std::vector<std::unique_ptr<COwnedText>> names;
+  };
+  std::vector<std::shared_ptr<ComponentRows>> m_shownComponents;
   // The lists.
   int m_listKind = 0;
   std::unique_ptr<codedb::CBrandList> m_brandList;

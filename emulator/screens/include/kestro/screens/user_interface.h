@@ -131,6 +131,9 @@ class CUserInterface : public IUserInterface, public IWidgetController {
   void AnimateNoIR(bool forward);
   void ShowBatteryIcon(bool show);
   void ShowClock(bool show);
+  // A dropped list stands in the top area: the clock, weekday, am/pm and battery icons go in
+  // front of it.
+  void BringStatusIconsToFront();
   void ShowStripedPanel(bool show);
   void ShowStripes(bool show) { ShowStripedPanel(show); }
   void CreateStatusFrame();

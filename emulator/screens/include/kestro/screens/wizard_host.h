@@ -81,6 +81,9 @@ class IWizardHost {
   virtual void RebuildDevicePanels(CRtDevice* device) = 0;
   virtual void ShowClock(bool show) = 0;
   virtual void ShowBatteryIcon(bool show) = 0;
+  // The wizard's own menu has dropped its list: the status icons go in front of it, as the
+  // controller puts them in front of its own menus' lists.
+  virtual void BringStatusIconsToFront() {}
   virtual void AnimateIRIcon(int start) = 0;
   // Keeps the soft-key labels aside (colour: four, grey: two) while a wizard page is open.
   virtual void SaveWizardKeyLabels() = 0;

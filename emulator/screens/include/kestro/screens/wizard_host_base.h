@@ -42,6 +42,7 @@ class TControllerWizardHost : public IWizardHost {
   void RebuildDevicePanels(CRtDevice* device) override { m_ui.RebuildDevicePanels(device); }
   void ShowClock(bool show) override { m_ui.ShowClock(show); }
   void ShowBatteryIcon(bool show) override { m_ui.ShowBatteryIcon(show); }
+  void BringStatusIconsToFront() override { m_ui.BringStatusIconsToFront(); }
   void AnimateIRIcon(int start) override { m_ui.AnimateIRIcon(start); }
   void ClearKeyLabel(int key) override { m_ui.SetKeyLabel(key, nullptr, nullptr, nullptr, 0); }
   CTimer* GetSearchTimer() override { return m_ui.GetSearchTimer(); }

@@ -15,6 +15,9 @@ void ShellInput::ReleasePointerKey() {
 
 void ShellInput::RoutePointer(int x, int y, bool down, bool move, bool skinMode) {
   if (!skinMode) {
+    penDown_ = down;
+    penX_ = x;
+    penY_ = y;
     sink_.Touch(x, y, down);
     return;
   }
@@ -56,6 +59,18 @@ void ShellInput::RoutePointer(int x, int y, bool down, bool move, bool skinMode)
       sink_.HardKey(key, true);
       pointerKey_ = key;
     }
+    sink_.UpdateWindow();
+  }
+}
+
+void ShellInput::EndPointer() {
+  if (penDown_) {
+    penDown_ = false;
+    sink_.Touch(penX_, penY_, false);
+  }
+  dragging_ = false;
+  if (pointerKey_ >= 0) {
+    ReleasePointerKey();
     sink_.UpdateWindow();
   }
 }

@@ -53,7 +53,7 @@ class LcdCanvas : public wxWindow {
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_LEFT_DCLICK}) {
       Bind(type, [this](wxMouseEvent& e) { frame_->OnCanvasMouse(e); });
     }
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { frame_->EndHeldPointer(); });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { frame_->OnCanvasKey(e, true); });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { frame_->OnCanvasKey(e, false); });
     Bind(wxEVT_CHAR, [this](wxKeyEvent& e) { frame_->OnCanvasChar(e); });
@@ -507,6 +507,14 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
   }
 }
 
+void EmulatorFrame::EndHeldPointer() {
+  if (mouseDown_) {
+    mouseDown_ = false;
+    input_.EndPointer();
+  }
+  if (canvas_->HasCapture()) canvas_->ReleaseMouse();
+}
+
 void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
   if (down) firstPlace_.UserActed();
   const int code = event.GetKeyCode();
@@ -698,6 +706,9 @@ void EmulatorFrame::RunWaitingRequests() {
 
 void EmulatorFrame::OnClose(wxCloseEvent& event) {
   if (closing_) return;
+  // A press held on the window ends first: the firmware hears its end before the questions, and the
+  // window that goes holds no capture.
+  EndHeldPointer();
   // The save question comes first: a save that fails and is answered Cancel keeps the program.
   if (event.CanVeto() && !OfferToSaveConfiguration()) {
     event.Veto();

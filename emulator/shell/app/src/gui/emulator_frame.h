@@ -100,6 +100,10 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   // Painting and input of the drawing area (LcdCanvas forwards them).
   void PaintCanvas(wxDC& dc, const wxRegion& update);
   void OnCanvasMouse(wxMouseEvent& event);
+  // The left button's hold on the canvas ends without its release (the window closes, another
+  // window took the mouse): the firmware hears the touch or skin key end, and the mouse capture is
+  // given back, so that the window may go.
+  void EndHeldPointer();
   void OnCanvasKey(wxKeyEvent& event, bool down);
   void OnCanvasChar(wxKeyEvent& event);
 

@@ -5,6 +5,7 @@
 #include <wx/generic/msgdlgg.h>
 
 #include "kestro/emushell/layout.h"
+#include "kestro/gui/question_box.h"
 
 namespace kestro::emushell {
 
@@ -19,6 +20,7 @@ int ShowEmulatorMessage(wxWindow* parent, const wxString& text, long style) {
   // wxWidgets' own box rather than the toolkit's: a window of this program, kept on top, which the
   // program's tests can find and answer.
   wxGenericMessageDialog box(parent, text, MessageLayout().windowClass, style | wxSTAY_ON_TOP | wxCENTRE);
+  if (gui::IsYesNoOnly(style)) gui::AnswerByButtonsOnly(box);
   return box.ShowModal();
 }
 

@@ -24,8 +24,9 @@ constexpr const char* kCloseWaitsTrace = "close requested: it waits for the answ
 void SetMessageLayout(const ShellLayout& layout);
 const ShellLayout& MessageLayout();
 
-// A box with the window class as its caption, kept above other windows (style: wxOK or wxYES_NO with an
-// icon). Returns wxID_OK, wxID_YES or wxID_NO.
+// A box with the window class as its caption, kept above other windows (style: wxOK, wxYES_NO or
+// wxYES_NO | wxCANCEL with an icon). Returns wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL. A question of
+// Yes and No alone is answered by its buttons only: Escape and its close box leave it up.
 int ShowEmulatorMessage(wxWindow* parent, const wxString& text, long style);
 
 // The About box ("About KestroEmulator") and the help box ("KestroEmulator Help") of the build, modal.

@@ -34,9 +34,13 @@ inline std::string StdText(const wxString& s) { return std::string(s.utf8_str())
 using toolkit::FileSystemPath;
 using toolkit::ToolkitPath;
 
+// The editor's question of Yes and No ("KestroEdit"): true for Yes. Only its buttons answer it:
+// Escape and its close box leave it up.
+bool AskYesNoBox(wxWindow* parent, const wxString& text);
+
 // The replace question (ReplaceQuestion) for `path` in the editor's Yes/No box: true for Yes.
 inline bool AskReplaceFile(wxWindow* parent, const std::string& path) {
-  return wxMessageBox(WxText(ReplaceQuestion(path)), "KestroEdit", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+  return AskYesNoBox(parent, WxText(ReplaceQuestion(path)));
 }
 
 // Runs `fn` on the GUI thread and returns its result. On the GUI thread it runs at once; from a

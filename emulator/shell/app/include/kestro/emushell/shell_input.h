@@ -35,6 +35,10 @@ class ShellInput {
   // (a press, a move with the button held, or a release when false); `move`: a move, not a press or
   // release.
   void RoutePointer(int x, int y, bool down, bool move, bool skinMode);
+  // The left button's hold ends without its release reaching the window (the window closes, or
+  // another window took the mouse): a touch lifts where it last was, a skin key held by the pointer
+  // comes up, a drag of the window stops.
+  void EndPointer();
   // A key of the keyboard (Windows virtual-key code) went down or up: the hard key it presses, when
   // its state changes. Auto-repeated downs therefore reach the firmware once.
   void KeyboardKey(int vk, bool down);
