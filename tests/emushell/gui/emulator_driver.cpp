@@ -389,7 +389,10 @@ void EmulatorFixture::AskToSave(Emulator& e, bool reload, const std::vector<uint
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].connection->SendPath(*handedOver));
   } else {
-    ASSERT_TRUE(e.PopupMenuCommand("c", [] { return Emulator::Windows().size() > 1; })) << e.Log();
+    ASSERT_TRUE(e.PopupMenuCommand("c", [] {
+      const auto ids = Emulator::Windows();
+      return ids && ids->size() > 1;
+    })) << e.Log();
   }
 }
 
@@ -418,8 +421,8 @@ void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, con
     std::string box;
     for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(50ms)) {
-      const std::vector<std::string> ids = Emulator::Windows();
-      if (ids.size() == 2) box = ids[0] == e->MainWindow() ? ids[1] : ids[0];
+      const auto ids = Emulator::Windows();
+      if (ids && ids->size() == 2) box = (*ids)[0] == e->MainWindow() ? (*ids)[1] : (*ids)[0];
     }
     ASSERT_FALSE(box.empty()) << "the question's window";
     // Escape, or the close box; then No, through the same queue of X events: the box that takes No
@@ -475,7 +478,7 @@ void EmulatorFixture::CheckAHeldPressEndsWithTheWindow(int x, int y, const std::
     // What shows when the program did not end (an assertion's box): the titles of the windows.
     std::string shown;
     if (status != 0) {
-      std::istringstream ids(VisibleWindows(""));
+      std::istringstream ids(VisibleWindows("").value_or(""));
       for (std::string id; ids >> id;) shown += Tool({"xdotool", "getwindowname", id});
     }
     e->Release();

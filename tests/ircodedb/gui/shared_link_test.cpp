@@ -23,7 +23,7 @@ class Host : public app::ITransferHost {
   void SetCaption(const std::string&) override {}
   void SetBar(int) override {}
   Answer AskYesNoCancel(unsigned, const std::string&) override { return Answer::Cancel; }
-  void ShowCannotOpen(const std::string&) override {}
+  void ShowCannotOpen(const std::string&, const std::string&) override {}
   void SelectModelByFormat(uint32_t, const app::CapabilityAnswer&) override {}
   int DetectDeviceModel(const app::CapabilityAnswer&) override {
     ++detections;
