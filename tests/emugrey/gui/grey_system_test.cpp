@@ -219,6 +219,18 @@ const char* const kGreySetupHex =
 
 class GreyScreensWalk : public GreyWithSystem {
  protected:
+  // Holds the centre icon until the setup page shows (two seconds held on the program's clock). A
+  // program on a busy machine may take the press only after the clock has moved on, and its hold
+  // then starts there: the clock moves on again, the button still held, until the page shows.
+  void HoldCentreForTheSetupPage(Emulator& e) {
+    const auto setupPage = [this](const Screen& s) { return Lcd(s, window_).Marked(6, 169, 234, 207) > 800; };
+    e.Press(kLcdX + 120, kLcdY + 50);
+    for (int tries = 0; tries < 4; ++tries) {
+      EXPECT_TRUE(e.Advance(2500ms));
+      if (setupPage(WaitForScreen("grey_setup_held", setupPage, 15))) break;
+    }
+    e.Release();
+  }
   // A start with the settings stored (no calibration; the calibration has its own tests above);
   // the first view once its tabs have come in. Screenshots are named by `prefix`.
   std::unique_ptr<Emulator> StartSetUp(const std::string& file, const std::string& prefix, Screen* first) {
@@ -593,9 +605,7 @@ TEST_F(GreyScreensWalk, LeavingBrandFromStepOneOffersTheTvOnceAndEndsInTheFirstV
   EXPECT_TRUE(centre(s) == icon) << "the centre icon as at the start";
   // The setup page (the centre icon held two seconds on the program's clock) and closed by a tap
   // on the centre icon: the icon comes back whole where the empty indicator stood.
-  e->Press(kLcdX + 120, kLcdY + 50);
-  EXPECT_TRUE(e->Advance(2500ms));
-  e->Release();
+  HoldCentreForTheSetupPage(*e);
   s = Settled("grey_leave_setup_page", s, [](const Lcd& lcd) { return lcd.Marked(6, 169, 234, 207) > 800; });
   s = Tap(*e, 120, 50, "grey_leave_setup_closed", s, &Lcd::ShowsFirstView);
   EXPECT_TRUE(centre(s) == icon) << "the centre icon after the setup page";
@@ -632,9 +642,7 @@ TEST_F(GreyScreensWalk, TheSetupPageShowsSetupOverTheCentreIconEachTime) {
   for (const char* time : {"first", "second"}) {
     SCOPED_TRACE(time);
     const std::string name = std::string("grey_setup_again_") + time;
-    e->Press(kLcdX + 120, kLcdY + 50);
-    EXPECT_TRUE(e->Advance(2500ms));
-    e->Release();
+    HoldCentreForTheSetupPage(*e);
     s = Settled(name + "_page", s, setupPage);
     ASSERT_TRUE(setupPage(Lcd(s, window_))) << e->Log();
     EXPECT_GT(Lcd(s, window_).Marked(90, 39, 150, 63), 60 * 24 * 3 / 4) << "SETUP over the centre icon";
