@@ -288,14 +288,16 @@ void CBitmapPickerDlg::OnDoubleClick(wxCommandEvent&) {
   ReplaceFromFile(index, dlg.GetPath());
 }
 
+// The list draws the picker's pictures, and hiding the dialog redraws it (the focus leaves it): the
+// dialog goes first, then the picker hands on or frees the pictures the list showed.
 void CBitmapPickerDlg::OnOk(wxCommandEvent&) {
-  picker_.Ok(replace_);
   EndModal(wxID_OK);
+  picker_.Ok(replace_);
 }
 
 void CBitmapPickerDlg::OnCancel(wxCommandEvent&) {
-  picker_.Cancel();
   EndModal(wxID_CANCEL);
+  picker_.Cancel();
 }
 
 }  // namespace kestro::app
