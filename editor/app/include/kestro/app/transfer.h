@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kestro/app/current_model.h"
+#include "kestro/common/configuration_size.h"
 #include "kestro/model/kvf_format.h"
 #include "kestro/platform/serial_port.h"
 
@@ -36,8 +37,9 @@ enum TransferPhase : int { kPhaseWriting = 0, kPhaseConnecting = 1, kPhaseTransf
 
 // An upload is taken for configurations of 1 byte up to below this size.
 constexpr unsigned long kMaxUploadBytes = 6291456;
-// A compressed upload never decompresses to more than this (the most the link receives).
-constexpr size_t kMaxDecompressedUploadBytes = 8u * 1024u * 1024u;
+// A compressed upload never decompresses to more than this (the most the link receives: the largest
+// configuration a remote holds).
+constexpr size_t kMaxDecompressedUploadBytes = kMaxConfigurationSize;
 
 // Captions and message texts of the transfers.
 extern const char* const kTextGenerating;    // "Generating RC device Configuration..."
