@@ -158,7 +158,7 @@ save_copy tv-deleted
 [ "$(first_device "$work/tv-deleted.kvf")" = 0 ] || fail "a device is left after TV was deleted"
 # Ctrl+Z after that save: TV is back and the configuration differs from its file, so the title says
 # so and File > Exit asks (answered Cancel); the next save holds TV again.
-xdotool key ctrl+z
+press "$main" ctrl+z
 wait_tree tv-undone differs tv-deleted || fail "Ctrl+Z did not bring TV back"
 wait_title "$main" "$title \\[modified\\]\$" 60 || fail "after Ctrl+Z the title reads $(window_title "$main")"
 xdotool mousemove 60 78 click 1; sleep 0.5
@@ -172,11 +172,10 @@ fi
 kill -0 "$pid" 2>/dev/null || { fail "the editor ended at File > Exit"; echo "0 passed, 1 failed"; exit 1; }
 save_copy tv-undone && same_file panel-undone tv-undone
 # TV selected and deleted again, as before.
-xdotool mousemove 75 "$(row 1)" click 1; sleep 0.3
-xdotool key Home; sleep 0.2; xdotool key KP_Subtract; sleep 0.2
-xdotool key Down; sleep 0.2; xdotool key KP_Add; sleep 0.2; xdotool key Down; sleep 0.3
+# Each key waits for the row it selects: the window the question left may still be taking focus.
+select_first_item && tree_keys 0 Home KP_Subtract Down KP_Add Down
 settle tv-selected-again || fail "the tree does not stand still"
-xdotool key Delete
+press "$main" Delete
 wait_tree tv-deleted-again differs tv-selected-again || fail "TV was not deleted again"
 save_copy tv-deleted-again && same_file tv-deleted tv-deleted-again
 # Add Device from the DEVICES item's context menu.

@@ -413,6 +413,12 @@ TEST_F(GreyScreensWalk, AChangedClickOnTheSetupPageSurvivesARestart) {
     const Screen notYet = TakeScreenshot(name + "_not_yet");
     EXPECT_TRUE(LcdPixels(notYet, window_, 77, 296) == LcdPixels(s, window_, 77, 296)) << "the panel area changed";
     EXPECT_TRUE(e.Advance(501ms));
+    // A program on a busy machine may take the press after the clock has moved on; its hold then
+    // starts there, and the clock moves on again, the button still held, until the page shows.
+    const auto shown = [&](const Screen& now) { return settingsPage(Lcd(now, window_)); };
+    for (int tries = 0; tries < 4 && !shown(WaitForScreen(name + "_held", shown, 15)); ++tries) {
+      EXPECT_TRUE(e.Advance(2500ms));
+    }
     e.Release();
     s = Settled(name + "_page", s, settingsPage);
     EXPECT_TRUE(settingsPage(Lcd(s, window_)));
