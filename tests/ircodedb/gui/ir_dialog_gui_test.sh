@@ -31,6 +31,9 @@ install_settings
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" Default_Type dword:1 || fail "kestro-settings set"
 mkdir -p "$work/files"
 "$build/tests/ircodedb/kestro-jet-file" loop "$work/files/loop.mdb" || fail "no looping database"
+# Made 10 MiB long with empty pages: the reader's deadline (a few seconds and one more a MiB) then
+# lies well past the time a busy machine takes to find the busy box and click its Cancel.
+truncate -s 10M "$work/files/loop.mdb" || fail "the looping database could not be lengthened"
 XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/loop.mdb" || fail "kestro-settings set"
 cp "$fixtures/kvf/rich_20001.kvf" "$work/files/rich_20001.kvf"
 title='^KestroEdit \[Quorin\] - rich_20001.kvf$'
@@ -111,10 +114,14 @@ set_ir_through_the_busy_box() {
   local box dialog
   xdotool mousemove $((sx + 72)) 132 click 1
   box=$(busy_box) || { fail "$1: no busy box"; return 1; }
-  shot "busy-$1"
   if [ "$1" = cancelled ]; then
-    eval "$(xdotool getwindowgeometry --shell "$box")"
-    xdotool mousemove $((X + WIDTH - 64)) $((Y + HEIGHT - 26)) click 1
+    local bx by bw bh
+    read -r bx by bw bh <<<"$(geometry "$box")"
+    [ -n "$bh" ] || { fail "$1: the busy box went before its Cancel was clicked"; return 1; }
+    shot "busy-$1"
+    xdotool mousemove $((bx + bw - 64)) $((by + bh - 26)) click 1
+  else
+    shot "busy-$1"
   fi
   wait_unmapped "$box" 60 || { fail "$1: the busy box stayed"; return 1; }
   if [ "$1" = "waited out" ]; then
