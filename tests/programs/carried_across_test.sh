@@ -12,7 +12,8 @@
 # record reader (kvf_groups) and keeps the edits (after the emulator both); the stages that write the
 # same configuration again are byte-equal to the one before apart from the date of writing and the
 # checksum. Driven with xdotool on X displays of their own (the emulator's step has one of its own).
-#   carried_across_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+#   carried_across_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR [FAMILY]
+# With FAMILY (Zandor or Velmar) only that family's configuration is carried.
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
 set -uo pipefail
 
@@ -21,6 +22,7 @@ KESTRO_GUI_TOOLS="xdotool import cmp"
 need_built downloader/Download tests/programs/emulator_add_step tests/programs/emulator_add_step_grey
 groups_tool=$build/tests/programs/kvf_groups
 elements_tool=$build/tests/editordoc/kvf_elements
+only=${4:-}
 install_settings
 
 # check_groups STAGE ROW FILE: the file is read whole by the record reader for the model of ROW, and
@@ -87,6 +89,7 @@ make_exe() {
 # family:fixture:format:model row of the record reader:the emulator's ADD step
 for family in Zandor:rich_60301.kvf:0x60301:3:emulator_add_step Velmar:rich_60001.kvf:0x60001:2:emulator_add_step_grey; do
   IFS=: read -r name fixture format row step <<<"$family"
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
   uploaded=
   base=${fixture%.kvf}
   file=$work/files/$base.kvf

@@ -7,7 +7,8 @@
 # configuration whose save is that file apart from the date of writing and the checksum. Both the
 # colour (Zandor) and the grey (Velmar) configuration go this way. Driven with xdotool on an X display
 # of its own.
-#   download_upload_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+#   download_upload_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR [FAMILY]
+# With FAMILY (Zandor or Velmar) only that family's configuration goes this way.
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when Download is not built.
 set -uo pipefail
 
@@ -15,12 +16,14 @@ KESTRO_GUI_TOOLS="xdotool import cmp"
 . "$(dirname "$0")/programs_lib.sh"
 need_built downloader/Download
 
+only=${4:-}
 install_settings
 # family:fixture:format:the remote's first capability word for the editor's plain rows. The editor
 # takes a remote for a Zandor by that word and then always compresses: the colour plain rows give it
 # another first word. The packed program checks the word against its file's format.
 for family in Zandor:rich_60301.kvf:0x60301:1 Velmar:rich_60001.kvf:0x60001:0x60001; do
   IFS=: read -r name source format first <<<"$family"
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
   fixture=$work/files/rich-$format.kvf
   cp "$source_dir/tests/fixtures/kvf/$source" "$fixture"
   title="^KestroEdit \\[$name\\] - rich-$format\\.kvf\$"
