@@ -398,7 +398,8 @@ const Step kTryInstall{"TRY Install", 200, 19};
 // for the TV that carries its modified mark: the wizard that is left is not deleted while it still
 // runs (the sanitizer build reports a use after free otherwise), the mode is USE, and the offer
 // for the TV comes at most once (not after Install, which clears the mark); declined, nothing more
-// comes.
+// comes; the whole LCD is then as before BRAND (the top area's tabs and the bottom bar's page
+// counter included).
 TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer) {
   struct Row {
     const char* name;
@@ -417,6 +418,7 @@ TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer)
     SCOPED_TRACE(row.name);
     ProgramWalk walk(0);
     ASSERT_TRUE(walk.Tv() && walk.Tv()->NeedsProgramming()) << "the TV's modified mark";
+    const std::vector<uint32_t> plain = walk.Rows(0, 320);
     walk.BrandByModeMenu();
     ASSERT_EQ(walk.ui->GetMode(), BuildTraits::kModeBrand);
     for (const Step& step : row.steps) {
@@ -433,6 +435,7 @@ TEST(GreyWizardByTaps, LeavingBrandFromEveryPageEndsInUseModeWithAtMostOneOffer)
     EXPECT_EQ(walk.ui->GetMode(), BuildTraits::kModeUse);
     EXPECT_FALSE(walk.ui->IsBoxOpen()) << "no second offer";
     EXPECT_EQ(walk.ui->GetWizard(), nullptr);
+    EXPECT_TRUE(walk.Rows(0, 320) == plain) << "the LCD as before BRAND";
     walk.run.host.Advance(5000);
     EXPECT_FALSE(walk.ui->IsBoxOpen());
   }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/bitmap.h"
@@ -318,18 +321,30 @@ class WizardTwoTypes : public Wizard {
     combo_ = true;
     Wizard::SetUp();
   }
-  // The top bar's device tab, which shows the device's (or the chosen component's) name, as the
-  // frame buffer shows it.
-  std::vector<uint32_t> DeviceTab() {
-    auto* nav = dynamic_cast<CNavigationScreen*>(Ui().GetNavigation());
-    CWidget* tab = nav ? nav->GetButton(CNavigationScreen::kTopBar, CNavigationScreen::kGroupDevice) : nullptr;
-    if (!tab) return {};
+  // The whole top bar as the frame buffer shows it: the section's picture behind the tabs, the
+  // device tab with the device's (or the chosen component's) name, the page counter and the clock.
+  std::vector<uint32_t> TopBar() {
     const EmuBitmap& lcd = *run.host.FrameBuffer();
     std::vector<uint32_t> pixels;
-    for (int y = tab->GetTop(); y <= tab->GetBottom(); ++y) {
-      for (int x = tab->GetLeft(); x <= tab->GetRight(); ++x) pixels.push_back(lcd.Pixel(x, y) & 0xFFFFFF);
+    for (int y = 0; y < CUserInterface::kTopBarHeight; ++y) {
+      for (int x = 0; x < lcd.Width(); ++x) pixels.push_back(lcd.Pixel(x, y) & 0xFFFFFF);
     }
     return pixels;
+  }
+  // The bar's pixels that differ from `plain`, and the first of them, for a failure's message.
+  static std::string Differences(const std::vector<uint32_t>& bar, const std::vector<uint32_t>& plain, int width) {
+    if (bar.size() != plain.size()) return "sizes " + std::to_string(bar.size()) + " and " + std::to_string(plain.size());
+    size_t count = 0, first = 0;
+    for (size_t i = bar.size(); i-- > 0;) {
+      if (bar[i] == plain[i]) continue;
+      ++count;
+      first = i;
+    }
+    if (count == 0) return "none";
+    char text[120];
+    std::snprintf(text, sizeof(text), "%zu pixels differ, the first at (%zu, %zu): %06x, plain %06x", count,
+                  first % static_cast<size_t>(width), first / static_cast<size_t>(width), bar[first], plain[first]);
+    return text;
   }
   // Taps the component menu's row that carries `type`.
   void TapComponent(const std::string& type) {
@@ -346,7 +361,9 @@ class WizardTwoTypes : public Wizard {
 
 // The top bar's device tab shows the name of the component chosen while the wizard goes on; every
 // way on from there draws it while that name still lives (the sanitizer build stops at a read after
-// free otherwise), and once the wizard is left the tab is the plain device view's again.
+// free otherwise), and once the wizard is left the whole top bar is the plain device view's again:
+// the device tab, and the section's picture behind the tabs and the page counter (the wizard's
+// pages leave the bar's plain white fill there).
 TEST_F(WizardTwoTypes, TheChosenComponentsNameLivesUntilTheWizardIsLeft) {
   const struct {
     const char* name;
@@ -386,12 +403,16 @@ TEST_F(WizardTwoTypes, TheChosenComponentsNameLivesUntilTheWizardIsLeft) {
          Press(31);
        }},
   };
+  // The plain device view of Combo, before any wizard.
+  Choose(c.combo);
+  ASSERT_EQ(Ui().GetCurrentDevice(1), Device(c.combo));
+  const std::vector<uint32_t> plain = TopBar();
+  const int width = run.host.FrameBuffer()->Width();
+  SaveScreen(run.host, "wizard_left_plain_view");
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     Choose(c.combo);
     ASSERT_EQ(Ui().GetCurrentDevice(1), Device(c.combo));
-    const std::vector<uint32_t> plain = DeviceTab();
-    ASSERT_FALSE(plain.empty());
     EnterBrand();
     Choose(c.combo);
     ASSERT_TRUE(W().IsComponentMenuShown());
@@ -401,7 +422,7 @@ TEST_F(WizardTwoTypes, TheChosenComponentsNameLivesUntilTheWizardIsLeft) {
     way.onAndOut();
     ASSERT_EQ(Ui().GetMode(), BuildTraits::kModeUse);
     EXPECT_EQ(Ui().GetCodeDatabase(), nullptr);
-    EXPECT_TRUE(DeviceTab() == plain) << "the device tab as in the plain device view";
+    EXPECT_TRUE(TopBar() == plain) << "the top bar as in the plain device view: " << Differences(TopBar(), plain, width);
     SaveScreen(run.host, std::string("wizard_left_after_component_") + std::to_string(&way - ways));
   }
 }

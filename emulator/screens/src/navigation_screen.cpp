@@ -56,6 +56,13 @@ CNavContainer::CNavContainer(CWidget* parent, int16_t x, int16_t y, int16_t widt
   SetColors(kBarColour, kBarColour, kBarColour, kBarColour);
 }
 
+void CNavContainer::PaintWithPicture(CBitmap* picture) {
+  CBitmap* own = image_;
+  image_ = picture;
+  Invalidate();
+  image_ = own;
+}
+
 CNavTab::CNavTab(CWidget* bar, CNavigationScreen* screen, int16_t x, int16_t y, CBitmap* image, int section,
                  int key, uint8_t hardKey)
     : CStateButton(bar, x, y, image ? image->GetWidth() : 0, image ? image->GetHeight() : 0, false),
@@ -312,19 +319,26 @@ void CNavigationScreen::BarStep(int bar, int from, int to, int step, int steps) 
   m_bars[bar]->Show(true);
 }
 
-void CNavigationScreen::DrawBarPicture(const CScreenRect& area) {
-  // The picture of the section is the last frame of every transition into it.
+CBitmap* CNavigationScreen::SectionPicture() const {
   const int section = m_ui.GetSection();
   for (const Transition& t : m_barData[kTopBar].transitions) {
-    if (t.to != section || t.frames.empty()) continue;
-    CBitmap* image = t.frames.back()->GetImage();
-    if (!image) return;
-    const auto right = static_cast<int16_t>(area.right < image->GetWidth() ? area.right : image->GetWidth() - 1);
-    const auto bottom = static_cast<int16_t>(area.bottom < image->GetHeight() ? area.bottom : image->GetHeight() - 1);
-    if (area.left > right || area.top > bottom || area.left < 0 || area.top < 0) return;
-    LcdBlit(area.left, area.top, image, area.left, area.top, right, bottom);
-    return;
+    if (t.to == section && !t.frames.empty()) return t.frames.back()->GetImage();
   }
+  return nullptr;
+}
+
+void CNavigationScreen::DrawBarPicture(const CScreenRect& area) {
+  CBitmap* image = SectionPicture();
+  if (!image) return;
+  const auto right = static_cast<int16_t>(area.right < image->GetWidth() ? area.right : image->GetWidth() - 1);
+  const auto bottom = static_cast<int16_t>(area.bottom < image->GetHeight() ? area.bottom : image->GetHeight() - 1);
+  if (area.left > right || area.top > bottom || area.left < 0 || area.top < 0) return;
+  LcdBlit(area.left, area.top, image, area.left, area.top, right, bottom);
+}
+
+void CNavigationScreen::RepaintTopBar() {
+  CBitmap* image = SectionPicture();
+  if (image && image->GetWidth() > 0 && image->GetHeight() > 0) m_bars[kTopBar]->PaintWithPicture(image);
 }
 
 // --- Buttons ---

@@ -51,4 +51,8 @@ void CColourWizardHost::CreateStatusFrame() { m_ui.CreateStatusFrame(); }
 void CColourWizardHost::DeleteStatusFrame() { m_ui.DeleteStatusFrame(); }
 CFrameWidget* CColourWizardHost::GetStatusFrame() { return m_ui.GetStatusFrame(); }
 
+void CColourWizardHost::RestoreTopBar() {
+  if (INavigationScreen* nav = m_ui.GetNavigation()) nav->RepaintTopBar();
+}
+
 }  // namespace kestro::firmware

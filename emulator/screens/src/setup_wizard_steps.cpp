@@ -520,6 +520,7 @@ void CSetupWizard::LeaveBrandMode() {
     menu->Close();
     menu->Open();
   }
+  m_ui.RestoreTopBar();
   // The top bar shows the real device again: the chosen component's name may go.
   m_shownComponents.clear();
   m_leavingNow = false;

@@ -578,6 +578,66 @@ TEST_F(EmulatorWithSystem, APlayInTheWizardsTryPageLeavesTheTopBarAsItWas) {
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
 }
 
+// Leaving the wizard from the brand page (its Cancel) or from the TRY page (Install) gives the top
+// bar back as the device section shows it outside the wizard: the section's picture behind the tabs
+// and the page counter, where the wizard's pages leave the bar's white fill. The bar is compared
+// below the clock with the device section reached again from the home section.
+TEST_F(EmulatorWithSystem, LeavingTheWizardGivesTheTopBarBackAsTheDeviceSectionShowsIt) {
+  StoreSetup();
+  StoreGeneratedDatabase();
+  for (const bool install : {false, true}) {
+    const std::string prefix = install ? "left_by_install" : "left_by_cancel";
+    SCOPED_TRACE(prefix);
+    const std::string file = home_.File(prefix + ".kvf");
+    test::WriteFileBytes(file, GoldenFile());
+    auto e = Start({file});
+    ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+    ToTheBrandPage(*e, prefix);
+    if (HasFatalFailure()) return;
+    std::vector<Rgb> tryTab;
+    if (install) {
+      // "Arvona", the third button's "Next" (step 9), its "Next" (the TRY page), then "Install" (80 x 38
+      // at (163, 4)).
+      e->Click(kLcdX + 60, kLcdY + 36);
+      e->Click(kLcdX + 200, kLcdY + 146);
+      ASSERT_TRUE(Shows(*e, prefix + "_step9", ShowsWizardStep9)) << e->Log();
+      e->Click(kLcdX + 200, kLcdY + 269);
+      ASSERT_TRUE(Shows(*e, prefix + "_try", ShowsTryPage)) << e->Log();
+      tryTab = ModeTabPixels(Lcd(Settled(prefix + "_try_settled"), window_));
+      e->Click(kLcdX + 200, kLcdY + 20);
+    } else {
+      e->Click(kLcdX + 40, kLcdY + 146);  // the brand page's "Cancel" (75 x 38 at (3, 127))
+    }
+    // The device section, the TRY indicator gone from the mode tab.
+    ASSERT_TRUE(Shows(*e, prefix + "_left", [&](const Lcd& l) {
+      return l.ShowsDeviceSection() && (tryTab.empty() || ModeTabPixels(l) != tryTab);
+    })) << e->Log();
+    const std::vector<Rgb> left = TopBarBelowClock(Lcd(Settled(prefix + "_left_settled"), window_));
+    // The home tab ("HNotInH" at (141, 0)), then its device tab ("DInH" at (157, 15)); the TV's offer
+    // has been made.
+    e->Click(kLcdX + 168, kLcdY + 9);
+    ASSERT_TRUE(Lcd(WaitForLcd(*e, prefix + "_home", &Lcd::ShowsFirstView), window_).ShowsFirstView()) << e->Log();
+    e->Click(kLcdX + 198, kLcdY + 28);
+    const Screen plain = WaitForScreen(prefix + "_device_section", [&](const Screen& s) {
+      const Lcd l(s, window_);
+      return l.ShowsDeviceSection() && TopBarBelowClock(l) == left;
+    });
+    const std::vector<Rgb> bar = TopBarBelowClock(Lcd(plain, window_));
+    size_t differing = 0;
+    for (size_t i = 0; i < bar.size() && i < left.size(); ++i) differing += bar[i] != left[i];
+    EXPECT_TRUE(bar == left) << "the top bar below the clock after leaving: " << differing
+                             << " pixels differ from the device section's";
+    if (install) {
+      // Install changed the TV: the close asks to save it, and No lets the change go.
+      EXPECT_EQ(platform::CloseIpcWindows("ZandorEmulator"), 1);
+      ASSERT_TRUE(e->AnswerBoxWith("alt+n")) << e->Log();
+      EXPECT_EQ(e->Wait(), 0) << e->Log();
+    } else {
+      EXPECT_EQ(CloseByRequest(*e), 0);
+    }
+  }
+}
+
 TEST_F(EmulatorWithSystem, ADamagedFileShowsTheErrorScreen) {
   StoreSetup();
   HoldClock();

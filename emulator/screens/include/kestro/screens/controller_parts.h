@@ -59,6 +59,9 @@ class INavigationScreen : public CEventHandler {
   virtual void UpdatePageButtons() = 0;
   // Draws the current section's top-bar picture again over the area (absolute, inside the top bar).
   virtual void DrawBarPicture(const CScreenRect& area) = 0;
+  // Paints the whole top bar again as a section change leaves it: the current section's picture
+  // behind the bar's shown buttons (a repaint of the bar itself gives its plain fill there).
+  virtual void RepaintTopBar() = 0;
 };
 
 // The device or group menu of a section, also the ADD/MOVE picker.

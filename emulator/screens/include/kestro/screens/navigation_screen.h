@@ -25,6 +25,9 @@ class CNavContainer : public CFrameWidget {
  public:
   CNavContainer(CWidget* parent, int16_t x, int16_t y, int16_t width, int16_t height);
   bool HandleEvent(CFirmwareEvent*) override { return true; }
+  // Paints the bar's visible part once with the picture in place of its fill, its shown buttons
+  // over it; later repaints give the plain fill again.
+  void PaintWithPicture(CBitmap* picture);
 };
 
 // A section tab (key 0 home, 1 device, 2 macro), the mode tab (key 9) or a soft key (key 4).
@@ -107,6 +110,7 @@ class CNavigationScreen : public INavigationScreen {
   void SetNameButtonText(int button, const CTextString* text) override;
   void UpdatePageButtons() override;
   void DrawBarPicture(const CScreenRect& area) override;
+  void RepaintTopBar() override;
 
   // --- The screen's own operations ---
   void AnimateSection(int from, int to);
@@ -143,6 +147,8 @@ class CNavigationScreen : public INavigationScreen {
   };
 
   CBitmap* Image(const char* name) const;
+  // The current section's top-bar picture (the last frame of every transition into it), or null.
+  CBitmap* SectionPicture() const;
   void BuildTopBar(CWidget* parent);
   void BuildBottomBar(CWidget* parent);
   void AddTransition(int bar, int from, int to, const std::vector<std::string>& frames);

@@ -304,6 +304,7 @@ class CColourWizardHost : public TControllerWizardHost<CUserInterface> {
   // The colour top area has no tabs of its own to draw, and no mode button.
   void DrawModeTab(int, int, int) override {}
   void ShowModeButton(bool) override {}
+  void RestoreTopBar() override;
 };
 
 // The panel and press features with the setup wizard.

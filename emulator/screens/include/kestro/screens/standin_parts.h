@@ -27,6 +27,7 @@ class CStandInNavigation : public INavigationScreen {
   void SetNameButtonText(int, const CTextString*) override {}
   void UpdatePageButtons() override {}
   void DrawBarPicture(const CScreenRect&) override {}
+  void RepaintTopBar() override {}
   // The tab widget of a code (0, 1, 2, kTabModeCode).
   CFrameWidget* GetTab(int code) const;
   const CTextString* GetKeyLabel(int key) const override;

@@ -99,6 +99,10 @@ class IWizardHost {
   // The grey top area: one section tab (section, greyed, flag) and the mode button.
   virtual void DrawModeTab(int section, int greyed, int flag) = 0;
   virtual void ShowModeButton(bool show) = 0;
+  // The wizard has been left: the colour top bar painted again as the section shows it outside
+  // the wizard (its picture behind the tabs; the pages left the bar's plain fill there). The grey
+  // controller draws its own top area as it leaves BRAND.
+  virtual void RestoreTopBar() {}
 
   // The search timer (id kSearchTimer); setting another deletes the one there.
   virtual CTimer* GetSearchTimer() = 0;
