@@ -479,6 +479,10 @@ void CKVFView::OnUpdate(wxView*, wxObject* hint) {
   else if (controller_) controller_->OnUpdate(h->hint, h->object);
 }
 
+// Every close of the configuration passes here before its tree is emptied and its frame goes: a drag
+// that runs then ends without a drop, and gives back its capture while the tree still holds its items.
+void CKVFView::OnClosingDocument() { CancelDrag(); }
+
 bool CKVFView::OnClose(bool deleteWindow) {
   if (!GetDocument()->Close()) return false;
   wxView::Activate(false);
