@@ -9,6 +9,8 @@
 #   way   close  the main window's close (WM_DELETE_WINDOW, as a window manager's close box);
 #         keys   File > Exit by its keys (Alt+F, X);
 #         term   SIGTERM;
+#         delete Delete pressed (the dragged device goes), the button let go over MACRO GROUPS, then
+#                File > Exit by its keys;
 #   answer  the save question's answer (No or Yes), or "-" when none may come.
 # Each row checks: no toolkit assertion in the editor's output, the exit status (0, or 143 for
 # SIGTERM), and the saved file: untouched unless Yes, and after Yes Grp where the pointer left it.
@@ -108,6 +110,7 @@ start_drag() {
 rows=(
   "tree close -"
   "tree term -"
+  "tree delete No"
   "press close -"
   "move close No"
   "move close Yes"
@@ -127,6 +130,12 @@ for r in "${rows[@]}"; do
   shot "$case-held"
   case $way in
     close) "$build/tests/kestro-close-window" "$main" ;;
+    delete)
+      xdotool key Delete
+      wait_title "$main" "$title \\[modified\\]\$" 60 || fail "$case: Delete during the drag deleted nothing"
+      xdotool mouseup 1
+      alive "$case: after the button was let go"
+      menu_command "$main" alt+f x || fail "$case: the File menu did not open" ;;
     term) kill -TERM "$pid" ;;
     keys)
       xdotool key alt+f; sleep 0.5; xdotool key x

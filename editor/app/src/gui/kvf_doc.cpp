@@ -539,6 +539,9 @@ void CKVFView::RenameItem(TreeItem item) {
 
 void CKVFView::OnTreeCommand(wxCommandEvent& event) {
   if (!controller_) return;
+  // A command that comes while a drag runs (its key pressed with the button held) may take away the
+  // items the drag points at: the drag ends first, without a drop, and the command runs after it.
+  CancelDrag();
   int command = event.GetId();
   for (int c : kTreeCommands)
     if (MenuId(c) == command) command = c;
