@@ -1,5 +1,6 @@
 #include "kestro/app/gui/drag_button.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
@@ -57,7 +58,9 @@ class CDragWindow : public wxPopupWindow {
 
 CDragWindow* g_window = nullptr;
 
-// One drag: follows the pointer, tells the targets under it, ends on release or Esc.
+// One drag: follows the pointer, tells the targets under it, ends on release or Esc. While it runs
+// the keyboard serves the drag alone, and a window asked to close waits for its end: a command or a
+// close run from inside the drag would take away the windows and the element it works on.
 class DragLoop : public wxEvtHandler {
  public:
   DragLoop(wxWindow* source, int mode) : source_(source), mode_(mode), timer_(this) {}
@@ -73,6 +76,7 @@ class DragLoop : public wxEvtHandler {
     g_window->Bind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
     for (wxWindow* w : wxTopLevelWindows) {
       w->Bind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
+      w->Bind(wxEVT_CLOSE_WINDOW, &DragLoop::OnCloseRequest, this);
       hooked_.push_back(w);
     }
     // The pressed button keeps the pointer with the source (the window system's implicit grab);
@@ -85,8 +89,19 @@ class DragLoop : public wxEvtHandler {
     source_->Unbind(wxEVT_MOTION, &DragLoop::OnMotion, this);
     source_->Unbind(wxEVT_LEFT_UP, &DragLoop::OnLeftUp, this);
     source_->Unbind(wxEVT_KEY_DOWN, &DragLoop::OnKey, this);
-    for (wxWindow* w : hooked_)
-      if (w) w->Unbind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
+    for (wxWindow* w : hooked_) {
+      if (!w) continue;
+      w->Unbind(wxEVT_CHAR_HOOK, &DragLoop::OnCharHook, this);
+      w->Unbind(wxEVT_CLOSE_WINDOW, &DragLoop::OnCloseRequest, this);
+    }
+    // The closes asked for during the drag are made once the drag's caller has returned.
+    for (const PendingClose& c : closes_) {
+      wxWeakRef<wxWindow> window = c.window;
+      const bool force = c.force;
+      wxTheApp->CallAfter([window, force] {
+        if (window) window->Close(force);
+      });
+    }
     return dropped_;
   }
 
@@ -165,9 +180,21 @@ class DragLoop : public wxEvtHandler {
   void OnKey(wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) Finish(false, wxGetMousePosition());
   }
+  // Esc cancels the drag; no other key reaches a window or a menu while the drag runs.
   void OnCharHook(wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) Finish(false, wxGetMousePosition());
-    else e.Skip();
+  }
+  // A close asked for while the drag runs (the window system's close, the program's Exit) cancels
+  // the drag; the window closes after it.
+  void OnCloseRequest(wxCloseEvent& e) {
+    auto* window = dynamic_cast<wxWindow*>(e.GetEventObject());
+    if (!window) {
+      e.Skip();
+      return;
+    }
+    closes_.push_back({window, !e.CanVeto()});
+    if (e.CanVeto()) e.Veto();
+    Finish(false, wxGetMousePosition());
   }
   void OnTimer(wxTimerEvent&) {
     // Esc and a release the window's events may miss (the keyboard focus is elsewhere).
@@ -191,6 +218,11 @@ class DragLoop : public wxEvtHandler {
   wxGUIEventLoop loop_;
   wxWindow* target_ = nullptr;
   std::vector<wxWeakRef<wxWindow>> hooked_;
+  struct PendingClose {
+    wxWeakRef<wxWindow> window;
+    bool force;
+  };
+  std::vector<PendingClose> closes_;
   bool done_ = false, dropped_ = false, placed_ = false, allowed_set_ = false;
 };
 

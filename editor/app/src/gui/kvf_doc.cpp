@@ -479,6 +479,10 @@ void CKVFView::OnUpdate(wxView*, wxObject* hint) {
   else if (controller_) controller_->OnUpdate(h->hint, h->object);
 }
 
+// Every close of the configuration passes here before its tree is emptied and its frame goes: a drag
+// that runs then ends without a drop, and gives back its capture while the tree still holds its items.
+void CKVFView::OnClosingDocument() { CancelDrag(); }
+
 bool CKVFView::OnClose(bool deleteWindow) {
   if (!GetDocument()->Close()) return false;
   wxView::Activate(false);
@@ -535,6 +539,9 @@ void CKVFView::RenameItem(TreeItem item) {
 
 void CKVFView::OnTreeCommand(wxCommandEvent& event) {
   if (!controller_) return;
+  // A command that comes while a drag runs (its key pressed with the button held) may take away the
+  // items the drag points at: the drag ends first, without a drop, and the command runs after it.
+  CancelDrag();
   int command = event.GetId();
   for (int c : kTreeCommands)
     if (MenuId(c) == command) command = c;

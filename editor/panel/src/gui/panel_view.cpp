@@ -128,6 +128,9 @@ class PanelCanvas : public wxScrolledWindow {
   // The view must not reach a canvas that is gone: whichever of the two dies first, the other
   // forgets it.
   ~PanelCanvas() override {
+    // A press held while the window goes (a move or resize under way, a grid line held) ends with
+    // it: the capture is given back before the window is gone, whichever way it goes.
+    if (HasCapture()) ReleaseMouse();
     if (view_) view_->CanvasGone();
   }
   void Detach() { view_ = nullptr; }

@@ -133,6 +133,7 @@ class CKVFView : public wxView {
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;
   bool OnClose(bool deleteWindow) override;
+  void OnClosingDocument() override;
   void OnChangeFilename() override;
 
   CKVFChild* GetChildFrame() const { return frame_; }
