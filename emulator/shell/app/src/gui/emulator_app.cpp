@@ -65,8 +65,8 @@ bool EmulatorApp::ReadSettings(StartOptions* options) {
   options->store = store_.get();
   if (!ReadEmulatorSettings(*store_, options->settingsKey, &options->settings)) {
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-    std::fputs(platform::MissingSettingsKeyText(exe.GetName().utf8_string(), options->settingsKey, store_->root(),
-                                                exe.GetPath().utf8_string())
+    std::fputs(platform::MissingSettingsKeyText(toolkit::FileSystemPath(exe.GetName()), options->settingsKey,
+                                                store_->root(), toolkit::FileSystemPath(exe.GetPath()))
                    .c_str(),
                stderr);
     FatalMessage(nullptr, kNoSettingsText);
