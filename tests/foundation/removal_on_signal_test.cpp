@@ -110,6 +110,8 @@ TEST(RemoveFileOnSignal, AWatchMadeBeforeTheWriteCoversTheNewFileThroughout) {
       g_signal_at_hidden_name = SIGTERM;
       if (c.at_hidden_name) SetHiddenNameHookForTests(RaiseAtHiddenName);
       if (!WriteOwnFile(path, std::string("configuration"), nullptr, &watch)) ::_exit(3);
+      // The signal at the hidden name ends the write; a write that returned means it never came.
+      if (c.at_hidden_name) ::_exit(4);
       ::raise(SIGTERM);
     });
     EXPECT_EQ(end, SIGTERM);
