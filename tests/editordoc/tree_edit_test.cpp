@@ -231,6 +231,11 @@ TEST(TreeEdit, PasteEntriesFollowOneRuleInEveryMenu) {
     EXPECT_EQ(w.controller.UpdateCommand(app::kCmdPaste, false).enabled, r.editPaste);
     const auto menu = w.controller.ContextMenuFor(item, state);
     ASSERT_TRUE(menu.has_value());
+    // A Paste that must be offered is in the menu; one that must not be may be missing or greyed.
+    // (Paste Panel stands only in the menus of panels' owners; its rule is the menu bar's above.)
+    if (r.menuPaste) {
+      EXPECT_NE(menu->Find(app::kCmdPaste), nullptr);
+    }
     if (const app::MenuEntry* e = menu->Find(app::kCmdPastePanel)) {
       EXPECT_EQ(e->enabled, r.pastePanel);
     }

@@ -63,8 +63,26 @@ grp_shown_at() {
     [ "$(pixel "$1" $((cx + $2 + 50)) $((cy + $3 + 50)))" = "255,0,0" ]
 }
 # The floating copy of a Ctrl drag (102 x 52, titled as the program) is shown.
-copy_shown() { visible '^KestroEdit$' | while read -r id; do [ "$(window_size "$id")" = 102x52 ] && echo "$id"; done | grep -q .; }
+copy_window() { visible '^KestroEdit$' | while read -r id; do [ "$(window_size "$id")" = 102x52 ] && echo "$id"; done | head -1; }
+copy_shown() { [ -n "$(copy_window)" ]; }
 
+# With the button held, moves the pointer to ($1, $2) and waits until Grp shows moved by (30, 25).
+# The pointer rests there while the editor catches up (a slow editor is still moving Grp along the
+# motions it was sent); only when nothing has come for a while is it moved a pixel beside and back,
+# since a motion that came before the editor took the press is lost.
+move_until_grp_at() {
+  local x=$1 y=$2 look deadline=$((SECONDS + $(limit 60)))
+  xdotool mousemove "$x" "$y"
+  while [ $SECONDS -lt $deadline ]; do
+    for look in 1 2 3 4 5 6 7 8 9 10; do
+      grp_shown_at "$case-moved" 30 125 && return 0
+      sleep 0.2
+    done
+    xdotool mousemove $((x + 1)) $((y + 1)) mousemove "$x" "$y"
+  done
+  gave_up "$(limit 60)" "Grp moved to (30, 125)"
+  return 1
+}
 # Starts the editor on a fresh copy of the rich file and holds the button down in drag $1.
 start_drag() {
   local at_x at_y
@@ -98,7 +116,7 @@ start_drag() {
     press) xdotool mousedown 1; sleep 0.5 ;;
     move)
       xdotool mousedown 1
-      drag_until $((at_x + 30)) $((at_y + 25)) grp_shown_at "$case-moved" 30 125 ||
+      move_until_grp_at $((at_x + 30)) $((at_y + 25)) ||
         { fail "$case: Grp did not follow the pointer"; return 1; } ;;
     copy)
       xdotool keydown ctrl mousedown 1 keyup ctrl
@@ -138,9 +156,19 @@ for r in "${rows[@]}"; do
       menu_command "$main" alt+f x || fail "$case: the File menu did not open" ;;
     term) kill -TERM "$pid" ;;
     keys)
+      copy_before=$(geometry "$(copy_window)")
       xdotool key alt+f; sleep 0.5; xdotool key x
-      # The drag goes on: the editor runs, its copy follows the pointer; Esc ends it.
-      sleep 2
+      # The drag goes on: the editor runs, its copy follows the pointer; Esc ends it. The pointer
+      # moves on until the copy has followed it (or the editor has ended): the keys, sent before
+      # the motion, have been handled by then.
+      copy_moved() {
+        kill -0 "$pid" 2>/dev/null || return 0
+        local now
+        now=$(geometry "$(copy_window)")
+        [ -n "$now" ] && [ "$now" != "$copy_before" ]
+      }
+      eval "$(xdotool getmouselocation --shell)"
+      drag_until $((X - 40)) $((Y + 20)) copy_moved || fail "$case: the copy did not follow the pointer after Alt+F, X"
       if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         fail "$case: the editor ended at Alt+F, X during the drag (status $?)"
