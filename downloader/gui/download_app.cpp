@@ -24,7 +24,9 @@ int CDownloadApp::OnRun() {
   auto* wizard = new CWizardApp(nullptr, payload_, program_path_, *link_);
   OnWizardCreated(wizard);
   wizard->Run();
-  wizard->Destroy();
+  // However the wizard ended (Finish, or its window closed during a search), its threads end with
+  // it, here and now: the link they use goes next. A deferred Destroy would let them outlive it.
+  delete wizard;
   // The port the search or the download left open is closed with the link.
   link_.reset();
   return 0;
