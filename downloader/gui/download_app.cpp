@@ -2,6 +2,7 @@
 
 #include "download_app.h"
 
+#include "kestro/gui/assertion_output.h"
 #include "wizard.h"
 
 namespace kestro::downloader {
@@ -14,6 +15,7 @@ CDownloadApp::CDownloadApp() : program_path_(GetModulePath()) {
 CDownloadApp::~CDownloadApp() = default;
 
 bool CDownloadApp::OnInit() {
+  ::kestro::gui::WriteAssertionsAndGoOn("Download");
   link_ = MakeSerialDeviceLink();
   return true;
 }
