@@ -64,6 +64,7 @@ for n in 1 12 40; do
   failing "$n"; wait_saved "$work/saved" "$stamp" 3 2>/dev/null &&
     fail "$n failed searches: wait_saved ended while the progress window showed"
   failing "$n"; all_visible | grep -qx "$id" || fail "$n failed searches: all_visible left out the shown window"
+  rm -f "$work/gave-up"  # the waits above were to give up: a failure names none of them
 done
 
 # Failed searches that each take a while: the window is still found.
