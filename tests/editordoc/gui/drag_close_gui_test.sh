@@ -94,7 +94,8 @@ start_drag() {
   local at_x at_y
   cp "$fixtures/kvf/rich_60301.kvf" "$file"
   run_editor "$file"
-  main=$(wait_main "$title\$" 60) || return 1
+  # A start on a machine busy with other tests may take long; a row without its window fails.
+  main=$(wait_main "$title\$" 180) || { fail "$case: no main window"; return 1; }
   sleep 0.5
   if [ "$1" = tree ]; then
     # DEVICES (row 1) opened; its device (row 2) dragged towards MACRO GROUPS (row 3).
