@@ -366,8 +366,9 @@ TEST_F(DownloadProgram, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
 
 // The not-connected box on the 1024 x 768 screen, for a port the user may not open under a path of
 // 177 characters: the toolkit reports no fault (criticals end the program here), the box lies inside
-// the screen, and its text holds the whole path and the whole reason (the path broken between its
-// folders, so the text is compared without its blanks and line breaks).
+// the screen, its text lies inside the box (no line reaches past its right edge), and the text holds
+// the whole path and the whole reason (the path broken between its folders, so the text is compared
+// without its blanks and line breaks).
 TEST_F(DownloadProgram, ANotConnectedBoxFitsTheScreenWithTheWholeReason) {
   if (!test::HaveProgram("setpriv") || ::geteuid() != 0) GTEST_SKIP() << "needs root with setpriv";
   WriteProgram();
@@ -397,10 +398,15 @@ TEST_F(DownloadProgram, ANotConnectedBoxFitsTheScreenWithTheWholeReason) {
       << log_;
   const size_t at = log_.find("box at ");
   ASSERT_NE(at, std::string::npos) << log_;
-  int x = -1, y = -1, width = 0, height = 0;
-  ASSERT_EQ(std::sscanf(log_.c_str() + at, "box at %d,%d size %dx%d", &x, &y, &width, &height), 4);
+  int x = -1, y = -1, width = 0, height = 0, textRight = 0, inside = 0;
+  ASSERT_EQ(std::sscanf(log_.c_str() + at, "box at %d,%d size %dx%d text to %d of %d", &x, &y, &width, &height,
+                        &textRight, &inside),
+            6)
+      << log_;
   EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= 1024 && y + height <= 768)
       << "the box at " << x << "," << y << ", " << width << "x" << height << ", is not inside the 1024x768 screen";
+  EXPECT_GT(textRight, 0) << "the box shows no text";
+  EXPECT_LE(textRight, inside) << "the box's text reaches " << textRight << " pixels, past its inside of " << inside;
   EXPECT_TRUE(remote_.Transfers().empty());
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 
 #include "kestro/platform/atomic_file.h"
@@ -139,22 +141,56 @@ TEST(RemoveFileOnSignal, RemoveNowTakesOnlyTheFileWatched) {
     EXPECT_EQ(test::ReadFileBytes(path), std::vector<uint8_t>{'o'});
   }
   // The copy removed by someone else and another file made under the name: the file system may give
-  // the new file the removed one's inode number, yet it is not the file watched.
+  // the new file the removed one's inode number, yet it is not the file watched. The set-up is made
+  // again until a new file gets that number (each time a few new files are made, kept until the
+  // end, and the one with the number is moved under the name); a file system that never gives it
+  // while the file is watched leaves the row without that case, and says so.
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "a FIFO" : "a regular file");
-    test::WriteFileBytes(path, {'c'});
-    RemoveFileOnSignal watch(path);
-    ASSERT_EQ(::unlink(path.c_str()), 0);
-    if (fifo) {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    } else {
-      test::WriteFileBytes(path, {'o'});
+    const std::string others = dir.File("others");
+    std::filesystem::create_directory(others);
+    std::unique_ptr<RemoveFileOnSignal> watch;
+    bool reused = false;
+    for (int setup = 0; setup < 20 && !reused; ++setup) {
+      test::WriteFileBytes(path, {'c'});
+      struct stat removed {};
+      ASSERT_EQ(::lstat(path.c_str(), &removed), 0);
+      watch = std::make_unique<RemoveFileOnSignal>(path);
+      ASSERT_TRUE(watch->watching());
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      for (int n = 0; n < 8 && !reused; ++n) {
+        const std::string other = others + "/" + std::to_string(setup) + "-" + std::to_string(n);
+        if (fifo) {
+          ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0);
+        } else {
+          test::WriteFileBytes(other, {'o'});
+        }
+        struct stat made {};
+        ASSERT_EQ(::lstat(other.c_str(), &made), 0);
+        if (made.st_dev == removed.st_dev && made.st_ino == removed.st_ino) {
+          ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+          reused = true;
+        }
+      }
     }
-    EXPECT_FALSE(watch.RemoveNow());
+    if (!reused) {
+      std::cout << "[ NOTE ] " << (fifo ? "FIFO" : "regular file")
+                << ": in 20 set-ups no new file got the watched file's inode number; the row checks another "
+                   "number's file only"
+                << std::endl;
+      if (fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      } else {
+        test::WriteFileBytes(path, {'o'});
+      }
+    }
+    EXPECT_FALSE(watch->RemoveNow());
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0) << "another's file was removed";
     EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
     ASSERT_EQ(::unlink(path.c_str()), 0);
+    watch.reset();
+    std::filesystem::remove_all(others);
   }
   // Nothing to watch: a missing file and an empty path.
   EXPECT_FALSE(RemoveFileOnSignal(dir.File("missing")).watching());

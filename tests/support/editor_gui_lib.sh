@@ -6,11 +6,17 @@
 # press, visible, none_visible, window_size, window_title, wait_window, wait_gone, wait_unmapped, wait_main,
 # wait_exit, wait_file, wait_title, wait_new_window, menu_command, context_command, menu_keys,
 # enter_file_name, hold_clock, advance_clock, all_visible, wait_box, answer, save_name, word_at,
-# wait_program, editor_beside_download.
+# wait_program, editor_beside_download, waiting, expected_windows, stray_window, double_click_ms,
+# now_ms, past_double_click.
 #
 # Waits end as soon as their condition holds; their deadlines only bound a failure, so they are
 # generous (the machine may be busy with other tests and builds): never less than
-# $wait_floor seconds, whatever a script asks. A wait that gives up says what it waited for.
+# $wait_floor seconds, whatever a script asks. A wait that gives up says what it waited for, and
+# while a program it drives runs ($pid, and $watch_pids) it keeps where the program stood in $out
+# (gave-up-N.png, the screen; gave-up-N.windows, every shown window; gave-up-N-PID.stacks, the
+# program's threads' stacks where gdb is present) and names those files; the next `fail` names
+# them too. While $expected_windows is set, a shown window whose title it does not match ends every
+# wait at once, named.
 #
 # A window may close while a query looks at it: the X server then answers BadWindow. A search that
 # meets it fails with no list, which says nothing about the other windows: it is made again until one
@@ -59,7 +65,7 @@ run_sim() {
   "$build/tests/kestro-simremote" "$@" <"$input" >"$work/sim.out" 2>"$work/sim.err" 7>&- &
   sim_pid=$!
   deadline=$((SECONDS + $(limit 20)))
-  while [ ! -s "$work/sim.out" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  while [ ! -s "$work/sim.out" ] && waiting "$deadline" "$(limit 20)" "the simulated remote's port"; do sleep 0.05; done
   export KESTRO_PORTS=$(head -1 "$work/sim.out")
 }
 cleanup() {
@@ -71,7 +77,17 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A failure; when waits gave up since the last one, what they said (and the files that keep where
+# the program stood) follows it.
+fail() {
+  local gave=
+  if [ -s "$work/gave-up" ]; then
+    gave=" [$(paste -sd'|' "$work/gave-up" | sed 's/|/; /g')]"
+    rm -f "$work/gave-up"
+  fi
+  echo "FAIL: $*$gave"
+  failures=$((failures + 1))
+}
 # The editor's settings in $cfg as the install step leaves them, with the colour family (type 2)
 # chosen at start-up: run the editor with XDG_CONFIG_HOME=$cfg.
 cfg=$work/cfg
@@ -98,17 +114,100 @@ run_editor() {
 wait_floor=60
 # The seconds a wait may last: what the script asks, at least $wait_floor.
 limit() { echo $(($1 > wait_floor ? $1 : wait_floor)); }
-gave_up() { echo "gave up after $1 s waiting for $2" >&2; }
+gave_up() { give_up "gave up after $1 s waiting for $2"; }
+# Says why a wait gave up ($1), with where the programs stood while one still runs (keep_where).
+give_up() {
+  local where message=$1
+  where=$(keep_where) && message="$message; where the program stood: $where"
+  echo "$message" >&2
+  echo "$message" >>"$work/gave-up"
+}
+# Keeps where the running programs ($pid, $watch_pids) stand, in $out: the screen
+# (gave-up-N.png), every shown window's id, size and title (gave-up-N.windows) and, where gdb is
+# present, each program's threads' stacks (gave-up-N-PID.stacks). Prints the files' names; false,
+# and keeps nothing, when no program runs.
+watch_pids=
+keep_where() {
+  local p live= n id files
+  for p in $pid $watch_pids; do kill -0 "$p" 2>/dev/null && live="$live $p"; done
+  [ -n "$live" ] || return 1
+  n=$(($(cat "$work/gave-up-count" 2>/dev/null || echo 0) + 1))
+  echo "$n" >"$work/gave-up-count"
+  import -window root "$out/gave-up-$n.png" 2>/dev/null
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    echo "$id $(window_size "$id") '$(window_title "$id")'"
+  done >"$out/gave-up-$n.windows"
+  files="$out/gave-up-$n.png $out/gave-up-$n.windows"
+  if command -v gdb >/dev/null 2>&1; then
+    for p in $live; do
+      timeout 120 gdb -batch -p "$p" -ex 'thread apply all bt' </dev/null >"$out/gave-up-$n-$p.stacks" 2>&1
+      files="$files $out/gave-up-$n-$p.stacks"
+    done
+  fi
+  echo "$files"
+}
+# The titles (a pattern for grep -E) of the windows a script asks for, such as its main window's
+# and its boxes'; empty: any window may show.
+expected_windows=
+# The first shown window with a title that $expected_windows does not match, as "'TITLE' (window
+# ID)"; false when none shows, or no pattern is set.
+stray_window() {
+  local id title
+  [ -n "$expected_windows" ] || return 1
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    title=$(window_title "$id")
+    [ -z "$title" ] || grep -qE "$expected_windows" <<<"$title" && continue
+    echo "'$title' (window $id)"
+    return 0
+  done
+  return 1
+}
+# One pass of a wait for $3 that may last $2 seconds up to the deadline $1 (a value of $SECONDS):
+#   while waiting "$deadline" "$seconds" "what"; do CONDITION && return 0; sleep 0.1; done; return 1
+# False, and the wait gives up saying so, once the deadline has passed, or at once when a window
+# the script did not ask for shows (stray_window).
+waiting() {
+  local stray
+  if [ -n "$expected_windows" ] && stray=$(stray_window); then
+    give_up "gave up at once waiting for $3: a window the script did not ask for shows: $stray"
+    return 1
+  fi
+  [ $SECONDS -lt $1 ] && return 0
+  gave_up "$2" "$3"
+  return 1
+}
+# The toolkit's double-click time on this display in milliseconds (GTK's gtk-double-click-time),
+# asked once: two presses of a button at one point closer together than this are a double click.
+double_click_ms() {
+  [ -n "${double_click_time:-}" ] ||
+    double_click_time=$("$build/tests/kestro-double-click-time" 2>/dev/null || echo 400)
+  echo "$double_click_time"
+}
+# The time in milliseconds (of the wall clock, as the X server stamps input).
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Sleeps until more than the double-click time has passed since $1 (now_ms taken when a click had
+# been sent): a press that comes then begins a click of its own, never a double click.
+past_double_click() {
+  local left
+  [ -n "${double_click_time:-}" ] || double_click_ms >/dev/null
+  left=$(($1 + $(double_click_ms) + 100 - $(now_ms)))
+  [ $left -le 0 ] || sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"
+}
 # The visible windows whose title matches $1, one id a line. A window that closes while the search
 # looks at it stops xdotool with an X error (BadWindow) and no list: the search is made again until
 # one runs through, since an empty list from a failed search says nothing about the windows. Status
-# 1 when the search ran through and found none, 2 when none ran through within 30 s.
+# 1 when the search ran through and found none, 2 when $search_tries searches in a row failed (the
+# bound is a number of searches, not a time: a slow machine makes each search slower, not more
+# likely to fail).
+search_tries=200
 visible() {
-  local out deadline=$((SECONDS + 30))
+  local out tries=0
   while :; do
     out=$(xdotool search --onlyvisible --name "$1" 2>"$work/xdotool.err")
     grep -q 'X Error\|BadWindow' "$work/xdotool.err" || break
-    [ $SECONDS -lt $deadline ] || { gave_up 30 "a window search that runs through"; return 2; }
+    tries=$((tries + 1))
+    [ $tries -lt $search_tries ] ||
+      { give_up "gave up after $tries failed searches for windows titled '$1'"; return 2; }
   done
   [ -n "$out" ] && echo "$out"
 }
@@ -136,11 +235,10 @@ advance_clock() {
   echo "$clock_ms" >"$KESTRO_TEST_CLOCK.new" && mv "$KESTRO_TEST_CLOCK.new" "$KESTRO_TEST_CLOCK"
   seconds=$(limit 0)
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "the editor to take its clock to $clock_ms ms"; do
     [ "$(cat "$KESTRO_TEST_CLOCK.now" 2>/dev/null)" = "$clock_ms" ] && return 0
     sleep 0.02
   done
-  gave_up "$seconds" "the editor to take its clock to $clock_ms ms"
   return 1
 }
 shot() { import -window root "$out/$1.png"; }
@@ -155,11 +253,10 @@ shows_pixel() {
 # Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
 wait_pixel() {
   local deadline=$((SECONDS + $(limit 10)))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$(limit 10)" "pixel ($2, $3) $4 $5"; do
     shows_pixel "$@" && return 0
     sleep 0.1
   done
-  gave_up "$(limit 10)" "pixel ($2, $3) $4 $5"
   return 1
 }
 # Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1 (the others take a
@@ -173,7 +270,7 @@ shows_count() { shot "$1"; [ "$(count "$1" "$2" "$3")" -gt "$4" ]; }
 # Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
 wait_count() {
   local deadline=$((SECONDS + $(limit 10)))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$(limit 10)" "more than $4 pixels of $2 in $3"; do
     shows_count "$@" && return 0
     sleep 0.1
   done
@@ -193,7 +290,7 @@ drag_until() {
   shift 2
   xdotool mousemove "$x" "$y"
   until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then gave_up "$(limit 10)" "a drag to ($x, $y): $*"; return 1; fi
+    waiting "$deadline" "$(limit 10)" "a drag to ($x, $y): $*" || return 1
     xdotool mousemove $((x + 1)) $((y + 1)) mousemove "$x" "$y"
     sleep 0.2
   done
@@ -208,7 +305,8 @@ input_while_stopped() {
   kill -STOP "$pid"
   xdotool "$@" mousemove "$x" "$y"
   until [ "$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/p')" = "$x,$y" ]; do
-    [ $SECONDS -lt $deadline ] || { gave_up "$(limit 10)" "the pointer at ($x, $y)"; break; }
+    # The editor goes on first, so that where it stands can be kept.
+    [ $SECONDS -lt $deadline ] || { kill -CONT "$pid"; gave_up "$(limit 10)" "the pointer at ($x, $y)"; return 1; }
     sleep 0.05
   done
   kill -CONT "$pid"
@@ -227,12 +325,11 @@ wait_window() {
   local seconds deadline id
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "a window titled '$1'"; do
     id=$(visible "$1" | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.02
   done
-  gave_up "$seconds" "a window titled '$1'"
   return 1
 }
 # Waits up to $2 seconds until no visible window's title matches $1.
@@ -240,11 +337,10 @@ wait_gone() {
   local seconds deadline
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "no window titled '$1'"; do
     none_visible "$1" && return 0
     sleep 0.1
   done
-  gave_up "$seconds" "no window titled '$1'"
   return 1
 }
 # The identity of a file as a save leaves it: a save writes a new file in its place (or at least
@@ -256,26 +352,35 @@ wait_saved() {
   local seconds deadline
   seconds=$(limit "$3")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "a save of $1 to end"; do
     [ "$(file_stamp "$1")" != "$2" ] && none_visible '^Saving RC device Configuration' && return 0
     sleep 0.1
   done
-  gave_up "$seconds" "a save of $1 to end"
   return 1
 }
 # Waits up to $2 seconds until the window $1 is no longer shown.
 wait_unmapped() {
-  local seconds
+  local seconds deadline
   seconds=$(limit "$2")
-  unmapped_within "$1" "$seconds" || { gave_up "$seconds" "window $1 to go"; return 1; }
+  deadline=$((SECONDS + seconds))
+  while waiting "$deadline" "$seconds" "window $1 to go"; do
+    unmapped "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# True when a search ran through and window $1 was not among the shown windows.
+unmapped() {
+  local shown
+  shown=$(visible '')
+  [ $? = 2 ] || grep -qx "$1" <<<"$shown" || return 0
+  return 1
 }
 # The same, for exactly $2 seconds and silently: a look between two tries of an action.
 unmapped_within() {
   local deadline=$((SECONDS + $2))
-  local shown
   while [ $SECONDS -lt $deadline ]; do
-    shown=$(visible '')
-    [ $? = 2 ] || grep -qx "$1" <<<"$shown" || return 0
+    unmapped "$1" && return 0
     sleep 0.05
   done
   return 1
@@ -285,11 +390,10 @@ wait_file() {
   local seconds deadline
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "the file $1"; do
     [ -s "$1" ] && return 0
     sleep 0.05
   done
-  gave_up "$seconds" "the file $1"
   return 1
 }
 # Waits up to $3 seconds until window $1 has the title $2 (a pattern for grep -E).
@@ -297,11 +401,10 @@ wait_title() {
   local seconds deadline
   seconds=$(limit "$3")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "window $1 to be titled '$2'"; do
     window_title "$1" | grep -qE "$2" && return 0
     sleep 0.05
   done
-  gave_up "$seconds" "window $1 to be titled '$2'"
   return 1
 }
 # Waits up to $2 seconds for the main window titled $1 and prints its id. The editor's message boxes
@@ -313,10 +416,14 @@ wait_title() {
 # main window or after it, and the wait ends once the main window shows and that many have gone
 # (a start that shows fewer fails).
 wait_main() {
-  local seconds deadline id= message geometry expected=${3:-} answered=
+  local seconds deadline id= message geometry expected=${3:-} answered= what
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while :; do
+    what="the main window titled '$1'"
+    [ -n "$id" ] &&
+      what="$expected message box(es) of the editor with its main window; $(wc -w <<<"$answered") came"
+    waiting "$deadline" "$seconds" "$what" || break
     [ -n "$id" ] || id=$(visible "$1" | head -1)
     if [ -n "$id" ] && [ "$(wc -w <<<"$answered")" -ge "${expected:-0}" ]; then
       echo "$id"
@@ -332,11 +439,6 @@ wait_main() {
     done
     sleep 0.2
   done
-  if [ -n "$id" ]; then
-    gave_up "$seconds" "$expected message box(es) of the editor with its main window; $(wc -w <<<"$answered") came"
-  else
-    gave_up "$seconds" "the main window titled '$1'"
-  fi
   # None came: keep a picture and the editor's log, and stop the editor.
   shot "no-window-$(date +%s)"
   [ -f "$work/editor.log" ] && cat "$work/editor.log"
@@ -348,11 +450,10 @@ wait_exit() {
   local seconds deadline
   seconds=$(limit "$1")
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    gave_up "$seconds" "the editor to end"
-    kill "$pid"; wait "$pid"; pid=; return 124
-  fi
+  while kill -0 "$pid" 2>/dev/null; do
+    waiting "$deadline" "$seconds" "the editor to end" || { kill "$pid"; wait "$pid"; pid=; return 124; }
+    sleep 0.1
+  done
   wait "$pid"; local rc=$?; pid=; return $rc
 }
 # Opens a menu of window $1 with the key $2 (alt+f) and, once the menu shows, picks its item with
@@ -392,7 +493,7 @@ wait_new_window() {
   local id seconds deadline count=${3:-1} new
   seconds=$(limit 60)
   deadline=$((SECONDS + seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$seconds" "$2"; do
     new=
     for id in $(visible .); do
       grep -qx "$id" <<<"$1" || new="$new $id"
@@ -404,7 +505,6 @@ wait_new_window() {
     fi
     sleep 0.05
   done
-  gave_up "$seconds" "$2"
   return 1
 }
 # Types the path $2 into the file dialog $1 and confirms it with Return, again while the dialog
@@ -414,11 +514,10 @@ enter_file_name() {
   local deadline=$((SECONDS + $(limit 60)))
   xdotool windowfocus --sync "$1" 2>/dev/null || return 1
   xdotool type --delay 20 "$2"
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$(limit 60)" "the file dialog $1 to take the name $2"; do
     xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
     unmapped_within "$1" 5 && return 0
   done
-  gave_up "$(limit 60)" "the file dialog $1 to take the name $2"
   return 1
 }
 # Every shown window, titled or not (the file dialog's "Replace?" has no title).
@@ -440,8 +539,11 @@ message_box() {
 }
 # Waits for a message box or question of the editor and prints its id.
 wait_box() {
-  message_box "$(limit 60)" && return 0
-  gave_up "$(limit 60)" "a message box of the editor"
+  local deadline=$((SECONDS + $(limit 60)))
+  while waiting "$deadline" "$(limit 60)" "a message box of the editor"; do
+    message_box 0 && return 0
+    sleep 0.05
+  done
   return 1
 }
 # Answers the box $1 with the key $2 and waits until it has gone.
@@ -460,7 +562,7 @@ save_name() {
   xdotool windowfocus --sync "$1" 2>/dev/null || return 1
   xdotool key ctrl+a
   xdotool type --delay 20 "$2"
-  while [ $SECONDS -lt $deadline ]; do
+  while waiting "$deadline" "$(limit 60)" "the save dialog $1 to take $2"; do
     xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
     unmapped_within "$1" 2 && return 0
     for id in $(all_visible); do
@@ -471,7 +573,6 @@ save_name() {
       before=$(all_visible)
     done
   done
-  gave_up "$(limit 60)" "the save dialog $1 to take $2"
   return 1
 }
 # The 32-bit big-endian word at offset $2 of file $1, in decimal.
@@ -479,7 +580,11 @@ word_at() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 +
 # Waits until file $1 ends with the closing mark of a self-downloading program.
 wait_program() {
   local deadline=$((SECONDS + $(limit 60)))
-  until [ "$(tail -c 8 "$1" 2>/dev/null)" = '!DW_EXE!' ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+  while waiting "$deadline" "$(limit 60)" "the program $1 to be written whole"; do
+    [ "$(tail -c 8 "$1" 2>/dev/null)" = '!DW_EXE!' ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 # The editor in a folder of its own ($work/app) with the Download program linked beside it, as
 # Pack-and-Go and Make .EXE copy it from there: sets $editor and $download. Exits 77 (skipped) when

@@ -6,7 +6,10 @@
 # window, titled as a save's progress window, and keeps other windows coming and going beside it;
 # xdotool's next N searches fail as such a search fails (a stand-in ahead of it on the PATH), for N
 # in 1, 12 and 40. Each query must still see the window (the waits for its going give up), and once
-# the window is ended, each wait for its going ends.
+# the window is ended, each wait for its going ends. Whether a search is made again depends on the
+# searches, never on the clock: 40 failed searches of 0.8 s each (a busy machine) still find the
+# window, and only more failed searches in a row than the library's bound (search_tries) give no
+# answer (status 2).
 #   window_queries_test.sh BUILD_DIR OUTPUT_DIR
 # Exits 77 (skipped) without xdotool or a display.
 set -uo pipefail
@@ -27,6 +30,7 @@ cat >"$work/bin/xdotool" <<EOF
 if [ "\$1" = search ]; then
   n=\$(cat "$work/failing")
   if [ "\$n" -gt 0 ]; then
+    sleep "\$(cat "$work/slow")"
     echo \$((n - 1)) >"$work/failing"
     echo "X Error of failed request:  BadWindow (invalid Window parameter)" >&2
     exit 1
@@ -38,6 +42,7 @@ chmod +x "$work/bin/xdotool"
 export PATH=$work/bin:$PATH
 failing() { echo "$1" >"$work/failing"; }
 failing 0
+echo 0 >"$work/slow"
 
 title='Saving RC device Configuration'
 "$build/tests/kestro-window-churn" "$title" >"$work/churn.out" 2>&1 &
@@ -59,7 +64,21 @@ for n in 1 12 40; do
   failing "$n"; wait_saved "$work/saved" "$stamp" 3 2>/dev/null &&
     fail "$n failed searches: wait_saved ended while the progress window showed"
   failing "$n"; all_visible | grep -qx "$id" || fail "$n failed searches: all_visible left out the shown window"
+  rm -f "$work/gave-up"  # the waits above were to give up: a failure names none of them
 done
+
+# Failed searches that each take a while: the window is still found.
+echo 0.8 >"$work/slow"
+failing 40; got=$(visible "^$title\$")
+[ "$got" = "$id" ] || fail "40 failed searches of 0.8 s: visible gave '$got', not the shown window $id"
+echo 0 >"$work/slow"
+# More failed searches in a row than the bound: no answer, neither the window nor its going.
+search_tries=20
+failing 25; visible "^$title\$" >/dev/null 2>&1
+status=$?
+[ $status = 2 ] || fail "25 failed searches, bound 20: visible ended with status $status, not 2 (no answer)"
+search_tries=200
+failing 0
 
 # The window goes: each wait for its going ends, through failed searches too.
 kill "$churn"; wait "$churn"

@@ -14,6 +14,9 @@
 #   answer  the save question's answer (No or Yes), or "-" when none may come.
 # Each row checks: no toolkit assertion in the editor's output, the exit status (0, or 143 for
 # SIGTERM), and the saved file: untouched unless Yes, and after Yes Grp where the pointer left it.
+# A press on Grp comes after the toolkit's double-click time has passed since the click that
+# selected it (else the two are a double click, which opens Grp's sheet); a window no row asks for
+# (such as that sheet) ends the row's waits at once, and the row fails naming it.
 # While a copy drag runs the keys do nothing: the drag stays until Esc, and the editor then ends by
 # File > Exit with nothing to save.
 #   drag_close_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
@@ -36,6 +39,10 @@ XDG_CONFIG_HOME=$cfg "$settings" set "$key" GridDisplay dword:0 || fail "kestro-
 mkdir -p "$work/files"
 file=$work/files/rich_60301.kvf
 title='^KestroEdit \[Zandor\] - rich_60301.kvf'
+# The windows the rows ask for: the main window, the splash screen, the editor's boxes and the
+# floating copy (all titled as the program), the progress windows of the load and the save; menus
+# have no title.
+expected_windows="$title( \\[modified\\])?\$|^KestroEdit\$|^Loading Configuration into KestroEdit|^Saving RC device Configuration"
 # Rows of the tree (as tree_edit_gui_test.sh counts them).
 row() { echo $((104 + 22 * $1 + $1 / 2)); }
 # Frame Grp of the saved file $1: its x and y on the panel, its width and height. The frame record
@@ -73,22 +80,22 @@ copy_shown() { [ -n "$(copy_window)" ]; }
 move_until_grp_at() {
   local x=$1 y=$2 look deadline=$((SECONDS + $(limit 60)))
   xdotool mousemove "$x" "$y"
-  while [ $SECONDS -lt $deadline ]; do
+  while :; do
     for look in 1 2 3 4 5 6 7 8 9 10; do
+      waiting "$deadline" "$(limit 60)" "Grp moved to (30, 125)" || return 1
       grp_shown_at "$case-moved" 30 125 && return 0
       sleep 0.2
     done
     xdotool mousemove $((x + 1)) $((y + 1)) mousemove "$x" "$y"
   done
-  gave_up "$(limit 60)" "Grp moved to (30, 125)"
-  return 1
 }
 # Starts the editor on a fresh copy of the rich file and holds the button down in drag $1.
 start_drag() {
   local at_x at_y
   cp "$fixtures/kvf/rich_60301.kvf" "$file"
   run_editor "$file"
-  main=$(wait_main "$title\$" 60) || return 1
+  # A start on a machine busy with other tests may take long; a row without its window fails.
+  main=$(wait_main "$title\$" 180) || { fail "$case: no main window"; return 1; }
   sleep 0.5
   if [ "$1" = tree ]; then
     # DEVICES (row 1) opened; its device (row 2) dragged towards MACRO GROUPS (row 3).
@@ -107,11 +114,14 @@ start_drag() {
   open_home_panel "$case-home" 0 KP_Add || return 1
   at_x=$((cx + 60)) at_y=$((cy + 135))  # Grp's body (0,100, 100 x 50), beside Vol+
   xdotool mousemove $at_x $at_y click 1
+  clicked=$(now_ms)
   deadline=$((SECONDS + $(limit 60)))
   until grp_shown_at "$case-selected" 0 100; do
-    [ $SECONDS -lt $deadline ] || { fail "$case: the click did not select Grp"; return 1; }
+    waiting "$deadline" "$(limit 60)" "Grp selected" || { fail "$case: the click did not select Grp"; return 1; }
     sleep 0.1
   done
+  # The press that follows begins a drag, not a double click.
+  past_double_click "$clicked"
   case $1 in
     press) xdotool mousedown 1; sleep 0.5 ;;
     move)
@@ -180,7 +190,7 @@ for r in "${rows[@]}"; do
       xdotool key Escape
       xdotool mouseup 1
       deadline=$((SECONDS + $(limit 60)))
-      while copy_shown && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+      while copy_shown && waiting "$deadline" "$(limit 60)" "the drag to end after Esc"; do sleep 0.1; done
       copy_shown && fail "$case: Esc did not end the drag"
       menu_command "$main" alt+f x || fail "$case: the File menu did not open after the drag" ;;
   esac

@@ -45,14 +45,13 @@ wait_pixel panel $((cx + 5)) $((cy + 5)) != "160,160,160" || fail "no panel view
 # Ctrl+G: the gallery, with its first page (sorted: "Buttons") shown.
 press "$main" ctrl+g
 gallery=$(wait_window '^KestroEdit Button and Frame Gallery$' 10) || { fail "Ctrl+G showed no gallery"; exit 1; }
-sleep 0.5
-shot gallery
 read -r gx gy gw gh <<<"$(geometry "$gallery")"
-convert "$out/gallery.png" -crop "${gw}x${gh}+$gx+$gy" +repage "$out/gallery-window.png"
-# The preview lies right of the list: its first button near its top-left corner.
+# The preview lies right of the list: its first button near its top-left corner. A busy machine
+# paints the window a while after it shows: the button's colour is read once it is drawn.
 px=$((gx + 154)); py=$((gy + 7))
+wait_pixel gallery $((px + 40)) $((py + 20)) != "255,255,255" || fail "the gallery preview shows no button"
 button=$(pixel gallery $((px + 40)) $((py + 20)))
-[ "$button" != "255,255,255" ] || fail "the gallery preview shows no button"
+convert "$out/gallery.png" -crop "${gw}x${gh}+$gx+$gy" +repage "$out/gallery-window.png"
 
 # Esc during a drag cancels it: the drag window goes and the release drops nothing.
 tx=$((cx + 150)); ty=$((cy + 170))
@@ -87,7 +86,8 @@ drag_until $tx $ty shows_count drag-window '#FF0000' 200x120+$((tx - 100))+$((ty
   fail "no red drag window over the view"
 input_while_stopped $((tx + 250)) $((ty + 150)) mouseup 1
 wait_pixel dropped $tx $ty = "$button" || fail "the dropped button is not in the view ($before stayed)"
-visible 'rich_60301.kvf \[modified\]$' >/dev/null ||
+# The title follows the drop on its own time.
+wait_window 'rich_60301.kvf \[modified\]$' 10 >/dev/null ||
   fail "the configuration is not marked modified after the drop"
 
 # A second view ("[more]", the next panel item), moved right by its caption; the copy is Ctrl-dragged
@@ -149,11 +149,11 @@ if open=$(wait_window '^Open$' 10); then
   [ "$(count file-dialog '#FF0000' "${ow}x${oh}+$ox+$oy")" -lt 20 ] || fail "the preview shows a message for a good picture"
   press "$open" Return
   wait_gone '^Open$' 10 || fail "the file dialog did not close"
-  sleep 0.5
   alive "after the file dialog"
-  shot picker-replaced
-  # The entry now shows the 240 x 50 picture (its right half black) where the list was white.
-  [ "$(count picker-replaced '#000000' 240x50+$((bx + 10))+$((by + 10)))" -gt 2000 ] || fail "the picker does not show the new picture"
+  # The entry now shows the 240 x 50 picture (its right half black) where the list was white, once
+  # the picker has painted again.
+  wait_count picker-replaced '#000000' 240x50+$((bx + 10))+$((by + 10)) 2000 ||
+    fail "the picker does not show the new picture"
   # OK: the button at the top of the right-hand column.
   xdotool mousemove $((bx + bw - 60)) $((by + 24)) click 1
   wait_gone '^Bitmap picker$' 10 || fail "OK did not close the picker"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,13 +31,58 @@ namespace {
 
 const std::string kScreenshots = std::string(KESTRO_BINARY_DIR) + "/tests/emushell/screenshots";
 std::string g_title = "ZandorEmulator";
+// The program that runs now (the newest Emulator), whose state a wait that gives up keeps.
+pid_t g_running = -1;
+
+// How long the program may still run once its window has gone: it ends its threads and frees what
+// it holds, which takes a moment, longer on a busy machine, never this long.
+constexpr std::chrono::seconds kEndAfterWindow{30};
 
 }  // namespace
 
-// Every wait that gives up says what it waited for and how long, beside the test's own failure.
+// Keeps where the running program stands in the screenshots folder, named after the test: the
+// screen (gave-up-TEST-N.png), every shown window's id, geometry and title (.windows) and, where
+// gdb is present, its threads' stacks (.stacks). The files' names; empty when no program runs.
+std::string KeepWhereItStood() {
+  if (g_running <= 0 || ::kill(g_running, 0) != 0) return {};
+  static int n = 0;
+  std::string name = "gave-up";
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    name += std::string("-") + test->test_suite_name() + "." + test->name();
+  }
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  name += "-" + std::to_string(++n);
+  TakeScreenshot(name);
+  std::string files = kScreenshots + "/" + name + ".png";
+  std::string windows;
+  std::istringstream ids(VisibleWindows("").value_or(""));
+  for (std::string id; ids >> id;) {
+    std::string title = Tool({"xdotool", "getwindowname", id});
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    const Geometry g = Emulator::GeometryOf(id);
+    windows += id + " " + std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) +
+               "+" + std::to_string(g.y) + " '" + title + "'\n";
+  }
+  test::WriteFileBytes(kScreenshots + "/" + name + ".windows", std::vector<uint8_t>(windows.begin(), windows.end()));
+  files += " " + kScreenshots + "/" + name + ".windows";
+  if (test::HaveProgram("gdb")) {
+    std::string stacks;
+    test::RunProgram({"timeout", "120", "gdb", "-batch", "-p", std::to_string(g_running), "-ex", "thread apply all bt"},
+                     "", &stacks);
+    test::WriteFileBytes(kScreenshots + "/" + name + ".stacks", std::vector<uint8_t>(stacks.begin(), stacks.end()));
+    files += " " + kScreenshots + "/" + name + ".stacks";
+  }
+  return files;
+}
+
+// Every wait that gives up says what it waited for and how long, beside the test's own failure,
+// and, while the program runs, where it stood (KeepWhereItStood).
 void GaveUp(const std::string& what, std::chrono::milliseconds waited) {
+  const std::string where = KeepWhereItStood();
   std::cerr << "gave up after " << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
-            << " s waiting for " << what << std::endl;
+            << " s waiting for " << what << (where.empty() ? "" : "; where the program stood: " + where) << std::endl;
 }
 
 void SetEmulatorWindowTitle(const std::string& title) { g_title = title; }
@@ -127,6 +173,7 @@ Emulator::Emulator(const std::string& program, const std::string& home, std::vec
     EXPECT_TRUE(platform::WriteFileAtomically(clockFile_, std::string("0\n")));
   }
   pid_ = ::fork();
+  g_running = pid_;
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -147,6 +194,7 @@ Emulator::~Emulator() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
+  if (g_running == pid_) g_running = -1;
   // In a sanitizer build the program reports its faults in its log.
   const std::string log = Log();
   EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
@@ -286,11 +334,48 @@ bool Emulator::AnswerBoxWith(const std::string& keys, std::chrono::milliseconds 
 
 int Emulator::Wait(std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
+  bool gone = false;  // the main window was not shown at the last look, since `goneSince`
+  std::chrono::steady_clock::time_point goneSince{};
+  // Fails at once, with where the program stood, when it cannot end by itself any more.
+  auto stuck = [&](const std::string& why) {
+    const std::string where = KeepWhereItStood();
+    ADD_FAILURE() << "the program runs on, " << why << (where.empty() ? "" : "; where it stood: " + where);
+    return -1;
+  };
+  for (int look = 0; std::chrono::steady_clock::now() < end; ++look) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       exited_ = true;
+      if (g_running == pid_) g_running = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Every half second: a box of a failed assertion holds the program; a window gone long ago
+    // while the process runs says it will not end.
+    if (look % 10 == 0) {
+      if (const auto all = VisibleWindows("")) {
+        std::istringstream ids(*all);
+        for (std::string id; ids >> id;) {
+          std::string title = Tool({"xdotool", "getwindowname", id});
+          while (!title.empty() && title.back() == '\n') title.pop_back();
+          std::string lower = title;
+          std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+          if (lower.find("assert") != std::string::npos || lower.find("debug alert") != std::string::npos) {
+            return stuck("stopped at an assertion box titled '" + title + "'");
+          }
+        }
+      }
+      if (!main_.empty()) {
+        const auto ids = Windows();
+        if (ids && std::find(ids->begin(), ids->end(), main_) == ids->end()) {
+          if (!gone) goneSince = std::chrono::steady_clock::now();
+          gone = true;
+          if (std::chrono::steady_clock::now() - goneSince > kEndAfterWindow) {
+            return stuck("its window " + main_ + " gone for " + std::to_string(kEndAfterWindow.count()) + " s");
+          }
+        } else if (ids) {
+          gone = false;
+        }
+      }
     }
     std::this_thread::sleep_for(50ms);
   }
@@ -312,8 +397,10 @@ bool Emulator::Advance(std::chrono::milliseconds step) {
     if (std::getline(in, reached) && reached == time) return true;
     std::this_thread::sleep_for(10ms);
   }
+  const std::string where = KeepWhereItStood();
   ADD_FAILURE() << "the program did not take its clock to " << time << " ms within " << kDeadline.count()
-                << " s (it reported " << (reached.empty() ? std::string("nothing") : reached + " ms") << ")";
+                << " s (it reported " << (reached.empty() ? std::string("nothing") : reached + " ms") << ")"
+                << (where.empty() ? "" : "; where it stood: " + where);
   return false;
 }
 

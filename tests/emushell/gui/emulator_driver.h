@@ -73,6 +73,14 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Where the running program (the newest Emulator, while its process lives) stands, kept in the
+// screenshots folder under the test's name: the screen, every shown window's id, geometry and title
+// and, where gdb is present, its threads' stacks. The files' names; empty when no program runs.
+// Every wait of the driver that gives up keeps them and names them; so does Emulator::Wait when it
+// sees that the program will not end (stopped at an assertion's box, or running on long after its
+// window went), which it says at once.
+std::string KeepWhereItStood();
+
 // One run of an emulator program; its standard output and error go to <home>/emulator.log.
 class Emulator {
  public:
@@ -110,7 +118,9 @@ class Emulator {
   // Answers the open message box with these keys (xdotool's names: "Escape" for Cancel, "alt+n" for No).
   bool AnswerBoxWith(const std::string& keys, std::chrono::milliseconds timeout = kDeadline);
   pid_t pid() const { return pid_; }
-  // Waits for the program to end; its exit status, or -1.
+  // Waits for the program to end; its exit status, or -1. It fails at once, keeping where the
+  // program stood, when the program cannot end by itself: a box of a failed assertion shows, or
+  // its main window (once seen) has been gone for half a minute while the process runs.
   int Wait(std::chrono::milliseconds timeout = kDeadline);
 
   // The program's clock, when the fixture holds it (EmulatorFixture::HoldClock): its timers fall

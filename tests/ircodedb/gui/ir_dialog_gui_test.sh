@@ -153,6 +153,21 @@ settled_picture() {
   done
   return 1
 }
+# The box that says the link is busy with a cancelled learning, drawn from its sentence by the IR
+# code dialog's own message box (kestro-ir-message), kept as busy-text-box.png: the editor's busy
+# boxes must show just this, pixel for pixel.
+busy_text='The RC device is still busy with the learning that was cancelled. Try again once it has finished.'
+"$build/tests/ircodedb/kestro-ir-message" "$busy_text" >"$work/ir-message.log" 2>&1 &
+message_pid=$!
+if box=$(wait_window '^KestroEdit$' 60); then
+  settled_picture "$box" busy-text-box || fail "the busy sentence's box kept changing"
+  answer "$box" Return || fail "the busy sentence's box stayed"
+else
+  fail "kestro-ir-message showed no box: $(cat "$work/ir-message.log")"
+fi
+wait "$message_pid"
+# Whether the picture $1.png is that of the box $2.png.
+same_picture() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>/dev/null; }
 # The box a Test IR press shows: screenshot $1, answered with Return ($2 names it when it stays);
 # $3 is the failure when no box comes.
 answer_test_ir_box() {
@@ -258,6 +273,7 @@ answer_test_ir_box learned "the learning's message" "Learn IR with the README's 
 stop_sim
 test_ir click 1
 answer_test_ir_box no-remote "the port list" "a press no remote answered showed no port list"
+same_picture no-remote-box busy-text-box && fail "the box of a press no remote answered says the remote is busy"
 check_no_grab "after a press no remote answered"
 # OK takes a click and ends the dialog without complaint; the sheet's OK too, and a save writes the
 # configuration, the code in it.
@@ -300,6 +316,11 @@ learn_and_cancel
 test_ir click 1
 answer_test_ir_box still-busy "the busy message" "Test IR while the cancelled learning held the link said nothing"
 [ "$(sim_count "IR sending")" -eq 0 ] || fail "Test IR sent while the learning held the link"
+if same_picture still-busy-box no-remote-box; then
+  fail "Test IR while the cancelled learning held the link showed the not-connected box (still-busy-box.png)"
+elif ! same_picture still-busy-box busy-text-box; then
+  fail "Test IR while the cancelled learning held the link did not show the busy sentence (still-busy-box.png, busy-text-box.png)"
+fi
 check_no_grab "after the busy message"
 answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
 answer "$sheet" Escape || fail "the sheet stayed after Escape"
@@ -328,15 +349,16 @@ answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
 answer "$sheet" Escape || fail "the sheet stayed after Escape"
 # The transfer dialog, titled by its step ("Connecting to RC device...").
 transfer_dialog='RC device.*\.\.\.$'
-# Whether box $1 shows what Test IR's busy message showed, pixel for pixel (its picture in $2.png).
+# Whether box $1 shows the busy sentence, pixel for pixel (its picture in $2.png); never when it is
+# the not-connected box.
 says_busy() {
-  settled_picture "$1" "$2" && compare -metric AE "$out/still-busy-box.png" "$out/$2.png" null: 2>/dev/null
+  settled_picture "$1" "$2" && ! same_picture "$2" no-remote-box && same_picture "$2" busy-text-box
 }
 for transfer in ctrl+u ctrl+d; do
   press "$main" "$transfer"
   if box=$(wait_box); then
     says_busy "$box" "busy-$transfer" ||
-      fail "$transfer during the cancelled learning did not say what Test IR said (busy-$transfer.png)"
+      fail "$transfer during the cancelled learning did not show the busy sentence (busy-$transfer.png, busy-text-box.png)"
     answer "$box" Return || fail "the message of $transfer stayed"
     wait_gone "$transfer_dialog" 60 || fail "the transfer dialog of $transfer stayed"
   else
