@@ -71,14 +71,6 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
     SetError(error, why);
     return WriteProgramResult::kNoDownloadProgram;
   }
-  platform::FileStream configuration;
-  if (!spec.configuration_bytes) {
-    configuration = platform::OpenRegularStream(spec.configuration, nullptr, &why);
-    if (!configuration) {
-      SetError(error, why);
-      return WriteProgramResult::kNoConfiguration;
-    }
-  }
 
   platform::AtomicFileWriter out(spec.output);
   auto write_failed = [&] {
@@ -94,14 +86,8 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
     SetError(error, "cannot read " + spec.download_program);
     return WriteProgramResult::kNoDownloadProgram;
   }
-  if (spec.configuration_bytes) {
-    if (!out.Write(spec.configuration_bytes->data(), spec.configuration_bytes->size())) return write_failed();
-    configuration_size = spec.configuration_bytes->size();
-  } else if (!Copy(configuration.get(), out, &configuration_size, &read_failed)) {
-    if (!read_failed) return write_failed();
-    SetError(error, "cannot read " + spec.configuration);
-    return WriteProgramResult::kNoConfiguration;
-  }
+  if (!out.Write(spec.configuration.data(), spec.configuration.size())) return write_failed();
+  configuration_size = spec.configuration.size();
   if (program_size > 0xFFFFFFFFu || configuration_size > 0xFFFFFFFFu - program_size) {
     SetError(error, "the program would be too large");
     return WriteProgramResult::kTooLarge;

@@ -40,10 +40,29 @@ void HiddenNameMade(const std::string& name) {
   if (auto* hook = g_hidden_name_hook.load()) hook(name.c_str());
 }
 
-// The temporary names: ".<target's name>." and six letters and digits.
+// The temporary names: "." + the target's name + ".kestro-" + six letters and digits. The mark is
+// this writer's own: no other program's file, nor a user's own hidden copy, has it, so that what the
+// clean-up removes is only what a writer of the suite made. A target's name too long to leave room
+// for the rest under the file system's limit is shortened (at a character's start); the mark and the
+// random part keep the names apart.
 constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kNameLetterCount = sizeof kNameLetters - 1;
 constexpr size_t kRandomLetters = 6;
+constexpr char kMark[] = ".kestro-";
+constexpr size_t kMarkSize = sizeof kMark - 1;
+constexpr size_t kNameLimit = 255;  // NAME_MAX of the usual file systems
+constexpr size_t kLongestBase = kNameLimit - 1 - kMarkSize - kRandomLetters;
+
+std::string HiddenBase(const std::string& target) {
+  std::string base = NameOf(target);
+  if (base.size() > kLongestBase) {
+    size_t cut = kLongestBase;
+    // Not inside a UTF-8 sequence: back to the start of the character cut.
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return "." + base + kMark;
+}
 
 std::string FreshHiddenName(const std::string& target) {
   unsigned char random[kRandomLetters] = {};
@@ -54,15 +73,13 @@ std::string FreshHiddenName(const std::string& target) {
     uint64_t mix = static_cast<uint64_t>(now.tv_nsec) * 6364136223846793005ull + static_cast<uint64_t>(::getpid());
     for (unsigned char& r : random) r = static_cast<unsigned char>(mix >>= 7);
   }
-  std::string name = BesideFile(target, "." + NameOf(target) + ".");
+  std::string name = BesideFile(target, HiddenBase(target));
   for (unsigned char r : random) name += kNameLetters[r % kNameLetterCount];
   return name;
 }
 
 bool IsHiddenNameOf(const std::string& entry, const std::string& base) {
-  if (entry.size() != base.size() + 2 + kRandomLetters || entry[0] != '.' ||
-      entry.compare(1, base.size(), base) != 0 || entry[base.size() + 1] != '.')
-    return false;
+  if (entry.size() != base.size() + kRandomLetters || entry.compare(0, base.size(), base) != 0) return false;
   return std::all_of(entry.end() - kRandomLetters, entry.end(), [](char c) {
     return std::memchr(kNameLetters, c, kNameLetterCount) != nullptr;
   });
@@ -74,11 +91,28 @@ bool SameFile(int fd, const std::string& name) {
          held.st_ino == named.st_ino;
 }
 
+int SystemLock(int fd, int operation) { return ::flock(fd, operation); }
+std::atomic<LockCall> g_lock{SystemLock};
+
+// A lock the file system cannot give (NFS without its lock service, a file system without locks):
+// the write goes on unlocked. Any other failure is a failure.
+bool LockUnavailable(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
+// Locks a writer's own new file: true when it is locked, or when the file system gives no locks.
+bool LockOwnFile(int fd) {
+  for (;;) {
+    if (g_lock.load()(fd, LOCK_EX) == 0) return true;
+    if (errno == EINTR) continue;
+    return LockUnavailable(errno);
+  }
+}
+
 // Removes the hidden temporary files of `target` that no writer holds: those a writer killed after
-// the name was made left behind. Only regular files of this user under the writers' own pattern go,
-// and only while this process holds their lock, so that a running writer's file stays.
+// the name was made left behind. Only regular files of this user under the writers' own marked name
+// go, and only while this process holds their lock, so that a running writer's file stays. Where
+// the file system gives no locks nothing is proven unheld, and nothing goes.
 void RemoveUnheldHiddenFiles(const std::string& target) {
-  const std::string base = NameOf(target);
+  const std::string base = HiddenBase(target);
   DIR* dir = ::opendir(FolderOf(target).c_str());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -88,7 +122,7 @@ void RemoveUnheldHiddenFiles(const std::string& target) {
     if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) continue;
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, name)) {
+    if (g_lock.load()(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, name)) {
       ::unlink(name.c_str());
     }
     ::close(fd);
@@ -96,22 +130,26 @@ void RemoveUnheldHiddenFiles(const std::string& target) {
   ::closedir(dir);
 }
 
-// An unnamed file in `dir`, locked, that can be given a name later through /proc; -1 where the file
-// system has no unnamed files or /proc is not there.
+// An unnamed file in `dir`, locked where the file system gives locks, that can be given a name later
+// through /proc; -1 where the file system has no unnamed files or /proc is not there, or with errno
+// set when the lock failed.
 int OpenUnnamedFile(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::stat(ProcPathOf(fd).c_str(), &st) != 0 || ::flock(fd, LOCK_EX) != 0) {
+  if (::stat(ProcPathOf(fd).c_str(), &st) != 0 || !LockOwnFile(fd)) {
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
   }
   return fd;
 }
 
-// Creates a fresh hidden file beside the target (close-on-exec, mode 0600), locked, and watched by
-// `guard` when one is given; its descriptor and *name, or -1 with errno set. The name is checked
-// once the lock is held: a file another process's cleanup removed in between is made again.
+// Creates a fresh hidden file beside the target (close-on-exec, mode 0600), locked where the file
+// system gives locks, and watched by `guard` when one is given; its descriptor and *name, or -1 with
+// errno set. The name is checked once the lock is held: a file another process's cleanup removed in
+// between is made again. Every failure removes the name this call made.
 int CreateHiddenFile(const std::string& target, RemoveFileOnSignal* guard, std::string* name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string fresh = FreshHiddenName(target);
@@ -121,11 +159,19 @@ int CreateHiddenFile(const std::string& target, RemoveFileOnSignal* guard, std::
       return -1;
     }
     if (guard) guard->Watch(fd, target, fresh);
-    if (::flock(fd, LOCK_EX) == 0 && SameFile(fd, fresh)) {
+    if (!LockOwnFile(fd)) {
+      const int error = errno;
+      if (SameFile(fd, fresh)) ::unlink(fresh.c_str());
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    if (SameFile(fd, fresh)) {
       *name = fresh;
       HiddenNameMade(fresh);
       return fd;
     }
+    // Another writer's clean-up took the name before the lock was held: the file is gone.
     ::close(fd);
   }
   errno = EEXIST;
@@ -150,6 +196,24 @@ bool LinkUnnamedFile(int fd, const std::string& target, RemoveFileOnSignal* guar
   return false;
 }
 
+// Why no temporary file can be made beside `path`, errno telling: a folder this user may not write
+// is named, since a safe save needs a new file there.
+std::string CannotCreateText(const std::string& path, const std::string& target) {
+  if (errno == EACCES || errno == EPERM) {
+    return "cannot save " + path + ": the folder " + FolderOf(target) +
+           " must be writable for a safe save (" + std::strerror(errno) + ")";
+  }
+  return Describe("cannot create a temporary file beside", path);
+}
+
+// Whether this user may not write the existing regular file `path`: the system says so, or the file
+// carries no write permission at all (marked read-only by its owner, even for a user who could).
+bool IsReadOnly(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -167,6 +231,8 @@ std::string BesideFile(const std::string& path, const std::string& name) {
 void AllowUnnamedTemporaryFiles(bool allowed) { g_unnamed_allowed = allowed; }
 
 void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name)) { g_hidden_name_hook = hook; }
+
+void SetLockCallForTests(LockCall call) { g_lock = call ? call : SystemLock; }
 
 std::string ResolveWriteTarget(const std::string& path) {
   std::string current = path;
@@ -188,6 +254,12 @@ AtomicFileWriter::AtomicFileWriter(std::string path, NameRule rule, RemoveFileOn
     : path_(std::move(path)), rule_(rule), guard_(guard) {
   // A name the program chose is replaced as it is; a link the user named is written through.
   target_ = rule_ == NameRule::kUsersFile ? ResolveWriteTarget(path_) : path_;
+  // The user's file is replaced only where this user may write it: the rename would replace a file
+  // of another user's in a folder anyone may write, or one its owner marked read-only.
+  if (rule_ == NameRule::kUsersFile && IsReadOnly(target_)) {
+    error_ = "cannot write " + path_ + ": the file is read-only";
+    return;
+  }
   RemoveUnheldHiddenFiles(target_);
   // An unnamed file in the target's folder: a writer killed before Commit() leaves nothing behind.
   // It gets a name only in Commit(), through /proc, so without /proc it is a named file from the
@@ -196,7 +268,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path, NameRule rule, RemoveFileOn
   if (fd_ < 0) {
     fd_ = CreateHiddenFile(target_, guard_, &temp_);
     if (fd_ < 0) {
-      error_ = Describe("cannot create a temporary file beside", path_);
+      error_ = CannotCreateText(path_, target_);
       return;
     }
   }
@@ -293,7 +365,7 @@ bool AtomicFileWriter::Commit() {
   }
   // The unnamed file gets its name only now that it is whole on disk.
   if (temp_.empty() && !LinkUnnamedFile(fd_, target_, guard_, &temp_)) {
-    error_ = Describe("cannot create a temporary file beside", path_);
+    error_ = CannotCreateText(path_, target_);
     Abandon();
     return false;
   }

@@ -146,10 +146,15 @@ std::optional<SettingValue> ISettingsStore::Get(const std::string& key, const st
 }
 
 bool ISettingsStore::Set(const std::string& key, const std::string& name, const SettingValue& value) {
+  return Set(key, name, value, nullptr);
+}
+
+bool ISettingsStore::Set(const std::string& key, const std::string& name, const SettingValue& value,
+                         std::string* error) {
   auto values = ReadKey(key);
   if (!values) return false;
   (*values)[name] = value;
-  return WriteKey(key, *values);
+  return WriteKeyGivingReason(key, *values, error);
 }
 
 bool ISettingsStore::Delete(const std::string& key, const std::string& name) {
@@ -348,8 +353,20 @@ std::optional<SettingValues> FileSettingsStore::ReadKey(const std::string& key, 
 }
 
 bool FileSettingsStore::WriteKey(const std::string& key, const SettingValues& values) {
+  return WriteKeyGivingReason(key, values, nullptr);
+}
+
+bool FileSettingsStore::WriteKeyGivingReason(const std::string& key, const SettingValues& values,
+                                             std::string* error) {
   if (!KeyExists(key)) return false;
-  return WriteFileAtomically(KeyFile(key), FormatSettingValues(values));
+  const std::string text = FormatSettingValues(values);
+  if (text.size() > kMaxKeyFileBytes) {
+    if (error) {
+      *error = "the key would be larger than " + std::to_string(kMaxKeyFileBytes) + " bytes; nothing was changed";
+    }
+    return false;
+  }
+  return WriteFileAtomically(KeyFile(key), text, error);
 }
 
 // ---- MemorySettingsStore ----

@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
       std::cerr << "kestro-settings: bad value: " << value << " (give " << kTypes << ")\n";
       return 1;
     }
-    if (!store.Set(argv[2], name, parsed)) {
-      std::cerr << "kestro-settings: cannot write " << name << " in key " << argv[2] << "\n";
+    std::string error;
+    if (!store.Set(argv[2], name, parsed, &error)) {
+      std::cerr << "kestro-settings: " << (error.empty() ? "cannot write " + name + " in key " + argv[2] : error) << "\n";
       return 1;
     }
     return 0;

@@ -127,29 +127,25 @@ TEST(Trailer, ReadsFiles) {
   EXPECT_TRUE(info.comments.empty());
 }
 
-// Download's own program file and the configuration a self-downloader carries are opened only as
-// regular files: a FIFO without a writer (whose plain open waits for good) and a folder are refused
-// at once, and nothing is written.
+// Download's own program file is opened only as a regular file: a FIFO without a writer (whose
+// plain open waits for good) and a folder are refused at once, and nothing is written.
 TEST(Trailer, OnlyRegularFilesAreOpened) {
   test::TempDir dir;
   const test::WriterlessFifo fifo(dir.File("fifo"));
   ASSERT_TRUE(fifo.ok());
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
   test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
-  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
   for (const std::string& path : {fifo.path(), dir.File("folder")}) {
     SCOPED_TRACE(path);
     int trailer = -1;
-    WriteProgramResult asProgram = WriteProgramResult::kWritten, asConfiguration = WriteProgramResult::kWritten;
+    WriteProgramResult asProgram = WriteProgramResult::kWritten;
     EXPECT_TRUE(fifo.Returns([&] {
       CPayloadInfo info;
       trailer = info.ReadTrailer(path);
-      asProgram = WriteSelfDownloader({path, dir.File("a.kvf"), dir.File("out"), "a.kvf", "", ""});
-      asConfiguration = WriteSelfDownloader({dir.File("Download"), path, dir.File("out"), "a.kvf", "", ""});
+      asProgram = WriteSelfDownloader({path, Bytes("CFG"), dir.File("out"), "a.kvf", "", ""});
     })) << "a reader waited on the FIFO";
     EXPECT_EQ(trailer, kTrailerCannotOpen);
     EXPECT_EQ(asProgram, WriteProgramResult::kNoDownloadProgram);
-    EXPECT_EQ(asConfiguration, WriteProgramResult::kNoConfiguration);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
   }
 }
@@ -157,8 +153,7 @@ TEST(Trailer, OnlyRegularFilesAreOpened) {
 TEST(ProgramWriter, WritesProgramPayloadAndTrailer) {
   test::TempDir dir;
   test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
-  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
-  SelfDownloaderSpec spec{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), "a.kvf", "", "x"};
+  SelfDownloaderSpec spec{dir.File("Download"), Bytes("CFG"), dir.File("out"), "a.kvf", "", "x"};
   ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
   EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Hex(kSmallProgram));
   struct stat st {};
@@ -194,7 +189,6 @@ TEST(Trailer, LongCommentsAreCutAtALine) {
   };
   test::TempDir dir;
   test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
-  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // A reader of a program written elsewhere keeps the bounded text.
@@ -206,7 +200,7 @@ TEST(Trailer, LongCommentsAreCutAtALine) {
     EXPECT_EQ(info.length, 3u);
     EXPECT_EQ(info.file_name, "a.kvf");
     // The writer stores no more than that.
-    SelfDownloaderSpec spec{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), "a.kvf", "", c.stored};
+    SelfDownloaderSpec spec{dir.File("Download"), Bytes("CFG"), dir.File("out"), "a.kvf", "", c.stored};
     ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
     EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Cat(Bytes("PROGCFG"), MakeTrailer(4, 3, "a.kvf", "", c.kept)));
   }
@@ -215,19 +209,17 @@ TEST(Trailer, LongCommentsAreCutAtALine) {
 TEST(ProgramWriter, FailuresLeaveTheOutputAlone) {
   test::TempDir dir;
   test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
-  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
   test::WriteFileBytes(dir.File("out"), Bytes("old"));
   const struct {
     SelfDownloaderSpec spec;
     WriteProgramResult result;
   } cases[] = {
-      {{dir.File("none"), dir.File("a.kvf"), dir.File("out"), "a.kvf", "", ""}, WriteProgramResult::kNoDownloadProgram},
-      {{dir.File("Download"), dir.File("none"), dir.File("out"), "a.kvf", "", ""}, WriteProgramResult::kNoConfiguration},
-      {{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), std::string(1000, 'n'), "", ""},
+      {{dir.File("none"), Bytes("CFG"), dir.File("out"), "a.kvf", "", ""}, WriteProgramResult::kNoDownloadProgram},
+      {{dir.File("Download"), Bytes("CFG"), dir.File("out"), std::string(1000, 'n'), "", ""},
        WriteProgramResult::kBadName},
-      {{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), std::string("a\0b", 3), "", ""},
+      {{dir.File("Download"), Bytes("CFG"), dir.File("out"), std::string("a\0b", 3), "", ""},
        WriteProgramResult::kBadName},
-      {{dir.File("Download"), dir.File("a.kvf"), dir.File("no/such/dir/out"), "a.kvf", "", ""},
+      {{dir.File("Download"), Bytes("CFG"), dir.File("no/such/dir/out"), "a.kvf", "", ""},
        WriteProgramResult::kCannotWrite},
   };
   for (const auto& c : cases) {
@@ -237,7 +229,7 @@ TEST(ProgramWriter, FailuresLeaveTheOutputAlone) {
     EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Bytes("old"));
   }
   // A 999-byte name is written and read back whole.
-  SelfDownloaderSpec spec{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), std::string(999, 'n'), "d", "c"};
+  SelfDownloaderSpec spec{dir.File("Download"), Bytes("CFG"), dir.File("out"), std::string(999, 'n'), "d", "c"};
   ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
   CPayloadInfo info;
   ASSERT_EQ(info.ReadTrailer(dir.File("out")), kTrailerRead);
@@ -260,7 +252,6 @@ TEST(ProgramWriter, AModeTheFileSystemCannotKeepIsNoFailedWrite) {
   });
   test::TempDir dir;
   test::WriteFileBytes(dir.File("Download"), Bytes("PROG"));
-  test::WriteFileBytes(dir.File("a.kvf"), Bytes("CFG"));
   const struct {
     int errnoValue;
     WriteProgramResult result;
@@ -274,7 +265,7 @@ TEST(ProgramWriter, AModeTheFileSystemCannotKeepIsNoFailedWrite) {
     failWith = row.errnoValue;
     test::WriteFileBytes(dir.File("out"), Bytes("old"));
     std::string error;
-    SelfDownloaderSpec spec{dir.File("Download"), dir.File("a.kvf"), dir.File("out"), "a.kvf", "", "x"};
+    SelfDownloaderSpec spec{dir.File("Download"), Bytes("CFG"), dir.File("out"), "a.kvf", "", "x"};
     EXPECT_EQ(WriteSelfDownloader(spec, &error), row.result);
     if (row.result == WriteProgramResult::kWritten) {
       EXPECT_EQ(test::ReadFileBytes(dir.File("out")), Hex(kSmallProgram));

@@ -64,8 +64,7 @@ class DownloadProgram : public ::testing::Test {
 
   void WriteProgram(const std::string& download = KESTRO_DRIVEN_DOWNLOAD,
                     const std::vector<uint8_t>& configuration = SampleConfiguration()) {
-    test::WriteFileBytes(dir_.File("config.kvf"), configuration);
-    SelfDownloaderSpec spec{download,     dir_.File("config.kvf"), program_, kStoredName, "Kestro Remotes",
+    SelfDownloaderSpec spec{download,     configuration, program_, kStoredName, "Kestro Remotes",
                             "Living room\nand kitchen"};
     ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
   }
@@ -441,8 +440,7 @@ TEST_F(DownloadProgram, ExtractAsksBeforeReplacingAFile) {
 
 TEST_F(DownloadProgram, ALongCommentIsShownCut) {
   // One line of 100 KB: the first page shows its first 4096 bytes at once.
-  test::WriteFileBytes(dir_.File("config.kvf"), SampleConfiguration());
-  SelfDownloaderSpec spec{KESTRO_DRIVEN_DOWNLOAD, dir_.File("config.kvf"), program_, kStoredName, "Kestro Remotes",
+  SelfDownloaderSpec spec{KESTRO_DRIVEN_DOWNLOAD, SampleConfiguration(), program_, kStoredName, "Kestro Remotes",
                           ""};
   ASSERT_EQ(WriteSelfDownloader(spec), WriteProgramResult::kWritten);
   // A program written by another writer: the long comment is in the file.

@@ -23,6 +23,7 @@
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
 #include "kestro/downloader/payload_trailer.h"
+#include "kestro/downloader/program_writer.h"
 #include "kestro/model/dov_button.h"
 #include "support/test_support.h"
 
@@ -193,31 +194,140 @@ TEST_F(PackWorld, APackEndedByASignalLeavesTheFolderAsItWas) {
   }
 }
 
-// A symbolic link at the temporary configuration's name, to a file outside the folder or to nothing
-// there: the configuration is saved as a new file in place of the link and packed; the file the
-// link leads to keeps its bytes, nothing appears where the dangling one leads, and nothing but the
-// program is left.
-TEST_F(PackWorld, TheTemporaryConfigurationIsMadeNewInPlaceOfALink) {
+// Without "Save KVF-file" the configuration is only encoded: whatever is at the temporary name (a
+// link to a file outside the folder, a link to nothing, another's file), there before the pack or
+// put there once the configuration is saved, is neither read nor written nor removed. With it, a link
+// put over the kept configuration once it is saved is not packed either. The program carries the
+// configuration as saved (the golden file's bytes); the file a link leads to keeps its bytes.
+TEST_F(PackWorld, TheProgramCarriesTheBytesTheSaveEncoded) {
   const std::string notes = world_.dir.File("notes.txt"), absent = world_.dir.File("absent.kvf");
-  for (const char* to : {"../notes.txt", "../absent.kvf"}) {
-    SCOPED_TRACE(to);
-    WriteFileBytes(notes, {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'});
+  const std::vector<uint8_t> noteBytes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  enum When { kBefore, kAfterTheSave };
+  const struct Case {
+    const char* name;
+    const char* to;  // what the link holds; nullptr: a file of another's
+    When when;
+    bool keep;
+  } cases[] = {
+      {"a link to a file outside, there before", "../notes.txt", kBefore, false},
+      {"a link to nothing, there before", "../absent.kvf", kBefore, false},
+      {"another's file, there before", nullptr, kBefore, false},
+      {"a link to a file outside, swapped in after the save", "../notes.txt", kAfterTheSave, false},
+      {"a link to a file outside, swapped over the kept file after the save", "../notes.txt", kAfterTheSave, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(notes, noteBytes);
     std::filesystem::remove(absent);
     std::filesystem::remove_all(out_);
     std::filesystem::create_directory(out_);
-    std::filesystem::create_symlink(to, out_ + "/!Temp!.kvf");
+    const std::string at = out_ + (c.keep ? "/a.kvf" : "/!Temp!.kvf");
+    auto put = [&] {
+      if (c.to) {
+        // Renamed onto the name, as another program with the right to write the folder would.
+        std::filesystem::create_symlink(c.to, out_ + "/.swap");
+        std::filesystem::rename(out_ + "/.swap", at);
+      } else {
+        WriteFileBytes(at, {0xEE, 0xEE});
+      }
+    };
+    if (c.when == kBefore) put();
+    // The conversion target is given back once the save is through: the swap comes then.
+    world_.host.onTarget = [&](int) {
+      if (c.when == kAfterTheSave && world_.host.targets.size() == 2) put();
+    };
     std::string message = "?";
-    const PackRequest request = Request("a.kvf", false);
+    const PackRequest request = Request("a.kvf", c.keep);
     ASSERT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kWritten) << message;
-    EXPECT_EQ(ReadFileBytes(notes), (std::vector<uint8_t>{'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}));
+    world_.host.onTarget = nullptr;
+    world_.host.targets.clear();
+    EXPECT_EQ(ReadFileBytes(notes), noteBytes);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(absent)));
     const std::vector<uint8_t> program = ReadFileBytes(request.programPath);
-    ASSERT_GE(program.size(), 37 + golden_.size());
+    ASSERT_EQ(program.size(), 37 + golden_.size() + 4 + 4 + 5 + 4 + 0 + 4 + 1 + 4 + 8);
     EXPECT_EQ(std::vector<uint8_t>(program.begin() + 37, program.begin() + 37 + static_cast<long>(golden_.size())),
               golden_);
+    // What was put at the name is as it was put.
+    if (c.to) {
+      ASSERT_TRUE(std::filesystem::is_symlink(at));
+      EXPECT_EQ(std::filesystem::read_symlink(at), c.to);
+    } else {
+      EXPECT_EQ(ReadFileBytes(at), (std::vector<uint8_t>{0xEE, 0xEE}));
+    }
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(out_)) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"remote.exe"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{c.keep ? "a.kvf" : "!Temp!.kvf", "remote.exe"}));
+    if (c.keep) doc_->TakeWrittenFile(path_);
+  }
+}
+
+// The descriptors of the pipes a packing child stopped while its program is written reports on and
+// waits on.
+int g_packReport = -1;
+int g_packHold = -1;
+int StopWhileTheProgramIsWritten(int, unsigned) {
+  const char mark = 'w';
+  (void)!::write(g_packReport, &mark, 1);
+  char none;
+  (void)!::read(g_packHold, &none, 1);
+  return 0;
+}
+
+// The editor killed (SIGKILL: nothing of it runs after) while Pack-and-Go writes the program, all of
+// whose bytes are written but not yet in place: the folder holds what it held (the kept
+// configuration, saved before) and the old program whole, or no program when there was none. No
+// temporary configuration is there to be left.
+TEST_F(PackWorld, APackKilledWhileTheProgramIsWrittenLeavesTheOldProgramWhole) {
+  const std::vector<uint8_t> oldProgram = {'o', 'l', 'd'};
+  const struct Case {
+    bool keep;
+    bool oldThere;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.keep ? "kept" : "not kept") + (c.oldThere ? ", an old program there" : ""));
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    WriteFileBytes(out_ + "/notes.txt", {'h', 'i'});
+    if (c.oldThere) WriteFileBytes(out_ + "/remote.exe", oldProgram);
+    int report[2], hold[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      g_packReport = report[1];
+      g_packHold = hold[0];
+      downloader::SetProgramModeSetter(StopWhileTheProgramIsWritten);
+      std::string message;
+      app::PackAndGo(*doc_, Request("a.kvf", c.keep), download_, &message);
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(hold[0]);
+    char mark = 0;
+    const ssize_t got = ::read(report[0], &mark, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(report[0]);
+    ::close(hold[1]);
+    ASSERT_EQ(got, 1) << "the program was not written";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"notes.txt"};
+    if (c.keep) expected.insert(expected.begin(), "a.kvf");
+    if (c.oldThere) expected.push_back("remote.exe");
+    EXPECT_EQ(names, expected);
+    if (c.keep) {
+      EXPECT_EQ(ReadFileBytes(out_ + "/a.kvf"), golden_);
+    }
+    if (c.oldThere) {
+      EXPECT_EQ(ReadFileBytes(out_ + "/remote.exe"), oldProgram);
+    }
   }
 }
 
@@ -238,12 +348,18 @@ TEST_F(PackWorld, KeptConfigurationBecomesTheDocumentsFile) {
 }
 
 TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
-  // The configuration cannot be saved (its folder is gone): nothing is packed, nothing extra shown.
+  // The configuration to keep cannot be saved (its folder is gone): nothing is packed, nothing extra
+  // shown. Without a kept configuration nothing is saved there: the program's write says why.
   std::string message;
-  PackRequest request = Request("a.kvf", false);
+  PackRequest request = Request("a.kvf", true);
   request.programPath = out_ + "/missing/remote.exe";
   EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kNotSaved);
   EXPECT_EQ(message, "");
+  EXPECT_FALSE(std::filesystem::exists(request.programPath));
+  request.saveKvf = false;
+  EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kWriteFailed);
+  EXPECT_EQ(message, std::string(app::kPackFailed) + "\ncannot create a temporary file beside " +
+                         request.programPath + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(request.programPath));
 
   // The program cannot be written over a folder of its name: the failure text with the file and the
@@ -382,15 +498,15 @@ TEST_F(PackWorld, ExistingProgramsAndOtherConfigurationsAreAskedAbout) {
       {{conf}, "conf", true, conf, "", {}},       // the open document's own file: saved over as ever
       {{program, conf}, "conf", true, conf, "", {plain(program)}},
       {{conf}, "conf", false, path_, "", {}},     // not saved: the file of that name is not touched
-      {{temp}, "conf", false, path_, "", {plain(temp)}},  // the temporary file would be written and removed
-      {{temp}, "!Temp!", false, temp, "", {plain(temp)}},
+      {{temp}, "conf", false, path_, "", {}},  // no configuration file is written: a file of the temporary
+      {{temp}, "!Temp!", false, temp, "", {}},  // name is not touched
       // In another model's format.
       {{}, "conf", true, conf, "Velmar", {}},
       {{conf}, "conf", true, conf, "Velmar", {velmar(conf)}},  // the document's own file converted
       {{program, conf}, "conf", true, conf, "Velmar", {plain(program), velmar(conf)}},
       {{conf}, "conf", true, path_, "Velmar", {velmar(conf)}},
       {{conf}, "conf", false, conf, "Velmar", {}},
-      {{temp}, "conf", false, path_, "Velmar", {plain(temp)}},
+      {{temp}, "conf", false, path_, "Velmar", {}},
       // The document's own file, read in another format than the document's.
       {{conf}, "conf", true, conf, "", {zandorLeftOut(conf)}, true},
       {{program, conf}, "conf", true, conf, "", {plain(program), zandorLeftOut(conf)}, true},

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -304,8 +306,8 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
     const std::vector<std::string> killed = left();
     if (named() || c.how == kAtHiddenName) {
       ASSERT_FALSE(killed.empty());
-      EXPECT_EQ(killed[0].rfind(".big.kvf.", 0), 0u) << killed[0];
-      EXPECT_EQ(killed[0].size(), std::string(".big.kvf.XXXXXX").size()) << killed[0];
+      EXPECT_EQ(killed[0].rfind(".big.kvf.kestro-", 0), 0u) << killed[0];
+      EXPECT_EQ(killed[0].size(), std::string(".big.kvf.kestro-XXXXXX").size()) << killed[0];
       expected.insert(expected.begin(), killed[0]);
     }
     EXPECT_EQ(killed, expected);
@@ -318,27 +320,66 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
   }
 }
 
-// A save takes away only the hidden files of its own target's pattern that no writer holds: a
-// running writer's temporary file stays (and that writer still commits), and so do other hidden
-// files, links and folders under names of the same shape, and another target's temporary files.
+// A save takes away only the hidden files a writer of its own target left, under the writers' own
+// marked name, that no writer holds: a running writer's temporary file stays (and that writer still
+// commits). Everything else stays byte for byte: a user's own hidden copy of exactly the shape
+// ".NAME." + six letters (".a.kvf.backup"), another program's file in progress of that shape (as
+// rsync writes beside its target), held open but unlocked, names with the mark but not its shape,
+// another user's file, links and folders under the marked name, and another target's files.
 TEST_P(AtomicFile, ASaveRemovesOnlyHiddenFilesNoWriterHolds) {
   test::TempDir dir;
   const std::string target = dir.File("a.kvf");
-  const std::vector<std::string> others = {".a.kvf.swp", ".a.kvf.ABCDEFG", ".a.kvf.ABC-EF", ".b.kvf.ABCDEF",
-                                           "a.kvf.ABCDEF", ".a.kvf.LINK00", ".a.kvf.DIR000"};
+  const std::vector<std::string> others = {
+      ".a.kvf.backup",           ".a.kvf.Xy12Zq",          ".a.kvf.Left00",          ".a.kvf.swp",
+      ".a.kvf.ABCDEFG",          ".a.kvf.ABC-EF",          ".b.kvf.ABCDEF",          "a.kvf.ABCDEF",
+      ".a.kvf.kestro-ABCDEFG",   ".a.kvf.kestro-ABC-EF",   ".b.kvf.kestro-ABCDEF",   "a.kvf.kestro-ABCDEF",
+      ".a.kvf.kestro-LINK00",    ".a.kvf.kestro-DIR000",   ".a.kvf.kestro-Other0"};
   for (const std::string& name : others) {
-    if (name == ".a.kvf.LINK00") {
+    if (name == ".a.kvf.kestro-LINK00") {
       ASSERT_EQ(::symlink("a.kvf", dir.File(name).c_str()), 0);
-    } else if (name == ".a.kvf.DIR000") {
+    } else if (name == ".a.kvf.kestro-DIR000") {
       std::filesystem::create_directory(dir.File(name));
     } else {
-      test::WriteFileBytes(dir.File(name), {1});
+      test::WriteFileBytes(dir.File(name), {'k', 'e', 'e', 'p'});
     }
   }
-  test::WriteFileBytes(dir.File(".a.kvf.Left00"), {1});  // a killed writer's
+  // Another user's file under the marked name is not this writer's (only root can make one here).
+  const bool other_user = ::geteuid() == 0;
+  if (other_user) {
+    ASSERT_EQ(::chown(dir.File(".a.kvf.kestro-Other0").c_str(), test::kOtherUser, test::kOtherUser), 0);
+  }
+  test::WriteFileBytes(dir.File(".a.kvf.kestro-Left00"), {1});  // a killed writer's
+
+  // Another program writes ".a.kvf.Xy12Zq" and holds it open, without a lock, until it is told.
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(hold[1]);
+    ::close(ready[0]);
+    const int fd = ::open(dir.File(".a.kvf.Xy12Zq").c_str(), O_RDWR);
+    const char mark = fd >= 0 ? 'o' : 'x';
+    (void)!::write(ready[1], &mark, 1);
+    char none;
+    (void)!::read(hold[0], &none, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char mark = 0;
+  ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+  ASSERT_EQ(mark, 'o');
+
   AtomicFileWriter running(target, NameRule::kUsersFile);
   ASSERT_TRUE(running.Write("run", 3));
   ASSERT_TRUE(WriteFileAtomically(target, std::string("later")));
+  ::close(hold[1]);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  ::close(ready[0]);
+
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -347,8 +388,165 @@ TEST_P(AtomicFile, ASaveRemovesOnlyHiddenFilesNoWriterHolds) {
   if (named()) expected.push_back(running.temp_path().substr(dir.path().size() + 1));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+  for (const std::string& name : others) {
+    if (name == ".a.kvf.kestro-LINK00" || name == ".a.kvf.kestro-DIR000") continue;
+    EXPECT_EQ(test::ReadFileBytes(dir.File(name)), (std::vector<uint8_t>{'k', 'e', 'e', 'p'})) << name;
+  }
   ASSERT_TRUE(running.Commit()) << running.error();
   EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'r', 'u', 'n'}));
+  if (!other_user) std::printf("not run as root: the row of another user's file made no other user's file\n");
+}
+
+// The calls a test puts in place of flock: a file system that gives no locks, and one that fails.
+int g_lock_error = 0;
+int RefusedLock(int, int) {
+  errno = g_lock_error;
+  return -1;
+}
+struct RestoreLock {
+  ~RestoreLock() { SetLockCallForTests(nullptr); }
+};
+
+// A lock the file system cannot give (NFS without its lock service answers ENOLCK) is no reason to
+// refuse the save: it is written unlocked, and the folder then holds the target alone. Any other
+// failure of the lock fails the save with its reason, and leaves nothing beside the old file, with
+// the writer's own or the one-call form; the same holds for the settings store and every other
+// writer, which write through it.
+TEST_P(AtomicFile, ALockTheFileSystemCannotGiveIsNoFailedSave) {
+  RestoreLock restore;
+  SetLockCallForTests(RefusedLock);
+  const struct Case {
+    int error;
+    bool saved;
+  } cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {EINVAL, true}, {EIO, false}, {EBADF, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    g_lock_error = c.error;
+    test::TempDir dir;
+    const std::string target = dir.File("conf.kvf");
+    test::WriteFileBytes(target, {1, 2, 3});
+    for (int save = 0; save < 2; ++save) {
+      std::string error;
+      const bool saved = WriteFileAtomically(target, std::vector<uint8_t>{9, 8, static_cast<uint8_t>(save)}, &error);
+      EXPECT_EQ(saved, c.saved) << error;
+      if (c.saved) {
+        EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{9, 8, static_cast<uint8_t>(save)}));
+      } else {
+        EXPECT_EQ(error, "cannot create a temporary file beside " + target + ": " + std::strerror(c.error));
+        EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+      }
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"conf.kvf"});
+    }
+  }
+}
+
+// Runs a save of `path` as another user; what it said ("saved" or the writer's message).
+std::string SaveAsOtherUser(const std::string& path, bool unnamed) {
+  const std::optional<std::string> said = test::RunAsOtherUser([&] {
+    AllowUnnamedTemporaryFiles(unnamed);
+    std::string error;
+    return WriteFileAtomically(path, std::string("second user's"), &error) ? std::string("saved") : error;
+  });
+  return said ? *said : "the other user's save did not run";
+}
+
+// A user's file this user may not write is refused, named, and stays as it was: one marked
+// read-only (no write permission for anyone, as its owner left it), and another user's file in a
+// folder anyone may write, saved by a second user. The rename would have replaced either one.
+TEST_P(AtomicFile, AFileThisUserMayNotWriteIsRefused) {
+  test::TempDir dir;
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  {
+    SCOPED_TRACE("marked read-only");
+    const std::string target = dir.File("marked.kvf");
+    test::WriteFileBytes(target, old);
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(target, std::string("new"), &error));
+    EXPECT_EQ(error, "cannot write " + target + ": the file is read-only");
+    EXPECT_EQ(test::ReadFileBytes(target), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+  }
+  if (::geteuid() != 0) {
+    std::printf("not run as root: the row of another user's save did not run\n");
+    return;
+  }
+  {
+    SCOPED_TRACE("another user's file in a folder anyone may write");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string target = dir.File("conf.kvf");
+    test::WriteFileBytes(target, old);
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    EXPECT_EQ(SaveAsOtherUser(target, !named()), "cannot write " + target + ": the file is read-only");
+    EXPECT_EQ(test::ReadFileBytes(target), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file changed hands";
+    // The same user may write a file of their own there.
+    const std::string own = dir.File("own.kvf");
+    test::WriteFileBytes(own, old);
+    ASSERT_EQ(::chown(own.c_str(), test::kOtherUser, test::kOtherUser), 0);
+    EXPECT_EQ(SaveAsOtherUser(own, !named()), "saved");
+    EXPECT_EQ(test::ReadFileBytes(own), (std::vector<uint8_t>{'s', 'e', 'c', 'o', 'n', 'd', ' ', 'u', 's', 'e', 'r', '\'', 's'}));
+  }
+}
+
+// A file whose name is as long as the file system takes (248 to 255 bytes, where the hidden name
+// would pass the limit) is saved, and a killed writer's leftover of it goes with the next save. A
+// writable file in a folder this user may not write is refused with the reason: the folder, named,
+// must be writable for a safe save.
+TEST_P(AtomicFile, LongNamesSaveAndAnUnwritableFolderIsNamed) {
+  for (size_t length : {240u, 248u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    test::TempDir dir;
+    // Two-byte characters after the first byte: a cut falls inside one for some lengths.
+    std::string name = "c";
+    while (name.size() + 2 <= length) name += "\xC3\xA9";
+    while (name.size() < length) name += 'x';
+    const std::string target = dir.File(name);
+    test::WriteFileBytes(target, {1});
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(target, std::string("long"), &error)) << error;
+    EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'l', 'o', 'n', 'g'}));
+    EXPECT_EQ(CountEntries(dir.path()), 1u);
+    // A writer killed after its file got its hidden name leaves that name (made here from a writer's
+    // own, kept under it once the writer let go); the next save takes it away.
+    std::string hidden;
+    {
+      AllowUnnamedTemporaryFiles(false);
+      AtomicFileWriter w(target);
+      AllowUnnamedTemporaryFiles(GetParam() == Way::kUnnamed);
+      ASSERT_TRUE(w.ok()) << w.error();
+      hidden = w.temp_path();
+      const std::string own = hidden.substr(dir.path().size() + 1);
+      EXPECT_LE(own.size(), 255u);
+      EXPECT_EQ(own.substr(own.size() - 14, 8), ".kestro-") << own;
+      ASSERT_EQ(::link(hidden.c_str(), dir.File(".left").c_str()), 0);
+    }
+    ASSERT_EQ(::rename(dir.File(".left").c_str(), hidden.c_str()), 0);
+    EXPECT_EQ(CountEntries(dir.path()), 2u);
+    ASSERT_TRUE(WriteFileAtomically(target, std::string("again"), &error)) << error;
+    EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'a', 'g', 'a', 'i', 'n'}));
+    EXPECT_EQ(CountEntries(dir.path()), 1u);
+  }
+  if (::geteuid() != 0) {
+    std::printf("not run as root: the row of a folder another user may not write did not run\n");
+    return;
+  }
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string target = dir.File("conf.kvf");
+  test::WriteFileBytes(target, {'o', 'l', 'd'});
+  ASSERT_EQ(::chown(target.c_str(), test::kOtherUser, test::kOtherUser), 0);
+  EXPECT_EQ(SaveAsOtherUser(target, !named()),
+            "cannot save " + target + ": the folder " + dir.path() + " must be writable for a safe save (" +
+                std::strerror(EACCES) + ")");
+  EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(CountEntries(dir.path()), 1u);
 }
 
 // A file under a name the program chose is made new: whatever is at the name (a link to a file

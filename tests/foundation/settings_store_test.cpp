@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "kestro/platform/atomic_file.h"
 #include "kestro/platform/settings_store.h"
 #include "support/refused_inputs.h"
 #include "support/test_support.h"
@@ -28,6 +31,49 @@ TEST(SettingsStore, MissingKeyIsReportedAndNeverCreatedByWrites) {
   EXPECT_FALSE(store.SetDword(kKey, "Delay", 5));
   EXPECT_FALSE(store.KeyExists(kKey));
   EXPECT_FALSE(store.GetDword(kKey, "Delay").has_value());
+}
+
+int g_lockError = 0;
+int RefusedLock(int, int) {
+  errno = g_lockError;
+  return -1;
+}
+
+// The settings folder on a file system that gives no locks (an NFS home without its lock service):
+// a value is set all the same and the key's folder holds the key's file alone. A lock that fails for
+// another reason fails the write with that reason, and the key and its folder stay as they were.
+TEST(SettingsStore, AValueIsSetWhereTheFileSystemGivesNoLocks) {
+  struct Restore {
+    ~Restore() { SetLockCallForTests(nullptr); }
+  } restore;
+  SetLockCallForTests(RefusedLock);
+  for (int error : {ENOLCK, EOPNOTSUPP, EIO}) {
+    SCOPED_TRACE(std::strerror(error));
+    g_lockError = error;
+    test::TempDir dir;
+    FileSettingsStore store(dir.path());
+    SetLockCallForTests(nullptr);
+    ASSERT_TRUE(store.CreateKey("A\\B"));
+    ASSERT_TRUE(store.SetDword("A\\B", "Keep", 1));
+    SetLockCallForTests(RefusedLock);
+    const std::string file = store.KeyFile("A\\B");
+    const std::vector<uint8_t> before = test::ReadFileBytes(file);
+    std::string why;
+    const bool set = store.Set("A\\B", "Port", SettingValue::String("/dev/ttyS0"), &why);
+    if (error == EIO) {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(why, "cannot create a temporary file beside " + file + ": " + std::strerror(EIO));
+      EXPECT_EQ(test::ReadFileBytes(file), before);
+    } else {
+      EXPECT_TRUE(set) << why;
+      EXPECT_EQ(store.GetString("A\\B", "Port").value_or("(none)"), "/dev/ttyS0");
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(file.substr(0, file.find_last_of('/')))) {
+      names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{file.substr(file.find_last_of('/') + 1)});
+  }
 }
 
 TEST(SettingsStore, ValuesKeepNamesTypesAndContentAcrossInstances) {
@@ -159,6 +205,15 @@ TEST(SettingsTool, HelpAndBadValues) {
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// A key file holding a large text value and "Keep", such that one more value "Ports" of
+// "/dev/ttyS0" makes it 1 MiB and `over` bytes: the key's values as the tool writes them.
+std::string FullKey(size_t over) {
+  const std::string tail = "Keep\tdword\t1\n";
+  const std::string added = "Ports\tsz\t/dev/ttyS0\n";
+  const size_t text = 1048576 + over - tail.size() - added.size() - std::string("Big\tsz\t\n").size();
+  return "Big\tsz\t" + std::string(text, 'a') + "\n" + tail;
+}
+
 // "set" stores the one name and TYPE:VALUE it is given, or nothing: a line break in either cannot add
 // another value or change the type, a name a defaults file could not hold is refused as the name, and
 // the key file keeps its bytes after every refusal.
@@ -172,20 +227,26 @@ TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
     int status;
     std::string message;  // what standard error begins with; "" for none
     std::string file;     // the key file's bytes afterwards
+    std::string start;    // the key file's bytes before, when not as installed
   } cases[] = {
-      {"Ports", "sz:/dev/ttyS0", 0, "", kept + "Ports\tsz\t/dev/ttyS0\n"},
-      {"Ports", "sz:/dev/ttyS0\nAAA = dword:7", 1, "kestro-settings: bad value: sz:/dev/ttyS0\\nAAA = dword:7 (a value holds no line break", kept},
-      {"Ports", "sz:/dev/ttyS0\r", 1, "kestro-settings: bad value: sz:/dev/ttyS0\\r (a value holds no line break", kept},
-      {"Na=me", "sz:x", 1, "kestro-settings: bad name: Na=me (", kept},
-      {"Na\nme", "sz:x", 1, "kestro-settings: bad name: Na\\nme (", kept},
-      {"Na\rme", "sz:x", 1, "kestro-settings: bad name: Na\\rme (", kept},
-      {"[Other]", "sz:x", 1, "kestro-settings: bad name: [Other] (", kept},
-      {"", "sz:x", 1, "kestro-settings: bad name:  (", kept},
-      {"Ports", "dword:7x", 1, "kestro-settings: bad value: dword:7x " + kTypesNamed, kept},
+      {"Ports", "sz:/dev/ttyS0", 0, "", kept + "Ports\tsz\t/dev/ttyS0\n", ""},
+      {"Ports", "sz:/dev/ttyS0\nAAA = dword:7", 1, "kestro-settings: bad value: sz:/dev/ttyS0\\nAAA = dword:7 (a value holds no line break", kept, ""},
+      {"Ports", "sz:/dev/ttyS0\r", 1, "kestro-settings: bad value: sz:/dev/ttyS0\\r (a value holds no line break", kept, ""},
+      {"Na=me", "sz:x", 1, "kestro-settings: bad name: Na=me (", kept, ""},
+      {"Na\nme", "sz:x", 1, "kestro-settings: bad name: Na\\nme (", kept, ""},
+      {"Na\rme", "sz:x", 1, "kestro-settings: bad name: Na\\rme (", kept, ""},
+      {"[Other]", "sz:x", 1, "kestro-settings: bad name: [Other] (", kept, ""},
+      {"", "sz:x", 1, "kestro-settings: bad name:  (", kept, ""},
+      {"Ports", "dword:7x", 1, "kestro-settings: bad value: dword:7x " + kTypesNamed, kept, ""},
       // The text after sz: is stored as typed: a backslash stays a backslash (the file escapes it).
-      {"Ports", "sz:C:\\temp", 0, "", kept + "Ports\tsz\tC:\\\\temp\n"},
-      {"Ports", "sz:a\\nb", 0, "", kept + "Ports\tsz\ta\\\\nb\n"},
-      {"Ports", "sz:a\\\\b", 0, "", kept + "Ports\tsz\ta\\\\\\\\b\n"},
+      {"Ports", "sz:C:\\temp", 0, "", kept + "Ports\tsz\tC:\\\\temp\n", ""},
+      {"Ports", "sz:a\\nb", 0, "", kept + "Ports\tsz\ta\\\\nb\n", ""},
+      {"Ports", "sz:a\\\\b", 0, "", kept + "Ports\tsz\ta\\\\\\\\b\n", ""},
+      // A key is written only as large as it is read again (1 MiB): one byte more is refused, and
+      // the key file keeps its bytes.
+      {"Ports", "sz:/dev/ttyS0", 0, "", FullKey(0) + "Ports\tsz\t/dev/ttyS0\n", FullKey(0)},
+      {"Ports", "sz:/dev/ttyS0", 1,
+       "kestro-settings: the key would be larger than 1048576 bytes; nothing was changed", FullKey(1), FullKey(1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.value);
@@ -197,6 +258,7 @@ TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
     ASSERT_EQ(test::RunProgram({tool, "install", dir.File("key.defaults")}, "", &out), 0);
     const std::string file = FileSettingsStore().KeyFile("A\\B");
     ASSERT_EQ(Text(test::ReadFileBytes(file)), kept);
+    if (!c.start.empty()) test::WriteFileBytes(file, std::vector<uint8_t>(c.start.begin(), c.start.end()));
     std::string err;
     EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" set 'A\\B' \"$1\" \"$2\" 2>&1", tool, c.name, c.value}, "", &err),
               c.status);

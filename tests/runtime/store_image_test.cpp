@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
@@ -414,6 +416,45 @@ TEST_F(StoreImage, SaveWritesNothingForAPairThatDoesNotMatch) {
   fw.host.Services().SetConfigPath(fw.dir.File("missing/config.kvf"), false);
   fw.Store().Save();
   EXPECT_FALSE(std::filesystem::exists(fw.dir.File("missing")));
+}
+
+// A configuration this user may not write is not replaced by the save: one its owner marked
+// read-only, and another user's file in a folder anyone may write, saved by a second user. The save
+// fails with the reason (the program's "changes could not be saved" box shows it) and the file keeps
+// its bytes and its owner.
+TEST_F(StoreImage, SaveRefusesAFileThisUserMayNotWrite) {
+  fw.WriteConfig(TinyFile());
+  ASSERT_EQ(fw.Load(), 0);
+  uint32_t size = 0, sum = 0;
+  TakeImageChecksum(&size, &sum);
+  uint8_t extra = 0x77;
+  ASSERT_TRUE(fw.Store().Seek(176));
+  ASSERT_TRUE(fw.Store().Write(&extra, 1));
+  SetImageChecksum(177, fw.Store().Checksum(0, 177));
+  const std::string path = fw.ConfigPath();
+  const std::string readOnly = "cannot write " + path + ": the file is read-only";
+
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  std::string error;
+  EXPECT_FALSE(fw.Store().Save(&error));
+  EXPECT_EQ(error, readOnly);
+  EXPECT_EQ(ReadFileBytes(path), TinyFile());
+
+  if (::geteuid() != 0) {
+    std::printf("not run as root: the row of another user's save did not run\n");
+    return;
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(fw.dir.path().c_str(), 0777), 0);
+  const std::optional<std::string> said = RunAsOtherUser([&] {
+    std::string why;
+    return fw.Store().Save(&why) ? std::string("saved") : why;
+  });
+  EXPECT_EQ(said.value_or("the other user's save did not run"), readOnly);
+  EXPECT_EQ(ReadFileBytes(path), TinyFile());
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u) << "the file changed hands";
 }
 
 TEST_F(StoreImage, LowMemoryBelow2560FreeBytes) {

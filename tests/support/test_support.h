@@ -2,6 +2,7 @@
 // Helpers for test programs.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,5 +71,12 @@ class ScopedFileSizeLimit {
   uint64_t old_soft_ = 0;
   void (*old_handler_)(int) = nullptr;
 };
+
+// Another user of the system: the one a real second user meets as (nobody's ids, 65534).
+constexpr unsigned kOtherUser = 65534;
+// Runs `job` in a child process that has become kOtherUser (ids and groups), and gives back what
+// the job returned; nullopt when this process cannot change its user (it does not run as root) or
+// the child did not end by itself.
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job);
 
 }  // namespace kestro::test

@@ -11,6 +11,8 @@
 #    and the next save holds TV again (the same file as before the Delete);
 #  - device TV deleted, a new device added from the DEVICES menu: no alias and no jump of the file
 #    leads to the new device.
+# Beside the file lies the user's own hidden copy .rich_60301.kvf.backup: no save takes it away or
+# changes it.
 # Files are compared apart from the date (bytes 20 to 27) and the CRC (the last two bytes).
 #   undo_links_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick, python3 or a display.
@@ -30,6 +32,13 @@ install_settings
 mkdir -p "$work/files"
 file=$work/files/rich_60301.kvf
 cp "$fixtures/kvf/rich_60301.kvf" "$file"
+backup=$work/files/.rich_60301.kvf.backup
+cp "$fixtures/kvf/rich_60301.kvf" "$backup"
+# The user's hidden copy is there with its bytes.
+backup_kept() {
+  cmp -s "$fixtures/kvf/rich_60301.kvf" "$backup" || fail "$1: the user's .rich_60301.kvf.backup is $(
+    [ -e "$backup" ] && echo changed || echo gone)"
+}
 run_editor "$file"
 title='^KestroEdit \[Zandor\] - rich_60301.kvf'
 main=$(wait_main "$title\$" 60) || { shot nomain; cat "$work/editor.log"; fail "no main window"; echo "0 passed, 1 failed"; exit 1; }
@@ -156,6 +165,7 @@ press "$main" Delete
 wait_tree tv-deleted differs tv-selected || fail "Delete in the tree removed no device"
 save_copy tv-deleted
 [ "$(first_device "$work/tv-deleted.kvf")" = 0 ] || fail "a device is left after TV was deleted"
+backup_kept "TV deleted and saved"
 # Ctrl+Z after that save: TV is back and the configuration differs from its file, so the title says
 # so and File > Exit asks (answered Cancel); the next save holds TV again.
 press "$main" ctrl+z
@@ -194,6 +204,7 @@ fi
 xdotool mousemove 60 78 click 1; sleep 0.5
 menu_command "$main" alt+f x || fail "the File menu did not open"
 wait_exit 60 || fail "exit status $? after File > Exit"
+backup_kept "at the end"
 
 echo "screenshots in $out"
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi

@@ -10,23 +10,19 @@
 namespace kestro::downloader {
 
 struct SelfDownloaderSpec {
-  std::string download_program;  // the Download program to copy
-  std::string configuration;     // the configuration file to carry
-  std::string output;            // the program to write
+  std::string download_program;        // the Download program to copy
+  std::vector<uint8_t> configuration;  // the configuration to carry: the bytes the caller saved or read once
+  std::string output;                  // the program to write
   // The configuration's name as Download shows it and extracts it. Only its last component is
   // stored (a name is never a path). Texts are Windows-1252 bytes.
   std::string name;
   std::string distributor;
   std::string comments;
-  // The configuration's bytes as the caller read them, carried in place of reading `configuration`
-  // (which then only names it); nullptr: the file is read.
-  const std::vector<uint8_t>* configuration_bytes = nullptr;
 };
 
 enum class WriteProgramResult {
   kWritten,
   kNoDownloadProgram,   // the Download program cannot be read
-  kNoConfiguration,     // the configuration file cannot be read
   kCannotWrite,         // the output cannot be written
   kBadName,             // the name is 1000 bytes or longer, or holds a zero byte
   kTooLarge,            // the program or the configuration does not fit the trailer's 32-bit words

@@ -404,7 +404,6 @@ std::optional<std::string> KVFDocument::WriteDocument(const std::string& path, b
     if (!g_host->AskOkCancel(kStrReadOnly, FormatPrintf(StringText(kStrReadOnly), {path}))) return std::nullopt;
     const auto choice = AskSaveAsFile("");
     if (!choice) return std::nullopt;
-    m_pTemporaryGuard = nullptr;  // a name the user chose is the user's file
     return WriteDocument(choice->path, exporting);
   }
   const uint32_t ownFormat = ModelContext().CurrentModel().formatId;
@@ -436,11 +435,25 @@ bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting) {
   return written.has_value();
 }
 
-bool KVFDocument::SaveTemporaryCopy(const std::string& path, platform::RemoveFileOnSignal& guard) {
-  m_pTemporaryGuard = &guard;
-  const bool saved = OnSaveDocument(path, true);
-  m_pTemporaryGuard = nullptr;
+bool KVFDocument::OnSaveDocument(const std::string& path, bool exporting, std::vector<uint8_t>* written) {
+  written->clear();
+  m_pEncoded = written;
+  const bool saved = OnSaveDocument(path, exporting);
+  m_pEncoded = nullptr;
+  if (!saved) written->clear();
   return saved;
+}
+
+bool KVFDocument::EncodeExport(const std::string& name, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  m_bWriteOk = false;
+  m_pEncoded = bytes;
+  m_bEncodeOnly = true;
+  Serialize(true, name);
+  m_bEncodeOnly = false;
+  m_pEncoded = nullptr;
+  if (!m_bWriteOk) bytes->clear();
+  return m_bWriteOk;
 }
 
 bool KVFDocument::SaveModified() {
@@ -538,17 +551,14 @@ int KVFDocument::WriteConfiguration(const std::string& path, const KVFProgress& 
   CMemoryStream memory;
   int result = data.Write(memory);
   std::string reason;
-  // A temporary file under the program's own name is made new; the user's file is written through
-  // a link.
-  auto write = [&] {
-    return m_pTemporaryGuard ? platform::WriteOwnFile(path, memory.Bytes(), &reason, m_pTemporaryGuard)
-                             : platform::WriteFileAtomically(path, memory.Bytes(), &reason);
-  };
-  if (result == kKVFOk && !write()) {
+  if (result == kKVFOk && !m_bEncodeOnly && !platform::WriteFileAtomically(path, memory.Bytes(), &reason)) {
     result = kKVFFailed;
     m_strWriteFailure += "\n" + reason;
   }
-  if (result == kKVFOk) m_bWriteOk = true;
+  if (result == kKVFOk) {
+    if (m_pEncoded) *m_pEncoded = memory.Bytes();
+    m_bWriteOk = true;
+  }
   return result;
 }
 

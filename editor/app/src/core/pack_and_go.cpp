@@ -4,7 +4,6 @@
 #include "kestro/common/configuration_size.h"
 #include "kestro/common/cp1252.h"
 #include "kestro/platform/atomic_file.h"
-#include "kestro/platform/removal_on_signal.h"
 
 namespace kestro::app {
 namespace {
@@ -78,13 +77,16 @@ std::vector<FileToConfirm> PackFilesToConfirm(const std::string& programPath, co
                                               bool ownFileOtherFormat) {
   std::vector<FileToConfirm> files;
   if (WouldReplaceFile(programPath)) files.push_back({programPath, ReplaceQuestion(programPath)});
+  // Without "Save KVF-file" no configuration file is written: a file at the temporary name is not
+  // touched, and not asked about.
+  if (!saveKvf) return files;
   const std::string configuration = PackConfigurationPath(programPath, name, saveKvf);
   if (!WouldReplaceFile(configuration)) return files;
   std::string question = ReplaceQuestion(configuration);
-  if (saveKvf && !otherModel.empty()) {
+  if (!otherModel.empty()) {
     // A configuration kept in another model's format, the document's own file included.
     question = ConvertQuestion(configuration, otherModel);
-  } else if (saveKvf && SameFile(configuration, documentPath)) {
+  } else if (SameFile(configuration, documentPath)) {
     // The document's own file saved in the document's own format is an ordinary save, unless that
     // file still holds the other format the document was read from.
     if (!ownFileOtherFormat) return files;
@@ -157,30 +159,27 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   if (!message->empty()) return PackOutcome::kNotSaved;
 
   // A configuration file there that may not be written would have the save put the configuration
-  // somewhere else, and the old file would be packed: refused before anything is written.
-  if (IsReadOnlyFile(configuration)) {
+  // somewhere else: refused before anything is written.
+  if (request.saveKvf && IsReadOnlyFile(configuration)) {
     *message = PackFailedText("cannot write " + configuration + ": the file is read-only");
     return PackOutcome::kNotSaved;
   }
   // Saved as an export in the chosen model's format: the document's own path, title and modified
   // flag stay as they are until the configuration is kept. A configuration kept in another model's
   // format is not the document's file: the document keeps its own (marked modified when that file
-  // was the one converted).
+  // was the one converted). Without "Save KVF-file" the configuration is only encoded: no file of
+  // it is made, so none is left whatever ends the editor. Either way the program carries the bytes
+  // the save encoded, never what is found at the name afterwards.
   const PackTarget target = PackTargetOf(request.filterEntry);
   if (host) host->SetConversionTarget(target.row);
-  // The temporary configuration beside the program is a file of the program's own: made new, and it
-  // does not outlive an editor ended by a signal, from before it has its name. A kept one is the
-  // user's.
-  platform::RemoveFileOnSignal temporary;
-  const bool saved =
-      request.saveKvf ? document.OnSaveDocument(configuration, true) : document.SaveTemporaryCopy(configuration, temporary);
+  downloader::SelfDownloaderSpec spec;
+  const bool saved = request.saveKvf ? document.OnSaveDocument(configuration, true, &spec.configuration)
+                                     : document.EncodeExport(configuration, &spec.configuration);
   if (host) host->SetConversionTarget(0);
   // Without a saved configuration nothing is packed: an older file of that name must not go out.
   if (!saved) return PackOutcome::kNotSaved;
 
-  downloader::SelfDownloaderSpec spec;
   spec.download_program = downloadProgram;
-  spec.configuration = configuration;
   spec.output = request.programPath;
   spec.name = Utf8ToCp1252(name);
   spec.distributor = Utf8ToCp1252(request.distributor);
@@ -188,11 +187,7 @@ PackOutcome PackAndGo(KVFDocument& document, const PackRequest& request, const s
   std::string failure;
   const downloader::WriteProgramResult result = downloader::WriteSelfDownloader(spec, &failure);
 
-  if (request.saveKvf && target.otherModel.empty()) {
-    document.TakeWrittenFile(configuration);
-  } else if (!request.saveKvf) {
-    temporary.RemoveNow();
-  }
+  if (request.saveKvf && target.otherModel.empty()) document.TakeWrittenFile(configuration);
   if (result != downloader::WriteProgramResult::kWritten) {
     // What was written stays: a kept configuration is named, and the document may now live there.
     *message = request.saveKvf ? PackKeptButNoProgram(configuration, failure) : PackFailedText(failure);
@@ -206,13 +201,10 @@ std::string MakeExe(const MakeExeRequest& request, const std::string& downloadPr
   const std::string refusal = CheckProgramPath(request.output, request.configuration, request.documentPath);
   if (!refusal.empty()) return refusal;
   // Read once: what is checked is what is packed.
-  std::vector<uint8_t> bytes;
-  std::string failure;
-  if (!ReadPackableConfiguration(request.configuration, &bytes, &failure)) return failure;
   downloader::SelfDownloaderSpec spec;
+  std::string failure;
+  if (!ReadPackableConfiguration(request.configuration, &spec.configuration, &failure)) return failure;
   spec.download_program = downloadProgram;
-  spec.configuration = request.configuration;
-  spec.configuration_bytes = &bytes;
   spec.output = request.output;
   spec.name = Utf8ToCp1252(downloader::LastNameComponent(request.configuration));
   spec.distributor = Utf8ToCp1252(request.distributor);

@@ -66,10 +66,14 @@ std::string ResolveWriteTarget(const std::string& path);
 // writing leaves nothing beside the target; temp_path() is then empty until Commit(). fd() is for
 // descriptor calls such as fchmod, not for writing.
 //
-// The hidden temporary name is ".<target's name>.XXXXXX" (six letters and digits), locked (flock) by
-// its writer for as long as the writer lives. One left by a writer killed after the name was made
-// goes with the next write of the same target: hidden files of that pattern that no writer holds
-// are removed then.
+// The hidden temporary name is "." + the target's name + ".kestro-XXXXXX" (six letters and digits;
+// a target's name too long for that is shortened in it), locked (flock) by its writer for as long as
+// the writer lives. One left by a writer killed after the name was made goes with the next write of
+// the same target: hidden files under that marked name that no writer holds are removed then, and
+// nothing else. Where the file system gives no locks, the writer writes unlocked and removes nothing.
+//
+// A user's file (NameRule::kUsersFile) that this user may not write, or that carries no write
+// permission at all, is refused ("…: the file is read-only") and stays as it is.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::string path, NameRule rule = NameRule::kUsersFile,
@@ -110,6 +114,11 @@ class AtomicFileWriter {
 // For tests: called (with the hidden name) right after a writer's temporary file got its hidden name,
 // in the process that writes. nullptr (the default) calls nothing.
 void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name));
+
+// For tests: the call writers lock their files with (flock by default; 0 or -1 with errno), so that a
+// file system that gives no locks (ENOLCK) or fails them can be met anywhere. nullptr: flock again.
+using LockCall = int (*)(int fd, int operation);
+void SetLockCallForTests(LockCall call);
 
 // Writers made after AllowUnnamedTemporaryFiles(false) name their temporary file from the start, as on
 // a system without unnamed files or without /proc; true (the default) lets them take an unnamed file

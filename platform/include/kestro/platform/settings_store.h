@@ -44,10 +44,18 @@ class ISettingsStore {
   virtual std::optional<SettingValues> ReadKey(const std::string& key) const = 0;
   // Replaces all values of an existing key; false when the key is missing or cannot be written.
   virtual bool WriteKey(const std::string& key, const SettingValues& values) = 0;
+  // The same, with the reason in *error when the values were not written (left empty where the
+  // store has none to give).
+  virtual bool WriteKeyGivingReason(const std::string& key, const SettingValues& values, std::string* error) {
+    (void)error;
+    return WriteKey(key, values);
+  }
 
   // Single values. Set and Delete fail on a missing key (keys are created only by CreateKey).
   std::optional<SettingValue> Get(const std::string& key, const std::string& name) const;
   bool Set(const std::string& key, const std::string& name, const SettingValue& value);
+  // The same, with the reason a write failed in *error (empty for a missing key).
+  bool Set(const std::string& key, const std::string& name, const SettingValue& value, std::string* error);
   bool Delete(const std::string& key, const std::string& name);
 
   // Typed reads: nothing when the value is missing or of another type.
@@ -80,7 +88,10 @@ class FileSettingsStore : public ISettingsStore {
   // The same, with the reason in *error (naming the key file) when the key's file is there but
   // refused (no regular file, larger than kMaxKeyFileBytes) or cannot be read.
   std::optional<SettingValues> ReadKey(const std::string& key, std::string* error) const;
+  // A key that would be larger than kMaxKeyFileBytes, and so could not be read again, is not
+  // written: the key file stays as it was.
   bool WriteKey(const std::string& key, const SettingValues& values) override;
+  bool WriteKeyGivingReason(const std::string& key, const SettingValues& values, std::string* error) override;
 
  private:
   std::string root_;

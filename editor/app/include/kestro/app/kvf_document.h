@@ -21,10 +21,6 @@
 #include "kestro/model/model_context.h"
 #include "kestro/model/ref_counted.h"
 
-namespace kestro::platform {
-class RemoveFileOnSignal;
-}
-
 namespace kestro {
 class CDovDevice;
 class CDovItem;
@@ -183,10 +179,12 @@ class KVFDocument : public IConfigurationScope {
   // document's own file with another format: it is then marked modified). A read-only file asks for
   // another name; a save there gives the document that path and title.
   bool OnSaveDocument(const std::string& path, bool exporting = false);
-  // Exports the configuration (as OnSaveDocument with `exporting`) to a temporary file under a name
-  // the program chose: the file is made new (a link at the name is replaced, not written through)
-  // and `guard` watches it from before it has its name.
-  bool SaveTemporaryCopy(const std::string& path, platform::RemoveFileOnSignal& guard);
+  // The same; *written receives the bytes the save encoded and wrote (what is packed with them is
+  // what was saved, whatever is at the name afterwards).
+  bool OnSaveDocument(const std::string& path, bool exporting, std::vector<uint8_t>* written);
+  // Encodes the configuration as an export (as OnSaveDocument with `exporting`) into *bytes only: no
+  // file is written, and the document stays as it was. `name` names it in the worker's messages.
+  bool EncodeExport(const std::string& name, std::vector<uint8_t>* bytes);
   // Runs the worker dialog over the file: writing when storing, else reading.
   void Serialize(bool storing, const std::string& path);
   // The save question of a modified document; false when the user cancelled or saving failed.
@@ -255,8 +253,10 @@ class KVFDocument : public IConfigurationScope {
   // What the last write tells under its failure message: the file and the system's reason. Written
   // by the worker job, read once the job has ended.
   std::string m_strWriteFailure;
-  // Set for the length of SaveTemporaryCopy: the write is of the program's own temporary file.
-  platform::RemoveFileOnSignal* m_pTemporaryGuard = nullptr;
+  // Set for the length of a save that hands back its bytes: they go here too.
+  std::vector<uint8_t>* m_pEncoded = nullptr;
+  // Set for the length of EncodeExport: the bytes are encoded and no file is written.
+  bool m_bEncodeOnly = false;
   bool m_bCloseApproved = false;
   // The format id of the file the configuration was read from when that is not the configuration's
   // own format (0 otherwise, and once the configuration's own format was written there or the

@@ -114,8 +114,9 @@ enum class PackOutcome {
   kWriteFailed,  // the program could not be written (the message says so)
 };
 
-// Pack-and-Go after its dialog: saves `document` for the chosen model into the program's folder
-// (as the configuration name, or as "!Temp!.kvf", which is removed again) and writes the program.
+// Pack-and-Go after its dialog: saves `document` for the chosen model into the program's folder as
+// the configuration name (with saveKvf), or only encodes it (no "!Temp!.kvf" is made), and writes
+// the program with the bytes the save encoded.
 // With saveKvf and the current model's format the document takes that path and the name as its
 // title and counts as saved; a configuration kept in another model's format, like a temporary save,
 // leaves its path, title and modified flag alone, except that the document is marked modified when
