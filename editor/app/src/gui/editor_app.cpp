@@ -41,6 +41,13 @@ namespace {
 // through the configuration template.
 class CEditorDocManager : public wxDocManager {
  public:
+  // The class library opens a recent-file entry on its own, a way around the one open that asks the
+  // document's questions and shows the tree: its entries are this program's command.
+  CEditorDocManager() {
+    Bind(
+        wxEVT_MENU, [](wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); },
+        kCmdRecentFirst, kCmdRecentFirst + kRecentFileCount - 1);
+  }
   wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFileCount, kCmdRecentFirst); }
   wxDocTemplate* FindTemplateForPath(const wxString&) override { return kvfTemplate; }
   wxString MakeNewDocumentName() override { return "Untitled"; }
@@ -437,7 +444,8 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
     RefreshTitle();
     return false;
   }
-  docManager_->AddFileToHistory(ToolkitPath(path));
+  // The list keeps the file by the name the document took for it, which no later working folder changes.
+  docManager_->AddFileToHistory(ToolkitPath(doc->GetPathName()));
   RefreshTitle();
   return true;
 }

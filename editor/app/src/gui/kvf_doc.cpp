@@ -68,7 +68,7 @@ bool CKVFDoc::OnNewDocument() {
 
 bool CKVFDoc::OnOpenDocument(const wxString& path) {
   if (!KVFDocument::OnOpenDocument(FileSystemPath(path))) return false;
-  SetFilename(path, true);
+  SetFilename(ToolkitPath(GetPathName()), true);
   SetDocumentSaved(true);
   return true;
 }

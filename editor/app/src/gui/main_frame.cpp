@@ -54,7 +54,6 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
   Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdleStatus, this);
-  Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, kCmdRecentFirst, kCmdRecentFirst + 3);
   const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery, kCmdModifyBitmaps, kCmdGallery,
                           kCmdHelp,             kCmdAbout,         kCmdImportGrids,   kCmdExportGrids,
                           kCmdWindowCascade,    kCmdWindowTileHorz, kCmdWindowTileVert, kCmdWindowArrange, kCmdMakeExe,
@@ -408,7 +407,6 @@ void CMainFrame::OnFirmwareUpdate(wxCommandEvent& event) {
   if (!message.empty()) wxMessageBox(WxText(message), "KestroEdit", wxOK, this);
 }
 
-void CMainFrame::OnRecentFile(wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); }
 
 void CMainFrame::OnUpdateFrameTitle(bool addToTitle) {
   CEditorApp& app = wxGetApp();
