@@ -39,7 +39,7 @@ constexpr int kTreeCommands[] = {
     kCmdMoveUp,    kCmdMoveDown,     kCmdRename,         kCmdEditUndo,         kCmdAddPanelToGroup,
     kCmdAddDevice, kCmdAddMacroGroup, kCmdOpenPanelContext, kCmdOpenPanelMenu, kCmdIsTemplate,
     kCmdIsReadOnly, kCmdDeviceHasSeparator, kCmdGroupHasSeparator, kCmdIsTimerGroupCommand,
-    kCmdNeedsProgramming, kCmdIsHidden,
+    kCmdNeedsProgramming, kCmdIsHidden, kCmdPasteDevice, kCmdPasteMacroGroup,
 };
 
 // The tree's data word: the model object an item shows, or nothing.
