@@ -24,6 +24,7 @@
 #include "kestro/app/gui/pack_dialogs.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/common/program_arguments.h"
 #include "kestro/platform/profile_file.h"
 #include "kestro/app/temp_file.h"
 #include "kestro/app/update_files.h"
@@ -217,14 +218,9 @@ bool CEditorApp::InitInstance() {
   mainFrame_->OnUpdateFrameTitle();
 
   // 17. The command line.
-  std::vector<std::string> args;
-  if (g_rawArguments.size() == static_cast<size_t>(argc)) {
-    args.assign(g_rawArguments.begin() + 1, g_rawArguments.end());
-  } else {
-    // The toolkit took some arguments for itself: what is left, as the file system's bytes.
-    for (int i = 1; i < argc; ++i) args.push_back(FileSystemPath(argv[i]));
-  }
-  cmdInfo_.Parse(args);
+  // From the arguments as the system gave them: the toolkit's copy has lost every name that is not
+  // text in the locale.
+  cmdInfo_.Parse(ProgramFileArguments(g_rawArguments));
   downloadMode_ = cmdInfo_.downloadMode;
   for (int i = 0; i < cmdInfo_.unsupportedFlags; ++i) wxMessageBox(kUnsupportedOptionText, "KestroEdit", wxOK);
 
