@@ -488,6 +488,11 @@ void CEditorApp::OnAbout() {
   dlg.ShowModal();
 }
 
+namespace {
+const char* const kGridsOverConfiguration =
+    "The grid definitions cannot replace the open configuration file.\nPlease, choose another file name.";
+}  // namespace
+
 void CEditorApp::ExportGrids() {
   std::string path;
   wxString dir, typed;
@@ -499,10 +504,16 @@ void CEditorApp::ExportGrids() {
     wxFileName name(dlg.GetPath());
     if (!name.HasExt()) name.SetExt("txt");
     path = FileSystemPath(name.GetFullPath());
-    // The dialog asked only about the name it returned; No goes back to it.
-    if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
     dir = dlg.GetDirectory();
     typed = dlg.GetFilename();
+    // The open configuration's file never takes grid text (its save would be the only copy left);
+    // the dialog comes back for another name.
+    if (const CKVFDoc* doc = GetConfiguration(); doc && SameFile(path, doc->GetPathName())) {
+      wxMessageBox(kGridsOverConfiguration, "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+      continue;
+    }
+    // The dialog asked only about the name it returned; No goes back to it.
+    if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
   }
   bool ok;
   std::string message;
