@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "editordoc/doc_fixture.h"
+#include "editordoc/tree_fixture.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/model/dov_item.h"
 
@@ -497,6 +498,41 @@ TEST(Document, OpeningTheOpenFileAsksToRevert) {
   EXPECT_TRUE(world.host.saveQuestions.empty());
   EXPECT_EQ(world.host.closes, 1);
   EXPECT_EQ(TestDocument::alive, 1);
+}
+
+// The class library makes a recent file's document with its tree view before the document reads
+// the file: the open itself shows what was read in the views there are, into an empty editor and
+// with Replace over an open configuration. The document keeps its file by the absolute name the
+// working folder gave it at the open, which a later working folder cannot change.
+TEST(Document, AnOpenShowsItsTreeInAViewMadeBeforeTheReadAndKeepsTheAbsolutePath) {
+  DocWorld world(kRowZandor);
+  CopyFixture(world, "rich_60301.kvf", "first.kvf");
+  CopyFixture(world, "rich_60301.kvf", "second.kvf");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(world.dir.path());
+  const std::string folder = std::filesystem::current_path().string();
+  world.host.mergeAnswer = Answer::Replace;
+  for (const char* name : {"first.kvf", "second.kvf"}) {
+    SCOPED_TRACE(name);
+    FakeTree tree;
+    app::KVFTreeController controller(tree);
+    auto* doc = new TestDocument;
+    controller.SetDocument(doc);
+    doc->tree = &controller;
+    const bool opened = doc->OnOpenDocument(name);
+    doc->tree = nullptr;
+    if (!opened) {
+      delete doc;
+      ADD_FAILURE() << "not opened";
+      continue;
+    }
+    EXPECT_EQ(doc->GetPathName(), folder + "/" + name);
+    EXPECT_EQ(doc->title, name);
+    EXPECT_EQ(tree.ChildTexts(controller.homeRoot()), (std::vector<std::string>{"System Properties", "home", "[more]"}));
+    EXPECT_EQ(tree.ChildTexts(controller.devicesRoot()), (std::vector<std::string>{"-+TV"}));
+  }
+  EXPECT_EQ(world.host.mergeQuestions, 1);
+  std::filesystem::current_path(before);
 }
 
 TEST(Document, ReplaceAsksToSaveAndClosesTheOldOneOnlyAfterASuccessfulRead) {

@@ -191,24 +191,46 @@ TEST(TreeEdit, PasteTargetsBySelectionAndClipboardKind) {
 // The paste entries by one rule wherever they show: the context menu of the selected item and the
 // update rule of the menus (the object menus and Edit). Paste Panel is offered only while the
 // clipboard holds a panel, a context menu's Paste of groups only while it holds a group; Edit >
-// Paste takes either where it can go.
+// Paste takes either where it can go. The menu bar's Device and Macro Group menus offer their Paste
+// Device and Paste Macro Group only where the selected item's context menu does (a copied group on
+// a group or the root of that section), its Panel menu its Paste Panel only for a copied panel.
 TEST(TreeEdit, PasteEntriesFollowOneRuleInEveryMenu) {
   struct Row {
     const char* clip;  // "", "panel", "group"
     const char* select;
     bool pastePanel;   // Paste Panel, in the menus and (where it has one) the context menu
     bool menuPaste;    // Paste in the context menu (Paste Device, Paste Macro Group, a panel's Paste Panel)
-    bool editPaste;    // the update rule of Paste (Edit > Paste and the object menus)
+    bool editPaste;    // the update rule of Paste (Edit > Paste)
+    bool barDevice;    // the menu bar's Device > Paste Device
+    bool barMacro;     // the menu bar's Macro Group > Paste Macro Group
   } rows[] = {
-      {"", "TV", false, false, false},          {"", "Macros", false, false, false},
-      {"", "Home", false, false, false},        {"", "t1", false, false, false},
-      {"", "DEVICES", false, false, false},     {"panel", "TV", true, false, true},
-      {"panel", "Macros", true, false, true},   {"panel", "Home", true, false, true},
-      {"panel", "t1", true, true, true},        {"panel", "DEVICES", true, false, true},
-      {"group", "TV", false, true, true},       {"group", "Macros", false, true, true},
-      {"group", "Home", false, false, false},   {"group", "t1", false, false, false},
-      {"group", "MACRO GROUPS", false, true, true},
+      {"", "TV", false, false, false, false, false},
+      {"", "Macros", false, false, false, false, false},
+      {"", "Home", false, false, false, false, false},
+      {"", "t1", false, false, false, false, false},
+      {"", "DEVICES", false, false, false, false, false},
+      {"panel", "TV", true, false, true, false, false},
+      {"panel", "Macros", true, false, true, false, false},
+      {"panel", "Home", true, false, true, false, false},
+      {"panel", "t1", true, true, true, false, false},
+      {"panel", "DEVICES", true, false, true, false, false},
+      {"group", "TV", false, true, true, true, false},
+      {"group", "DEVICES", false, true, true, true, false},
+      {"group", "Macros", false, true, true, false, true},
+      {"group", "Home", false, false, false, false, false},
+      {"group", "t1", false, false, false, false, false},
+      {"group", "MACRO GROUPS", false, true, true, false, true},
   };
+  // The menu bar's entry of that name in the object menu made from context menu resource `menuId`.
+  const auto barEntry = [](int menuId, const std::string& label) -> int {
+    for (const app::MenuEntry& e : app::MenuBarEntries(menuId).entries)
+      if (e.label == label) return e.command;
+    ADD_FAILURE() << "no " << label << " in the menu bar's menu " << menuId;
+    return 0;
+  };
+  const int barPasteDevice = barEntry(202, "&Paste Device");
+  const int barPasteMacro = barEntry(170, "&Paste Macro Group");
+  const int barPastePanel = barEntry(154, "&Paste Panel");
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.clip) + " copied, " + r.select + " selected");
     EditWorld w;
@@ -229,6 +251,9 @@ TEST(TreeEdit, PasteEntriesFollowOneRuleInEveryMenu) {
     EXPECT_FALSE(pastePanel.unchanged);
     EXPECT_EQ(pastePanel.enabled, r.pastePanel);
     EXPECT_EQ(w.controller.UpdateCommand(app::kCmdPaste, false).enabled, r.editPaste);
+    EXPECT_EQ(w.controller.UpdateCommand(barPasteDevice, false).enabled, r.barDevice);
+    EXPECT_EQ(w.controller.UpdateCommand(barPasteMacro, false).enabled, r.barMacro);
+    EXPECT_EQ(w.controller.UpdateCommand(barPastePanel, false).enabled, r.pastePanel);
     const auto menu = w.controller.ContextMenuFor(item, state);
     ASSERT_TRUE(menu.has_value());
     // A Paste that must be offered is in the menu; one that must not be may be missing or greyed.
@@ -242,6 +267,11 @@ TEST(TreeEdit, PasteEntriesFollowOneRuleInEveryMenu) {
     if (const app::MenuEntry* e = menu->Find(app::kCmdPaste)) {
       EXPECT_EQ(e->enabled, r.menuPaste);
     }
+    // What the menu bar's Paste Device does: only what it offers (a panel is never pasted by it).
+    const std::string before = w.State();
+    w.controller.Execute(barPasteDevice);
+    if (!r.barDevice) EXPECT_EQ(w.State(), before);
+    else EXPECT_NE(w.State(), before);
   }
 }
 

@@ -8,16 +8,20 @@
 #   - an export that reaches the editor's file-size limit (set on the running editor with prlimit;
 #     the editor ignores SIGXFSZ from its start, so the write fails with EFBIG) shows a box that says
 #     more than the one line of the success box: the failure text, then the file and the system's
-#     reason on a line of their own, so the box is taller; nothing is left at the name.
+#     reason on a line of their own, so the box is taller; nothing is left at the name;
+#   - with a configuration open, an export to the configuration's own file (the file dialog's own
+#     "Replace?" answered) is refused with a message, the dialog comes back, and the configuration
+#     keeps every byte.
 # Screenshots (ImageMagick) are kept in the output folder.
-#   grid_import_test.sh BUILD_DIR OUTPUT_DIR
+#   grid_import_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display.
 set -uo pipefail
 
 build=$1
 out=$2
+fixtures=$3
 KESTRO_GUI_ARGS=("$0" "$@")
-KESTRO_GUI_TOOLS="xdotool import mkfifo prlimit"
+KESTRO_GUI_TOOLS="xdotool import mkfifo prlimit cmp"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
 install_settings
@@ -91,6 +95,36 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   kill "$pid"; wait "$pid" 2>/dev/null; pid=
 else
   fail "no main window"; cat "$work/editor.log"
+fi
+
+# The open configuration's own file as the export's target.
+cp "$fixtures/kvf/rich_60301.kvf" "$work/conf.kvf"
+run_editor "$work/conf.kvf"
+if main=$(wait_main '^KestroEdit \[Zandor\] - conf\.kvf$' 40); then
+  if menu_command "$main" alt+s e && dialog=$(wait_window '^Export Grid Definitions$' 60); then
+    sleep 0.3
+    save_name "$dialog" "$work/conf.kvf" || fail "the export dialog kept conf.kvf"
+    if box=$(wait_box); then
+      sleep 0.3
+      shot export-over-configuration
+      answer "$box" Return || fail "the refusal stayed"
+      if dialog=$(wait_window '^Export Grid Definitions$' 60); then
+        press "$dialog" Escape
+        wait_gone '^Export Grid Definitions$' 60 || fail "the export dialog stayed after Escape"
+      else
+        fail "the export dialog did not come back after the refusal"
+      fi
+    else
+      fail "no message after an export to the configuration's file"
+    fi
+  else
+    fail "no export dialog with a configuration open"
+  fi
+  cmp -s "$fixtures/kvf/rich_60301.kvf" "$work/conf.kvf" ||
+    fail "the export wrote over the open configuration ($(stat -c %s "$work/conf.kvf") bytes)"
+  kill "$pid"; wait "$pid" 2>/dev/null; pid=
+else
+  fail "no main window for conf.kvf"; cat "$work/editor.log"
 fi
 
 echo "screenshots in $out"

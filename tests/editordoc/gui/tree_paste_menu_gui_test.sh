@@ -2,8 +2,8 @@
 # The paste entries of a device's menus in the running editor, driven with xdotool on an X display
 # of its own: with nothing copied, "Paste Device" and "Paste Panel" are grey in the device's context
 # menu and in the menu bar's Device menu; after Copy of a panel (Ctrl+C on the device's first panel)
-# the context menu offers "Paste Panel" and keeps "Paste Device" grey; after Copy of the device,
-# both menus the other way round. Read on the menus' pixels: an entry that is offered is drawn in
+# both menus offer "Paste Panel" and keep "Paste Device" grey; after Copy of the device, both menus
+# the other way round. Read on the menus' pixels: an entry that is offered is drawn in
 # black, a grey one has no dark pixel.
 #   tree_paste_menu_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without xdotool, ImageMagick or a display.
@@ -94,6 +94,9 @@ object_menu device-menu-nothing-copied grey grey
 # past its properties item to the panel. (No click: one on the selected item would rename it.)
 xdotool key KP_Add Down Down ctrl+c
 device_menu panel-copied grey offered
+# The menu bar's Device menu for the device (selected by that menu's right click): its Paste Device
+# pastes only a device, so it stays grey.
+object_menu device-menu-panel-copied grey offered
 
 # Copy of the device itself (selected by the right click that opened its menu).
 xdotool key ctrl+c

@@ -288,7 +288,17 @@ bool KVFDocument::FailOpen(KVFDocument* current) {
   return false;
 }
 
-bool KVFDocument::OnOpenDocument(const std::string& path) {
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+bool KVFDocument::OnOpenDocument(const std::string& named) {
+  // The configuration keeps its file for later saves, the recent files and the revert question:
+  // by the name that means the same file from any working folder.
+  const std::string path = AbsolutePath(named);
   KVFDocument* current = s_pCurrent != this ? s_pCurrent : nullptr;
   if (current && current->HasContent() && g_host) {
     if (SameFile(current->GetPathName(), path)) {
@@ -359,6 +369,8 @@ bool KVFDocument::OnOpenDocument(const std::string& path) {
     }
     MakeCurrent(this);
     s_pRestore = nullptr;
+    // Whichever way the file came in, the views that exist already show what was read.
+    UpdateViews(kHintRebuild, nullptr);
     return true;
   }
   if (!m_bSerialized && g_host) g_host->ShowMessage(kStrNotValid, StringText(kStrNotValid), IDocumentHost::Icon::Warning);

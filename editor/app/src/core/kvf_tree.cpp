@@ -294,6 +294,17 @@ KVFTreeController::PasteOffers KVFTreeController::PasteOffersFor(TreeItem item, 
   return offers;
 }
 
+ContextMenu MenuBarEntries(int menuId) {
+  ContextMenu m = ContextMenuResource(menuId);
+  const bool device = menuId == 201 || menuId == 202;
+  const bool macro = menuId == 170;
+  for (MenuEntry& e : m.entries) {
+    if (e.command != kCmdPaste) continue;
+    e.command = device ? kCmdPasteDevice : macro ? kCmdPasteMacroGroup : kCmdPastePanel;
+  }
+  return m;
+}
+
 std::optional<ContextMenu> KVFTreeController::ContextMenuFor(TreeItem selected, const ContextMenuState& state) const {
   if (state.editingLabel) return std::nullopt;
   if (selected == kNoTreeItem) return ContextMenuResource(197);

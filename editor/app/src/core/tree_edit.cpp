@@ -248,6 +248,17 @@ CommandState KVFTreeController::UpdateCommand(int command, bool editingLabel) co
       st.enabled = offers.panel || (command == kCmdPaste && offers.group);
       break;
     }
+    case kCmdPasteDevice:
+    case kCmdPasteMacroGroup: {
+      // A copied group, onto the DEVICES (MACRO GROUPS) root or one of its groups: where the context
+      // menu says Paste Device (Paste Macro Group).
+      const TreeItem root = command == kCmdPasteDevice ? m_hDevicesRoot : m_hMacroRoot;
+      const bool inSection = s != kNoTreeItem && root != kNoTreeItem && (s == root || tree_.GetParent(s) == root);
+      st.enabled = inSection && PasteOffersFor(s, clipboard_ && clipboard_->IsClipboardKind(InternalClipboard::kGroup),
+                                               false)
+                                    .group;
+      break;
+    }
     case kCmdMoveUp: {
       if (editingLabel || s == kNoTreeItem || IsRoot(s)) break;
       const TreeItem previous = tree_.GetPrevSibling(s);
@@ -312,6 +323,11 @@ bool KVFTreeController::Execute(int command) {
     case kCmdCopy: OnEditCopy(); return true;
     case kCmdPaste:
     case kCmdPastePanel: OnEditPaste(); return true;
+    case kCmdPasteDevice:
+    case kCmdPasteMacroGroup:
+      // Only the group its rule offers, never a panel the clipboard holds instead.
+      if (UpdateCommand(command, false).enabled) OnEditPaste();
+      return true;
     case kCmdDelete: OnDelete(); return true;
     case kCmdMoveUp: OnMoveUp(); return true;
     case kCmdMoveDown: OnMoveDown(); return true;

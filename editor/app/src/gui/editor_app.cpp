@@ -24,6 +24,7 @@
 #include "kestro/app/gui/pack_dialogs.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/common/program_arguments.h"
 #include "kestro/platform/profile_file.h"
 #include "kestro/app/temp_file.h"
 #include "kestro/app/update_files.h"
@@ -42,6 +43,13 @@ namespace {
 // through the configuration template.
 class CEditorDocManager : public wxDocManager {
  public:
+  // The class library opens a recent-file entry on its own, a way around the one open that asks the
+  // document's questions and shows the tree: its entries are this program's command.
+  CEditorDocManager() {
+    Bind(
+        wxEVT_MENU, [](wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); },
+        kCmdRecentFirst, kCmdRecentFirst + kRecentFileCount - 1);
+  }
   wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFileCount, kCmdRecentFirst); }
   wxDocTemplate* FindTemplateForPath(const wxString&) override { return kvfTemplate; }
   wxString MakeNewDocumentName() override { return "Untitled"; }
@@ -212,14 +220,9 @@ bool CEditorApp::InitInstance() {
   mainFrame_->OnUpdateFrameTitle();
 
   // 17. The command line.
-  std::vector<std::string> args;
-  if (g_rawArguments.size() == static_cast<size_t>(argc)) {
-    args.assign(g_rawArguments.begin() + 1, g_rawArguments.end());
-  } else {
-    // The toolkit took some arguments for itself: what is left, as the file system's bytes.
-    for (int i = 1; i < argc; ++i) args.push_back(FileSystemPath(argv[i]));
-  }
-  cmdInfo_.Parse(args);
+  // From the arguments as the system gave them: the toolkit's copy has lost every name that is not
+  // text in the locale.
+  cmdInfo_.Parse(ProgramFileArguments(g_rawArguments));
   downloadMode_ = cmdInfo_.downloadMode;
   for (int i = 0; i < cmdInfo_.unsupportedFlags; ++i) wxMessageBox(kUnsupportedOptionText, "KestroEdit", wxOK);
 
@@ -439,7 +442,8 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
     RefreshTitle();
     return false;
   }
-  docManager_->AddFileToHistory(ToolkitPath(path));
+  // The list keeps the file by the name the document took for it, which no later working folder changes.
+  docManager_->AddFileToHistory(ToolkitPath(doc->GetPathName()));
   RefreshTitle();
   return true;
 }
@@ -486,6 +490,11 @@ void CEditorApp::OnAbout() {
   dlg.ShowModal();
 }
 
+namespace {
+const char* const kGridsOverConfiguration =
+    "The grid definitions cannot replace the open configuration file.\nPlease, choose another file name.";
+}  // namespace
+
 void CEditorApp::ExportGrids() {
   std::string path;
   wxString dir, typed;
@@ -497,10 +506,16 @@ void CEditorApp::ExportGrids() {
     wxFileName name(dlg.GetPath());
     if (!name.HasExt()) name.SetExt("txt");
     path = FileSystemPath(name.GetFullPath());
-    // The dialog asked only about the name it returned; No goes back to it.
-    if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
     dir = dlg.GetDirectory();
     typed = dlg.GetFilename();
+    // The open configuration's file never takes grid text (its save would be the only copy left);
+    // the dialog comes back for another name.
+    if (const CKVFDoc* doc = GetConfiguration(); doc && SameFile(path, doc->GetPathName())) {
+      wxMessageBox(kGridsOverConfiguration, "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+      continue;
+    }
+    // The dialog asked only about the name it returned; No goes back to it.
+    if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
   }
   bool ok;
   std::string message;

@@ -39,7 +39,7 @@ constexpr int kTreeCommands[] = {
     kCmdMoveUp,    kCmdMoveDown,     kCmdRename,         kCmdEditUndo,         kCmdAddPanelToGroup,
     kCmdAddDevice, kCmdAddMacroGroup, kCmdOpenPanelContext, kCmdOpenPanelMenu, kCmdIsTemplate,
     kCmdIsReadOnly, kCmdDeviceHasSeparator, kCmdGroupHasSeparator, kCmdIsTimerGroupCommand,
-    kCmdNeedsProgramming, kCmdIsHidden,
+    kCmdNeedsProgramming, kCmdIsHidden, kCmdPasteDevice, kCmdPasteMacroGroup,
 };
 
 // The tree's data word: the model object an item shows, or nothing.
@@ -68,7 +68,7 @@ bool CKVFDoc::OnNewDocument() {
 
 bool CKVFDoc::OnOpenDocument(const wxString& path) {
   if (!KVFDocument::OnOpenDocument(FileSystemPath(path))) return false;
-  SetFilename(path, true);
+  SetFilename(ToolkitPath(GetPathName()), true);
   SetDocumentSaved(true);
   return true;
 }

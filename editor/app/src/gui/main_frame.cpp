@@ -54,7 +54,6 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
   Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdleStatus, this);
-  Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, kCmdRecentFirst, kCmdRecentFirst + 3);
   const int commands[] = {kCmdNewConfiguration, kCmdQuickNew,      kCmdOpen,          kCmdSelectGallery, kCmdModifyBitmaps, kCmdGallery,
                           kCmdHelp,             kCmdAbout,         kCmdImportGrids,   kCmdExportGrids,
                           kCmdWindowCascade,    kCmdWindowTileHorz, kCmdWindowTileVert, kCmdWindowArrange, kCmdMakeExe,
@@ -86,7 +85,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title, bool develo
   for (int command : {kCmdPastePanel, kCmdDelete, kCmdMoveUp, kCmdMoveDown, kCmdRename, kCmdAddPanelToGroup,
                       kCmdAddDevice, kCmdAddMacroGroup, kCmdOpenPanelMenu, kCmdIsTemplate, kCmdIsReadOnly,
                       kCmdDeviceHasSeparator, kCmdGroupHasSeparator, kCmdIsTimerGroupCommand, kCmdNeedsProgramming,
-                      kCmdIsHidden, kCmdProperties})
+                      kCmdIsHidden, kCmdProperties, kCmdPasteDevice, kCmdPasteMacroGroup})
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateObjectCommand, this, MenuId(command));
   // The active view enables the editing commands; without one they are off.
   for (int id : {kCmdEditUndo, kCmdCut, kCmdCopy, kCmdPaste})
@@ -408,7 +407,6 @@ void CMainFrame::OnFirmwareUpdate(wxCommandEvent& event) {
   if (!message.empty()) wxMessageBox(WxText(message), "KestroEdit", wxOK, this);
 }
 
-void CMainFrame::OnRecentFile(wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); }
 
 void CMainFrame::OnUpdateFrameTitle(bool addToTitle) {
   CEditorApp& app = wxGetApp();
@@ -475,13 +473,13 @@ void CMainFrame::UpdateObjectMenus() {
   } else {
     // Without timers the model's groups cannot be timer groups: the command is left out.
     const int timerGroup = timers ? -1 : kCmdIsTimerGroupCommand;
-    menus.emplace_back(TreeObjectMenu(kCmdAddDevice, "Add &Device", ContextMenuResource(developer_ ? 201 : 202),
+    menus.emplace_back(TreeObjectMenu(kCmdAddDevice, "Add &Device", MenuBarEntries(developer_ ? 201 : 202),
                                       timerGroup),
                        "&Device");
-    menus.emplace_back(TreeObjectMenu(kCmdAddMacroGroup, "Add &Macro Group", ContextMenuResource(170), timerGroup),
+    menus.emplace_back(TreeObjectMenu(kCmdAddMacroGroup, "Add &Macro Group", MenuBarEntries(170), timerGroup),
                        "&Macro Group");
     // (Alt+P is Add Panel's key, so the menu's own mnemonic is another letter.)
-    menus.emplace_back(TreeObjectMenu(kCmdAddPanelToGroup, "Add &Panel\tAlt+P", ContextMenuResource(154),
+    menus.emplace_back(TreeObjectMenu(kCmdAddPanelToGroup, "Add &Panel\tAlt+P", MenuBarEntries(154),
                                       kCmdOpenPanelContext),
                        "Pa&nel");
   }

@@ -172,7 +172,8 @@ class KVFDocument : public IConfigurationScope {
   // Opens a file into this newly created document (open command, dropped file, upload), with the
   // merge, replace and revert questions when a configuration with content is current. True when
   // this document now holds the file and is current; it then carries the format id and capability
-  // word of the model the read settled on.
+  // word of the model the read settled on, its path is the file's absolute path as the working
+  // folder named it at the open, and its views show the file's whole tree.
   bool OnOpenDocument(const std::string& path);
   // Writes the configuration to `path`; with `exporting`, in the conversion target's format, and
   // the document's path, title and modified flag stay as they were (unless the export replaced the
@@ -280,5 +281,9 @@ std::string FileNamePart(const std::string& path);
 bool IsReadOnlyFile(const std::string& path);
 // Whether two paths name the same file (the same existing file, or the same absolute path).
 bool SameFile(const std::string& a, const std::string& b);
+// The path as the working folder names it now, for a path kept for later: an absolute path as it
+// is, a relative one after the working folder (links and "..", as the file system would meet
+// them, left in place); the path as it is when the working folder cannot be read.
+std::string AbsolutePath(const std::string& path);
 
 }  // namespace kestro::app

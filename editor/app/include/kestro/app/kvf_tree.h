@@ -88,6 +88,10 @@ enum TreeCommand : int {
   kCmdNeedsProgramming = 32971,
   kCmdIsHidden = 32967,
   kCmdProperties = 32887,
+  // The menu bar's Paste of a group: its Device and Macro Group menus each paste only what the
+  // selected item's context menu pastes under the same name.
+  kCmdPasteDevice = 33121,
+  kCmdPasteMacroGroup = 33122,
 };
 
 // One entry of a context menu (command 0: a separator).
@@ -107,6 +111,11 @@ struct ContextMenu {
 
 // The menu resources as they are stored (nothing grayed or checked yet).
 ContextMenu ContextMenuResource(int menuId);
+// The entries of a context menu resource as the menu bar's object menu of its kind shows them:
+// its Paste (the one command of every context menu's paste of the selection's own kind) becomes the
+// menu's own Paste Device, Paste Macro Group or Paste Panel, each offered by the rule of that name
+// in the context menus, whatever item is selected.
+ContextMenu MenuBarEntries(int menuId);
 
 // What the context menu depends on besides the tree.
 struct ContextMenuState {

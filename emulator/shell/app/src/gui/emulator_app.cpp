@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "emulator_frame.h"
+#include "kestro/common/program_arguments.h"
 #include "kestro/common/program_options.h"
 #include "kestro/emushell/art.h"
 #include "kestro/emushell/layout.h"
@@ -94,14 +95,9 @@ bool EmulatorApp::OnInit() {
   options.layout = &layout;
   if (!ReadSettings(&options)) return false;
 
-  std::vector<std::string> args;
-  if (g_rawArgs.size() == static_cast<size_t>(argc)) {
-    args.assign(g_rawArgs.begin() + 1, g_rawArgs.end());
-  } else {
-    // The toolkit took some arguments for itself: what is left, as the file system's bytes.
-    for (int i = 1; i < argc; ++i) args.push_back(toolkit::FileSystemPath(argv[i]));
-  }
-  options.commandLine = ParseCommandLine(args, options.settings.developer);
+  // From the arguments as the system gave them: the toolkit's copy has lost every name that is not
+  // text in the locale.
+  options.commandLine = ParseCommandLine(ProgramFileArguments(g_rawArgs), options.settings.developer);
   // The name the program was started by (a family's link included), else the window's title.
   const std::string started = g_rawArgs.empty() ? std::string() : g_rawArgs[0];
   options.program = std::filesystem::path(started).filename().string();

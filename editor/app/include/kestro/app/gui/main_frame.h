@@ -78,7 +78,6 @@ class CMainFrame : public CCaptionMDIFrameWnd {
   void OnCommand(wxCommandEvent& event);
   void OnConfigurationCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  void OnRecentFile(wxCommandEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnIdleStatus(wxIdleEvent& event);
