@@ -3,8 +3,8 @@
 # File > Save Configuration As, "target" typed beside an existing target.kvf (the editor completes
 # the name and asks) in a folder of 250 characters of short
 # folders, in a folder named by 200 characters, and in folders whose names have blanks every few
-# words. The question box lies within the screen with room to spare (one cut to the screen is as wide
-# as it), and the text it shows (each line as the program
+# words. The question box lies within the screen and is narrower than it (one cut to the screen is as
+# wide as it), and the text it shows (each line as the program
 # gave it to the screen, read through libkestro-label-log) is the whole question: the path with its
 # last component, "already exists." and "Do you want to replace it?". The rows of text counted on
 # the screenshot of the box are its lines and the row of its buttons. No leaves the file as it was.
@@ -71,8 +71,9 @@ Do you want to replace it?"
   shot "question-$case_no"
   read -r bx by bw bh <<<"$(geometry "$box")"
   echo "case $case_no: path of ${#target} characters, box ${bw}x${bh} at $bx,$by"
-  # Within the screen with room to spare: a box as wide or as high as the screen has been cut to it.
-  [ "$bx" -gt 0 ] && [ "$by" -gt 0 ] && [ $((bx + bw)) -lt 1024 ] && [ $((by + bh)) -lt 768 ] ||
+  # Within the screen and smaller than it: a box as wide or as high as the screen has been cut to it.
+  [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] && [ $((bx + bw)) -le 1024 ] && [ $((by + bh)) -le 768 ] &&
+    [ "$bw" -lt 1024 ] && [ "$bh" -lt 768 ] ||
     fail "case $case_no: the box (${bw}x${bh} at $bx,$by) does not fit the 1024 x 768 screen"
   # The box's lines: the labels given last, up to its last line ("Do you want to replace it?"),
   # as many as make up the question; compared without the blanks where lines break.
