@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The replace question of Save As under long paths, on a 1024 x 768 screen, driven with xdotool:
-# File > Save Configuration As, "target" typed beside an existing target.kvf (the editor completes
+# the editor opens mine.kvf in the folder; File > Save Configuration As, "target" typed beside an existing target.kvf (the editor completes
 # the name and asks) in a folder of 250 characters of short
 # folders, in a folder named by 200 characters, and in folders whose names have blanks every few
 # words. The question box lies within the screen and is narrower than it (one cut to the screen is as
@@ -26,14 +26,9 @@ labels_so=$build/tests/libkestro-label-log.so
 [ -f "$labels_so" ] || { echo "no label log built"; exit 77; }
 
 install_settings
-mkdir -p "$work/files"
-cp "$fixtures/kvf/rich_60301.kvf" "$work/files/mine.kvf"
 export KESTRO_LABEL_LOG=$work/labels.log
 # The sanitizer runtime lets the label log come first.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-LD_PRELOAD=$labels_so run_editor "$work/files/mine.kvf"
-main=$(wait_main '^KestroEdit \[Zandor\] - mine\.kvf$' 60) ||
-  { fail "no main window for mine.kvf"; echo "0 passed, 1 failed"; exit 1; }
 
 # The three folders, each below $work/p (no '_' or '&': the toolkit shows those as mnemonics).
 short=$work/p
@@ -51,6 +46,9 @@ text_rows() {
       print rows }'
 }
 
+# Ends the editor of the case before (one that failed midway too).
+end_editor() { [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }; }
+
 case_no=0
 for folder in "$short" "$long" "$blanks"; do
   case_no=$((case_no + 1))
@@ -62,10 +60,16 @@ for folder in "$short" "$long" "$blanks"; do
   : >"$folder/targetwise.kvf"
   question="$target already exists.
 Do you want to replace it?"
+  # The editor opens mine.kvf in the folder, so the file dialog starts there and only "target" is
+  # typed (a long typed path races the dialog's own completion).
+  cp "$fixtures/kvf/rich_60301.kvf" "$folder/mine.kvf"
+  end_editor
+  LD_PRELOAD=$labels_so run_editor "$folder/mine.kvf"
+  main=$(wait_main '^KestroEdit \[Zandor\] - mine\.kvf$' 60) || { fail "case $case_no: no main window"; continue; }
   : >"$KESTRO_LABEL_LOG"
   menu_command "$main" alt+f a || { fail "case $case_no: the File menu did not open"; continue; }
   chooser=$(wait_window '^Save as$' 60) || { fail "case $case_no: no Save As dialog"; continue; }
-  save_name "$chooser" "$folder/target" || { fail "case $case_no: the Save As dialog stayed"; continue; }
+  save_name "$chooser" target || { fail "case $case_no: the Save As dialog stayed"; continue; }
   box=$(wait_box) || { fail "case $case_no: no replace question"; continue; }
   sleep 0.5
   shot "question-$case_no"
@@ -105,6 +109,7 @@ Do you want to replace it?"
   cmp -s "$fixtures/kvf/rich_60301.kvf" "$target" || fail "case $case_no: No wrote the file"
   alive "after case $case_no"
 done
+end_editor
 
 echo "$((3 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]
