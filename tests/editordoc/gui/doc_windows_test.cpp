@@ -162,10 +162,10 @@ TEST(TransferDialog, NoTemporaryFileNamesTheFolderAndWhyAndSendsNothing) {
   test::ScopedEnv ports("KESTRO_PORTS", remote.path());
 
   std::vector<std::string> seen;
-  GtkWidget* answered = nullptr;
+  wxWindow* answered = nullptr;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    GtkWidget* box = test::ShownMessageBox();
+    wxGenericMessageDialog* box = test::ShownMessageBox();
     if (!box || box == answered || XWindowId(box).empty()) return;
     answered = box;
     seen.push_back(test::MessageBoxText(box));
