@@ -1,12 +1,14 @@
 #pragma once
 // Real X input and X queries for the tests of dialogs and sheets, on the test program's own display:
-// xdotool drives the pointer and the keyboard, the X server reports window sizes, and the toolkit's
-// own message dialogs are found and read where the user sees them. Its users link GTK 3 and include
+// xdotool drives the pointer and the keyboard, the X server reports window sizes, and the suite's
+// question boxes are found and read where the user sees them. Its users link GTK 3 and include
 // it after their other headers: the X headers define names (None, Status, ...) those use.
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -85,23 +87,18 @@ inline bool ClickOn(wxWindow* control, const std::function<bool()>& done) {
   return done();
 }
 
-// The toolkit's message dialog on the screen (what wxMessageBox shows), or null.
-inline GtkWidget* ShownMessageBox() {
-  GList* tops = gtk_window_list_toplevels();
-  GtkWidget* found = nullptr;
-  for (GList* at = tops; at; at = at->next)
-    if (GTK_IS_MESSAGE_DIALOG(at->data) && gtk_widget_get_mapped(GTK_WIDGET(at->data))) found = GTK_WIDGET(at->data);
-  g_list_free(tops);
+// The suite's question box on the screen (kestro/gui/question_box.h: wxWidgets' own message
+// dialog), or null.
+inline wxGenericMessageDialog* ShownMessageBox() {
+  wxGenericMessageDialog* found = nullptr;
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* box = dynamic_cast<wxGenericMessageDialog*>(top);
+    if (box && box->IsShown()) found = box;
+  }
   return found;
 }
 
-// The message a message dialog shows.
-inline std::string MessageBoxText(GtkWidget* box) {
-  gchar* text = nullptr;
-  g_object_get(G_OBJECT(box), "text", &text, nullptr);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
-}
+// The text a question box shows, its lines as it breaks them.
+inline std::string MessageBoxText(wxGenericMessageDialog* box) { return std::string(box->GetMessage().utf8_str()); }
 
 }  // namespace kestro::test

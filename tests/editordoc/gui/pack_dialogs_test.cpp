@@ -174,10 +174,10 @@ TEST(PackFileDialog, TypedRefusedNamesShowTheirMessageAndTheDialogStays) {
     bool dialogOpen;
   };
   std::vector<Seen> seen;
-  GtkWidget* answered = nullptr;
+  wxWindow* answered = nullptr;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    GtkWidget* box = test::ShownMessageBox();
+    wxGenericMessageDialog* box = test::ShownMessageBox();
     if (!box || box == answered || test::XWindowId(box).empty()) return;
     answered = box;
     seen.push_back({test::MessageBoxText(box), Hooks::StdText(name->GetValue()), dlg.IsModal() && dlg.IsShown()});

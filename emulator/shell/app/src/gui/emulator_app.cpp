@@ -22,7 +22,7 @@
 #include "kestro/emushell/session.h"
 #include "kestro/emushell/skin_outline.h"
 #include "kestro/gui/assertion_output.h"
-#include "kestro/toolkit/file_names.h"
+#include "kestro/gui/file_names.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -67,8 +67,8 @@ bool EmulatorApp::ReadSettings(StartOptions* options) {
   options->store = store_.get();
   if (!ReadEmulatorSettings(*store_, options->settingsKey, &options->settings)) {
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-    std::fputs(platform::MissingSettingsKeyText(toolkit::FileSystemPath(exe.GetName()), options->settingsKey,
-                                                store_->root(), toolkit::FileSystemPath(exe.GetPath()))
+    std::fputs(platform::MissingSettingsKeyText(gui::FileSystemPath(exe.GetName()), options->settingsKey,
+                                                store_->root(), gui::FileSystemPath(exe.GetPath()))
                    .c_str(),
                stderr);
     FatalMessage(nullptr, kNoSettingsText);
