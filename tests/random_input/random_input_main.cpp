@@ -162,11 +162,7 @@ int Runner::Run() {
   // The toolkit answers a ping by sending it on to the root window, to those who listen for its
   // children's changes.
   XSelectInput(d_, root_, SubstructureNotifyMask);
-  logFile_.open(o_.log, std::ios::trunc);
-  if (!logFile_) {
-    std::printf("kestro-random-input: cannot write %s\n", o_.log.c_str());
-    return 2;
-  }
+  // Read before the log is written: a replay may name the log of the run before.
   std::vector<std::string> replay;
   if (!o_.replay.empty()) {
     std::ifstream in(o_.replay);
@@ -174,6 +170,11 @@ int Runner::Run() {
       if (!line.empty() && line[0] != '#') replay.push_back(line);
     }
     o_.inputs = static_cast<int>(replay.size());
+  }
+  logFile_.open(o_.log, std::ios::trunc);
+  if (!logFile_) {
+    std::printf("kestro-random-input: cannot write %s\n", o_.log.c_str());
+    return 2;
   }
   Note("# seed " + std::to_string(o_.seed));
   if (!Start()) return 1;
