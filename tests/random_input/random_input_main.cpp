@@ -677,7 +677,10 @@ bool Runner::Fault(std::string* why) {
     outputSeen_ = size;
   }
   if (!Alive()) {
-    if (termSent_ || (WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) {
+    // An end of its own with 0; after the tool's SIGTERM, an end by it (or 143, its status).
+    const bool byTerm = termSent_ && ((WIFSIGNALED(status_) && WTERMSIG(status_) == SIGTERM) ||
+                                      (WIFEXITED(status_) && WEXITSTATUS(status_) == 128 + SIGTERM));
+    if (byTerm || (WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) {
       Note("# the program " + EndText());
       return false;
     }

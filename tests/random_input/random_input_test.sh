@@ -3,12 +3,12 @@
 # wheel turns and keys inside the program's own windows, its file dialogs answered inside the test's
 # folder, on an X display of its own. Fails on an assertion or a sanitizer report in the program's
 # output, the program ending by a signal or a failing status, or a program that stops answering.
-#   random_input_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR PROGRAM
+#   random_input_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR PROGRAM [SECONDS]
 # PROGRAM: editor (KestroEdit on a rich configuration), colour (KestroEmulator), grey
 # (KestroEmulatorGrey on a grey configuration), download (a self-downloading program made of
 # Download, searching three simulated remotes: two that answer nothing and one that answers).
 # Environment: KESTRO_RANDOM_SEED (the seed; each program has a fixed one), KESTRO_RANDOM_INPUTS
-# (how many, 3000), KESTRO_RANDOM_SECONDS (the longest the inputs may take, 100),
+# (how many, 3000), KESTRO_RANDOM_SECONDS (the longest the inputs may take: SECONDS, else 100),
 # KESTRO_RANDOM_REPLAY (a log of an earlier run, printed by a failure: its inputs again).
 # The log of the inputs, the program's output and, on a failure, the screen are kept in OUTPUT_DIR.
 # Exits 77 (skipped) without xdotool, python3 or a display, or when the program is not built.
@@ -18,6 +18,7 @@ build=$1
 out=$2
 source_dir=$3
 kind=$4
+seconds=${KESTRO_RANDOM_SECONDS:-${5:-100}}
 KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool python3"
 . "$(dirname "$0")/../support/editor_gui_lib.sh"
@@ -107,7 +108,7 @@ replay=()
 [ -n "${KESTRO_RANDOM_REPLAY:-}" ] && replay=(--replay "$KESTRO_RANDOM_REPLAY")
 rm -f "$out/$kind-output.txt" "$out/$kind-fault.ppm" "$out/$kind-fault.png"
 PATH=$work/bin "$tool" --seed "$seed" --inputs "${KESTRO_RANDOM_INPUTS:-3000}" \
-  --seconds "${KESTRO_RANDOM_SECONDS:-100}" --folder "$folder" --log "$out/$kind-inputs.txt" \
+  --seconds "$seconds" --folder "$folder" --log "$out/$kind-inputs.txt" \
   --output "$out/$kind-output.txt" --shot "$out/$kind-fault.ppm" "${replay[@]}" -- "$program" "${args[@]}"
 status=$?
 if [ -f "$out/$kind-fault.ppm" ] && command -v convert >/dev/null 2>&1; then
