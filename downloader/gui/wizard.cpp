@@ -151,7 +151,13 @@ CWizardPage2::CWizardPage2(wxWizard* parent, DeviceLink& link)
 
 CWizardPage2::~CWizardPage2() {
   timer_->Stop();
-  if (search_.joinable()) search_.join();
+  EndSearch();
+}
+
+void CWizardPage2::EndSearch() {
+  if (!search_.joinable()) return;
+  stop_search_ = true;
+  search_.join();
 }
 
 void CWizardPage2::OnSetActive() {
@@ -162,7 +168,7 @@ void CWizardPage2::OnSetActive() {
 }
 
 void CWizardPage2::DetectDeviceThread() {
-  probe_answer_ = !link_.FindDevice();
+  probe_answer_ = !link_.FindDevice(stop_search_);
   search_done_ = true;
 }
 
@@ -173,6 +179,7 @@ void CWizardPage2::OnWizardNext() {
   Layout();
   probe_answer_ = true;
   search_done_ = false;
+  stop_search_ = false;
   search_ = std::thread(&CWizardPage2::DetectDeviceThread, this);
   // The bar runs from 0 to 100 in steps of 5, one every 200 ms, while the search goes on.
   position_ = 0;
@@ -299,7 +306,12 @@ CWizardApp::CWizardApp(wxWindow* parent, const CPayloadInfo& payload, const std:
   Bind(wxEVT_BUTTON, &CWizardApp::OnAbout, this, kIdAbout);
 }
 
-bool CWizardApp::Run() { return RunWizard(page1_); }
+bool CWizardApp::Run() {
+  const bool finished = RunWizard(page1_);
+  // A close of the window ends the wizard at any page, during a search too: that search stops here.
+  page2_->EndSearch();
+  return finished;
+}
 
 void CWizardApp::ShowDeviceDetected() {
   advancing_ = true;

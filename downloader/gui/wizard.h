@@ -77,6 +77,8 @@ class CWizardPage2 : public CWizardPageBase {
   // Starts the search; the wizard moves on to page 3 by itself once a remote was found.
   void OnWizardNext();
   bool searching() const { return searching_; }
+  // Tells a search under way to stop and waits for its thread to end (the page's end does it too).
+  void EndSearch();
   bool extract() const { return extract_; }
 
  private:
@@ -89,6 +91,8 @@ class CWizardPage2 : public CWizardPageBase {
   std::unique_ptr<wxTimer> timer_;
   std::thread search_;
   std::atomic<bool> search_done_{false};
+  // Set to make the search thread stop early: the wizard is ending.
+  std::atomic<bool> stop_search_{false};
   // True while no remote has been found by the last search.
   std::atomic<bool> probe_answer_{true};
   bool searching_ = false;

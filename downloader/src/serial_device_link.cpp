@@ -10,7 +10,7 @@ class SerialDeviceLink final : public DeviceLink {
  public:
   SerialDeviceLink() : link_(link::kFormKVFUtil) {}
 
-  bool FindDevice() override { return link_.FindDevice(); }
+  bool FindDevice(const std::atomic<bool>& stop) override { return link_.FindDevice(&stop); }
   int GetKVFInfo(KvfInfo* info) override {
     link::KVFInfo raw;
     const int r = link_.GetKVFInfo(&raw);

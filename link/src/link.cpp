@@ -521,18 +521,19 @@ DeviceLink::DeviceLink(LinkForm form, std::shared_ptr<platform::ISerialPorts> po
 
 DeviceLink::~DeviceLink() = default;
 
-bool DeviceLink::FindDevice() {
+bool DeviceLink::FindDevice(const std::atomic<bool>* stop) {
   const auto call = Enter();
-  return call && Search();
+  return call && Search(stop);
 }
 
-bool DeviceLink::Search() {
+bool DeviceLink::Search(const std::atomic<bool>* stop) {
+  auto stopped = [stop] { return stop && stop->load(); };
   if (port_count_ == 0) {
     port_count_ = link_.CountPorts();
     if (port_count_ == 0) return false;
   }
   if (current_port_ < 0 || current_port_ >= port_count_) current_port_ = 0;
-  for (int round = 0; round < port_count_; ++round) {
+  for (int round = 0; round < port_count_ && !stopped(); ++round) {
     if (link_.IsOpen()) {
       current_port_ = link_.port_index();
     } else {

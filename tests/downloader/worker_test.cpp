@@ -34,7 +34,7 @@ class FakeLink final : public DeviceLink {
   std::vector<std::string> calls;
   std::vector<uint8_t> sent;
 
-  bool FindDevice() override { calls.push_back("find"); return true; }
+  bool FindDevice(const std::atomic<bool>&) override { calls.push_back("find"); return true; }
   int GetKVFInfo(KvfInfo* out) override {
     calls.push_back("info");
     *out = info;

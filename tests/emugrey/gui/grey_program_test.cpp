@@ -177,6 +177,11 @@ TEST_F(GreyProgram, AHeldPressEndsWithTheWindow) {
   CheckAHeldPressEndsWithTheWindow(70 + 30, 94 + 200, "standin: pen 30 200 1\n", "standin: pen 30 200 0\n");
 }
 
+// A failed assertion of the toolkit is written to the output; no box, the program goes on.
+TEST_F(GreyProgram, AnAssertionIsWrittenAndTheProgramGoesOn) {
+  CheckAnAssertionIsWrittenAndTheProgramGoesOn({empty_}, 70 + 30, 94 + 200, "standin: pen 30 200 0\n");
+}
+
 TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 
 TEST_F(GreyProgram, WithoutKestroIniTheProgramEnds) {

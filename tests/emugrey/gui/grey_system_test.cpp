@@ -279,6 +279,15 @@ TEST_F(GreyScreensWalk, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
   });
 }
 
+// Once the exit question is answered the grey program's window takes no press and opens no menu
+// before it goes (the table: CheckNoInputOnceTheCloseHasBegun).
+TEST_F(GreyScreensWalk, NoInputOnceTheCloseHasBegun) {
+  CheckNoInputOnceTheCloseHasBegun(RichWithSystemFlags(0x80000006u), [this](const std::string& file) {
+    Screen first;
+    return StartSetUp(file, "grey_input_after_close", &first);
+  });
+}
+
 // Only Yes writes the user's file, in the grey program: Escape and the close box leave the exit and
 // the reload question up (the table: CheckOnlyYesSaves).
 TEST_F(GreyScreensWalk, OnlyYesAnswersTheSaveQuestion) {

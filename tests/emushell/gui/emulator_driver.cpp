@@ -588,6 +588,104 @@ void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& 
   }
 }
 
+void EmulatorFixture::CheckAnAssertionIsWrittenAndTheProgramGoesOn(const std::vector<std::string>& args, int x, int y,
+                                                                   const std::string& clicked) {
+  std::unique_ptr<Emulator> e;
+  {
+    test::ScopedEnv assertion("KESTRO_TEST_ASSERT", "1");
+    e = Start(args);
+  }
+  const std::string said = "wxWidgets assertion failed: ";
+  ASSERT_TRUE(e->WaitForLog(said)) << e->Log();
+  ASSERT_TRUE(Listening()) << e->Log();
+  const std::string log = e->Log();
+  const size_t at = log.find(said);
+  const std::string program = std::filesystem::path(program_).filename().string();
+  const size_t begins = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+  const std::string line = log.substr(begins, log.find('\n', at) - begins);
+  EXPECT_EQ(line.rfind(program + ": " + said, 0), 0u) << line;
+  EXPECT_NE(line.find("image.cpp("), std::string::npos) << line;
+  EXPECT_NE(line.find("GetWidth(): \"IsOk()\": invalid image"), std::string::npos) << line;
+  EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "one assertion: " << log;
+  // No window of a title but the main one: the toolkit's box would have come before the line.
+  const std::string main = e->MainWindow();
+  std::istringstream ids(VisibleWindows("").value_or(""));
+  for (std::string id; ids >> id;) {
+    std::string title = Tool({"xdotool", "getwindowname", id});
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    if (id != main && !title.empty()) ADD_FAILURE() << "a window titled \"" << title << "\" is shown";
+  }
+  e->Click(x, y);
+  EXPECT_TRUE(e->WaitForLog(clicked)) << e->Log();
+  EXPECT_EQ(CloseByRequest(*e), 0) << e->Log();
+}
+
+void EmulatorFixture::CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t>& changed,
+                                                        const StartToFirstView& start) {
+  enum class Input { kLeftPress, kRightClickAndMenuClick };
+  const struct {
+    const char* name;
+    bool yes;
+    Input input;
+  } cases[] = {
+      {"No, then a left press", false, Input::kLeftPress},
+      {"No, then a right click and a click in its menu", false, Input::kRightClickAndMenuClick},
+      {"Yes, then a left press", true, Input::kLeftPress},
+      {"Yes, then a right click and a click in its menu", true, Input::kRightClickAndMenuClick},
+  };
+  const std::string file = home_.File("configs/living room.kvf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(home_.File("configs"));
+    test::WriteFileBytes(file, changed);
+    std::unique_ptr<Emulator> e = start(file);
+    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
+    ASSERT_TRUE(Listening());
+    std::string unused;
+    ASSERT_NO_FATAL_FAILURE(AskToSave(*e, false, changed, &unused));
+    std::string box;
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(50ms)) {
+      const auto ids = Emulator::Windows();
+      if (ids && ids->size() == 2) box = (*ids)[0] == e->MainWindow() ? (*ids)[1] : (*ids)[0];
+    }
+    ASSERT_FALSE(box.empty()) << "the question's window";
+    // The box moves right of the main window, so that the skin's point lies under no box.
+    const Geometry main = Emulator::GeometryOf(e->MainWindow());
+    const int x = main.x + 200, y = main.y + 500;
+    Tool({"xdotool", "windowmove", "--sync", box, std::to_string(main.x + main.width + 20), std::to_string(main.y)});
+    const Geometry moved = Emulator::GeometryOf(box);
+    ASSERT_FALSE(x >= moved.x && x < moved.x + moved.width && y >= moved.y && y < moved.y + moved.height)
+        << "the box lies over the skin's point";
+    // The program stopped while the answer and the input go out: it meets them in this order, the
+    // input right behind the answer.
+    Tool({"xdotool", "windowfocus", "--sync", box});
+    ASSERT_EQ(::kill(e->pid(), SIGSTOP), 0);
+    Tool({"xdotool", "key", c.yes ? "Return" : "alt+n"});
+    if (c.input == Input::kLeftPress) {
+      Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    } else {
+      Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+    }
+    ASSERT_EQ(::kill(e->pid(), SIGCONT), 0);
+    if (c.input == Input::kRightClickAndMenuClick) {
+      // Where the menu opens (its corner at the pointer), once it would be up.
+      std::this_thread::sleep_for(1s);
+      Tool({"xdotool", "mousemove", std::to_string(x + 20), std::to_string(y + 12), "click", "1"});
+    }
+    const int status = e->Wait();
+    if (c.input == Input::kLeftPress) e->Release();
+    EXPECT_EQ(status, 0) << e->Log();
+    EXPECT_EQ(e->Log().find("ssert"), std::string::npos) << e->Log();
+    EXPECT_EQ(test::ReadFileBytes(file).size(), changed.size());
+    if (!c.yes) {
+      EXPECT_EQ(test::ReadFileBytes(file), changed) << "the file as it was";
+    }
+    e.reset();
+    std::filesystem::remove_all(home_.File("configs"));
+  }
+}
+
 std::optional<SettingValue> EmulatorFixture::Setting(const std::string& name) { return store_.Get(key_, name); }
 
 }  // namespace kestro::emushell::gui_test

@@ -175,6 +175,19 @@ class EmulatorFixture : public ::testing::Test {
   // press end (`released`) before the end, no window but the main one shows, the program ends with
   // 0 and its output tells no failed assertion.
   void CheckAHeldPressEndsWithTheWindow(int x, int y, const std::string& held, const std::string& released);
+  // No input once the close has begun. The user's configuration `changed`, started as above; the
+  // exit question, answered No or Yes, and in the same queue of X events behind the answer a left
+  // press on the skin (held until the end), or a right click there and then a click where its menu
+  // would be: the window takes none of it (no capture, no menu) and the run ends with 0 within the
+  // deadline, its output telling no failed assertion.
+  // A failed assertion of the toolkit (KESTRO_TEST_ASSERT: the width of an image that holds none)
+  // in a run of the program on `args`: one line "PROGRAM: wxWidgets assertion failed:" in
+  // its output naming the toolkit's file and the function, no titled window but the main one, and the
+  // program runs on: a click at (x, y) of the main window reaches the firmware (`clicked` in the
+  // output) and the editor's close ends the run with 0.
+  void CheckAnAssertionIsWrittenAndTheProgramGoesOn(const std::vector<std::string>& args, int x, int y,
+                                                    const std::string& clicked);
+  void CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t>& changed, const StartToFirstView& start);
 
   std::string program_;
   test::TempDir home_;

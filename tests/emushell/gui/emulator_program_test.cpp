@@ -358,6 +358,11 @@ TEST_F(EmulatorProgram, AHeldPressEndsWithTheWindow) {
   CheckAHeldPressEndsWithTheWindow(84 + 120, 88 + 160, "standin: pen 120 160 1\n", "standin: pen 120 160 0\n");
 }
 
+// A failed assertion of the toolkit is written to the output; no box, the program goes on.
+TEST_F(EmulatorProgram, AnAssertionIsWrittenAndTheProgramGoesOn) {
+  CheckAnAssertionIsWrittenAndTheProgramGoesOn({userFile_}, 84 + 120, 88 + 160, "standin: pen 120 160 0\n");
+}
+
 TEST_F(EmulatorProgram, CloseRequestWaitsForAnOpenBox) {
   auto e = Start({userFile_});
   ASSERT_TRUE(e->WaitForLog("standin: tick 1")) << e->Log();

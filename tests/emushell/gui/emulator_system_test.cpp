@@ -1214,6 +1214,13 @@ TEST_F(EmulatorWithSystem, ASecondCloseWaitsForTheAnswerOfTheOpenBox) {
   CheckACloseWaitsForTheOpenBox(MarkedChanged(GoldenFile()), StartedToFirstView("second_close_first_view"));
 }
 
+// Once the exit question is answered the window takes no press and opens no menu before it goes
+// (the table: CheckNoInputOnceTheCloseHasBegun).
+TEST_F(EmulatorWithSystem, NoInputOnceTheCloseHasBegun) {
+  StoreSetup();
+  CheckNoInputOnceTheCloseHasBegun(MarkedChanged(GoldenFile()), StartedToFirstView("input_after_close_first_view"));
+}
+
 // Only Yes writes the user's file: Escape and the close box leave the exit and the reload question
 // up (the table: CheckOnlyYesSaves).
 TEST_F(EmulatorWithSystem, OnlyYesAnswersTheSaveQuestion) {

@@ -3,6 +3,7 @@
 // the XMODEM download. Each call is synchronous and used by one thread at a time. Results of the int
 // functions: 0 done, 1 no remote answered, 2 wrong answer or failed transfer.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +25,9 @@ using LinkProgress = std::function<bool(int phase, unsigned long bytes)>;
 class DeviceLink {
  public:
   virtual ~DeviceLink() = default;
-  // Looks for the remote on every port; the port that answered stays open for the next call.
-  virtual bool FindDevice() = 0;
+  // Looks for the remote on every port; the port that answered stays open for the next call. Setting
+  // `stop` from another thread ends the search soon (within one port's time-out), with false.
+  virtual bool FindDevice(const std::atomic<bool>& stop) = 0;
   virtual int GetKVFInfo(KvfInfo* info) = 0;
   virtual int GetCapabilities(const std::string& item, uint32_t* capability1, uint32_t* capability2) = 0;
   virtual int GetCapCapabilities(const std::string& item, uint32_t* capable) = 0;

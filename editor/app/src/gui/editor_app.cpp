@@ -30,6 +30,7 @@
 #include "kestro/app/template_reader.h"
 #include "kestro/app/text_format.h"
 #include "kestro/downloader/program_writer.h"
+#include "kestro/gui/assertion_output.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/resources/string_table.h"
 
@@ -104,6 +105,7 @@ CEditorApp::~CEditorApp() {
 std::string CEditorApp::DataDir() const { return installDir_ + "../share/kestro"; }
 
 bool CEditorApp::OnInit() {
+  ::kestro::gui::WriteAssertionsAndGoOn("KestroEdit");
   // wxApp::OnInit is not called: the editor parses its own command line.
   return InitInstance();
 }

@@ -12,6 +12,7 @@
 // a call made while another thread is inside one (a learning that waits for its code) returns at
 // once without touching the port, with kLinkBusy where a call returns a result code.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -176,7 +177,9 @@ class DeviceLink {
   ~DeviceLink();
 
   // Finds the remote: true with the link open on its port (false also while the link is busy).
-  bool FindDevice();
+  // `stop`, when given, ends the search with false once it is set, at the latest after the port
+  // being tried has had its time-out: how the thread that searches is told to stop.
+  bool FindDevice(const std::atomic<bool>* stop = nullptr);
   int GetKVFInfo(KVFInfo* info);
   // The words a reply fills are stored also when the answer does not count; *fields (when given)
   // tells how many the replies filled.
@@ -210,7 +213,7 @@ class DeviceLink {
  private:
   // The right to run one public call: owned unless another thread is inside a call.
   std::unique_lock<std::mutex> Enter() { return std::unique_lock<std::mutex>(calls_, std::try_to_lock); }
-  bool Search();
+  bool Search(const std::atomic<bool>* stop = nullptr);
   // Sends the command up to twice and parses the reply into the 36-byte buffer; true when `parse`
   // accepted it. Leaves the link open.
   bool Query(const char* command, const std::function<bool(const char*)>& parse);

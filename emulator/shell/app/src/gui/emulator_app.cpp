@@ -20,6 +20,7 @@
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/session.h"
 #include "kestro/emushell/skin_outline.h"
+#include "kestro/gui/assertion_output.h"
 #include "kestro/toolkit/file_names.h"
 #include "messages.h"
 
@@ -78,6 +79,8 @@ bool EmulatorApp::ReadSettings(StartOptions* options) {
 const char* EmulatorApp::NoFontsText() const { return kNoFontsText; }
 
 bool EmulatorApp::OnInit() {
+  ::kestro::gui::WriteAssertionsAndGoOn(g_rawArgs.empty() ? wxString("KestroEmulator")
+                                                : wxString::FromUTF8(std::filesystem::path(g_rawArgs[0]).filename().string()));
   const ShellLayout& layout = Layout();
   SetMessageLayout(layout);
   SetAppName(layout.windowClass);

@@ -343,6 +343,8 @@ void EmulatorFrame::BuildMenus() {
 }
 
 void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
+  // No menu once the close has begun: the window is going.
+  if (closing_) return;
   wxMenu menu;
   menu.Append(WxMenuId(kCmdHelp), "&Help");
   menu.Append(WxMenuId(kCmdAbout), "&About");
@@ -356,8 +358,15 @@ void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
   menu.Check(WxMenuId(kCmdTransparent), shapeIndex_ == 0);
   menu.Enable(WxMenuId(kCmdTransparent), skinMode_);
   int id = wxID_NONE;
+  popupMenu_ = &menu;
   Modal([&] { id = canvas_->GetPopupMenuSelectionFromUser(menu, at); });
-  if (id != wxID_NONE) PopupCommand(CommandOfWxMenuId(id));
+  popupMenu_ = nullptr;
+  // A close that came while the menu was up took it down; what was picked goes with the window.
+  if (id != wxID_NONE && !closing_) PopupCommand(CommandOfWxMenuId(id));
+}
+
+void EmulatorFrame::DismissPopupMenu() {
+  if (popupMenu_ && popupMenu_->m_menu) gtk_menu_popdown(GTK_MENU(popupMenu_->m_menu));
 }
 
 void EmulatorFrame::PopupCommand(int id) {
@@ -483,6 +492,9 @@ void EmulatorFrame::LcdChanged(const firmware::EmuRect& rect) {
 // ---- Input ----
 
 void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
+  // Once the close has begun the window takes no input (it would capture the mouse of a window
+  // about to go, or open a menu over it); the firmware has heard its last.
+  if (closing_) return;
   const wxPoint p = event.GetPosition();
   const int z = std::max(zoom_, 1);
   const wxEventType type = event.GetEventType();
@@ -516,6 +528,7 @@ void EmulatorFrame::EndHeldPointer() {
 }
 
 void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
+  if (closing_) return;
   if (down) firstPlace_.UserActed();
   const int code = event.GetKeyCode();
   if (down && event.AltDown() && code == WXK_F4) {
@@ -534,6 +547,7 @@ void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {
 }
 
 void EmulatorFrame::OnCanvasChar(wxKeyEvent& event) {
+  if (closing_) return;
   const wxChar32 unicode = static_cast<wxChar32>(event.GetUnicodeKey());
   if (unicode == WXK_NONE) {
     event.Skip();
@@ -706,8 +720,10 @@ void EmulatorFrame::RunWaitingRequests() {
 
 void EmulatorFrame::OnClose(wxCloseEvent& event) {
   if (closing_) return;
-  // A press held on the window ends first: the firmware hears its end before the questions, and the
-  // window that goes holds no capture.
+  // A menu that is up goes first (a close the window manager sent while it was open), then a
+  // press held on the window: the firmware hears its end before the questions, and the window that
+  // goes holds no capture.
+  DismissPopupMenu();
   EndHeldPointer();
   // The save question comes first: a save that fails and is answered Cancel keeps the program.
   if (event.CanVeto() && !OfferToSaveConfiguration()) {

@@ -99,6 +99,8 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
 
   // Painting and input of the drawing area (LcdCanvas forwards them).
   void PaintCanvas(wxDC& dc, const wxRegion& update);
+  // Once the close has begun (the questions answered) the window takes no mouse or key input and
+  // opens no menu.
   void OnCanvasMouse(wxMouseEvent& event);
   // The left button's hold on the canvas ends without its release (the window closes, another
   // window took the mouse): the firmware hears the touch or skin key end, and the mouse capture is
@@ -136,6 +138,7 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void ResizeForMode();
   void NewWindowBitmap();
   void ShowPopupMenu(const wxPoint& at);
+  void DismissPopupMenu();
   void OnMenu(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnSettingChange(wxSysColourChangedEvent& event);
@@ -196,6 +199,8 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   bool mouseDown_ = false;
   bool closing_ = false;
   int modalDepth_ = 0;
+  // The popup menu while it is up; a close takes it down (DismissPopupMenu).
+  wxMenu* popupMenu_ = nullptr;
   bool closeRequested_ = false;
   std::string waitingReload_;  // a handed-over file that arrived while a box was up
   bool reloadPending_ = false;
