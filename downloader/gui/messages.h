@@ -6,8 +6,8 @@
 
 namespace kestro::downloader {
 
-// Shows a modal box (style: wxOK or wxYES_NO with an icon) and returns wxID_OK, wxID_YES or wxID_NO.
-// A question of Yes and No is answered by its buttons only: Escape and its close box leave it up.
+// Shows a modal box (style: wxOK or wxYES_NO with an icon) and returns wxID_OK, wxID_YES or wxID_NO:
+// the suite's question box (kestro/gui/question_box.h) under the program's caption.
 int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style);
 
 }  // namespace kestro::downloader

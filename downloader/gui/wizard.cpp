@@ -23,7 +23,7 @@
 #include "kestro/downloader/download_worker.h"
 #include "kestro/downloader/payload_copy.h"
 #include "kestro/platform/serial_port.h"
-#include "kestro/toolkit/file_names.h"
+#include "kestro/gui/file_names.h"
 #include "messages.h"
 #include "static_link.h"
 
@@ -246,7 +246,7 @@ bool CWizardPage3::OnWizardNext() {
   // link there replaced. A stored name the user agreed to replace is the user's file.
   struct stat existing {};
   const bool asked = page2_.extract() && ::lstat(output.c_str(), &existing) == 0;
-  if (asked && ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, toolkit::ToolkitPath(output)),
+  if (asked && ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, gui::ToolkitPath(output)),
                                      wxYES_NO | wxICON_QUESTION) != wxID_YES)
     return false;
   // The temporary copy stays after a failed download, but does not outlive a program ended by a
@@ -256,7 +256,7 @@ bool CWizardPage3::OnWizardNext() {
   const platform::NameRule rule = asked ? platform::NameRule::kUsersFile : platform::NameRule::kOwnName;
   if (const unsigned message = WritePayloadCopy(program_path_, configuration, output, rule, &why, temporary_.get());
       message != 0) {
-    ShowDownloaderMessage(this, Text(message) + "\n\n" + toolkit::ToolkitPath(why), wxOK | wxICON_WARNING);
+    ShowDownloaderMessage(this, Text(message) + "\n\n" + gui::ToolkitPath(why), wxOK | wxICON_WARNING);
     return false;
   }
   dialog_->SetConfiguration(std::move(configuration));

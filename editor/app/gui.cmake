@@ -18,8 +18,8 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/pack_dialogs.cpp
   src/gui/transfer_dlg.cpp
   src/gui/worker_dialog.cpp
-  PUBLIC_LIBS kestro_editor_core kestro_toolkit_names ${wxWidgets_LIBRARIES}
-  PRIVATE_LIBS KVFUtil kestro_gui_parts
+  PUBLIC_LIBS kestro_editor_core kestro_gui_parts ${wxWidgets_LIBRARIES}
+  PRIVATE_LIBS KVFUtil
 )
 # Users of the library see wxWidgets' headers and definitions too (its headers are not ours to warn on).
 target_include_directories(kestro_editor_ui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})

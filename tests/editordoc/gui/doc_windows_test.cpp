@@ -31,6 +31,7 @@
 #include "kestro/app/gui/bitmap_dialogs.h"
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
+#include "kestro/gui/question_box.h"
 #include "support/sim_remote.h"
 #include "support/test_support.h"
 #include "support/wx_test_environment.h"
@@ -198,13 +199,24 @@ TEST(MergeAndRevert, ButtonsGiveTheirResults) {
   CMergeDlg closed(nullptr);
   closed.CallAfter([&]() { closed.Close(); });
   EXPECT_EQ(closed.ShowModal(), 2) << "closing the dialog is Cancel";
-  for (const Case& c : {Case{wxID_YES, 1}, Case{wxID_NO, 2}}) {
-    CRevertDlg dlg(nullptr);
-    dlg.CallAfter([&]() {
-      wxCommandEvent click(wxEVT_BUTTON, c.button);
-      dlg.FindWindow(c.button)->GetEventHandler()->ProcessEvent(click);
+  // The revert question is the suite's question box: its buttons give their answers, and No stands
+  // left of Yes as in every other question.
+  for (const int button : {wxID_YES, wxID_NO}) {
+    int yes_x = -1, no_x = -1;
+    wxTheApp->CallAfter([&]() {
+      for (wxWindow* top : wxTopLevelWindows) {
+        auto* box = dynamic_cast<wxDialog*>(top);
+        if (!box || !box->IsModal()) continue;
+        yes_x = box->FindWindow(wxID_YES)->GetScreenPosition().x;
+        no_x = box->FindWindow(wxID_NO)->GetScreenPosition().x;
+        wxCommandEvent click(wxEVT_BUTTON, button);
+        box->FindWindow(button)->GetEventHandler()->ProcessEvent(click);
+      }
     });
-    EXPECT_EQ(dlg.ShowModal(), c.result);
+    EXPECT_EQ(gui::AskQuestion(nullptr, "Do you want to revert to the last saved version ?", "KestroEdit",
+                               wxYES_NO | wxICON_QUESTION),
+              button);
+    EXPECT_LT(no_x, yes_x) << "No stands left of Yes";
   }
 }
 

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1247,6 +1249,116 @@ TEST_F(EmulatorWithSystem, AConfigurationLargerThanTheMemoryIsToldWithBothSizes)
   EXPECT_TRUE(Lcd(WaitForLcd(*e, "larger_than_the_memory", &Lcd::ShowsErrorScreen), window_).ShowsErrorScreen());
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(test::ReadFileBytes(file), bytes);
+}
+
+// Rows of dark text in the rectangle of a screenshot: runs of at least 4 pixel rows holding a dark
+// pixel (a button's frame is thinner).
+int TextRows(const Screen& s, const Geometry& r) {
+  int rows = 0, run = 0;
+  for (int y = r.y; y <= r.y + r.height; ++y) {
+    bool dark = false;
+    for (int x = r.x; x < r.x + r.width && !dark && y < r.y + r.height; ++x) {
+      if (x < 0 || y < 0 || x >= s.width || y >= s.height) continue;
+      const size_t i = (static_cast<size_t>(y) * s.width + x) * 3;
+      const int level = (static_cast<uint8_t>(s.rgb[i]) * 299 + static_cast<uint8_t>(s.rgb[i + 1]) * 587 +
+                         static_cast<uint8_t>(s.rgb[i + 2]) * 114) / 1000;
+      dark = level < 115;
+    }
+    if (dark) {
+      ++run;
+    } else {
+      if (run >= 4) ++rows;
+      run = 0;
+    }
+  }
+  return rows;
+}
+
+std::string WithoutBlanks(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+  return text;
+}
+
+// The exit question "Save changes to FILE?" of a changed file under a long path, on a 1024 x 768
+// screen: paths of 250 characters of short folders, with a folder named by 200 characters, and with
+// blanks every few words. The box lies within the screen and is narrower than it (one cut to the
+// screen is as wide as it) and the text it shows (each line as the program gave it to the screen, read through
+// libkestro-label-log) is the whole question with the path's last component; the rows of text on the
+// screenshot are its lines and the row of its buttons. No ends the run and leaves the file as it was.
+TEST_F(EmulatorWithSystem, TheExitQuestionShowsALongPathWhole) {
+  const std::string library = std::string(KESTRO_BINARY_DIR) + "/tests/libkestro-label-log.so";
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "no label log built";
+  StoreSetup();
+  const std::string labels = home_.File("labels.log");
+  test::ScopedEnv preload("LD_PRELOAD", library);
+  test::ScopedEnv labelLog("KESTRO_LABEL_LOG", labels);
+  const char* const sanitizer = std::getenv("ASAN_OPTIONS");
+  test::ScopedEnv sanitizerOrder("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                     (sanitizer && *sanitizer ? ":" : "") + "verify_asan_link_order=0");
+  const std::string main = std::getenv("DISPLAY");
+  XDisplay small("1024x768x24");
+  small.SetUp();  // DISPLAY now names the 1024 x 768 screen
+  ASSERT_FALSE(small.display().empty());
+
+  std::string shortFolders = home_.File("p");
+  while (shortFolders.size() < 236) shortFolders += "/ab";
+  const std::string folders[] = {shortFolders, home_.File("p/" + std::string(200, 'Q')),
+                                 home_.File("p/Second floor - bedroom and study/Living room at the back/Lights over "
+                                            "the kitchen table/Garden and the garage door/Hall")};
+  const std::vector<uint8_t> changed = MarkedChanged(GoldenFile());
+  int n = 0;
+  for (const std::string& folder : folders) {
+    ++n;
+    const std::string file = folder + "/target.kvf";
+    SCOPED_TRACE("path of " + std::to_string(file.size()) + " characters: " + file);
+    std::filesystem::create_directories(folder);
+    test::WriteFileBytes(file, changed);
+    std::unique_ptr<Emulator> e = StartedToFirstView("long_path_first_view")(file);
+    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
+    std::filesystem::remove(labels);
+    ASSERT_NO_FATAL_FAILURE(AskToSave(*e, false, {}, nullptr));
+    std::string box;
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(50ms)) {
+      const auto ids = Emulator::Windows();
+      if (ids && ids->size() == 2) box = (*ids)[0] == e->MainWindow() ? (*ids)[1] : (*ids)[0];
+    }
+    ASSERT_FALSE(box.empty()) << "the question's window";
+    std::this_thread::sleep_for(500ms);  // drawn
+    const Geometry at = Emulator::GeometryOf(box);
+    EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x + at.width <= 1024 && at.y + at.height <= 768 && at.width < 1024 &&
+                at.height < 768)
+        << "the box: " << at.width << "x" << at.height << " at " << at.x << "," << at.y;
+    // The box's lines: the labels given last, up to the one that ends the question.
+    const std::vector<uint8_t> logged = test::ReadFileBytes(labels);
+    const std::string labelText(logged.begin(), logged.end());
+    std::vector<std::string> lines;
+    {
+      std::istringstream in(labelText);
+      for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        if (line.size() >= 11 && line.compare(line.size() - 11, 11, "target.kvf?") == 0) break;
+      }
+    }
+    const std::string want = WithoutBlanks("Save changes to " + file + "?");
+    size_t rows = 0;
+    for (size_t k = 1; k <= lines.size() && rows == 0; ++k) {
+      std::string joined;
+      for (size_t i = lines.size() - k; i < lines.size(); ++i) joined += lines[i];
+      if (WithoutBlanks(joined) == want) rows = k;
+    }
+    ASSERT_GT(rows, 0u) << "the box does not show the whole question; its labels:\n" << labelText;
+    EXPECT_NE(lines.back().find("target.kvf?"), std::string::npos) << "the last path component";
+    const Screen s = TakeScreenshot("long_path_question_" + std::to_string(n));
+    EXPECT_EQ(TextRows(s, Geometry{at.x + 70, at.y, at.width - 80, at.height}), static_cast<int>(rows) + 1)
+        << "rows of text on the screenshot: the box's " << rows << " lines and its buttons";
+    ASSERT_TRUE(e->AnswerBoxWith("alt+n")) << e->Log();
+    EXPECT_EQ(e->Wait(), 0) << e->Log();
+    EXPECT_EQ(test::ReadFileBytes(file), changed) << "No leaves the file as it was";
+    e.reset();
+  }
+  ::setenv("DISPLAY", main.c_str(), 1);
+  small.TearDown();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/init.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
@@ -23,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -30,6 +33,7 @@
 
 #include "kestro/app/editor_core.h"
 #include "kestro/app/gui/doc_dialogs.h"
+#include "kestro/app/gui/bitmap_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/kvf_document.h"
@@ -2368,6 +2372,81 @@ TEST_F(SheetsGui, SelectTreeTakesClicksOnItemTextsOnly) {
   EXPECT_FALSE(tree->ItemAtText(wxPoint(r.x + 250, y)).IsOk()) << "right of the text";
   Screenshot(&dlg, "select_tree");
   dlg.Hide();
+}
+
+// The assertions the toolkit reports while a test runs ("file:line: condition: message").
+std::vector<std::string> g_assertions;
+void RecordAssertion(const wxString& file, int line, const wxString&, const wxString& condition,
+                     const wxString& message) {
+  g_assertions.push_back(std::string(file.utf8_str()) + ":" + std::to_string(line) + ": " +
+                         std::string(condition.utf8_str()) + ": " + std::string(message.utf8_str()));
+}
+
+// The keys the lists drawn by the program and the trees with a hidden root take when there is no
+// item to act on, as real keys through X: the move keys on an empty action list, image list and
+// bitmap list, and the expand and collapse keys on the select-target tree while its hidden root is
+// current (as after each fill). None makes the toolkit assert, and the controls stay as they were.
+TEST_F(SheetsGui, EmptyListsAndAHiddenRootTakeNoKeys) {
+  g_assertions.clear();
+  const wxAssertHandler_t before = wxSetAssertHandler(RecordAssertion);
+  wxFrame frame(nullptr, wxID_ANY, "empty controls", wxPoint(0, 0), wxSize(600, 400));
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  auto* actions = new CActionListBox(&frame, 1001);
+  auto* images = new CImageListBox(&frame, 1002, wxDefaultPosition, wxSize(120, 160));
+  auto* bitmaps = new app::CBitmapListBox(&frame, 1003);
+  auto* tree = new CSelectTreeCtrl(&frame, 1004);
+  const wxTreeItemId root = tree->AddRoot("");
+  tree->AppendItem(tree->AppendItem(root, "Home"), "Power");
+  for (wxWindow* w : std::initializer_list<wxWindow*>{actions, images, bitmaps, tree}) sizer->Add(w, 1, wxEXPAND);
+  frame.SetSizer(sizer);
+  frame.Show();
+  // Every key reaches the frame first; the count tells that a key has been handled through.
+  int keys = 0;
+  frame.Bind(wxEVT_CHAR_HOOK, [&keys](wxKeyEvent& event) {
+    ++keys;
+    event.Skip();
+  });
+  // The frame takes the keyboard (there is no window manager here) once it is on the screen.
+  ASSERT_TRUE(PumpUntil([&]() { return frame.IsShownOnScreen(); }));
+  for (int attempt = 0; attempt < 5 && !frame.IsActive(); ++attempt) {
+    XInput({"search", "--sync", "--onlyvisible", "--name", "^empty controls$", "windowfocus", "--sync"});
+    PumpUntil([&]() { return frame.IsActive(); }, 10s);
+  }
+  ASSERT_TRUE(frame.IsActive());
+  const std::vector<std::string> listKeys{"Home", "End", "Prior", "Next", "Up", "Down", "space"};
+  const std::vector<std::string> treeKeys{"asterisk", "minus", "KP_Multiply", "KP_Subtract"};
+  const struct {
+    const char* name;
+    wxWindow* control;
+    const std::vector<std::string>& keys;
+  } rows[] = {{"action list", actions, listKeys},
+              {"image list", images, listKeys},
+              {"bitmap list", bitmaps, listKeys},
+              {"select-target tree", tree, treeKeys}};
+  for (const auto& row : rows) {
+    for (const std::string& key : row.keys) {
+      SCOPED_TRACE(std::string(row.name) + ", " + key);
+      row.control->SetFocus();
+      ASSERT_TRUE(PumpUntil([&]() { return wxWindow::FindFocus() == row.control; }));
+      // A fresh display may drop the very first key it gets: it goes again until one arrives.
+      const int sent = keys;
+      for (int attempt = 0; attempt < 5 && keys == sent; ++attempt) {
+        ASSERT_TRUE(XInput({"key", key}));
+        PumpUntil([&]() { return keys > sent; }, 10s);
+      }
+      ASSERT_GT(keys, sent) << "the key did not arrive";
+      wxTheApp->Yield(true);
+      EXPECT_EQ(g_assertions, std::vector<std::string>{});
+      g_assertions.clear();
+    }
+  }
+  EXPECT_EQ(actions->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(images->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(bitmaps->GetSelection(), wxNOT_FOUND);
+  EXPECT_TRUE(tree->IsExpanded(root)) << "the hidden root stays expanded";
+  Screenshot(&frame, "empty_controls_keys");
+  frame.Hide();
+  wxSetAssertHandler(before);
 }
 
 }  // namespace

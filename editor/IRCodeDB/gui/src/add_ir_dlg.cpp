@@ -48,7 +48,7 @@ void ShowMessage(wxWindow* parent, const std::string& text, long icon) {
   if (g_hooks.message)
     g_hooks.message(parent, text, icon);
   else
-    wxMessageBox(WxText(text), "KestroEdit", wxOK | icon, parent);
+    gui::AskQuestion(parent, WxText(text), "KestroEdit", wxOK | icon);
 }
 
 void ShowPortStates(wxWindow* parent) {

@@ -18,6 +18,7 @@
 
 #include "kestro/app/gui/drag_button.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/gui/control_keys.h"
 #include "kestro/model/dov_bitmap.h"
 
 namespace kestro::app {
@@ -68,7 +69,9 @@ wxString WrappedLines(wxDC& dc, const wxString& text, int width) {
 // ---- CBitmapListBox ----
 
 CBitmapListBox::CBitmapListBox(wxWindow* parent, int id)
-    : wxVListBox(parent, id, wxDefaultPosition, wxSize(260, 300), wxBORDER_SUNKEN) {}
+    : wxVListBox(parent, id, wxDefaultPosition, wxSize(260, 300), wxBORDER_SUNKEN) {
+  gui::TakeNoMoveKeysWhileEmpty(*this);
+}
 
 int CBitmapListBox::AddBitmap(CDovBitmap* bitmap) {
   bitmaps_.push_back(bitmap);
@@ -274,7 +277,7 @@ CBitmapPickerDlg::CBitmapPickerDlg(wxWindow* parent, CBitmapPool& pool, const KV
 void CBitmapPickerDlg::ReplaceFromFile(int index, const std::string& path) {
   std::string reason;
   if (picker_.LoadReplacement(index, path, &reason) != 0) {
-    wxMessageBox(WxText(WithLoadReason(BitmapMessageText(57382), reason)), "KestroEdit", wxOK | wxICON_WARNING, this);
+    gui::AskQuestion(this, WxText(WithLoadReason(BitmapMessageText(57382), reason)), "KestroEdit", wxOK | wxICON_WARNING);
     return;
   }
   list_->SetListBitmap(index, pool_.GetBitmap(index));

@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
@@ -39,7 +38,7 @@ bool SymbolsSetting() {
 wxString FromBytes(const std::string& bytes) { return WxText(Cp1252ToUtf8(bytes)); }
 std::string ToBytes(const wxString& text) { return Utf8ToCp1252(StdText(text)); }
 
-// The question box layout shared by the merge and revert dialogs: icon, text, a row of buttons.
+// The merge dialog's layout: icon, text, a row of buttons.
 wxBoxSizer* QuestionLayout(wxDialog* dlg, const wxString& text) {
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(new wxStaticBitmap(dlg, wxID_ANY, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)), 0,
@@ -77,33 +76,8 @@ int CMergeDlg::ShowModal() {
   return result == kMerge || result == kReplace ? result : kCancel;
 }
 
-// ---- CRevertDlg ----
-
-CRevertDlg::CRevertDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "KestroEdit") {
-  wxBoxSizer* sizer = QuestionLayout(this, "Do you want to revert to the last saved version ?");
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* yes = new wxButton(this, wxID_YES, "Yes");
-  buttons->Add(yes, 0, wxALL, 6);
-  buttons->Add(new wxButton(this, wxID_NO, "No"), 0, wxALL, 6);
-  sizer->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 6);
-  SetSizerAndFit(sizer);
-  yes->SetDefault();
-  yes->SetFocus();
-  SetAffirmativeId(wxID_YES);
-  // Yes throws the changes away: only the buttons answer.
-  gui::AnswerByButtonsOnly(*this);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_YES); }, wxID_YES);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, wxID_NO);
-  CentreOnParent();
-}
-
-int CRevertDlg::ShowModal() { return wxDialog::ShowModal() == wxID_YES ? kYes : kNo; }
-
 bool AskYesNoBox(wxWindow* parent, const wxString& text) {
-  // wxWidgets' own box: the toolkit's closes on Escape and on its close box.
-  wxGenericMessageDialog box(parent, text, "KestroEdit", wxYES_NO | wxICON_QUESTION | wxCENTRE);
-  gui::AnswerByButtonsOnly(box);
-  return box.ShowModal() == wxID_YES;
+  return gui::AskQuestion(parent, text, "KestroEdit", wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 // ---- CNameEntryDlg ----
@@ -191,7 +165,7 @@ void CNameEntryDlg::PressApply() {
 void CNameEntryDlg::PressOk() {
   const std::string name = ToBytes(edit_->GetValue());
   if (!NameEntryAccepts(m_bRequired, name)) {
-    wxMessageBox(WxText(StringText(32796)), "KestroEdit", wxOK | wxICON_WARNING, this);
+    gui::AskQuestion(this, WxText(StringText(32796)), "KestroEdit", wxOK | wxICON_WARNING);
     return;
   }
   m_strEditName = name;
@@ -275,7 +249,7 @@ void CDelayDlg::EditChanged() {
 bool CDelayDlg::PressOk() {
   const std::optional<double> value = ParseDelayText(StdText(edit_->GetValue()));
   if (!value) {
-    wxMessageBox("Please enter a number.", "KestroEdit", wxOK | wxICON_WARNING, this);
+    gui::AskQuestion(this, "Please enter a number.", "KestroEdit", wxOK | wxICON_WARNING);
     edit_->SetFocus();
     return false;
   }

@@ -51,20 +51,20 @@ IDocumentHost::MergeAnswer CDocumentHost::AskMergeOrReplace() {
 }
 
 bool CDocumentHost::AskRevert() {
-  CRevertDlg dlg(Parent());
-  return dlg.ShowModal() == CRevertDlg::kYes;
+  return gui::AskQuestion(Parent(), "Do you want to revert to the last saved version ?", "KestroEdit",
+                         wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 IDocumentHost::SaveAnswer CDocumentHost::AskSaveChanges(const std::string& title) {
-  const int answer = wxMessageBox(wxString::Format("Save changes to %s?", WxText(title)), "KestroEdit",
-                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, Parent());
-  if (answer == wxYES) return SaveAnswer::Yes;
-  if (answer == wxNO) return SaveAnswer::No;
+  const int answer = gui::AskQuestion(Parent(), wxString::Format("Save changes to %s?", WxText(title)), "KestroEdit",
+                                      wxYES_NO | wxCANCEL | wxICON_QUESTION);
+  if (answer == wxID_YES) return SaveAnswer::Yes;
+  if (answer == wxID_NO) return SaveAnswer::No;
   return SaveAnswer::Cancel;
 }
 
 bool CDocumentHost::AskOkCancel(unsigned, const std::string& text) {
-  return wxMessageBox(WxText(text), "KestroEdit", wxOK | wxCANCEL | wxICON_WARNING, Parent()) == wxOK;
+  return gui::AskQuestion(Parent(), WxText(text), "KestroEdit", wxOK | wxCANCEL | wxICON_WARNING) == wxID_OK;
 }
 
 bool CDocumentHost::AskYesNo(const std::string& text) {
@@ -98,7 +98,7 @@ std::optional<IDocumentHost::FileChoice> CDocumentHost::AskSaveFile(const FileRe
 }
 
 void CDocumentHost::ShowMessage(unsigned, const std::string& text, Icon icon) {
-  wxMessageBox(WxText(text), "KestroEdit", wxOK | IconStyle(icon), Parent());
+  gui::AskQuestion(Parent(), WxText(text), "KestroEdit", wxOK | IconStyle(icon));
 }
 
 std::string CDocumentHost::OpenFilter() { return app_.Model().GetOpenFilter(); }

@@ -116,7 +116,7 @@ int CEditorApp::OnExit() {
 }
 
 bool CEditorApp::FailStartUp(bool showMessage) {
-  if (showMessage) wxMessageBox(WxText(StringText(32799)), "KestroEdit", wxOK | wxICON_ERROR);
+  if (showMessage) gui::AskQuestion(nullptr, WxText(StringText(32799)), "KestroEdit", wxOK | wxICON_ERROR);
   ExitInstance();
   return false;
 }
@@ -221,7 +221,7 @@ bool CEditorApp::InitInstance() {
   }
   cmdInfo_.Parse(args);
   downloadMode_ = cmdInfo_.downloadMode;
-  for (int i = 0; i < cmdInfo_.unsupportedFlags; ++i) wxMessageBox(kUnsupportedOptionText, "KestroEdit", wxOK);
+  for (int i = 0; i < cmdInfo_.unsupportedFlags; ++i) gui::AskQuestion(nullptr, kUnsupportedOptionText, "KestroEdit", wxOK);
 
   // 18. The splash screen, unless downloading or started minimised.
   if (!downloadMode_ && !mainFrame_->IsIconized()) splash_ = new CSplashDlg(mainFrame_->GetRect(), 4000, version_);
@@ -509,7 +509,7 @@ void CEditorApp::ExportGrids() {
     RemoveDuplicatePositions(&Settings().grids);
     ok = ExportGridFile(path, Settings().grids, &message);
   }
-  wxMessageBox(WxText(message), "KestroEdit", wxOK | (ok ? wxICON_INFORMATION : wxICON_WARNING), mainFrame_);
+  gui::AskQuestion(mainFrame_, WxText(message), "KestroEdit", wxOK | (ok ? wxICON_INFORMATION : wxICON_WARNING));
 }
 
 void CEditorApp::ImportGrids() {
@@ -531,8 +531,8 @@ void CEditorApp::ImportGrids() {
       }
     }
   }
-  if (ok) wxMessageBox(WxText(StringText(32861)), "KestroEdit", wxOK | wxICON_INFORMATION, mainFrame_);
-  else wxMessageBox(WxText(StringText(32858)), "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
+  if (ok) gui::AskQuestion(mainFrame_, WxText(StringText(32861)), "KestroEdit", wxOK | wxICON_INFORMATION);
+  else gui::AskQuestion(mainFrame_, WxText(StringText(32858)), "KestroEdit", wxOK | wxICON_WARNING);
 }
 
 void CEditorApp::ReportTooLarge() {
@@ -641,7 +641,7 @@ bool CEditorApp::AskYesNo(unsigned, const std::string& text) {
 }
 
 void CEditorApp::ShowMessage(unsigned, const std::string& text, IModelHost::Icon icon) {
-  wxMessageBox(WxText(text), "KestroEdit", wxOK | IconStyle(icon), mainShown_ ? mainFrame_ : nullptr);
+  gui::AskQuestion(mainShown_ ? mainFrame_ : nullptr, WxText(text), "KestroEdit", wxOK | IconStyle(icon));
 }
 
 void CEditorApp::ShowMessage(unsigned stringId, const std::string& text, IModelNotifier::Icon icon) {

@@ -18,6 +18,7 @@
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/panel_opener.h"
+#include "kestro/gui/control_keys.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/platform/local_ipc.h"
 #include "kestro/platform/process.h"
@@ -196,7 +197,7 @@ void CKVFDoc::RunEmulator() {
   std::string error;
   if (HandOverToEmulator(emulator, path, rendezvous, launcher, &error) == EmulatorRun::CannotStart) {
     if (!error.empty()) std::fprintf(stderr, "KestroEdit: %s\n", error.c_str());
-    wxMessageBox(WxText(StringText(kStrCannotRunEmulator)), "KestroEdit", wxOK | wxICON_WARNING, app.MainFrame());
+    gui::AskQuestion(app.MainFrame(), WxText(StringText(kStrCannotRunEmulator)), "KestroEdit", wxOK | wxICON_WARNING);
   }
 }
 
@@ -410,6 +411,8 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   tree_ = new wxTreeCtrl(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxTR_EDIT_LABELS |
                              wxBORDER_NONE);
+  // Its root is hidden and is current after each rebuild until an item is chosen.
+  gui::TakeNoItemKeysOnHiddenRoot(*tree_);
   images_.reset(CreateTreeImageList());
   tree_->SetImageList(images_.get());
   adapter_ = std::make_unique<WxTreeAdapter>(tree_);
@@ -730,9 +733,9 @@ void CKVFView::OnExportConfiguration() {
 }
 
 void CKVFView::OnResetAllGrids() {
-  const int answer = wxMessageBox(WxText(StringText(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION,
-                                  wxGetApp().MainFrame());
-  if (answer == wxOK) wxGetApp().Settings().ResetDefaultGrids();
+  const int answer = gui::AskQuestion(wxGetApp().MainFrame(), WxText(StringText(57415)), "KestroEdit",
+                                      wxOK | wxCANCEL | wxICON_QUESTION);
+  if (answer == wxID_OK) wxGetApp().Settings().ResetDefaultGrids();
 }
 
 // ---- Transfers, the emulator and properties ----

@@ -248,8 +248,7 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     if (IPanelGridSource* source = ActivePanelGrids()) {
       const int n = id - kCmdSetDefaultGridFirst;
       source->GetCurrentGridLines(&settings.grids.h[n], &settings.grids.v[n]);
-      wxMessageBox(WxText(ReplaceAll(Str(57417), "%1", std::to_string(n))), "KestroEdit", wxOK | wxICON_INFORMATION,
-                   this);
+      gui::AskQuestion(this, WxText(ReplaceAll(Str(57417), "%1", std::to_string(n))), "KestroEdit", wxOK | wxICON_INFORMATION);
     }
     return;
   }
@@ -283,7 +282,7 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     case kCmdAbsoluteLocation: settings.absLoc = !settings.absLoc; break;
     case kCmdResetAllGrids:
       if (view) view->OnResetAllGrids();
-      else if (wxMessageBox(WxText(Str(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION, this) == wxOK)
+      else if (gui::AskQuestion(this, WxText(Str(57415)), "KestroEdit", wxOK | wxCANCEL | wxICON_QUESTION) == wxID_OK)
         settings.ResetDefaultGrids();
       break;
     default: event.Skip();
@@ -405,7 +404,7 @@ void CMainFrame::OnFirmwareUpdate(wxCommandEvent& event) {
   const std::string& path = app.UpdatePaths()[static_cast<size_t>(i)];
   if (path.empty()) return;
   const std::string message = RunUpdateProgram(path);
-  if (!message.empty()) wxMessageBox(WxText(message), "KestroEdit", wxOK, this);
+  if (!message.empty()) gui::AskQuestion(this, WxText(message), "KestroEdit", wxOK);
 }
 
 void CMainFrame::OnRecentFile(wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); }

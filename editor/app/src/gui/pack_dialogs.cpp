@@ -30,7 +30,7 @@ PackDialogHooks& PackHooks() {
         if (filterIndex) *filterIndex = dlg.GetFilterIndex();
         return dlg.GetPath();
       },
-      [](wxWindow* parent, const wxString& text, long style) { wxMessageBox(text, "KestroEdit", style, parent); },
+      [](wxWindow* parent, const wxString& text, long style) { gui::AskQuestion(parent, text, "KestroEdit", style); },
       [](wxWindow* parent, const wxString& text) { return AskYesNoBox(parent, text); },
   };
   return hooks;

@@ -117,13 +117,13 @@ class CTransferDlg::Host : public ITransferHost {
   }
   Answer AskYesNoCancel(unsigned, const std::string& text) override {
     return CallOnGuiThread<Answer>([&]() {
-      const int r = wxMessageBox(WxText(text), "KestroEdit", wxYES_NO | wxCANCEL | wxICON_WARNING, dlg_);
-      return r == wxYES ? Answer::Yes : r == wxNO ? Answer::No : Answer::Cancel;
+      const int r = gui::AskQuestion(dlg_, WxText(text), "KestroEdit", wxYES_NO | wxCANCEL | wxICON_WARNING);
+      return r == wxID_YES ? Answer::Yes : r == wxID_NO ? Answer::No : Answer::Cancel;
     });
   }
   void ShowCannotOpen(const std::string& path, const std::string& reason) override {
     CallOnGuiThread([&]() {
-      wxMessageBox(WxText(CannotOpenText(path, reason)), "KestroEdit", wxOK | wxICON_WARNING, dlg_);
+      gui::AskQuestion(dlg_, WxText(CannotOpenText(path, reason)), "KestroEdit", wxOK | wxICON_WARNING);
     });
   }
   void SelectModelByFormat(uint32_t formatId, const CapabilityAnswer& answer) override {
@@ -233,10 +233,10 @@ void CTransferDlg::OnTimer(wxTimerEvent& event) {
   switch (report.kind) {
     case TransferReport::Kind::None: break;
     case TransferReport::Kind::Success:
-      wxMessageBox(WxText(report.text), "KestroEdit", wxOK | wxICON_INFORMATION, this);
+      gui::AskQuestion(this, WxText(report.text), "KestroEdit", wxOK | wxICON_INFORMATION);
       break;
     case TransferReport::Kind::Warning:
-      wxMessageBox(WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING, this);
+      gui::AskQuestion(this, WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING);
       break;
     case TransferReport::Kind::PortList: ShowConnectError(this); break;
     case TransferReport::Kind::TooLarge: wxGetApp().ReportTooLarge(); break;

@@ -108,7 +108,7 @@ void CWorkerProgressDlg::Report(const WorkerReport& report) {
   if (report.tooLarge) {
     wxGetApp().ReportTooLarge();
   } else if (!report.text.empty()) {
-    wxMessageBox(WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING, this);
+    gui::AskQuestion(this, WxText(report.text), "KestroEdit", wxOK | wxICON_WARNING);
   }
 }
 

@@ -38,7 +38,7 @@ void CAutoGridDlg::OnOK(wxCommandEvent&) {
   const AutoGridChoice::Result r =
       AutoGridChoice::Accept(app::StdText(horizontal_->GetValue()), app::StdText(vertical_->GetValue()), limits_);
   if (!r.accepted) {
-    wxMessageBox(app::WxText(r.message), "KestroEdit", wxOK | wxICON_WARNING, this);
+    gui::AskQuestion(this, app::WxText(r.message), "KestroEdit", wxOK | wxICON_WARNING);
     return;  // the dialog stays open
   }
   m_nHorizontal = r.horizontal;

@@ -732,7 +732,7 @@ bool CTGXView::IsMoveRunPending() const {
 app::InternalClipboard& CTGXView::Clipboard() { return App().Clipboard(); }
 
 void CTGXView::ReportContainerFull() {
-  wxMessageBox(WxText(StringText(57396)), "KestroEdit", wxOK | wxICON_WARNING, canvas_);
+  gui::AskQuestion(canvas_, WxText(StringText(57396)), "KestroEdit", wxOK | wxICON_WARNING);
 }
 
 void CTGXView::StartDrag(CDovFrame* frame, int slot, Point, Point panelPoint, Point pressed, Mods mods) {

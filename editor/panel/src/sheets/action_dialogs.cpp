@@ -18,6 +18,7 @@
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/kvf_tree.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/gui/control_keys.h"
 #include "kestro/model/dov_action.h"
 #include "kestro/panel/sheets/action_art.h"
 #include "kestro/panel/sheets/action_list_model.h"
@@ -49,6 +50,7 @@ CSelectTreeCtrl::CSelectTreeCtrl(wxWindow* parent, int id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(320, 300),
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN) {
   SetSheetDeviceFont(this);
+  gui::TakeNoItemKeysOnHiddenRoot(*this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     int flags = 0;
     const wxTreeItemId hit = HitTest(e.GetPosition(), flags);

@@ -6,12 +6,14 @@
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/gui/control_keys.h"
 #include "kestro/panel/sheets/action_art.h"
 
 namespace kestro::panel {
 
 CActionListBox::CActionListBox(wxWindow* parent, int id)
     : wxVListBox(parent, id, wxDefaultPosition, wxSize(200, 150), wxBORDER_SUNKEN | wxWANTS_CHARS) {
+  gui::TakeNoMoveKeysWhileEmpty(*this);
   for (int kind = 0; kind < 10; ++kind) images_.Add(ActionIconBitmap(ActionKindIconId(kind)));
   Bind(wxEVT_LEFT_DOWN, &CActionListBox::OnLeftDown, this);
   Bind(wxEVT_MOTION, &CActionListBox::OnMotion, this);

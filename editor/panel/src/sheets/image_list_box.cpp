@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "kestro/gui/control_keys.h"
+
 namespace kestro::panel {
 
 namespace {
@@ -12,7 +14,9 @@ constexpr int kRowHeight = 20;
 }
 
 CImageListBox::CImageListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : wxVListBox(parent, id, pos, size, style) {}
+    : wxVListBox(parent, id, pos, size, style) {
+  gui::TakeNoMoveKeysWhileEmpty(*this);
+}
 
 CImageListBox::~CImageListBox() = default;
 

@@ -24,7 +24,7 @@ SheetHost EditorSheetHost() {
     return doc && doc->HasHomePanel();
   };
   host.message = [](wxWindow* parent, const std::string& text, long icon) {
-    wxMessageBox(app::WxText(text), "KestroEdit", wxOK | icon, parent);
+    gui::AskQuestion(parent, app::WxText(text), "KestroEdit", wxOK | icon);
   };
   host.editName = [](wxWindow* parent, const std::string& caption, std::string* name) {
     app::CNameEntryDlg dlg(parent);

@@ -21,7 +21,7 @@
 #include "kestro/emushell/session.h"
 #include "kestro/emushell/skin_outline.h"
 #include "kestro/gui/assertion_output.h"
-#include "kestro/toolkit/file_names.h"
+#include "kestro/gui/file_names.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -66,8 +66,8 @@ bool EmulatorApp::ReadSettings(StartOptions* options) {
   options->store = store_.get();
   if (!ReadEmulatorSettings(*store_, options->settingsKey, &options->settings)) {
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-    std::fputs(platform::MissingSettingsKeyText(toolkit::FileSystemPath(exe.GetName()), options->settingsKey,
-                                                store_->root(), toolkit::FileSystemPath(exe.GetPath()))
+    std::fputs(platform::MissingSettingsKeyText(gui::FileSystemPath(exe.GetName()), options->settingsKey,
+                                                store_->root(), gui::FileSystemPath(exe.GetPath()))
                    .c_str(),
                stderr);
     FatalMessage(nullptr, kNoSettingsText);
@@ -99,7 +99,7 @@ bool EmulatorApp::OnInit() {
     args.assign(g_rawArgs.begin() + 1, g_rawArgs.end());
   } else {
     // The toolkit took some arguments for itself: what is left, as the file system's bytes.
-    for (int i = 1; i < argc; ++i) args.push_back(toolkit::FileSystemPath(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(gui::FileSystemPath(argv[i]));
   }
   options.commandLine = ParseCommandLine(args, options.settings.developer);
   // The name the program was started by (a family's link included), else the window's title.

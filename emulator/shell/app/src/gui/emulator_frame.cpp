@@ -15,7 +15,7 @@
 #include "kestro/emushell/layout.h"
 #include "kestro/emushell/sdl_sound.h"
 #include "kestro/platform/held_clock.h"
-#include "kestro/toolkit/file_names.h"
+#include "kestro/gui/file_names.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -583,7 +583,7 @@ void EmulatorFrame::SaveScreenshot() {
   std::string error;
   if (WriteScreenshot(*screen, path, &error)) {
     Modal([&] {
-      ShowEmulatorMessage(this, wxString::Format(kScreenshotSavedText, toolkit::ToolkitPath(path)), wxOK | wxICON_INFORMATION);
+      ShowEmulatorMessage(this, wxString::Format(kScreenshotSavedText, gui::ToolkitPath(path)), wxOK | wxICON_INFORMATION);
     });
   } else {
     TraceOutput("screenshot not saved: " + error + "\n");

@@ -2,8 +2,6 @@
 
 #include <wx/wx.h>
 
-#include <wx/generic/msgdlgg.h>
-
 #include "kestro/emushell/layout.h"
 #include "kestro/gui/question_box.h"
 
@@ -17,11 +15,7 @@ void SetMessageLayout(const ShellLayout& layout) { g_layout = &layout; }
 const ShellLayout& MessageLayout() { return g_layout ? *g_layout : ColourLayout(); }
 
 int ShowEmulatorMessage(wxWindow* parent, const wxString& text, long style) {
-  // wxWidgets' own box rather than the toolkit's: a window of this program, kept on top, which the
-  // program's tests can find and answer.
-  wxGenericMessageDialog box(parent, text, MessageLayout().windowClass, style | wxSTAY_ON_TOP | wxCENTRE);
-  if (gui::IsYesNoOnly(style)) gui::AnswerByButtonsOnly(box);
-  return box.ShowModal();
+  return gui::AskQuestion(parent, text, MessageLayout().windowClass, style | wxSTAY_ON_TOP);
 }
 
 namespace {

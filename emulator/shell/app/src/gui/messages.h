@@ -25,8 +25,8 @@ void SetMessageLayout(const ShellLayout& layout);
 const ShellLayout& MessageLayout();
 
 // A box with the window class as its caption, kept above other windows (style: wxOK, wxYES_NO or
-// wxYES_NO | wxCANCEL with an icon). Returns wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL. A question of
-// Yes and No alone is answered by its buttons only: Escape and its close box leave it up.
+// wxYES_NO | wxCANCEL with an icon). Returns wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL: the suite's
+// question box (kestro/gui/question_box.h).
 int ShowEmulatorMessage(wxWindow* parent, const wxString& text, long style);
 
 // The About box ("About KestroEmulator") and the help box ("KestroEmulator Help") of the build, modal.

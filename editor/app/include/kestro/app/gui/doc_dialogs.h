@@ -1,5 +1,5 @@
 #pragma once
-// The small document dialogs: merge or replace, revert, the name entry with the device's character
+// The small document dialogs: merge or replace, the name entry with the device's character
 // pages, the jump target and the delay. Configuration texts are Windows-1252 bytes; the dialogs show
 // them through the common mapping.
 
@@ -28,15 +28,6 @@ class CMergeDlg : public wxDialog {
   static constexpr int kReplace = 3;
   static constexpr int kCancel = 2;
   explicit CMergeDlg(wxWindow* parent);
-  int ShowModal() override;
-};
-
-// "Do you want to revert to the last saved version ?": ShowModal gives 1 (Yes) or 2 (No).
-class CRevertDlg : public wxDialog {
- public:
-  static constexpr int kYes = 1;
-  static constexpr int kNo = 2;
-  explicit CRevertDlg(wxWindow* parent);
   int ShowModal() override;
 };
 

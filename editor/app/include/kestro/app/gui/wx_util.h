@@ -14,7 +14,8 @@
 
 #include "kestro/app/palette.h"
 #include "kestro/app/replace_file.h"
-#include "kestro/toolkit/file_names.h"
+#include "kestro/gui/file_names.h"
+#include "kestro/gui/question_box.h"
 
 namespace kestro::app {
 
@@ -27,15 +28,15 @@ inline Rect FromWx(const wxRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y +
 // bytes) shows as the toolkit shows file names.
 inline wxString WxText(const std::string& s) {
   const wxString text = wxString::FromUTF8(s.c_str());
-  return text.empty() && !s.empty() ? toolkit::ToolkitPath(s) : text;
+  return text.empty() && !s.empty() ? gui::ToolkitPath(s) : text;
 }
 inline std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
-// Paths between the toolkit and the file system: never StdText and WxText (see toolkit_path.h).
-using toolkit::FileSystemPath;
-using toolkit::ToolkitPath;
+// Paths between the toolkit and the file system: never StdText and WxText (see kestro/gui/file_names.h).
+using gui::FileSystemPath;
+using gui::ToolkitPath;
 
-// The editor's question of Yes and No ("KestroEdit"): true for Yes. Only its buttons answer it:
-// Escape and its close box leave it up.
+// The editor's question of Yes and No ("KestroEdit", in the suite's question box): true for Yes.
+// Only its buttons answer it: Escape and its close box leave it up.
 bool AskYesNoBox(wxWindow* parent, const wxString& text);
 
 // The replace question (ReplaceQuestion) for `path` in the editor's Yes/No box: true for Yes.

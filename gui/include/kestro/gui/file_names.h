@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace kestro::toolkit {
+namespace kestro::gui {
 
 // A path the toolkit hands over (a file dialog's choice, a command-line argument, a dropped file,
 // a typed path) as the bytes the file system names it by.
@@ -21,4 +21,4 @@ inline std::string FileSystemPath(const wxString& path) {
 // A path's bytes as the toolkit shows and takes them (FileSystemPath gives them back unchanged).
 inline wxString ToolkitPath(const std::string& path) { return wxString(path.c_str(), wxConvFile); }
 
-}  // namespace kestro::toolkit
+}  // namespace kestro::gui
