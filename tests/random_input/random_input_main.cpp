@@ -493,11 +493,13 @@ std::string Runner::PickFileAnswer() {
   std::sort(files.begin(), files.end());
   const int choice = static_cast<int>(rng_() % 4);
   if (choice == 0 || (choice == 1 && files.empty())) return "Escape";
-  if (choice == 1) return o_.folder + "/" + files[rng_() % files.size()];
-  if (choice == 2) return o_.folder + "/";  // the folder itself: the dialog stays in it
-  return o_.folder + "/new" + std::to_string(rng_() % 100) + ".kvf";
+  if (choice == 1) return files[rng_() % files.size()];
+  if (choice == 2) return ".";  // the folder itself: the dialog stays in it
+  return "new" + std::to_string(rng_() % 100) + ".kvf";
 }
 
+// `answer`: Escape, or a name in the test's folder ("." the folder itself); the log keeps the name,
+// so that a replay answers inside its own folder.
 bool Runner::AnswerFileDialog(const Win& dialog, const std::string& answer) {
   Note("file\t" + answer);
   Focus(dialog);
@@ -507,7 +509,7 @@ bool Runner::AnswerFileDialog(const Win& dialog, const std::string& answer) {
     Keys("ctrl+l");
     Pause(100);
     Keys("ctrl+a");
-    TypeText(answer);
+    TypeText(o_.folder + "/" + (answer == "." ? std::string() : answer));
     Pause(100);
     Keys("Return");
   }
