@@ -593,13 +593,23 @@ bool Runner::ReplayInput(const std::string& line, const std::vector<Win>& all) {
     return true;
   }
   if (f.size() < 8) return true;  // not an input
-  // The window titled as it was (the topmost of that title), else the topmost of the program's.
+  // The window titled as it was (the topmost of that title), else the topmost of the program's. A
+  // replay waits a while for the title: the program may be slower than in the run it replays.
   const Win* target = nullptr;
+  std::vector<Win> later;
   for (const Win& w : all) {
     if (w.ours && w.title == f[3]) target = &w;
   }
+  for (const auto until = Clock::now() + std::chrono::seconds(10); !target && !o_.replay.empty() && Clock::now() < until;) {
+    Pause(100);
+    later = Windows();
+    for (const Win& w : later) {
+      if (w.ours && w.title == f[3]) target = &w;
+    }
+  }
+  const std::vector<Win>& windows = later.empty() ? all : later;
   if (!target) {
-    for (const Win& w : all) {
+    for (const Win& w : windows) {
       if (w.ours) target = &w;
     }
   }
@@ -609,7 +619,7 @@ bool Runner::ReplayInput(const std::string& line, const std::vector<Win>& all) {
   const int x2 = target->x + std::min(std::atoi(f[6].c_str()), target->w - 1);
   const int y2 = target->y + std::min(std::atoi(f[7].c_str()), target->h - 1);
   if (!o_.replay.empty()) {
-    const Win* top = Topmost(all, x, y);
+    const Win* top = Topmost(windows, x, y);
     if (!top || !top->ours) return true;  // another window lies there now: never clicked
   }
   Note(line);
