@@ -10,7 +10,10 @@
 
 #include "kestro/common/text_wrap.h"
 #include "kestro/gui/question_box.h"
+#include "kestro/downloader/device_link.h"
 #include "kestro/downloader/download_worker.h"
+#include "kestro/platform/serial_port.h"
+#include "kestro/toolkit/file_names.h"
 
 namespace kestro::downloader {
 
@@ -40,6 +43,17 @@ int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style) {
   if (gui::IsYesNoOnly(style)) gui::AnswerByButtonsOnly(box);
   const int answer = box.ShowModal();
   return answer;
+}
+
+wxString NotConnectedMessage(DeviceLink& link) {
+  platform::SystemSerialPorts ports;
+  const std::vector<int> states = link.PortStates();
+  const std::vector<std::string> paths = ports.SlotPaths();
+  const std::vector<int> open_errors = platform::PortOpenErrors(states, paths);
+  // The text goes to the toolkit as UTF-8: each path is taken as the file system names it first.
+  std::vector<std::string> shown;
+  for (const std::string& path : paths) shown.push_back(toolkit::ToolkitPath(path).utf8_string());
+  return wxString::FromUTF8(DownloaderMessage(kTextNotConnected) + NotConnectedDetails(states, shown, open_errors));
 }
 
 }  // namespace kestro::downloader

@@ -10,4 +10,9 @@ namespace kestro::downloader {
 // A question of Yes and No is answered by its buttons only: Escape and its close box leave it up.
 int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style);
 
+class DeviceLink;
+// "Device is not connected to the PC!" with each port and what the link's last search found on it,
+// each device path shown by its file-system name (bytes that are not UTF-8 included).
+wxString NotConnectedMessage(DeviceLink& link);
+
 }  // namespace kestro::downloader
