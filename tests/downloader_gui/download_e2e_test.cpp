@@ -307,12 +307,12 @@ TEST_F(DownloadProgram, Refusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ports);
     ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", c.ports), 0);
-    std::string expected = " " + c.lines[0];
+    std::string expected = c.lines[0];
     for (size_t i = 1; i < c.lines.size(); ++i) expected += " " + c.lines[i];
     expected += "  " + hint + "\" \"KVF Downloader\"";
     const std::string log = Unbroken(log_);
     // The path that is not UTF-8 is shown as the toolkit names it: the line is compared from its end.
-    if (c.ports != latin1 + "," + missing) expected = "message \"Device is not connected to the PC! " + expected;
+    if (c.ports != latin1 + "," + missing) expected = "message \"Device is not connected to the PC!  " + expected;
     EXPECT_TRUE(Contains(log, expected)) << log_;
     EXPECT_NE(log.find("message \"Device is not connected to the PC!  COM1 ("), std::string::npos) << log_;
     EXPECT_EQ(log_.find("page 3"), std::string::npos);

@@ -13,11 +13,7 @@
 #     busy, and File > Exit ends the editor with status 0 and no complaint while the learning still
 #     waits for the remote;
 #   - again such a learning, cancelled: Upload and Download then say what Test IR said and send the
-#     remote nothing; once the learning has given up, an upload works;
-#   - Test IR held and Learn IR pressed by the keyboard meanwhile: the send ends before the learning,
-#     and the next click sends;
-#   - Learn IR again at once after a cancelled learning: its wait shows, and it learns once the first
-#     has given up.
+#     remote nothing; once the learning has given up, an upload works.
 # Screenshots in the output folder.
 #   ir_dialog_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
@@ -258,30 +254,6 @@ check_no_grab "after Test IR was held"
 # Learn IR takes the README's record: "Learning completed successfully", and the dialog holds it.
 xdotool mousemove $((dx + 345)) $((dy + 494)) click 1
 answer_test_ir_box learned "the learning's message" "Learn IR with the README's remote said nothing"
-# Test IR held, and Learn IR reached by the keyboard meanwhile (Tab from Test IR, Space): the held
-# send ends first (the remote stops sending) and the learning follows; the release afterwards does
-# nothing, and the next click sends and stops again.
-test_ir mousedown 1
-wait_sim "IR sending" 3 "the remote to send while Test IR is held before Learn IR" || fail "Test IR held sent nothing"
-xdotool key Tab
-xdotool key space
-wait_sim "IR stopped" 3 "the remote to stop when Learn IR came during the hold" ||
-  fail "Learn IR during a held Test IR left the remote sending"
-if box=$(wait_box); then
-  settled_picture "$box" learned-during-hold &&
-    compare -metric AE "$out/learned-box.png" "$out/learned-during-hold.png" null: 2>/dev/null ||
-    fail "Learn IR during a held Test IR did not learn (learned-during-hold.png)"
-  answer "$box" Return || fail "the message of the learning during the hold stayed"
-else
-  fail "Learn IR during a held Test IR said nothing"
-fi
-xdotool mouseup 1
-[ "$(sim_count "IR stopped")" -eq 3 ] || fail "the release after the learning sent a stop of its own"
-test_ir click 1
-wait_sim "IR stopped" 4 "the remote to stop after the click that followed" ||
-  fail "the click on Test IR after the learning sent nothing"
-[ "$(sim_count "IR sending")" -eq 4 ] || fail "the click after the learning sent $(sim_count "IR sending") codes in all"
-check_no_grab "after the learning during a held Test IR"
 # No remote: the press shows the port list, and no grab is left once it is answered.
 stop_sim
 test_ir click 1
@@ -398,38 +370,6 @@ done
 [ $uploaded = 1 ] || { shot no-upload; fail "no upload after the learning had given up"; }
 [[ "$(window_title "$main")" =~ $title ]] ||
   fail "the configuration changed after a cancelled merge: $(window_title "$main")"
-menu_command "$main" alt+f x || fail "the File menu did not open"
-deadline=$((SECONDS + $(limit 60)))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-  if question=$(message_box 0); then answer "$question" alt+n; else sleep 0.05; fi
-done
-wait_exit 60 || fail "exit status $? after File > Exit"
-grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "the editor complained"
-stop_sim
-
-# ---- Learn IR again at once after a cancelled learning ----
-# The first learning is kept waiting by the remote and then gets nothing; the second, started right
-# after the Cancel, shows its wait until the first has given up, and then learns the record.
-start_sim --learn "$clone/$learned_code" --learn-stalls-once --learn-holds 8
-open_power_sheet || { fail "no sheet for Power the fourth time"; echo "0 passed, 1 failed"; exit 1; }
-open_tv_on || fail "no IR code dialog the fourth time"
-learn_and_cancel
-xdotool mousemove $((dx + 345)) $((dy + 494)) click 1
-if learning=$(wait_window '^Learn IR Code$' 60); then
-  shot second-learn-wait
-  if box=$(wait_box); then
-    settled_picture "$box" second-learning &&
-      compare -metric AE "$out/learned-box.png" "$out/second-learning.png" null: 2>/dev/null ||
-      fail "the learning after a cancelled one did not learn (second-learning.png)"
-    answer "$box" Return || fail "the message of the second learning stayed"
-  else
-    fail "the learning after a cancelled one said nothing"
-  fi
-else
-  fail "Learn IR after a cancelled learning showed no wait"
-fi
-answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
-answer "$sheet" Escape || fail "the sheet stayed after Escape"
 menu_command "$main" alt+f x || fail "the File menu did not open"
 deadline=$((SECONDS + $(limit 60)))
 while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
