@@ -140,8 +140,10 @@ void CDownloadDlg::OnTimer(wxTimerEvent&) {
   }
   const DownloadOutcome outcome =
       ChooseDownloadOutcome(status_.cancel_requested, status_.result, status_.phase, status_.total);
-  if (outcome.message != 0) ShowDownloaderMessage(this, wxString::FromUTF8(DownloaderMessage(outcome.message)),
-                                                  wxOK | wxICON_WARNING);
+  if (outcome.port_lines)
+    ShowDownloaderMessage(this, NotConnectedMessage(link_), wxOK | wxICON_WARNING);
+  else if (outcome.message != 0)
+    ShowDownloaderMessage(this, wxString::FromUTF8(DownloaderMessage(outcome.message)), wxOK | wxICON_WARNING);
   if (outcome.success) bar_->SetValue(100);
   result_ = status_.result;
   EndModal(outcome.success ? wxID_OK : wxID_CANCEL);

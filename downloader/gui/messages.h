@@ -10,4 +10,9 @@ namespace kestro::downloader {
 // the suite's question box (kestro/gui/question_box.h) under the program's caption.
 int ShowDownloaderMessage(wxWindow* parent, const wxString& text, long style);
 
+class DeviceLink;
+// "Device is not connected to the PC!" with each port and what the link's last search found on it,
+// each device path shown by its file-system name (bytes that are not UTF-8 included).
+wxString NotConnectedMessage(DeviceLink& link);
+
 }  // namespace kestro::downloader

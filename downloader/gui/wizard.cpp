@@ -209,11 +209,7 @@ void CWizardPage2::OnTimer(wxTimerEvent&) {
     wizard->ShowDeviceDetected();
     return;
   }
-  platform::SystemSerialPorts ports;
-  const std::vector<int> states = link_.PortStates();
-  const std::vector<std::string> paths = ports.SlotPaths();
-  const std::string details = NotConnectedDetails(states, paths, platform::PortOpenErrors(states, paths));
-  ShowDownloaderMessage(this, Text(kTextNotConnected) + wxString::FromUTF8(details), wxOK | wxICON_WARNING);
+  ShowDownloaderMessage(this, NotConnectedMessage(link_), wxOK | wxICON_WARNING);
   bar_->Hide();
   Layout();
 }

@@ -150,8 +150,10 @@ DownloadOutcome ChooseDownloadOutcome(bool cancel_requested, int result, int pha
   if (cancel_requested) return {kTextAborted, false};
   switch (result) {
     case kResultTold:
-    case 1:
       return {0, false};
+    case 1:
+      // The remote went after the checks found it: nobody has told the user yet.
+      return {kTextNotConnected, false, true};
     case 0:
       if (total >= 1 && total <= kMaxConfigurationSize) return {0, true};
       return {kTextInvalidConfiguration, false};
@@ -222,7 +224,7 @@ std::string NotConnectedDetails(const std::vector<int>& states, const std::vecto
                                 const std::vector<int>& open_errors) {
   std::string text = "\n";
   for (const std::string& line : platform::ConnectErrorLines(states, paths, open_errors)) text += "\n" + line;
-  return text + "\n\n" + platform::kPortsSettingHint + ".";
+  return text + "\n\n" + kDownloadPortsHint;
 }
 
 std::string DownloaderMessage(unsigned id, const std::string& arg) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -720,7 +722,9 @@ int DeviceLink::SendIRStart(const void* code) {
   if (!Search()) return 1;
   link_.Purge(0);
   WriteCommand("irstart\r");
-  return link_.SendBuffer(code, 8 + 4 * pairs) ? 0 : 2;
+  if (!link_.SendBuffer(code, 8 + 4 * pairs)) return 2;
+  sending_ = true;
+  return 0;
 }
 
 int DeviceLink::SendChStart(const void* buffer) {
@@ -733,12 +737,15 @@ int DeviceLink::SendChStart(const void* buffer) {
   if (!Search()) return 1;
   link_.Purge(0);
   WriteCommand("chstart\r");
-  return link_.SendBuffer(buffer, 10 + 4 * pairs) ? 0 : 2;
+  if (!link_.SendBuffer(buffer, 10 + 4 * pairs)) return 2;
+  sending_ = true;
+  return 0;
 }
 
 int DeviceLink::SendIRStop() {
-  const auto call = Enter();
+  const auto call = EnterHeld();
   if (!call) return kLinkBusy;
+  sending_ = false;
   link_.Purge(0);
   unsigned long written = 0;
   const bool ok = link_.Write("irstop\r", 7, &written) && written == 7;
@@ -747,9 +754,14 @@ int DeviceLink::SendIRStop() {
 }
 
 int DeviceLink::ConnectError(TConnect** statuses) {
-  const auto call = Enter();
-  if (statuses) *statuses = call ? status_ : nullptr;
-  return call ? port_count_ : 0;
+  const auto call = EnterHeld();
+  if (!call) {
+    if (statuses) *statuses = nullptr;
+    return 0;
+  }
+  std::copy(std::begin(status_), std::end(status_), std::begin(handed_));
+  if (statuses) *statuses = handed_;
+  return port_count_;
 }
 
 bool DeviceLink::WaitForTextUntil(const char* text, bool limited,

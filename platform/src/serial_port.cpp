@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -74,7 +76,7 @@ class PosixSerialPort : public ISerialPort {
  public:
   PosixSerialPort(int fd, bool pty) : fd_(fd), pty_(pty) {}
   ~PosixSerialPort() override {
-    ::ioctl(fd_, TIOCNXCL);
+    if (!pty_) ::ioctl(fd_, TIOCNXCL);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
   }
@@ -228,9 +230,14 @@ std::unique_ptr<ISerialPort> OpenSerialDevice(const std::string& path, unsigned 
   tio.c_cc[VTIME] = 0;
   if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return setup_failed();
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) return setup_failed();
-  if (::ioctl(fd, TIOCEXCL) != 0) return setup_failed();
+  // A real device drops exclusive mode with its last descriptor. A pseudo-terminal keeps it while
+  // its other side stays open, also after a program that held it was killed, and then refuses
+  // every later open by a user without administrator rights: there the lock alone keeps a second
+  // program out.
+  const bool pty = IsPtySlave(st);
+  if (!pty && ::ioctl(fd, TIOCEXCL) != 0) return setup_failed();
   *result = SerialOpenResult::kOpened;
-  return std::make_unique<PosixSerialPort>(fd, IsPtySlave(st));
+  return std::make_unique<PosixSerialPort>(fd, pty);
 }
 
 SerialOpenResult ProbeSerialDevice(const std::string& path) {
@@ -253,6 +260,31 @@ int SerialDeviceOpenError(const std::string& path) {
   return 0;
 }
 
+std::optional<PortHolder> FindPortHolder(const std::string& path, const std::string& proc_dir) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  // Each lock as the kernel lists it: "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF", the file as
+  // the major and minor number (hex) of its file system's device and its inode; waiters carry "->".
+  std::ifstream locks(proc_dir + "/locks");
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long>(st.st_ino));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string id, kind, advisory, mode, pid, where;
+    if (!(fields >> id >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> advisory >> mode >> pid >> where) || where != file) continue;
+    PortHolder holder;
+    holder.pid = std::atoi(pid.c_str());
+    if (holder.pid <= 0) continue;
+    std::ifstream comm(proc_dir + "/" + pid + "/comm");
+    std::getline(comm, holder.name);
+    return holder;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const std::vector<std::string>& paths,
                                            const std::vector<int>& open_errors) {
   static const char* const kStates[] = {"opened but no response from RC device",
@@ -263,22 +295,32 @@ std::vector<std::string> ConnectErrorLines(const std::vector<int>& states, const
     if (slot < paths.size() && !paths[slot].empty()) name += " (" + paths[slot] + ")";
     return name;
   };
-  // What the system said of a port that could not be opened, in the user's terms.
-  auto reason = [&open_errors](size_t slot) -> std::string {
-    const int error = slot < open_errors.size() ? open_errors[slot] : 0;
-    switch (error) {
-      case 0: return "";
+  auto errorOf = [&open_errors](size_t slot) { return slot < open_errors.size() ? open_errors[slot] : 0; };
+  // What the system said of a port that could not be opened, in the user's terms, after the
+  // search's words; a reason that is no matter of access stands alone.
+  auto reason = [&](size_t slot) -> std::string {
+    switch (const int error = errorOf(slot)) {
+      case 0: return kStates[1];
       case EACCES:
-      case EPERM: return " - permission denied: join the group that owns the port (e.g. dialout) and log in again";
-      case EBUSY: return " - in use by another program";
-      default: return std::string(" - ") + std::strerror(error);
+      case EPERM:
+        return std::string(kStates[1]) +
+               " - permission denied: join the group that owns the port (e.g. dialout) and log in again";
+      case EBUSY: {
+        std::string text = std::string(kStates[1]) + " - held by another program";
+        const auto holder = slot < paths.size() ? FindPortHolder(paths[slot]) : std::nullopt;
+        if (holder) {
+          text += ": process " + std::to_string(holder->pid);
+          if (!holder->name.empty()) text += " (" + holder->name + ")";
+        }
+        return text;
+      }
+      default: return std::strerror(error);
     }
   };
   std::vector<std::string> lines;
   for (size_t slot = 0; slot < states.size(); ++slot) {
     const int s = states[slot];
-    lines.push_back(slotName(slot) + ": " + (s >= 0 && s <= 2 ? kStates[s] : "unknown state") +
-                    (s == 1 ? reason(slot) : ""));
+    lines.push_back(slotName(slot) + ": " + (s == 1 ? reason(slot) : s == 0 || s == 2 ? kStates[s] : "unknown state"));
   }
   // The search counts the ports up to the first device that does not exist: that one was not
   // found, the ports after it were not tried.

@@ -322,13 +322,16 @@ TEST(DownloadWorker, TransferResults) {
   const struct {
     int download_result;
     unsigned message;
-  } cases[] = {{1, 0}, {2, kTextDownloadError}, {3, kTextTempFileError}};
+    bool port_lines;
+  } cases[] = {{1, kTextNotConnected, true}, {2, kTextDownloadError, false}, {3, kTextTempFileError, false}};
   for (const auto& c : cases) {
+    // The checks passed (the remote answered them); then the download itself gave this result.
     Session run(Configuration(0x60301, 100));
     run.link.download_result = c.download_result;
     const DownloadOutcome out = run.Go();
     EXPECT_FALSE(out.success);
     EXPECT_EQ(out.message, c.message) << c.download_result;
+    EXPECT_EQ(out.port_lines, c.port_lines) << c.download_result;
   }
 }
 
@@ -339,24 +342,27 @@ TEST(DownloadOutcome, Table) {
     uint32_t total;
     unsigned message;
     bool success;
+    bool port_lines;
   } cases[] = {
-      {true, 0, 2, 100, kTextAborted, false},
-      {true, kResultTold, 1, 100, kTextAborted, false},
-      {false, kResultTold, 1, 100, 0, false},
-      {false, 1, 1, 100, 0, false},
-      {false, 0, 2, 1, 0, true},
-      {false, 0, 2, 0x800000, 0, true},
-      {false, 0, 2, 0x800001, kTextInvalidConfiguration, false},
-      {false, 0, 2, 0, kTextInvalidConfiguration, false},
-      {false, 3, 2, 100, kTextTempFileError, false},
-      {false, 2, 1, 100, kTextNoInfo, false},
-      {false, 2, 2, 100, kTextDownloadError, false},
-      {false, 2, 0, 100, kTextDownloadError, false},
+      {true, 0, 2, 100, kTextAborted, false, false},
+      {true, kResultTold, 1, 100, kTextAborted, false, false},
+      {false, kResultTold, 1, 100, 0, false, false},
+      // The remote went after the device check: nobody has told the user yet.
+      {false, 1, 1, 100, kTextNotConnected, false, true},
+      {false, 0, 2, 1, 0, true, false},
+      {false, 0, 2, 0x800000, 0, true, false},
+      {false, 0, 2, 0x800001, kTextInvalidConfiguration, false, false},
+      {false, 0, 2, 0, kTextInvalidConfiguration, false, false},
+      {false, 3, 2, 100, kTextTempFileError, false, false},
+      {false, 2, 1, 100, kTextNoInfo, false, false},
+      {false, 2, 2, 100, kTextDownloadError, false, false},
+      {false, 2, 0, 100, kTextDownloadError, false, false},
   };
   for (const auto& c : cases) {
     const DownloadOutcome out = ChooseDownloadOutcome(c.cancel, c.result, c.phase, c.total);
     EXPECT_EQ(out.message, c.message) << c.cancel << " " << c.result << " " << c.phase << " " << c.total;
     EXPECT_EQ(out.success, c.success) << c.cancel << " " << c.result << " " << c.phase << " " << c.total;
+    EXPECT_EQ(out.port_lines, c.port_lines) << c.cancel << " " << c.result << " " << c.phase << " " << c.total;
   }
   EXPECT_EQ(DownloaderMessage(kTextAborted),
             "Downloading into device aborted!\nConfiguration in the device may be corrupted!");

@@ -281,10 +281,15 @@ TEST_F(DownloadProgram, Refusals) {
   char held_name[256] = {};
   ASSERT_EQ(::openpty(&held_master, &held, held_name, nullptr, nullptr), 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  // A recipient of the program has no settings tool: the environment is named alone.
   const std::string hint =
-      "Serial ports are set by the setting \"Ports\" of the key 'Software\\Valdane Electronics N.V.\\Kestro\\Settings', "
-      "for example with the command kestro-settings set 'Software\\Valdane Electronics N.V.\\Kestro\\Settings' Ports "
-      "sz:/dev/ttyUSB0, or by the environment variable KESTRO_PORTS, which comes first (comma-separated device paths).";
+      "Serial ports are set by the environment variable KESTRO_PORTS (comma-separated device paths), for example: "
+      "KESTRO_PORTS=/dev/ttyUSB0";
+  // A port whose path is not UTF-8 (byte 0xE9) is named as well, and so are the ports after it.
+  const std::string latin1 = dir_.File("d\xe9v-port");
+  std::string holder_name;
+  std::getline(std::ifstream("/proc/self/comm"), holder_name);
+  const std::string holder = "process " + std::to_string(::getpid()) + " (" + holder_name + ")";
   const struct Case {
     std::string ports;
     std::vector<std::string> lines;
@@ -294,15 +299,21 @@ TEST_F(DownloadProgram, Refusals) {
        {"COM1 (" + missing + "): no such device",
         "COM2 (" + remote_.path() + "): not tried (a port before it does not exist)"}},
       {std::string(held_name),
-       {std::string("COM1 (") + held_name + "): access denied (in use by other application?) - in use by another program"}},
+       {std::string("COM1 (") + held_name + "): access denied (in use by other application?) - held by another "
+                                            "program: " + holder}},
+      {latin1 + "," + missing, {"): no such device", "COM2 (" + missing + "): not tried (a port before it does not exist)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ports);
     ASSERT_EQ(Run("wait:1 next wait:2 next answer:ok wait:2 close", c.ports), 0);
-    std::string expected = "message \"Device is not connected to the PC! ";
-    for (const std::string& line : c.lines) expected += " " + line;
+    std::string expected = c.lines[0];
+    for (size_t i = 1; i < c.lines.size(); ++i) expected += " " + c.lines[i];
     expected += "  " + hint + "\" \"KVF Downloader\"";
-    EXPECT_TRUE(Contains(Unbroken(log_), expected)) << log_;
+    const std::string log = Unbroken(log_);
+    // The path that is not UTF-8 is shown as the toolkit names it: the line is compared from its end.
+    if (c.ports != latin1 + "," + missing) expected = "message \"Device is not connected to the PC!  " + expected;
+    EXPECT_TRUE(Contains(log, expected)) << log_;
+    EXPECT_NE(log.find("message \"Device is not connected to the PC!  COM1 ("), std::string::npos) << log_;
     EXPECT_EQ(log_.find("page 3"), std::string::npos);
   }
   EXPECT_TRUE(remote_.Transfers().empty());
@@ -317,6 +328,26 @@ TEST_F(DownloadProgram, Refusals) {
       << log_;
   EXPECT_TRUE(remote_.Transfers().empty());
   EXPECT_EQ(Listing(), (std::vector<std::string>{"!temp!.kvf", "living-room"}));
+}
+
+// The remote goes after the device check (the cable pulled while "Connecting to the device..."
+// shows): the download finds no remote, one box says so with the ports, and the wizard is back on
+// its page with nothing sent.
+TEST_F(DownloadProgram, ARemoteThatGoesAfterTheCheckIsReported) {
+  WriteProgram();
+  remote_.SetSilentAfter("comp seg");
+  ASSERT_EQ(Run("wait:1 next wait:2 next wait:3 next answer:ok wait:3 close"), 0);
+  const std::string log = Unbroken(log_);
+  size_t boxes = 0;
+  for (size_t at = log.find("\nmessage "); at != std::string::npos; at = log.find("\nmessage ", at + 1)) ++boxes;
+  EXPECT_EQ(boxes, 1u) << log_;
+  EXPECT_TRUE(Contains(log, "message \"Device is not connected to the PC!  COM1 (" + remote_.path() +
+                                "): opened but no response from RC device  Serial ports are set by the environment "
+                                "variable KESTRO_PORTS (comma-separated device paths), for example: "
+                                "KESTRO_PORTS=/dev/ttyUSB0\" \"KVF Downloader\""))
+      << log_;
+  EXPECT_EQ(log_.find("page 4"), std::string::npos);
+  EXPECT_TRUE(remote_.Transfers().empty());
 }
 
 // A program in a folder the user may not write in says which folder and why: a folder of another

@@ -28,6 +28,12 @@ std::vector<uint8_t> Compressible(size_t n) {
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>("KVF configuration "[i % 18]);
   return b;
 }
+// The bytes with a configuration's header frame: "KVF", a zero byte and format 0x60301 at byte 32.
+std::vector<uint8_t> WithConfigurationHeader(std::vector<uint8_t> b) {
+  const uint8_t header[8] = {'K', 'V', 'F', 0, 0x00, 0x06, 0x03, 0x01};
+  std::copy(header, header + 8, b.begin() + 32);
+  return b;
+}
 std::vector<uint8_t> Random(size_t n) {
   std::mt19937 rng(7);
   std::vector<uint8_t> b(n);
@@ -349,7 +355,7 @@ TEST_F(TransferTest, ACancelDuringTheTransferWinsOverTheResult) {
 TEST_F(TransferTest, UploadKeepsAPlainFileAndDecompressesAnMlzoOne) {
   status.upload = true;
   // Two whole blocks: the form in which a remote sends it (its last block carries only what is left).
-  const std::vector<uint8_t> plain = Compressible(2 * kMlzoBlockSize);
+  const std::vector<uint8_t> plain = WithConfigurationHeader(Compressible(2 * kMlzoBlockSize));
   for (const bool compressed : {false, true}) {
     link.remote = compressed ? Mlzo(plain) : plain;
     link.info.size = link.remote.size();
@@ -361,6 +367,42 @@ TEST_F(TransferTest, UploadKeepsAPlainFileAndDecompressesAnMlzoOne) {
   }
   EXPECT_EQ(host.captions.front(), kTextConnecting);
   EXPECT_EQ(host.captions.back(), kTextUploading);
+}
+
+// What arrives and is no configuration, plain or in the MLZO form, is said to be none by the upload
+// itself, before anything opens it (and asks whether to merge it); a configuration's header passes.
+TEST_F(TransferTest, AnUploadThatIsNoConfigurationIsSaidSoBeforeItIsOpened) {
+  status.upload = true;
+  // Two whole blocks, the form in which a remote sends a compressed configuration.
+  const std::vector<uint8_t> good = WithConfigurationHeader(Compressible(2 * kMlzoBlockSize));
+  std::vector<uint8_t> noFormatBit = good;
+  noFormatBit[39] = 0x00;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> remote;
+    int result;
+  } cases[] = {
+      {"text", Compressible(4000), kTransferNotConfiguration},
+      {"text, compressed", Mlzo(Compressible(4000)), kTransferNotConfiguration},
+      {"no format bit", noFormatBit, kTransferNotConfiguration},
+      {"59 bytes of a header", std::vector<uint8_t>(good.begin(), good.begin() + 59), kTransferNotConfiguration},
+      {"a configuration", good, kTransferOk},
+      {"a configuration, compressed", Mlzo(good), kTransferOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.remote = c.remote;
+    link.info.size = c.remote.size();
+    status.done = false;
+    RunUpload(status, link, host);
+    EXPECT_EQ(status.result, c.result);
+    const TransferReport report = DescribeTransfer(status);
+    EXPECT_EQ(report.ok, c.result == kTransferOk);
+    if (c.result != kTransferOk) {
+      EXPECT_EQ(report.kind, TransferReport::Kind::Warning);
+      EXPECT_EQ(report.text, "File is not a valid RC device configuration");
+    }
+  }
 }
 
 TEST_F(TransferTest, UploadSizesOutsideTheRangeAreNotFetched) {
@@ -435,6 +477,7 @@ TEST(TransferReport, EachEndingHasItsMessage) {
       {false, false, 2, 2, 10, Kind::Warning, "Error downloading configuration into RC device", false},
       {false, false, -1, 0, 0, Kind::TooLarge, "", false},
       {false, false, -2, 0, 0, Kind::Warning, "Error generating RC device configuration", false},
+      {true, false, -3, 2, 10, Kind::Warning, "File is not a valid RC device configuration", false},
   };
   for (const Case& c : cases) {
     TransferStatus s;

@@ -140,7 +140,7 @@ TEST_F(AddIRModelTest, TypedLearnedAndPresetCodes) {
   uint8_t rec[1032] = {0, 0, 0, 0x73, 0, 0, 0, 1, 0, 10, 0, 20};
   EXPECT_EQ(m.TakeLearned(1, rec), CAddIRModel::kLearnConnectError);
   EXPECT_EQ(m.TakeLearned(2, rec), CAddIRModel::kLearnTimeout);
-  EXPECT_EQ(m.TakeLearned(4, rec), CAddIRModel::kLearnBusy);  // the link library's kLinkBusy
+  EXPECT_EQ(m.TakeLearned(4, rec), CAddIRModel::kLearnIgnored);  // busy: a learning worker never ends with it
   ASSERT_EQ(m.TakeLearned(0, rec), CAddIRModel::kLearnTaken);
   EXPECT_EQ(m.GetCodeName(), "LEARNED");
   m.SelectDeviceType(0);

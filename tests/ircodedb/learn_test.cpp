@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <string>
 #include <thread>
 
 #include "kestro/ircodedb/learn.h"
@@ -25,7 +26,7 @@ class FakeLink : public IIRLink {
     return learnResult;
   }
   int SendIRStart(void*) override { ++starts; return sendResult; }
-  int SendIRStop() override { ++stops; return 0; }
+  int SendIRStop() override { ++stops; return stopResult; }
   void Release() { std::lock_guard<std::mutex> g(m); ++released; cv.notify_all(); }
   bool WaitLearns(int n) {
     std::unique_lock<std::mutex> lock(m);
@@ -33,7 +34,7 @@ class FakeLink : public IIRLink {
   }
   std::mutex m;
   std::condition_variable cv;
-  int learns = 0, released = 0, learnResult = 0, sendResult = 0, starts = 0, stops = 0;
+  int learns = 0, released = 0, learnResult = 0, sendResult = 0, starts = 0, stops = 0, stopResult = 0;
   std::vector<int> values;
 };
 
@@ -68,6 +69,86 @@ TEST(LearnTest, ResultReachesOnlyAnAttachedUncancelledJob) {
   EXPECT_EQ(second->Buffer()[7], 1);
   EXPECT_EQ(link.values, (std::vector<int>{5000, 5000}));
   second->Detach(false);
+}
+
+// The link as the library serves it: one call at a time, a call that meets another answers busy.
+class OneCallLink : public IIRLink {
+ public:
+  int LearnIR(void* buffer, int value) override {
+    std::unique_lock<std::mutex> lock(m);
+    if (inside) {
+      ++busyAnswers;
+      cv.notify_all();
+      return kLinkBusy;
+    }
+    inside = true;
+    const int number = ++learns;
+    events.push_back("enter " + std::to_string(number));
+    cv.notify_all();
+    cv.wait(lock, [&] { return released > 0; });
+    --released;
+    static_cast<uint8_t*>(buffer)[7] = static_cast<uint8_t>(number);
+    (void)value;
+    events.push_back("leave " + std::to_string(number));
+    inside = false;
+    return 0;
+  }
+  int SendIRStart(void*) override { return 0; }
+  int SendIRStop() override { return 0; }
+  void Release() { std::lock_guard<std::mutex> g(m); ++released; cv.notify_all(); }
+  template <class F>
+  bool Wait(F f) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(10), f);
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool inside = false;
+  int learns = 0, released = 0, busyAnswers = 0;
+  std::vector<std::string> events;
+};
+
+// Cancel, then Learn IR again at once: the second worker waits for the link while the first
+// learning is still inside it, learns once that has returned, and its result reaches its dialog;
+// a learning cancelled while it waits never reaches the link.
+TEST(LearnTest, ALearningStartedWhileACancelledOneRunsWaitsForIt) {
+  OneCallLink link;
+  auto first = std::make_shared<LearnJob>(link);
+  first->Attach([] {});
+  LearnJob::Start(first);
+  ASSERT_TRUE(link.Wait([&] { return link.learns == 1; }));
+  first->Detach(true);  // Cancel
+
+  std::atomic<int> done{0};
+  auto second = std::make_shared<LearnJob>(link);
+  second->Attach([&] { ++done; });
+  LearnJob::Start(second);
+  ASSERT_TRUE(link.Wait([&] { return link.busyAnswers >= 2; }));  // it tried, and tries again
+  EXPECT_EQ(done.load(), 0);
+
+  // A third learning, cancelled while it waits, gives up without a learning of its own.
+  auto third = std::make_shared<LearnJob>(link);
+  std::atomic<int> thirdDone{0};
+  third->Attach([&] { ++thirdDone; });
+  LearnJob::Start(third);
+  const int busyBefore = [&] { std::lock_guard<std::mutex> g(link.m); return link.busyAnswers; }();
+  ASSERT_TRUE(link.Wait([&] { return link.busyAnswers >= busyBefore + 2; }));
+  std::weak_ptr<LearnJob> thirdAlive = third;
+  third->Detach(true);
+  third.reset();
+  ASSERT_TRUE(WaitFor([&] { return thirdAlive.expired(); }));  // its worker ended
+
+  link.Release();  // the first learning returns
+  ASSERT_TRUE(link.Wait([&] { return link.learns == 2; }));
+  EXPECT_EQ(done.load(), 0);
+  link.Release();
+  ASSERT_TRUE(WaitFor([&] { return done.load() == 1; }));
+  second->Detach(false);
+  EXPECT_EQ(second->Result(), 0);
+  EXPECT_EQ(second->Buffer()[7], 2);
+  EXPECT_EQ(thirdDone.load(), 0);
+  std::lock_guard<std::mutex> g(link.m);
+  EXPECT_EQ(link.events, (std::vector<std::string>{"enter 1", "leave 1", "enter 2", "leave 2"}));
 }
 
 // At the program's end EndAll gives up on a worker still inside the link within its wait, and that
@@ -105,10 +186,15 @@ TEST(LearnTest, SenderStopsOnlyWhatItStarted) {
   EXPECT_EQ(link.stops, 0);
   link.sendResult = 0;
   EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
-  sender.Release(link);
-  sender.Release(link);
+  EXPECT_EQ(sender.Release(link), 0);
+  EXPECT_EQ(sender.Release(link), 0);  // nothing to stop
   EXPECT_EQ(link.starts, 3);
   EXPECT_EQ(link.stops, 1);
+  // The stop's own answer comes back: a stop the link could not send is no success.
+  link.stopResult = 1;
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
+  EXPECT_EQ(sender.Release(link), 1);
+  EXPECT_FALSE(sender.Sending());
 }
 
 TEST(LearnTest, LearnsAndSendsOnTheSimulatedRemote) {

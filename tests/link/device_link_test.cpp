@@ -66,6 +66,18 @@ TEST(Search, RecordsWhatEachSlotDid) {
   EXPECT_FALSE(silent->open);
   EXPECT_TRUE(remote->open);
   EXPECT_EQ(device.link().port_index(), 3);
+
+  // What ConnectError handed out is a copy taken under the link's lock: a later search changes the
+  // link's own states, not the copy a caller still reads.
+  s.ports->slots[0].kind = FakeSerialPorts::Kind::kSetupFails;
+  remote->break_reply.clear();
+  device.link().Close();
+  EXPECT_FALSE(device.FindDevice());
+  EXPECT_EQ(statuses[0], ConnectPortUnavailable);
+  TConnect* again = nullptr;
+  EXPECT_EQ(device.ConnectError(&again), 4);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again[0], ConnectPortSetupFailed);
 }
 
 TEST(Search, BeginsAtTheSlotThatAnsweredLast) {
@@ -656,6 +668,47 @@ TEST(SimRemoteCommands, IrSendHoldsThePortUntilStop) {
   EXPECT_FALSE(remote.IrSending());
   const auto commands = remote.Commands();
   EXPECT_EQ(commands, (std::vector<std::string>{"irstart", "irstop"}));
+}
+
+// A started send owns the link until its stop: a call from another thread meanwhile answers busy
+// and reaches no remote, ConnectError still answers; the remote hears the stop before anything
+// else, and after it the link serves again.
+TEST(SimRemoteCommands, AHeldSendOwnsTheLinkUntilItsStop) {
+  test::TempDir dir;
+  SimRemote remote(kScale);
+  std::vector<uint8_t> learned = {0x00, 0x00, 0x00, 0x6D, 0x00, 0x01, 0x00, 0x00, 1, 2, 3, 4};
+  remote.SetLearnResult(learned);
+  PtyLink link({remote.path()});
+  std::vector<uint8_t> code = {0x00, 0x00, 0x00, 0x6D, 0x00, 0x01, 0x00, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(link->SendIRStart(code.data()), 0);
+  ASSERT_TRUE(remote.WaitIdle());
+  ASSERT_TRUE(remote.IrSending());
+  const std::vector<uint8_t> bytes = Pattern(500);
+  std::vector<int> answers;
+  std::thread other([&] {
+    std::vector<uint8_t> buffer(1032);
+    KVFInfo info;
+    answers.push_back(link->LearnIR(buffer.data(), 5000));
+    answers.push_back(link->DownloadKVF(bytes.data(), bytes.size(), nullptr));
+    answers.push_back(link->GetKVFInfo(&info));
+    answers.push_back(link->SendIRStart(code.data()));
+    answers.push_back(link->FindDevice() ? 0 : -1);
+  });
+  other.join();
+  EXPECT_EQ(answers, (std::vector<int>{kLinkBusy, kLinkBusy, kLinkBusy, kLinkBusy, -1}));
+  // The same thread's other calls too: only the stop ends the send.
+  std::vector<uint8_t> buffer(1032);
+  EXPECT_EQ(link->LearnIR(buffer.data(), 5000), kLinkBusy);
+  TConnect* statuses = nullptr;
+  EXPECT_EQ(link->ConnectError(&statuses), 1);
+  ASSERT_NE(statuses, nullptr);
+  EXPECT_EQ(statuses[0], ConnectPortOpened);
+  EXPECT_TRUE(remote.IrSending());
+  EXPECT_EQ(link->SendIRStop(), 0);
+  for (int i = 0; i < 200 && remote.IrStops() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(remote.IrStops(), 1u);
+  EXPECT_EQ(link->LearnIR(buffer.data(), 5000), 0);
+  EXPECT_EQ(remote.Commands(), (std::vector<std::string>{"irstart", "irstop", "irlearn 5000"}));
 }
 
 TEST(SimRemoteCommands, CompressionAnsweredYesKeepsThePortForTheTransfer) {

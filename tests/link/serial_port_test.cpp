@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -176,7 +177,8 @@ TEST(SerialDevice, ReasonsWhyAPortDoesNotOpen) {
 }
 
 // A port that could not be opened keeps the search's words and adds what the system said, in the
-// user's terms: a port the user may not open is no port "in use".
+// user's terms: a port the user may not open is no port "in use", and a reason that is no matter of
+// access (a name too long) stands alone.
 TEST(SerialDevice, PortLinesSayWhyAPortCouldNotBeOpened) {
   const std::string denied = "COM1 (/dev/ttyUSB0): access denied (in use by other application?)";
   const std::string group = " - permission denied: join the group that owns the port (e.g. dialout) and log in again";
@@ -187,8 +189,9 @@ TEST(SerialDevice, PortLinesSayWhyAPortCouldNotBeOpened) {
   } cases[] = {
       {1, EACCES, denied + group},
       {1, EPERM, denied + group},
-      {1, EBUSY, denied + " - in use by another program"},
-      {1, EIO, denied + " - " + std::strerror(EIO)},
+      {1, EBUSY, denied + " - held by another program"},
+      {1, EIO, "COM1 (/dev/ttyUSB0): Input/output error"},
+      {1, ENAMETOOLONG, "COM1 (/dev/ttyUSB0): File name too long"},
       {1, 0, denied},
       {0, EACCES, "COM1 (/dev/ttyUSB0): opened but no response from RC device"},
       {2, EBUSY, "COM1 (/dev/ttyUSB0): does not support 115200 baud"},
@@ -210,7 +213,21 @@ TEST(SerialDevice, PortLinesSayWhyAPortCouldNotBeOpened) {
   EXPECT_EQ(SerialDeviceOpenError("/dev/no-such-port"), ENOENT);
   EXPECT_EQ(PortOpenErrors({1, 1, 0}, {held.path(), free_port.path(), held.path()}),
             (std::vector<int>{EBUSY, 0, 0}));
+  // Who holds it, where the system tells: this process, by its id and name.
+  std::string name;
+  std::getline(std::ifstream("/proc/self/comm"), name);
+  EXPECT_EQ(ConnectErrorLines({1}, {held.path()}, {EBUSY}),
+            std::vector<std::string>{"COM1 (" + held.path() + "): access denied (in use by other application?) - held by "
+                                     "another program: process " + std::to_string(::getpid()) + " (" + name + ")"});
   ::close(other);
+  EXPECT_EQ(ConnectErrorLines({1}, {held.path()}, {EBUSY}),
+            std::vector<std::string>{"COM1 (" + held.path() + "): access denied (in use by other application?) - held by "
+                                     "another program"});
+  // A component over 255 bytes, as the search meets it.
+  const std::string long_name = "/dev/" + std::string(300, 'x');
+  EXPECT_EQ(SerialDeviceOpenError(long_name), ENAMETOOLONG);
+  EXPECT_EQ(ConnectErrorLines({1}, {long_name}, PortOpenErrors({1}, {long_name})),
+            std::vector<std::string>{"COM1 (" + long_name + "): File name too long"});
 }
 
 TEST(SerialDevice, ReadWaitsForEveryByteOrItsTotalTimeOut) {

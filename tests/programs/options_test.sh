@@ -193,6 +193,10 @@ grep -q "^usage: kestro-settings " "$work/settings-out" && cmp -s "$work/setting
 for option in --link --config --save --caps --capable --compress --learn --silent --modified --time-scale KESTRO_PORTS; do
   grep -q -- "$option" "$work/out" || fail "simremote --help does not explain $option"
 done
+# The largest learned record the editor takes: its 1032-byte buffer holds eight 128-byte blocks, 1024
+# bytes, that is 8 + 4 x 254.
+tr -s ' \n' ' ' <"$work/out" | grep -q "a record of at most 254 pairs" ||
+  fail "simremote --help does not give the editor's limit of 254 learned pairs"
 "$sim" --bogus >/dev/null 2>"$work/err"
 [ $? -eq 2 ] || fail "simremote --bogus: not exit status 2"
 

@@ -229,6 +229,10 @@ void SimRemote::SetSilent(bool silent) {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = silent;
 }
+void SimRemote::SetSilentAfter(const std::string& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silent_after_ = command;
+}
 void SimRemote::AddFault(const SimFault& fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_.push_back(fault);
@@ -450,6 +454,10 @@ void SimRemote::Execute(const std::string& command) {
   changed_.notify_all();
   if (has_override) {
     Put(reply);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!silent_after_.empty() && command == silent_after_) silent_ = true;
+    }
     // Held: a NUL now and then (the receiver skips bytes that start no block), whatever it sends.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold);
     while (std::chrono::steady_clock::now() < end) {

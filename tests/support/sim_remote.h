@@ -126,6 +126,8 @@ class SimRemote {
   void QueueReply(const std::string& command, const std::string& reply);  // used once, before SetReply's
   void SetBreakReply(const std::string& reply);  // "!" normally
   void SetSilent(bool silent);                   // ignores everything (still logs it)
+  // Goes silent once it has answered `command`, as a remote unplugged right after it.
+  void SetSilentAfter(const std::string& command);
   void AddFault(const SimFault& fault);          // applies to the next transfers until used up
   void ClearFaults();
   // Bytes sent before each transfer block when a kGarbage fault applies.
@@ -192,6 +194,7 @@ class SimRemote {
   std::map<std::string, std::deque<std::string>> queued_;
   std::string break_reply_ = "!";
   bool silent_ = false;
+  std::string silent_after_;
   std::vector<SimFault> faults_;
   std::vector<uint8_t> input_;
   std::vector<std::string> commands_;

@@ -31,8 +31,8 @@ namespace {
 
 constexpr char kHelp[] =
     "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
-    "                        [--compress] [--learn FILE] [--learn-stalls] [--silent] [--modified]\n"
-    "                        [--learn-holds SECONDS] [--time-scale PERCENT]\n"
+    "                        [--compress] [--learn FILE] [--learn-stalls] [--learn-stalls-once]\n"
+    "                        [--silent] [--modified] [--learn-holds SECONDS] [--time-scale PERCENT]\n"
     "\n"
     "A simulated remote control on a pseudo-terminal. It prints the device path of its serial port on the\n"
     "first line and runs until it gets SIGINT (Ctrl+C), SIGTERM (kill) or SIGHUP (its terminal closes),\n"
@@ -67,12 +67,16 @@ constexpr char kHelp[] =
     "                       The record, all 16-bit words big-endian: the format word (0 for a learned\n"
     "                       code) and the carrier word (4 bytes), the number of burst pairs sent once\n"
     "                       and the number repeated (2 bytes each), then 4 bytes per burst pair (on and\n"
-    "                       off time): 8 + 4 x pairs bytes, at most 256 pairs. tests/fixtures/ir/\n"
-    "                       learned_code.bin is one (20 bytes: 2 pairs once, 1 repeated)\n"
+    "                       off time): 8 + 4 x pairs bytes. The editor learns a record of at most 254\n"
+    "                       pairs (1024 bytes, what its 1032-byte buffer takes in 128-byte blocks).\n"
+    "                       tests/fixtures/ir/learned_code.bin is one (20 bytes: 2 pairs once, 1 repeated)\n"
     "  --learn-stalls       learning (as the editor asks for it) is taken and then nothing follows: the\n"
     "                       learner waits for a code until it gives up\n"
-    "  --learn-holds SECONDS with --learn-stalls: the learner is first kept waiting that long (a byte it\n"
-    "                       skips now and then), as by a remote still waiting for a handset\n"
+    "  --learn-stalls-once  as --learn-stalls for the first learning only; later ones are answered with\n"
+    "                       the --learn record\n"
+    "  --learn-holds SECONDS with --learn-stalls or --learn-stalls-once: the learner is first kept waiting\n"
+    "                       that long (a byte it skips now and then), as by a remote still waiting for a\n"
+    "                       handset\n"
     "  --silent             the remote answers nothing: a port with nothing on it\n"
     "  --modified           the configuration on the remote is marked as changed there, so a download\n"
     "                       first asks before replacing it\n"
@@ -91,8 +95,8 @@ int Usage(bool asked) {
     return 0;
   }
   std::cerr << "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
-               "                        [--compress] [--learn FILE] [--learn-stalls] [--silent] [--modified]\n"
-               "                        [--learn-holds SECONDS] [--time-scale PERCENT]\n"
+               "                        [--compress] [--learn FILE] [--learn-stalls] [--learn-stalls-once]\n"
+               "                        [--silent] [--modified] [--learn-holds SECONDS] [--time-scale PERCENT]\n"
                "(kestro-simremote --help explains each option)\n";
   return 2;
 }
@@ -302,7 +306,7 @@ int main(int argc, char** argv) {
   // The default capability words are those of the Zandor family, a colour remote, which
   // both the editor and a self-downloading program written by it accept.
   uint32_t cap1 = 0x60301, cap2 = 0x60301, capable = 0, scale = 100;
-  bool have_capable = false, compress = false, silent = false, modified = false, learnStalls = false;
+  bool have_capable = false, compress = false, silent = false, modified = false, learnStalls = false, learnStallsOnce = false;
   uint32_t learnHold = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -329,6 +333,8 @@ int main(int argc, char** argv) {
       compress = true;
     } else if (a == "--learn-stalls") {
       learnStalls = true;
+    } else if (a == "--learn-stalls-once") {
+      learnStallsOnce = true;
     } else if (a == "--learn-holds" && has_value) {
       if (!Number(argv[++i], &learnHold) || learnHold > 3600) return Usage(false);
     } else if (a == "--silent") {
@@ -370,6 +376,7 @@ int main(int argc, char** argv) {
   }
   // The editor learns with the value 5000: an empty reply answers its command with nothing.
   if (learnStalls) remote.SetReply("irlearn 5000", "");
+  if (learnStallsOnce) remote.QueueReply("irlearn 5000", "");
   remote.SetLearnHold(static_cast<int>(learnHold) * 1000);
   remote.SetCapabilities(cap1, cap2);
   if (have_capable) remote.SetCapable(capable);

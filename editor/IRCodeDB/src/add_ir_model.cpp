@@ -247,7 +247,6 @@ void CAddIRModel::Reselect() {
 CAddIRModel::LearnOutcome CAddIRModel::TakeLearned(int result, const uint8_t* record) {
   if (result == 1) return kLearnConnectError;
   if (result == 2) return kLearnTimeout;
-  if (result == kLinkBusy) return kLearnBusy;
   if (result != 0) return kLearnIgnored;
   std::string label = IRText(kStrLearned);
   if (s_DeviceType.id != 0) label += " - " + s_DeviceType.name;

@@ -1,5 +1,7 @@
 #include "kestro/ircodedb/jet_database.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -57,11 +59,18 @@ int CompareText(const std::string& a, const std::string& b) {
   return a.compare(b);
 }
 
+// Nothing at the path (or a folder on it is missing).
+bool Missing(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 }  // namespace
 
-std::string JetOpeningMessage(const std::string& path, const std::string& detail) {
-  return "The IR code database " + path + " cannot be read: it is damaged or is not a database of IR codes" +
-         (detail.empty() ? std::string() : "\n\n" + detail);
+std::string JetOpeningMessage(const std::string& path, const std::string& detail, bool missing) {
+  const std::string sentence = missing ? " does not exist"
+                                       : " cannot be read: it is damaged or is not a database of IR codes";
+  return "The IR code database " + path + sentence + (detail.empty() ? std::string() : "\n\n" + detail);
 }
 
 bool DecodeCodeRow(const std::optional<std::string>& details, const std::optional<std::string>& carrier,
@@ -125,7 +134,7 @@ CDaoIRCodeDatabase::CDaoIRCodeDatabase(const std::string& path, IIRCodeNotifier&
     if (cancelled_)
       code = kJetErrorCancelled;
     else
-      notifier_.Warning(JetOpeningMessage(path, error));
+      notifier_.Warning(JetOpeningMessage(path, error, code == kJetErrorNoFile && Missing(path)));
     m_nLastError = code;
     m_nState = kFailed;
     tables_ = std::make_unique<Tables>();

@@ -102,7 +102,10 @@ void LearnJob::Attach(std::function<void()> done) {
 void LearnJob::Detach(bool cancelled) {
   std::lock_guard<std::mutex> guard(mutex_);
   done_ = nullptr;
-  if (cancelled) cancelled_ = true;
+  if (cancelled) {
+    cancelled_ = true;
+    cancel_.notify_all();
+  }
 }
 
 bool LearnJob::Cancelled() const {
@@ -111,7 +114,17 @@ bool LearnJob::Cancelled() const {
 }
 
 void LearnJob::Run() {
-  const int result = link_.LearnIR(buffer_.data(), kLearnValue);
+  // The link serves one call at a time: while another call holds it (a cancelled learning that
+  // still waits for its code, a held test send, a transfer) this worker waits for it, as long as
+  // its own learning is not cancelled.
+  int result = link_.LearnIR(buffer_.data(), kLearnValue);
+  while (result == kLinkBusy) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (cancel_.wait_for(lock, kLinkRetry, [this] { return cancelled_; })) return;
+    }
+    result = link_.LearnIR(buffer_.data(), kLearnValue);
+  }
   std::lock_guard<std::mutex> guard(mutex_);
   if (!cancelled_) {
     result_ = result;
@@ -134,10 +147,10 @@ CodeSender::PressResult CodeSender::Press(IIRLink& link, const uint8_t* code) {
   return kSending;
 }
 
-void CodeSender::Release(IIRLink& link) {
-  if (!sending_) return;
-  link.SendIRStop();
+int CodeSender::Release(IIRLink& link) {
+  if (!sending_) return 0;
   sending_ = false;
+  return link.SendIRStop();
 }
 
 }  // namespace kestro::ircodedb

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -471,7 +472,7 @@ TEST(ConnectErrorDialog, EveryLineAndTheHintFitTheWindow) {
 }
 
 // A port the search could not open says why, as the system says it when the dialog opens: a port
-// another program holds is in use, which is no lack of permission.
+// another program holds is held, by that process, which is no lack of permission.
 TEST(ConnectErrorDialog, APortThatCouldNotBeOpenedSaysWhy) {
   NEED_DISPLAY();
   int master = -1, slave = -1;
@@ -482,8 +483,11 @@ TEST(ConnectErrorDialog, APortThatCouldNotBeOpenedSaysWhy) {
   auto* list = static_cast<wxListBox*>(dlg.FindWindow(1127));
   ASSERT_TRUE(list);
   ASSERT_EQ(list->GetCount(), 1u);
+  std::string comm;
+  std::getline(std::ifstream("/proc/self/comm"), comm);
   EXPECT_EQ(list->GetString(0), std::string("COM1 (") + name +
-                                    "): access denied (in use by other application?) - in use by another program");
+                                    "): access denied (in use by other application?) - held by another program: "
+                                    "process " + std::to_string(::getpid()) + " (" + comm + ")");
   ::close(slave);
   ::close(master);
 }

@@ -46,6 +46,9 @@ TEST(SharedLink, AnUploadDuringALearningFindsTheLinkBusy) {
   ASSERT_TRUE(remote.ok());
   std::vector<uint8_t> configuration(3000);
   for (size_t i = 0; i < configuration.size(); ++i) configuration[i] = static_cast<uint8_t>(i * 7 + 1);
+  // The header frame an upload checks: "KVF", a zero byte and a format id with its required bit.
+  const uint8_t header[8] = {'K', 'V', 'F', 0, 0x00, 0x06, 0x03, 0x01};
+  std::copy(header, header + 8, configuration.begin() + 32);
   remote.SetConfiguration(configuration);
   remote.SetReply("irlearn 5000", "");  // the learning is taken, and no code follows
   remote.SetLearnHold(3000);            // for a while, whatever the learner's waits

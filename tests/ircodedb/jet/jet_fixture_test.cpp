@@ -78,9 +78,10 @@ class Notes : public IIRCodeNotifier {
 };
 
 // The message of a failed opening: the one sentence, then the reader's line.
-::testing::AssertionResult IsOpeningMessage(const std::string& text, const std::string& path) {
+::testing::AssertionResult IsOpeningMessage(const std::string& text, const std::string& path, bool missing = false) {
   const std::string sentence =
-      "The IR code database " + path + " cannot be read: it is damaged or is not a database of IR codes\n\n";
+      "The IR code database " + path +
+      (missing ? " does not exist\n\n" : " cannot be read: it is damaged or is not a database of IR codes\n\n");
   if (text.rfind(sentence, 0) == 0 && text.size() > sentence.size()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "message: " << text;
 }
@@ -495,7 +496,8 @@ TEST_F(JetFixtureTest, ValidLayoutsOpenWhole) {
   }
 }
 
-// What cannot be opened is named so (3024), and so is no database (3343), each with one message.
+// What cannot be opened is named so (3024), and so is no database (3343), each with one message; a
+// file that is not there is said to be missing, not damaged.
 TEST_F(JetFixtureTest, FailedOpeningsAreNamedByKind) {
   const std::string fifo = dir_.File("fifo.mdb"), folder = dir_.File("folder.mdb");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -505,16 +507,19 @@ TEST_F(JetFixtureTest, FailedOpeningsAreNamedByKind) {
   struct Case {
     std::string path;
     int code;
+    bool missing;
   };
-  for (const Case& c : {Case{dir_.File("missing.mdb"), kJetErrorNoFile}, Case{folder, kJetErrorNoFile},
-                        Case{fifo, kJetErrorNoFile}, Case{dir_.File("empty.mdb"), kJetErrorDamaged},
-                        Case{dir_.File("text.mdb"), kJetErrorDamaged}}) {
+  for (const Case& c : {Case{dir_.File("missing.mdb"), kJetErrorNoFile, true},
+                        Case{dir_.File("no-folder/rcir.mdb"), kJetErrorNoFile, true},
+                        Case{folder, kJetErrorNoFile, false}, Case{fifo, kJetErrorNoFile, false},
+                        Case{dir_.File("empty.mdb"), kJetErrorDamaged, false},
+                        Case{dir_.File("text.mdb"), kJetErrorDamaged, false}}) {
     Notes notes;
     CDaoIRCodeDatabase db(c.path, notes);
     EXPECT_EQ(db.m_nState, CIRCodeDatabase::kFailed) << c.path;
     EXPECT_EQ(db.m_nLastError, c.code) << c.path;
     ASSERT_EQ(notes.warnings.size(), 1u) << c.path;
-    EXPECT_TRUE(IsOpeningMessage(notes.warnings[0], c.path));
+    EXPECT_TRUE(IsOpeningMessage(notes.warnings[0], c.path, c.missing));
   }
 }
 

@@ -82,11 +82,13 @@ void DownloadWorker(const std::vector<uint8_t>& configuration, DeviceLink& link,
 // phase; the bar follows the bytes sent. Answers false once a cancel was requested.
 bool DownloadProgress(int phase, unsigned long bytes, DownloadUi& ui, DownloadStatus& status);
 
-// What the dialog shows once the worker is done: a message id (0 for none) and whether the run
-// succeeded (the dialog then ends with OK).
+// What the dialog shows once the worker is done: a message id (0 for none), whether the run
+// succeeded (the dialog then ends with OK) and whether the port lines of the last search
+// (NotConnectedDetails) follow the message.
 struct DownloadOutcome {
   unsigned message = 0;
   bool success = false;
+  bool port_lines = false;
 };
 DownloadOutcome ChooseDownloadOutcome(bool cancel_requested, int result, int phase, uint32_t total);
 
@@ -103,7 +105,10 @@ std::string FormatMismatchDetails(const uint32_t* file_format, const uint32_t* d
 // What follows "Device is not connected to the PC!": each port and what the search found on it, in
 // the editor's words (platform::ConnectErrorLines of the search's `states`, the configured device
 // `paths` and the reasons the ports that could not be opened were refused), then where the ports are
-// set.
+// set (kDownloadPortsHint: a recipient of the program has only the environment).
+inline constexpr char kDownloadPortsHint[] =
+    "Serial ports are set by the environment variable KESTRO_PORTS (comma-separated device paths), "
+    "for example: KESTRO_PORTS=/dev/ttyUSB0";
 std::string NotConnectedDetails(const std::vector<int>& states, const std::vector<std::string>& paths,
                                 const std::vector<int>& open_errors);
 

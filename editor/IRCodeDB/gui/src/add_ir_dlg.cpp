@@ -479,6 +479,10 @@ bool CAddIRDlg::TryOK() {
 }
 
 void CAddIRDlg::OnLearnIR() {
+  // A test send still held (Learn IR reached by the keyboard during the press) owns the link: it
+  // ends first, so that the remote stops sending before it is asked to learn.
+  test_->LetGo();
+  ReleaseActionTest();
   auto job = std::make_shared<LearnJob>(IRLink());
   app::CLearnIRDlg wait(nullptr);
   job->Attach([&wait] { wait.PostLearnDone(); });
@@ -496,7 +500,6 @@ void CAddIRDlg::OnLearnIR() {
       SyncCode();
       break;
     case CAddIRModel::kLearnInvalid: Message(kStrInvalidCode, 0); break;
-    case CAddIRModel::kLearnBusy: ShowMessage(this, app::kTextLinkBusy, wxICON_WARNING); break;
     case CAddIRModel::kLearnIgnored: break;
   }
 }

@@ -228,7 +228,7 @@ CapabilityAnswer ProbeCapabilities(ICapabilityProbe* probe) {
       a.answered = true;
       break;
     }
-    if (result == kLinkCallBusy) {
+    if (result == kLinkBusy) {
       a.busy = true;
       break;
     }

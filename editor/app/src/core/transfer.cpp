@@ -12,6 +12,7 @@
 #include <streambuf>
 
 #include "kestro/app/text_format.h"
+#include "kestro/common/bytes.h"
 #include "kestro/common/mlzo.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/platform/serial_port.h"
@@ -282,14 +283,20 @@ void RunUpload(TransferStatus& status, ITransferLink& link, ITransferHost& host)
         temp, [&](int phase, unsigned long bytes) { return TransferLinkProgress(status, host, phase, bytes); });
     if (!status.cancelRequested && status.result == kTransferOk) {
       // A configuration that came compressed is decompressed in place; any other stays as it came.
+      // What is no configuration is said so here, before the opening asks what to do with it.
       std::vector<uint8_t> received, plain;
       if (platform::ReadWholeFile(temp, &received)) {
         const int r = DecompressUpload(received, &plain);
         if (r == kMlzoOk) {
-          if (!platform::WriteOwnFile(temp, plain)) status.result = kTransferNoLocalFile;
+          if (!HasConfigurationHeader(plain))
+            status.result = kTransferNotConfiguration;
+          else if (!platform::WriteOwnFile(temp, plain))
+            status.result = kTransferNoLocalFile;
         } else if (r == kMlzoTooLarge || r == kMlzoIoError) {
           // Claims more than a remote can hold: not a configuration.
           status.result = kTransferFailed;
+        } else if (!HasConfigurationHeader(received)) {
+          status.result = kTransferNotConfiguration;
         }
       } else {
         status.result = kTransferNoLocalFile;
@@ -297,6 +304,12 @@ void RunUpload(TransferStatus& status, ITransferLink& link, ITransferHost& host)
     }
   }
   status.done = true;
+}
+
+bool HasConfigurationHeader(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kKVFHeaderShort) return false;
+  return std::memcmp(bytes.data() + kKVFHeaderBlock1, "KVF\0", 4) == 0 &&
+         (ReadBE32(bytes.data() + kKVFHeaderBlock1 + 4) & kKVFFormatRequired) != 0;
 }
 
 TransferReport DescribeTransfer(const TransferStatus& status) {
@@ -312,6 +325,7 @@ TransferReport DescribeTransfer(const TransferStatus& status) {
                           : "Downloading into RC device aborted (configuration in RC device may be corrupted)");
   if (result == kTransferCannotOpen) return TransferReport{};
   if (result == kTransferBusy) return warning(kTextLinkBusy);
+  if (result == kTransferNotConfiguration) return warning("File is not a valid RC device configuration");
   if (result == kTransferOk) {
     // A remote that holds no configuration reports a size of 0: nothing was fetched.
     if (upload && total < 1) return warning(kTextNoConfigurationOnRemote);

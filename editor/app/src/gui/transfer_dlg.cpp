@@ -22,8 +22,6 @@
 
 namespace kestro::app {
 
-static_assert(kLinkCallBusy == kLinkBusy, "the editor takes the link library's busy result");
-
 namespace {
 
 constexpr int kProgressBarId = 1050;

@@ -9,8 +9,9 @@
 // 1024- or 128-byte blocks.
 //
 // CSerialLink is for one thread at a time. DeviceLink serves its public calls one at a time itself:
-// a call made while another thread is inside one (a learning that waits for its code) returns at
-// once without touching the port, with kLinkBusy where a call returns a result code.
+// a call made while another thread is inside one (a learning that waits for its code), or while a
+// started IR send holds the link until its SendIRStop, returns at once without touching the port,
+// with kLinkBusy where a call returns a result code.
 
 #include <atomic>
 #include <chrono>
@@ -193,10 +194,14 @@ class DeviceLink {
   int UploadKVF(const char* path, const Progress& progress);
   // `code` must hold form().learn_capacity bytes.
   int LearnIR(void* code, int value);
+  // A send that started (0) owns the link until SendIRStop: meanwhile every other call, from any
+  // thread, answers busy and touches no port; SendIRStop ends it (from any thread).
   int SendIRStart(const void* code);
   int SendChStart(const void* buffer);
   int SendIRStop();
-  // While the link is busy: 0, with *statuses null.
+  // *statuses: a copy of the port states of the last search, taken under the link's lock; the copy
+  // is the link's and is rewritten by the next ConnectError only. While another thread is inside a
+  // call: 0, with *statuses null.
   int ConnectError(TConnect** statuses);
   // The port slot, or -1 (also while the link is busy).
   int RebootKestro();
@@ -211,8 +216,15 @@ class DeviceLink {
   int current_port() const { return current_port_; }
 
  private:
-  // The right to run one public call: owned unless another thread is inside a call.
-  std::unique_lock<std::mutex> Enter() { return std::unique_lock<std::mutex>(calls_, std::try_to_lock); }
+  // The right to run one public call: owned unless another thread is inside a call or a started
+  // send holds the link.
+  std::unique_lock<std::mutex> Enter() {
+    std::unique_lock<std::mutex> call(calls_, std::try_to_lock);
+    if (call && sending_) call.unlock();
+    return call;
+  }
+  // The same, also while a send holds the link (for the calls that end it or only read).
+  std::unique_lock<std::mutex> EnterHeld() { return std::unique_lock<std::mutex>(calls_, std::try_to_lock); }
   bool Search(const std::atomic<bool>* stop = nullptr);
   // Sends the command up to twice and parses the reply into the 36-byte buffer; true when `parse`
   // accepted it. Leaves the link open.
@@ -229,6 +241,9 @@ class DeviceLink {
   short port_count_ = 0;
   int current_port_ = 0;
   TConnect status_[kPortSlots] = {};
+  TConnect handed_[kPortSlots] = {};
+  // A started IR send holds the link until SendIRStop.
+  bool sending_ = false;
   unsigned short match_index_ = 0;
 };
 

@@ -2,7 +2,8 @@
 // The link functions that every form of the link library exports (C++ linkage, each synchronous on
 // the caller's thread). The library's one link serves one call at a time: a call made while another
 // thread is inside one returns kLinkBusy (4) at once, touching no port (RebootKestro -1,
-// CompressCapable false, ConnectError 0). Results of the int functions: 0 done, 1 no remote answered
+// CompressCapable false, ConnectError 0); so does every call but SendIRStop and ConnectError while a
+// started send holds the link. Results of the int functions: 0 done, 1 no remote answered
 // on any port, 2 the remote answered wrongly or the transfer failed, 3 the local file cannot be
 // opened, kLinkBusy. Include the header of a form (KVFUtil.h, KestroUtil.h, KestroUtil44.h) rather
 // than this file.
@@ -26,11 +27,12 @@ int UploadKVF(const char* path, bool (*progress)(int phase, unsigned long bytes)
 // burst pair arrived, 2 when none did, 1 when no remote was found.
 int LearnIR(void* code, int value);
 // Sends an IR code record (8-byte header and up to 256 burst pairs) for the remote to send until
-// SendIRStop. The port stays open.
+// SendIRStop. The port stays open, and a send that started (0) holds the link until SendIRStop.
 int SendIRStart(void* code);
 // Stops a started send and closes the port: 0 when the command was written, else 1.
 int SendIRStop();
-// Sets *statuses to the library's array of ten port states of the last search; returns the port count.
+// Sets *statuses to the library's array of ten port states of the last search (a copy taken under the
+// link's lock, rewritten by the next ConnectError only); returns the port count.
 int ConnectError(TConnect** statuses);
 // Reboots the remote and waits for its prompt: the port slot, or -1.
 int RebootKestro(bool unused);

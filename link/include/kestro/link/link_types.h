@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kestro/common/link_busy.h"
+
 // Status of one port slot at its last probe by the device search, handed out by ConnectError.
 enum TConnect : int32_t {
   ConnectPortOpened = 0,       // the port opened (whether or not a remote then answered)
@@ -10,9 +12,8 @@ enum TConnect : int32_t {
   ConnectPortSetupFailed = 2,  // the port opened but refused the line settings or time-outs
 };
 
-// What a link call returns, at once and without touching a port, while another thread is inside a
-// call of the same link (a learning still waiting for its code, say).
-constexpr int kLinkBusy = 4;
+// kLinkBusy (kestro/common/link_busy.h): what a link call returns, at once and without touching a
+// port, while another thread is inside a call of the same link or a held IR send owns it.
 
 // Progress of a file transfer: phase 1 once with 0 before the device search, then phase 2 with the
 // byte count during the transfer. Returning false in phase 2 cancels the transfer.

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,14 @@ constexpr char kPortsSettingHint[] =
 // Why a device cannot be opened now: the errno of its open, EBUSY while another program holds its
 // lock, 0 when it opens (it is closed again at once, its settings untouched).
 int SerialDeviceOpenError(const std::string& path);
+
+// The process that holds a device's lock (its id and command name, the name empty when it cannot be
+// read), as `proc_dir` (the process file system) lists the locks; none when no lock is listed.
+struct PortHolder {
+  int pid = 0;
+  std::string name;
+};
+std::optional<PortHolder> FindPortHolder(const std::string& path, const std::string& proc_dir = "/proc");
 
 // The port list of the message shown when no remote answered, one line per port:
 // "COM<slot + 1> (<device path>): <state>". `states` are the device search's, one per port it

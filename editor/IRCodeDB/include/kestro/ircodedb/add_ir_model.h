@@ -68,8 +68,7 @@ class CAddIRModel {
   void SetLabel(const std::string& label);
 
   // A learning that ended with its result; the buffer holds the record as the remote sent it.
-  // kLearnBusy: the link was busy with a learning the user cancelled earlier.
-  enum LearnOutcome { kLearnConnectError, kLearnTimeout, kLearnTaken, kLearnInvalid, kLearnIgnored, kLearnBusy };
+  enum LearnOutcome { kLearnConnectError, kLearnTimeout, kLearnTaken, kLearnInvalid, kLearnIgnored };
   LearnOutcome TakeLearned(int result, const uint8_t* record);
   // A preset defined on the Advanced sheet: host-order words and the code's name ("" to name it
   // from its format word). False when the code is not valid (the current code stays).

@@ -81,8 +81,9 @@ inline constexpr int kJetErrorNoColumn = 3265;
 inline constexpr int kJetErrorDamaged = 3343;  // not a readable database
 inline constexpr int kJetErrorCancelled = 3059;  // the user cancelled the reading (no message)
 
-// The message of a failed opening: one sentence, then the reader's own line as its detail.
-std::string JetOpeningMessage(const std::string& path, const std::string& detail);
+// The message of a failed opening: one sentence (that the file does not exist when `missing`, else
+// that it cannot be read), then the reader's own line as its detail.
+std::string JetOpeningMessage(const std::string& path, const std::string& detail, bool missing);
 
 // Decodes the code columns of one [IR Codes] row into `words` (kCodeWords): the [Details] text
 // stripped at both ends, without its first two characters, read as hexadecimal (format word);

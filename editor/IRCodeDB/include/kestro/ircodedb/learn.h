@@ -5,12 +5,15 @@
 // into the job's buffer, then, unless the job was cancelled, stores the result and calls the job's
 // done hook. The GUI attaches the hook to the open wait dialog and detaches it when the wait dialog
 // ends, so the worker reaches only a dialog that is still open; the job lives until both sides let
-// go of it. The link serves one call at a time itself: a call that meets a learning still running
-// (a cancelled one waits for the remote until it gives up) returns kLinkBusy at once.
+// go of it. The link serves one call at a time itself: a call that meets another call still running
+// (a cancelled learning waits for the remote until it gives up) or a held test send returns
+// kLinkBusy at once. A learning's worker then waits for the link for as long as its job is not
+// cancelled; the test buttons and the transfers, on the GUI thread, say that the link is busy.
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +47,8 @@ class LearnJob {
   void Attach(std::function<void()> done);
   void Detach(bool cancelled);
 
-  // The worker's body (LearnThreadProc).
+  // The worker's body: LearnIR, tried again while the link is busy until it is free or the job is
+  // cancelled (then nothing is stored and no hook is called).
   void Run();
   // Starts Run on a worker thread that holds the job. The program's learn workers have one owner,
   // which joins them at the program's end (EndAll).
@@ -66,6 +70,8 @@ class LearnJob {
   mutable std::mutex mutex_;
   std::function<void()> done_;
   bool cancelled_ = false;
+  std::condition_variable cancel_;
+  static constexpr std::chrono::milliseconds kLinkRetry{50};
 };
 
 // Sends a code while a button is held: Press starts, Release stops what Press started.
@@ -74,7 +80,9 @@ class CodeSender {
   enum PressResult { kNothing, kSending, kConnectError, kBusy };
   // `code` is an IR code record as stored (big-endian), or nullptr.
   PressResult Press(IIRLink& link, const uint8_t* code);
-  void Release(IIRLink& link);
+  // Stops a send that Press started: the link's answer to SendIRStop (0 when the stop was sent);
+  // 0 when nothing was being sent.
+  int Release(IIRLink& link);
   bool Sending() const { return sending_; }
 
  private:

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "kestro/common/link_busy.h"
 #include "kestro/model/device_model_table.h"
 #include "kestro/platform/settings_store.h"
 
@@ -41,15 +42,13 @@ class ITemplateReader {
   virtual std::unique_ptr<ITemplatePanel> ReadTemplatePanel(const std::string& path) = 0;
 };
 
-// What a link call returns, touching no port, while another call holds the link (a cancelled
-// learning that still waits for its code): the link library's kLinkBusy.
-constexpr int kLinkCallBusy = 4;
+// What a link call returns, touching no port, while another call holds the link: kLinkBusy.
 
 // The link library's capability query, as far as model detection uses it.
 class ICapabilityProbe {
  public:
   virtual ~ICapabilityProbe() = default;
-  // 0 when the remote answered; the two capability words then hold its answer. kLinkCallBusy
+  // 0 when the remote answered; the two capability words then hold its answer. kLinkBusy
   // while the link is busy.
   virtual int GetCapabilities(const char* item, uint32_t* first, uint32_t* second) = 0;
 };

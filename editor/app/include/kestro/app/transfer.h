@@ -26,9 +26,10 @@ enum TransferResult : int {
   kTransferNoRemote = 1,      // no remote answered on any port
   kTransferFailed = 2,        // the remote answered wrongly or the transfer failed
   kTransferNoLocalFile = 3,   // the link library cannot open the local file
-  kTransferBusy = kLinkCallBusy,  // another call (a cancelled learning) holds the link; nothing was sent
+  kTransferBusy = kLinkBusy,  // another call (a cancelled learning) holds the link; nothing was sent
   kTransferTooLarge = -1,     // the configuration does not fit the model's memory
   kTransferWriteFailed = -2,  // writing the configuration failed otherwise (or was cancelled)
+  kTransferNotConfiguration = -3,  // the uploaded file is no configuration: it is not opened
   kTransferCannotOpen = -9,   // the temporary file cannot be opened; reported by the worker
 };
 
@@ -135,6 +136,9 @@ bool CreateExclusiveFile(const std::string& path);
 // anything not in that form, kMlzoIoError when the output would pass the limit.
 int DecompressUpload(const std::vector<uint8_t>& input, std::vector<uint8_t>* out,
                      size_t limit = kMaxDecompressedUploadBytes);
+// Whether `bytes` begin as a configuration does: the 60-byte header frame with the "KVF" marker and
+// a format id with its required bit (what the document's reader checks first).
+bool HasConfigurationHeader(const std::vector<uint8_t>& bytes);
 // The remote's date and time in the locale's long form ("%c"), fields as given (no calendar checks).
 std::string FormatRemoteTime(const KVFInfo& info);
 

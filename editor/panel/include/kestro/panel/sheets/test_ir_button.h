@@ -35,6 +35,9 @@ class CHeldSendButton : public wxButton {
   void ReleaseButton();
   // True from a press until its release (or the hold's other ends).
   bool IsHeld() const { return held_; }
+  // Ends a hold before its release, as the end of the dialog does (a pending send never starts);
+  // the release that follows does nothing.
+  void LetGo() { EndHold(End::kInterrupted); }
 
  protected:
   // Starts and stops the send. Start runs on its own turn of the event loop.
