@@ -104,11 +104,15 @@ bool ParseValue(const std::string& type, const std::string& text, SzText sz, Set
     return true;
   }
   if (type == "dword") {
-    if (text.empty()) return false;
+    // Decimal, or hexadecimal after 0x: a leading 0 makes no octal number.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+      return false;
     char* end = nullptr;
     errno = 0;
-    const unsigned long long n = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || n > 0xFFFFFFFFull || text[0] == '-') return false;
+    const unsigned long long n = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0' || n > 0xFFFFFFFFull) return false;
     *v = SettingValue::Dword(static_cast<uint32_t>(n));
     return true;
   }
@@ -265,12 +269,48 @@ std::string ShellWord(const std::string& path) {
 
 }  // namespace
 
-std::string MissingSettingsKeyText(const std::string& program, const std::string& key, const std::string& root,
-                                   const std::string& binDir) {
+namespace {
+
+// The settings tool and the installed settings folder (with its closing slash) of a program installed
+// in binDir, each as one shell word.
+void InstalledTool(const std::string& binDir, std::string* tool, std::string* folder) {
   std::filesystem::path bin = std::filesystem::path(binDir).lexically_normal();
   if (bin.filename().empty()) bin = bin.parent_path();
-  const std::string tool = ShellWord((bin / "kestro-settings").string());
-  const std::string folder = ShellWord((bin.parent_path() / "share/kestro/settings").string() + "/");
+  *tool = ShellWord((bin / "kestro-settings").string());
+  *folder = ShellWord((bin.parent_path() / "share/kestro/settings").string() + "/");
+}
+
+}  // namespace
+
+std::string SettingsToolWord(const std::string& binDir) {
+  std::string tool, folder;
+  InstalledTool(binDir, &tool, &folder);
+  return tool;
+}
+
+std::string UnusableSettingValueText(const std::string& program, const std::string& key, const std::string& name,
+                                     const std::string& why, const std::string& root, const std::string& binDir) {
+  std::string tool, folder;
+  InstalledTool(binDir, &tool, &folder);
+  return program + ": the value " + name + " of the settings key " + key + " under " + root +
+         " cannot be used: " + why + "\nPut its default back with\n  " + tool + " remove " + ShellWord(key) + " " +
+         ShellWord(name) + " && " + tool + " install " + folder + "*.defaults\n";
+}
+
+std::string MissingProfileText(const std::string& program, const std::string& profilePath, const std::string& binDir) {
+  std::string tool, folder;
+  InstalledTool(binDir, &tool, &folder);
+  struct stat st {};
+  const bool exists = ::stat(profilePath.c_str(), &st) == 0;
+  return program + ": no usable font in the profile " + profilePath +
+         (exists ? "" : " (it does not exist)") + "\nSettings are per user. Make this user's profile with\n  " + tool +
+         " install-profile " + folder + "*.ini\n";
+}
+
+std::string MissingSettingsKeyText(const std::string& program, const std::string& key, const std::string& root,
+                                   const std::string& binDir) {
+  std::string tool, folder;
+  InstalledTool(binDir, &tool, &folder);
   return program + ": cannot open the settings key " + key + " under " + root +
          "\nSettings are per user. Make this user's settings with\n  " + tool + " install " + folder +
          "*.defaults\n  " + tool + " install-profile " + folder + "*.ini\n";

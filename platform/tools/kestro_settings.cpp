@@ -3,10 +3,11 @@
 //   kestro-settings install FILE...        create keys from defaults files; existing values stay
 //   kestro-settings install-profile FILE...   merge profile files (name.ini) into the settings
 //                                          folder's file of that name; existing values stay
-//   kestro-settings list KEY               print every value of a key
-//   kestro-settings get KEY NAME           print one value
+//   kestro-settings list KEY               print every value of a key, as stored
+//   kestro-settings get KEY NAME           print one value, as stored
 //   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex; the text after sz: is stored
 //                                          as given, escapes being a rule of the files only)
+//   kestro-settings remove KEY NAME        remove one value; install puts its default back
 //   kestro-settings root                   print the folder that holds the keys
 //   kestro-settings --help                 the usage, on standard output
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ const char kUsage[] =
     "       kestro-settings install-profile FILE... add missing entries of profile files (kestro.ini)\n"
     "       kestro-settings list KEY                print every value of a key\n"
     "       kestro-settings get KEY NAME            print one value\n"
-    "       kestro-settings set KEY NAME TYPE:VALUE change or add one value\n"
+    "       kestro-settings set KEY NAME TYPE:VALUE change or add one value of a key that exists\n"
+    "       kestro-settings remove KEY NAME         remove one value (install then puts its default back)\n"
     "       kestro-settings root                    print the folder that holds the keys\n"
     "       kestro-settings --help                  print this text\n"
     "\n"
@@ -41,10 +44,46 @@ const char kUsage[] =
     "  'Software\\Valdane Electronics N.V.\\Kestro\\Settings'\n"
     "TYPE is one of\n"
     "  sz     text, as given (no line break)              sz:DejaVu Sans,8,1\n"
-    "  dword  whole number, 0 to 4294967295 (0x for hex)  dword:100\n"
-    "  hex    bytes, as pairs of hex digits               hex:081a325c\n";
+    "  dword  decimal, 0 to 4294967295 (0x for hex)       dword:100\n"
+    "  hex    bytes, as pairs of hex digits               hex:081a325c\n"
+    "list and get print NAME, TYPE and VALUE, a tab between them, the value as stored: the text of\n"
+    "an sz value as set took it after sz:, a dword in decimal.\n"
+    "install makes the keys; set and remove change only a key that exists. A value that a program\n"
+    "cannot use goes back to its default with remove and then install of the defaults file, e.g.\n"
+    "  kestro-settings remove KEY Font0 && kestro-settings install share/kestro/settings/*.defaults\n";
 
-const char kTypes[] = "sz:TEXT, dword:NUMBER (0 to 4294967295, 0x for hex) or hex:BYTES (pairs of hex digits)";
+const char kTypes[] = "sz:TEXT, dword:NUMBER (decimal 0 to 4294967295, 0x for hex) or hex:BYTES (pairs of hex digits)";
+
+// Values as stored, one a line: name, type and value with a tab between them; the text of an sz value
+// as it is held (as "set" takes it), not in the key file's escaped form.
+std::string StoredForm(const SettingValues& values) {
+  std::string out;
+  for (const auto& [name, v] : values) {
+    if (v.type == SettingType::String) {
+      out += name + "\tsz\t" + v.text + "\n";
+    } else {
+      // Numbers and bytes have no escapes: the file's own form, with the name as held.
+      const std::string line = FormatSettingValues({{"n", v}});
+      out += name + line.substr(1);
+    }
+  }
+  return out;
+}
+
+// The key's values; nothing, with a message naming the key (or the reason its file was refused), when
+// the key cannot be read.
+std::optional<SettingValues> ReadExistingKey(const FileSettingsStore& store, const std::string& key) {
+  std::string error;
+  auto values = store.ReadKey(key, &error);
+  if (!values) {
+    if (error.empty())
+      std::cerr << "kestro-settings: the key " << key << " does not exist under " << store.root()
+                << " (keys are made by kestro-settings install FILE.defaults)\n";
+    else
+      std::cerr << "kestro-settings: " << error << "\n";
+  }
+  return values;
+}
 
 // An argument in a message, its line breaks shown as \r and \n.
 std::string Shown(const std::string& text) {
@@ -114,12 +153,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((cmd == "list" && argc == 3) || (cmd == "get" && argc == 4)) {
-    std::string error;
-    auto values = store.ReadKey(argv[2], &error);
-    if (!values) {
-      std::cerr << "kestro-settings: " << (error.empty() ? "no key " + std::string(argv[2]) : error) << "\n";
-      return 1;
-    }
+    auto values = ReadExistingKey(store, argv[2]);
+    if (!values) return 1;
     if (cmd == "get") {
       auto it = values->find(argv[3]);
       if (it == values->end()) {
@@ -127,9 +162,22 @@ int main(int argc, char** argv) {
         return 1;
       }
       SettingValues one{{it->first, it->second}};
-      std::cout << FormatSettingValues(one);
+      std::cout << StoredForm(one);
     } else {
-      std::cout << FormatSettingValues(*values);
+      std::cout << StoredForm(*values);
+    }
+    return 0;
+  }
+  if (cmd == "remove" && argc == 4) {
+    auto values = ReadExistingKey(store, argv[2]);
+    if (!values) return 1;
+    if (values->count(argv[3]) == 0) {
+      std::cerr << "kestro-settings: no value " << argv[3] << " in key " << argv[2] << "\n";
+      return 1;
+    }
+    if (!store.Delete(argv[2], argv[3])) {
+      std::cerr << "kestro-settings: cannot write the key " << argv[2] << " (" << store.KeyFile(argv[2]) << ")\n";
+      return 1;
     }
     return 0;
   }
@@ -153,6 +201,7 @@ int main(int argc, char** argv) {
       std::cerr << "kestro-settings: bad value: " << value << " (give " << kTypes << ")\n";
       return 1;
     }
+    if (!ReadExistingKey(store, argv[2])) return 1;
     std::string error;
     if (!store.Set(argv[2], name, parsed, &error)) {
       std::cerr << "kestro-settings: " << (error.empty() ? "cannot write " + name + " in key " + argv[2] : error) << "\n";

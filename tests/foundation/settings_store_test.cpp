@@ -277,6 +277,100 @@ TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
   }
 }
 
+// dword values are decimal unless written with 0x, in the tool and in the files alike: a leading 0
+// makes no octal number.
+TEST(SettingsTool, DwordValuesAreDecimalUnlessHex) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  const struct Case {
+    const char* text;
+    bool taken;
+    uint32_t number;
+  } cases[] = {
+      {"010", true, 10}, {"08", true, 8},   {"0", true, 0},          {"4294967295", true, 0xFFFFFFFFu},
+      {"0x10", true, 16}, {"0X1f", true, 31}, {"0xffffffff", true, 0xFFFFFFFFu},
+      {"0x", false, 0},  {"0x1g", false, 0}, {"+1", false, 0},        {" 1", false, 0},
+      {"-0", false, 0},  {"4294967296", false, 0}, {"0x100000000", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SettingValue v;
+    EXPECT_EQ(ParseSettingArgument(std::string("dword:") + c.text, &v), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(v, SettingValue::Dword(c.number));
+    }
+    std::map<std::string, SettingValues> keys;
+    std::string error;
+    EXPECT_EQ(ParseSettingsDefaults(std::string("[K]\nX = dword:") + c.text + "\n", &keys, &error), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(keys["K"]["X"], SettingValue::Dword(c.number));
+    }
+  }
+  // Through the tool, into the key file.
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+  ASSERT_TRUE(FileSettingsStore().CreateKey("A\\B"));
+  std::string out;
+  EXPECT_EQ(test::RunProgram({tool, "set", "A\\B", "Delay", "dword:010"}, "", &out), 0);
+  EXPECT_EQ(test::RunProgram({tool, "set", "A\\B", "Wait", "dword:08"}, "", &out), 0);
+  EXPECT_EQ(Text(test::ReadFileBytes(FileSettingsStore().KeyFile("A\\B"))), "Delay\tdword\t10\nWait\tdword\t8\n");
+}
+
+// get and list print values as stored, the text of an sz value as set took it; set and remove on a
+// key that does not exist say so and how keys are made, creating nothing; remove takes one value
+// away, and install puts its default back.
+TEST(SettingsTool, ValuesAsStoredMissingKeysAndRemove) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+  const std::string defaults = "[A\\B]\nFont0 = sz:DejaVu Sans,7,1\nDelay = dword:100\n";
+  test::WriteFileBytes(dir.File("key.defaults"), std::vector<uint8_t>(defaults.begin(), defaults.end()));
+  std::string out;
+  ASSERT_EQ(test::RunProgram({tool, "install", dir.File("key.defaults")}, "", &out), 0);
+  ASSERT_EQ(test::RunProgram({tool, "set", "A\\B", "Path", "sz:C:\\temp\\new"}, "", &out), 0);
+  ASSERT_EQ(test::RunProgram({tool, "set", "A\\B", "Blob", "hex:0aff"}, "", &out), 0);
+  out.clear();
+  EXPECT_EQ(test::RunProgram({tool, "get", "A\\B", "Path"}, "", &out), 0);
+  EXPECT_EQ(out, "Path\tsz\tC:\\temp\\new\n");
+  out.clear();
+  EXPECT_EQ(test::RunProgram({tool, "list", "A\\B"}, "", &out), 0);
+  EXPECT_EQ(out, "Blob\thex\t0aff\nDelay\tdword\t100\nFont0\tsz\tDejaVu Sans,7,1\nPath\tsz\tC:\\temp\\new\n");
+
+  // An empty Font0 is a value like any other: install keeps it; remove and install put it back.
+  ASSERT_EQ(test::RunProgram({tool, "set", "A\\B", "Font0", "sz:"}, "", &out), 0);
+  ASSERT_EQ(test::RunProgram({tool, "install", dir.File("key.defaults")}, "", &out), 0);
+  EXPECT_EQ(FileSettingsStore().GetString("A\\B", "Font0"), "");
+  out.clear();
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" remove 'A\\B' Font0 2>&1", tool}, "", &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(FileSettingsStore().Get("A\\B", "Font0").has_value());
+  EXPECT_EQ(FileSettingsStore().GetString("A\\B", "Path"), "C:\\temp\\new") << "the other values stay";
+  ASSERT_EQ(test::RunProgram({tool, "install", dir.File("key.defaults")}, "", &out), 0);
+  EXPECT_EQ(FileSettingsStore().GetString("A\\B", "Font0"), "DejaVu Sans,7,1");
+  out.clear();
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" remove 'A\\B' Nothing 2>&1", tool}, "", &out), 1);
+  EXPECT_EQ(out, "kestro-settings: no value Nothing in key A\\B\n");
+
+  // A key that does not exist.
+  const std::string missing = "kestro-settings: the key A\\C does not exist under " + dir.path() +
+                              "/kestro (keys are made by kestro-settings install FILE.defaults)\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"set", "A\\C", "Ports", "sz:/dev/ttyS0"}, {"remove", "A\\C", "Ports"}, {"get", "A\\C", "Ports"},
+           {"list", "A\\C"}}) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> command = {"sh", "-c", "\"$0\" \"$@\" 2>&1", tool};
+    command.insert(command.end(), args.begin(), args.end());
+    out.clear();
+    EXPECT_EQ(test::RunProgram(command, "", &out), 1);
+    EXPECT_EQ(out, missing);
+    EXPECT_FALSE(std::filesystem::exists(FileSettingsStore().KeyFile("A\\C")));
+  }
+  // The help tells both.
+  out.clear();
+  ASSERT_EQ(test::RunProgram({tool, "--help"}, "", &out), 0);
+  for (const char* text : {"remove KEY NAME", "as stored", "decimal", "remove KEY Font0 && kestro-settings install"})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+}
+
 // The files the tool is given are opened only as regular files: a FIFO without a writer (whose
 // plain open waits for good) and a folder are refused at once, naming the file.
 TEST(SettingsTool, ANamedFileThatIsNoRegularFileIsRefused) {

@@ -52,6 +52,17 @@ rc=$?
   fail "simremote --link replaced a regular file"
 grep -q "not replaced" "$work/err" || fail "simremote --link over a regular file: no reason given: $(cat "$work/err")"
 
+# The README's "$XDG_RUNTIME_DIR/kestro-remote" with the variable unset: the remote says that it is
+# empty and makes nothing in the root folder.
+in_root=/kestro-remote-options-test-$$
+printf 'x\n' | env -u XDG_RUNTIME_DIR timeout 20 "$sim" --link "$in_root" >"$work/out" 2>"$work/err"
+rc=$?
+[ $rc -eq 1 ] || fail "simremote --link $in_root without XDG_RUNTIME_DIR: exit status $rc, expected 1"
+[ -e "$in_root" ] || [ -L "$in_root" ] && { rm -f "$in_root" "$in_root.lock"; fail "simremote made $in_root"; }
+[ -e "$in_root.lock" ] && { rm -f "$in_root.lock"; fail "simremote made $in_root.lock"; }
+grep -q "^kestro-simremote: XDG_RUNTIME_DIR is empty, so the link $in_root would be made in the root folder" "$work/err" ||
+  fail "simremote --link $in_root without XDG_RUNTIME_DIR: $(cat "$work/err")"
+
 mkdir "$work/dir"
 timeout 20 "$sim" --link "$work/dir" </dev/null >/dev/null 2>&1 && fail "simremote --link over a folder: exit status 0"
 [ -d "$work/dir" ] || fail "simremote --link removed a folder"

@@ -12,6 +12,9 @@
 #     names on its output the key it could not open and the command that makes it, and ends with 255;
 #     after the README's two lines that make a user's settings (from its "Set up") it asks for the
 #     model again and downloads;
+#   - the same user with an empty "Font0" (set by kestro-settings): "not properly installed" again, and
+#     the output names the value and its key and gives the line that puts its default back; that
+#     line, typed as printed, brings the value of the defaults file back and the download runs;
 #   - "kill $!" typed right after the remote's start: the remote ends and removes its link and lock file,
 #     also in a shell that already runs another job (as after an earlier run of the recipe), which stays.
 # The lines are read from README.md itself, so the README and this test cannot drift apart.
@@ -54,7 +57,8 @@ clone=$work/clone
 mkdir -p "$clone/install/bin"
 ln -s "$build" "$clone/build"
 ln -s "$source_dir/tests" "$clone/tests"
-ln -s "$editor" "$clone/install/bin/KestroEdit"
+# A copy, not a link: the editor names the settings tool and files beside the program it runs from.
+cp "$editor" "$clone/install/bin/KestroEdit" || fail "copying the editor"
 ln -s "$settings" "$clone/install/bin/kestro-settings"
 # The installed settings files, as scripts/run installs them.
 mkdir -p "$clone/install/share/kestro/settings"
@@ -198,15 +202,36 @@ download 6
 [ "$status" = 0 ] || fail "second user: echo \$? printed '$status', expected 0: $(between 5 6)"
 wait_file "$received" 60 || fail "second user: the remote saved nothing to $received"
 
+# ---- A value the editor cannot use: an empty Font0 ----
+# "install" keeps a value that is set; the line the editor prints removes it and installs again.
+type_line "./install/bin/kestro-settings set '$key' Font0 sz:"
+rm -f "$received"
+download 7
+[ "$status" = 255 ] || fail "empty Font0: echo \$? printed '$status', expected 255: $(between 6 7)"
+[ $answered -eq 1 ] || fail "empty Font0: $answered windows answered, expected the not-installed message"
+between 6 7 | grep -qF "KestroEdit: the value Font0 of the settings key $key under $work/second-user/kestro cannot be used: it is empty" ||
+  fail "empty Font0: the output does not name the value: $(between 6 7)"
+repair=$(between 6 7 | grep -E '^  .*/kestro-settings remove .* Font0 && .*/kestro-settings install .*\*\.defaults$' | sed 's/^  //')
+[ -n "$repair" ] || fail "empty Font0: the output gives no line that repairs it: $(between 6 7)"
+type_line "$repair"
+type_line "./install/bin/kestro-settings get '$key' Font0"
+mark 8 60 || fail "no prompt after the repair line"
+# The value of the editor's defaults file (resources/settings/editor.defaults).
+between 7 8 | grep -qxF "Font0	sz	DejaVu Sans,7,1" || fail "the repair line did not bring Font0 back: $(between 7 8)"
+download 9
+[ $answered -ge 2 ] || fail "after the repair: $answered windows answered, expected the model question and the closing message"
+[ "$status" = 0 ] || fail "after the repair: echo \$? printed '$status', expected 0: $(between 8 9)"
+wait_file "$received" 60 || fail "after the repair: the remote saved nothing to $received"
+
 # ---- The end of the remote ----
 type_line "$kill_line"
-mark 7 60 || fail "no prompt after $kill_line"
+mark 10 60 || fail "no prompt after $kill_line"
 deadline=$((SECONDS + $(limit 60)))
 while [ $SECONDS -lt $deadline ] && { [ -L "$link" ] || [ -e "$link.lock" ]; }; do sleep 0.1; done
 [ -L "$link" ] && fail "the remote's link stayed after $kill_line"
 [ -e "$link.lock" ] && fail "the remote's lock file stayed after $kill_line"
 type_line "jobs"
-mark 8 60 || fail "no answer to jobs after $kill_line"
-between 7 8 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 7 8)"
+mark 11 60 || fail "no answer to jobs after $kill_line"
+between 10 11 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 7 8)"
 
 end_test

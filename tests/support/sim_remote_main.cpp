@@ -397,6 +397,15 @@ int main(int argc, char** argv) {
   remote.SetIrHandler([](bool sending) { std::cout << (sending ? "IR sending" : "IR stopped") << std::endl; });
   LinkLock lock;
   std::string device;
+  // "$XDG_RUNTIME_DIR/kestro-remote" with the variable unset or empty names a link in the root folder.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!link.empty() && (!runtime || !*runtime) && link.size() > 1 && link[0] == '/' &&
+      link.find('/', 1) == std::string::npos) {
+    std::cerr << "kestro-simremote: XDG_RUNTIME_DIR is empty, so the link " << link
+              << " would be made in the root folder; set XDG_RUNTIME_DIR to a folder only you can use, or give "
+                 "--link a path in a folder of your own\n";
+    return 1;
+  }
   if (!link.empty()) {
     const int held = HoldDevice(remote.path());
     if (held < 0) {

@@ -235,6 +235,31 @@ void CDovFrame::FreeGdiCache() {
   for (int z = 0; z < count_; ++z) children_[zOrder_[z]]->FreeGdiCache();
 }
 
+std::vector<int> CDovFrame::ChildrenCutBy(int32_t width, int32_t height) const {
+  std::vector<int> cut;
+  for (int z = 0; z < count_; ++z) {
+    const int s = zOrder_[z];
+    const CDovItem* child = children_[s];
+    if (!child) continue;
+    const int64_t right = int64_t{x_[s]} + child->GetWidth(), bottom = int64_t{y_[s]} + child->GetHeight();
+    if ((width < GetWidth() && right > width) || (height < GetHeight() && bottom > height)) cut.push_back(s);
+  }
+  return cut;
+}
+
+void CDovFrame::SmallestSizeHoldingChildren(int32_t* width, int32_t* height) const {
+  int64_t w = 0, h = 0;
+  for (int z = 0; z < count_; ++z) {
+    const int s = zOrder_[z];
+    if (const CDovItem* child = children_[s]) {
+      w = std::max<int64_t>(w, int64_t{x_[s]} + child->GetWidth());
+      h = std::max<int64_t>(h, int64_t{y_[s]} + child->GetHeight());
+    }
+  }
+  *width = static_cast<int32_t>(std::min<int64_t>(w, GetWidth()));
+  *height = static_cast<int32_t>(std::min<int64_t>(h, GetHeight()));
+}
+
 void CDovFrame::SetSize(int32_t width, int32_t height) {
   if (background_) {
     width = std::min<int32_t>(width, background_->GetWidth());

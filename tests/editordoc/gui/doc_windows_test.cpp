@@ -3,6 +3,8 @@
 // the merge and revert dialogs, the name entry, the jump and the delay dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/button.h>
@@ -370,7 +372,9 @@ TEST(ConnectErrorDialog, ListsEveryPortBehindDetails) {
   wxString text = hint->GetLabel();
   text.Replace("\n", " ");
   EXPECT_NE(text.Find("setting \"Ports\" of the key " + key), wxNOT_FOUND) << text;
-  EXPECT_NE(text.Find("kestro-settings set " + key + " Ports sz:/dev/ttyUSB0"), wxNOT_FOUND) << text;
+  // The command names the settings tool where it is installed, beside the running program.
+  const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kestro-settings").string();
+  EXPECT_NE(text.Find(wxString::FromUTF8(" " + tool + " set ") + key + " Ports sz:/dev/ttyUSB0"), wxNOT_FOUND) << text;
   EXPECT_NE(text.Find("KESTRO_PORTS"), wxNOT_FOUND) << text;
   EXPECT_GT(hint->GetPosition().y, list->GetPosition().y + list->GetSize().y - 1);
   // Collapsed at first; the button toggles.

@@ -184,18 +184,40 @@ TEST_F(GreyProgram, AnAssertionIsWrittenAndTheProgramGoesOn) {
 
 TEST_F(GreyProgram, AConfigurationThatCannotBeOpenedIsNamed) { CheckUnopenableConfigurationsAreNamed(); }
 
+// Without kestro.ini (removed, or a settings folder that is empty, as for a user who never made
+// settings) the box keeps its text and the output names the profile file and the command that makes it.
 TEST_F(GreyProgram, WithoutKestroIniTheProgramEnds) {
-  std::filesystem::remove(home_.File("config/kestro/kestro.ini"));
-  auto e = Start({empty_});
-  // The message stays open longer than the stand-in's first tick: nothing of the firmware runs
-  // behind it.
-  ASSERT_TRUE(Emulator::WaitForAWindow()) << e->Log();
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(e->AnswerBox()) << e->Log();
-  EXPECT_EQ(e->Wait(), 255) << e->Log();
-  EXPECT_NE(e->Log().find("No valid kestro.ini found"), std::string::npos) << e->Log();
-  EXPECT_EQ(e->Log().find("standin: tick"), std::string::npos) << e->Log();
-  EXPECT_TRUE(std::filesystem::exists(empty_));
+  const std::string ini = home_.File("config/kestro/kestro.ini");
+  for (const bool emptyFolder : {false, true}) {
+    SCOPED_TRACE(emptyFolder ? "an empty settings folder" : "kestro.ini removed");
+    if (emptyFolder) {
+      std::filesystem::remove_all(home_.File("config"));
+      std::filesystem::create_directories(home_.File("config"));
+    } else {
+      std::filesystem::remove(ini);
+    }
+    auto e = Start({empty_});
+    // The message stays open longer than the stand-in's first tick: nothing of the firmware runs
+    // behind it.
+    ASSERT_TRUE(Emulator::WaitForAWindow()) << e->Log();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(e->AnswerBox()) << e->Log();
+    EXPECT_EQ(e->Wait(), 255) << e->Log();
+    const std::string log = e->Log();
+    EXPECT_NE(log.find("No valid kestro.ini found"), std::string::npos) << log;
+    EXPECT_NE(log.find(": no usable font in the profile " + ini + " (it does not exist)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Settings are per user. Make this user's profile with\n  "), std::string::npos) << log;
+    const size_t command = log.find("/kestro-settings install-profile ");
+    EXPECT_NE(command, std::string::npos) << log;
+    if (command != std::string::npos) {
+      const std::string line = log.substr(command, log.find('\n', command) - command);
+      const std::string folder = "/share/kestro/settings/*.ini";
+      EXPECT_TRUE(line.size() > folder.size() && line.compare(line.size() - folder.size(), folder.size(), folder) == 0)
+          << line;
+    }
+    EXPECT_EQ(log.find("standin: tick"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(empty_));
+  }
 }
 
 TEST_F(GreyProgram, ATooSmallScreenEndsWithMinusOne) {

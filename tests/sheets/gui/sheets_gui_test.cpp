@@ -1079,6 +1079,89 @@ TEST_F(SheetsGui, CancelMarksNothingModifiedUnlessApplied) {
   }
 }
 
+// A frame keeps a size that holds what it holds, by its Dimension fields and by a new background
+// picture (which limits the frame to its size): frame Grp of rich_60301.kvf (100 x 50, holding Vol+,
+// 30 x 15 at 5, 5, by the file's bytes) refuses 20 x 10 and a 12 x 6 picture, naming Vol+ and the
+// smallest size that holds it, and takes 35 x 20; a frame that holds nothing takes both.
+TEST_F(SheetsGui, AFrameKeepsASizeThatHoldsWhatItHolds) {
+  if (!test::HaveProgram("convert")) GTEST_SKIP() << "no ImageMagick";
+  enum class Way { Dimension, Picture };
+  struct Case {
+    Way way;
+    bool children;
+    int width, height;  // typed, or the picture's size
+    bool taken;
+  };
+  const Case cases[] = {
+      {Way::Dimension, false, 20, 10, true}, {Way::Dimension, true, 20, 10, false},
+      {Way::Dimension, true, 35, 20, true},  {Way::Dimension, true, 34, 20, false},
+      {Way::Picture, false, 12, 6, true},    {Way::Picture, true, 12, 6, false},
+      {Way::Picture, true, 35, 20, true},
+  };
+  const std::string refusal =
+      "pixels the frame would leave \"Vol+\" outside it. A frame keeps a size that holds what it holds: at least 35 x "
+      "20 pixels.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.way == Way::Dimension ? "Dimension " : "picture ") << c.width << " x "
+                                    << c.height << (c.children ? ", frame Grp" : ", empty frame"));
+    TestDocument doc;
+    ASSERT_EQ(ReadRichAsZandor(doc, *core_), 0);
+    const RichHome home = FindRichHome(doc);
+    ASSERT_TRUE(home.panel && home.grp);
+    CDovFrame* frame = home.grp;
+    int slot = home.grpSlot;
+    if (!c.children) {
+      frame = new CDovFrame(100, 50);
+      slot = home.panel->AddChild(frame, 120, 100);
+      ASSERT_GE(slot, 0);
+    }
+    ASSERT_EQ(frame->GetChildCount(), c.children ? 1 : 0);
+    const std::string picture = MakeBmp("picture.bmp", c.width, c.height);
+    messages_.clear();
+    bool loaded = false, stayedOpen = false;
+    wxTheApp->CallAfter([&]() {
+      auto* sheet = ModalSheet<CPNLProp>();
+      if (!sheet) return;
+      if (c.way == Way::Dimension) {
+        sheet->SetActivePage(0);
+        static_cast<wxTextCtrl*>(sheet->m_generalPage.Control(1219))->SetValue(std::to_string(c.width));
+        static_cast<wxTextCtrl*>(sheet->m_generalPage.Control(1220))->SetValue(std::to_string(c.height));
+      } else {
+        sheet->SetActivePage(1);
+        loaded = sheet->m_iconsPage.LoadSlotFrom(0, picture);
+      }
+      sheet->PressOk();
+      stayedOpen = sheet->IsModal();
+      if (stayedOpen) sheet->PressCancel();
+    });
+    const int result = OpenFrameSheet(nullptr, &doc, frame, home.panel, slot, {});
+    if (c.way == Way::Picture) {
+      EXPECT_EQ(loaded, c.taken);
+    }
+    EXPECT_EQ(stayedOpen, c.way == Way::Dimension && !c.taken) << "a refused size keeps the page open";
+    EXPECT_EQ(result, stayedOpen ? wxID_CANCEL : wxID_OK);
+    if (c.taken) {
+      EXPECT_TRUE(messages_.empty()) << messages_.front();
+      EXPECT_EQ(frame->GetWidth(), c.width);
+      EXPECT_EQ(frame->GetHeight(), c.height);
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], "At " + std::to_string(c.way == Way::Dimension ? c.width : std::min(c.width, 100)) +
+                                  " x " + std::to_string(c.way == Way::Dimension ? c.height : std::min(c.height, 50)) +
+                                  " " + refusal);
+      EXPECT_EQ(frame->GetWidth(), 100);
+      EXPECT_EQ(frame->GetHeight(), 50);
+      EXPECT_EQ(frame->GetBackground(), nullptr);
+    }
+    // Every child lies inside its frame.
+    for (int z = 0; z < frame->GetChildCount(); ++z) {
+      const int s = frame->GetChildSlot(z);
+      EXPECT_LE(frame->GetChildX(s) + frame->GetChild(s)->GetWidth(), frame->GetWidth());
+      EXPECT_LE(frame->GetChildY(s) + frame->GetChild(s)->GetHeight(), frame->GetHeight());
+    }
+  }
+}
+
 // Opening the button, frame, panel and system sheets and pressing OK without a change saves the
 // same bytes as a plain open and save (the header's date and the checksum aside).
 TEST_F(SheetsGui, OkWithoutAChangeSavesTheSameBytes) {

@@ -247,15 +247,27 @@ void EditorSettings::ReadModes(ISettingsStore& store, const std::string& key) {
   if (dpi != 0 && dpi <= 10000) deviceDpi = static_cast<int>(dpi);
 }
 
-bool EditorSettings::ReadFonts(const ISettingsStore& store, const std::string& key) {
+bool EditorSettings::ReadFonts(const ISettingsStore& store, const std::string& key, std::string* why) {
   fonts.clear();
   auto values = store.ReadKey(key);
-  if (!values) return false;
+  if (!values) {
+    if (why) *why = "the key cannot be read";
+    return false;
+  }
   for (int n = 0; n < kMaxFontDefinitions; ++n) {
     auto it = values->find("Font" + std::to_string(n));
-    if (it == values->end() || it->second.type != SettingType::String) break;
+    std::string fault;
     FontEntry e;
-    if (!ParseFontDefinition(it->second.text, &e)) break;
+    if (it == values->end()) fault = "it is missing";
+    else if (it->second.type != SettingType::String) fault = "it is not text (sz)";
+    else if (it->second.text.empty()) fault = "it is empty";
+    else if (!ParseFontDefinition(it->second.text, &e)) fault = "\"" + it->second.text + "\" is no font";
+    if (!fault.empty()) {
+      if (why)
+        *why = fault + " (a font is FACE,POINTS[,MARK], at most " + std::to_string(kMaxFontDefinitionLength) +
+               " characters, such as \"DejaVu Sans,7\")";
+      break;
+    }
     fonts.push_back(e);
   }
   return !fonts.empty();

@@ -200,7 +200,15 @@ bool CEditorApp::InitInstance() {
   CreateBrushes();
 
   // 14. The font definitions; none at all ends the program.
-  if (!Settings().ReadFonts(*store_, settingsKey_)) return FailStartUp(true);
+  // The box keeps its one line; the output says which value could not be used and how to repair it.
+  std::string fontFault;
+  if (!Settings().ReadFonts(*store_, settingsKey_, &fontFault)) {
+    std::fputs(platform::UnusableSettingValueText("KestroEdit", settingsKey_, "Font0", fontFault,
+                                                  platform::FileSettingsStore::DefaultRoot(), installDir_)
+                   .c_str(),
+               stderr);
+    return FailStartUp(true);
+  }
 
   // 15. The two document templates.
   auto* manager = new CEditorDocManager;

@@ -1,6 +1,8 @@
 #include "kestro/app/gui/transfer_dlg.h"
 
 #include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -19,6 +21,7 @@
 #include "kestro/common/text_wrap.h"
 #include "kestro/link/KVFUtil.h"
 #include "kestro/platform/serial_port.h"
+#include "kestro/platform/settings_store.h"
 
 namespace kestro::app {
 
@@ -50,6 +53,18 @@ int WithProgress(const ITransferLink::Progress& progress, const std::function<in
 
 // Events from the worker to the dialog.
 enum WorkerEventKind { kEventCaption = 1, kEventBar = 2 };
+
+// Where the ports are set, its command naming the settings tool where it is installed: beside the
+// running program (scripts/run puts both in ./install/bin).
+std::string PortsHint() {
+  std::string hint = platform::kPortsSettingHint;
+  const std::string command = "kestro-settings set ";
+  const size_t at = hint.find(command);
+  if (at == std::string::npos) return hint;
+  const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  hint.replace(at, std::string("kestro-settings").size(), platform::SettingsToolWord(FileSystemPath(exe.GetPath())));
+  return hint;
+}
 
 }  // namespace
 
@@ -274,7 +289,7 @@ CConnectErrorDlg::CConnectErrorDlg(wxWindow* parent, const std::vector<int>& sta
   // Where the ports are set, wrapped to the list's width under it.
   hint_ = new wxStaticText(this, kPortsHintId, "");
   const auto hint_width_of = [this](const std::string& piece) { return hint_->GetTextExtent(WxText(piece)).x; };
-  hint_->SetLabel(WxText(WrapTextLines(platform::kPortsSettingHint, width, hint_width_of)));
+  hint_->SetLabel(WxText(WrapTextLines(PortsHint(), width, hint_width_of)));
   sizer->Add(hint_, 0, wxALL, 12);
   SetSizerAndFit(sizer);
   SetEscapeId(wxID_OK);

@@ -221,6 +221,13 @@ bool CIconsProp::LoadSlotFrom(int slot, const std::string& path) {
     Warn(GetWindow(), message->text);
     return false;
   }
+  if (m_checkBitmapSize) {
+    const std::string refusal = m_checkBitmapSize(bitmap->GetWidth(), bitmap->GetHeight());
+    if (!refusal.empty()) {
+      Warn(GetWindow(), refusal);
+      return false;
+    }
+  }
   CDovBitmap*& held = m_pBitmap[static_cast<size_t>(slot)];
   if (held && holdsReferences_) held->Release();
   held = bitmap.get();

@@ -135,6 +135,31 @@ void ApplyGeneral(CGeneralProp& page, CDovItem* element, CDovFrame* parentFrame,
   if (!hasBitmap) element->SetSize(page.m_nWidth, page.m_nHeight);
 }
 
+// Why a frame may not take width x height ("" when it may): the rule of the model (what it holds
+// stays inside it), with the children it would cut by name and the smallest size that holds them.
+std::string FrameSizeRefusal(const CDovFrame* frame, int32_t width, int32_t height) {
+  const std::vector<int> cut = frame->ChildrenCutBy(width, height);
+  if (cut.empty()) return std::string();
+  constexpr size_t kNamed = 5;
+  std::string names;
+  for (size_t i = 0; i < cut.size() && i < kNamed; ++i) {
+    const CDovItem* child = frame->GetChild(cut[i]);
+    const bool button = child->GetKind() == kItemButton;
+    const std::string label = button ? static_cast<const CDovButton*>(child)->GetLabel()
+                                     : static_cast<const CDovFrame*>(child)->GetLabel();
+    const std::string name =
+        label.empty() ? std::string(button ? "an unnamed button" : "an unnamed frame") : "\"" + Cp1252ToUtf8(label) + "\"";
+    const bool last = i + 1 == cut.size();
+    names += (i == 0 ? "" : last ? " and " : ", ") + name;
+  }
+  if (cut.size() > kNamed) names += " and " + std::to_string(cut.size() - kNamed) + " more";
+  int32_t w = 0, h = 0;
+  frame->SmallestSizeHoldingChildren(&w, &h);
+  return "At " + std::to_string(width) + " x " + std::to_string(height) + " pixels the frame would leave " + names +
+         " outside it. A frame keeps a size that holds what it holds: at least " + std::to_string(w) + " x " +
+         std::to_string(h) + " pixels.";
+}
+
 }  // namespace
 
 int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* frame, CDovFrame* parentFrame, int slot,
@@ -156,6 +181,12 @@ int OpenFrameSheet(wxWindow* parent, app::KVFDocument* document, CDovFrame* fram
   general.m_bHideId = true;
   FillGeneral(general, frame, parentFrame, slot);
   general.m_bSizeEnabled = frame->GetBackground() == nullptr;
+  // Neither a new size nor a new background (which limits the size to its own) may leave out what the
+  // frame holds.
+  general.m_checkSize = [frame](int w, int h) { return FrameSizeRefusal(frame, w, h); };
+  sheet.m_iconsPage.m_checkBitmapSize = [frame](int w, int h) {
+    return FrameSizeRefusal(frame, std::min<int32_t>(frame->GetWidth(), w), std::min<int32_t>(frame->GetHeight(), h));
+  };
   sheet.m_iconsPage.m_pBitmap[0] = frame->GetBackground();
   sheet.m_colorPage.m_bFrameMode = true;
   sheet.m_colorPage.m_nFrameBackIndex = Index(colours[0]);

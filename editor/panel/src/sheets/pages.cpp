@@ -162,6 +162,15 @@ void CGeneralProp::OnShowWindow(bool shown) {
   if (shown) EnableSize();
 }
 
+bool CGeneralProp::OnKillActive() {
+  if (!CPropertyPage::OnKillActive()) return false;
+  const std::string refusal = m_checkSize ? m_checkSize(m_nWidth, m_nHeight) : std::string();
+  if (refusal.empty()) return true;
+  if (Sheets().message) Sheets().message(GetWindow(), refusal, wxICON_WARNING);
+  if (wxWindow* width = Control(1219)) width->SetFocus();
+  return false;
+}
+
 // ---- CSysProp ----
 
 CSysProp::CSysProp() : CPropertyPage("IDD_175") {}

@@ -1,5 +1,8 @@
 #include "grey_app.h"
 
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
 #include <string>
 
 #include "emulator_frame.h"
@@ -7,6 +10,8 @@
 #include "kestro/emugrey/grey_shell.h"
 #include "kestro/firmware/grey_settings.h"
 #include "kestro/platform/profile_file.h"
+#include "kestro/platform/settings_store.h"
+#include "kestro/toolkit/file_names.h"
 
 namespace kestro::emugrey {
 
@@ -31,5 +36,10 @@ bool GreyEmulatorApp::ReadSettings(emushell::StartOptions* options) {
 }
 
 const char* GreyEmulatorApp::NoFontsText() const { return kNoValidIniText; }
+
+std::string GreyEmulatorApp::NoFontsRepair(const emushell::StartOptions& options) const {
+  const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  return platform::MissingProfileText(options.program, options.profilePath, toolkit::FileSystemPath(exe.GetPath()));
+}
 
 }  // namespace kestro::emugrey

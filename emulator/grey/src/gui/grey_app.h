@@ -12,6 +12,7 @@ class GreyEmulatorApp : public emushell::EmulatorApp {
   const emushell::ShellLayout& Layout() const override;
   bool ReadSettings(emushell::StartOptions* options) override;
   const char* NoFontsText() const override;
+  std::string NoFontsRepair(const emushell::StartOptions& options) const override;
 };
 
 }  // namespace kestro::emugrey

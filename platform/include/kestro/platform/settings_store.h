@@ -126,6 +126,19 @@ bool ParseSettingArgument(const std::string& type_and_value, SettingValue* out);
 // them, for a program installed in the folder binDir (".../bin", beside kestro-settings).
 std::string MissingSettingsKeyText(const std::string& program, const std::string& key, const std::string& root,
                                    const std::string& binDir);
+// The settings tool installed beside a program in binDir (".../bin/kestro-settings"), as one shell word.
+std::string SettingsToolWord(const std::string& binDir);
+
+// What a program whose profile file (kestro.ini) gives it no font prints on standard error: the
+// file (and whether it exists) and the install step's command that adds the profile's entries, for a
+// program installed in binDir.
+std::string MissingProfileText(const std::string& program, const std::string& profilePath, const std::string& binDir);
+
+// What a program prints on standard error when a value of its key cannot be used: the value, the key,
+// the folder, why (`why`), and the line that puts the value's default back (remove it, then the install
+// step fills it again), for a program installed in binDir.
+std::string UnusableSettingValueText(const std::string& program, const std::string& key, const std::string& name,
+                                     const std::string& why, const std::string& root, const std::string& binDir);
 
 // The defaults file read by the install step:
 //   [Software\Maker\Program\1.0.0\Settings]

@@ -101,7 +101,8 @@ class EditorSettings {
   // "developer", "symbols", "dpi": each written as 0 when missing.
   void ReadModes(platform::ISettingsStore& store, const std::string& key);
   // Empties the font table and reads "Font0".."Font63" up to the first missing or malformed one.
-  bool ReadFonts(const platform::ISettingsStore& store, const std::string& key);
+  // False when not even "Font0" can be used; *why (when given) then says what is wrong with it.
+  bool ReadFonts(const platform::ISettingsStore& store, const std::string& key, std::string* why = nullptr);
   // "Delay" clamped, as an unsigned number, to 100..99900.
   void ClampDelay();
 

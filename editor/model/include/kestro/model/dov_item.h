@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kestro/model/dov_action_list.h"
 #include "kestro/model/life_mark.h"
@@ -119,6 +120,13 @@ class CDovFrame : public CDovItem {
   const std::array<uint8_t, kMaxChildren>& GetZOrder() const { return zOrder_; }
   // The element is a child or, through child frames, a descendant.
   bool Contains(const CDovItem* element) const;
+  // The size rule of a frame that holds elements: a new size keeps what it holds. The slots (in
+  // z-order, back first) of the children that a size of width x height would cut: those whose right
+  // or bottom edge lies past an edge that the new size moves in. Empty when the size may be taken.
+  std::vector<int> ChildrenCutBy(int32_t width, int32_t height) const;
+  // The smallest size that cuts no child: the children's right and bottom edges, each no more than
+  // the frame's own width and height (a child already reaching past an edge holds it where it is).
+  void SmallestSizeHoldingChildren(int32_t* width, int32_t* height) const;
   // The front-most element under px, py. x0, y0 give this frame's top-left corner and come back as
   // the element's. Returns the frame that directly holds it (slot: its slot there), or nullptr.
   CDovFrame* HitTest(int32_t px, int32_t py, int* slot, int32_t* x0, int32_t* y0);

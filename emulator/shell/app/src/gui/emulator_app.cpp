@@ -127,6 +127,7 @@ bool EmulatorApp::OnInit() {
   frame_->Show();
   frame_->Update();
   if (!frame_->StartFirmware()) {
+    std::fputs(NoFontsRepair(options).c_str(), stderr);
     FatalMessage(frame_, NoFontsText());
     frame_->services().Exit();
     frame_->Destroy();

@@ -5,6 +5,7 @@
 #include <wx/wx.h>
 
 #include <memory>
+#include <string>
 
 #include "kestro/emushell/layout.h"
 #include "kestro/platform/settings_store.h"
@@ -29,6 +30,9 @@ class EmulatorApp : public wxApp {
   virtual bool ReadSettings(StartOptions* options);
   // The message when the firmware asked for no font.
   virtual const char* NoFontsText() const;
+  // What goes on standard error before that message: where the fonts were looked for and how a user
+  // makes them ("" for nothing more).
+  virtual std::string NoFontsRepair(const StartOptions&) const { return std::string(); }
   // Called once the window runs (for the program's tests).
   virtual void OnStarted(EmulatorFrame&) {}
   // Shows the message on standard error and in a box.

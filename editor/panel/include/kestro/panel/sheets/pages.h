@@ -76,6 +76,9 @@ class CGeneralProp : public CPropertyPage {
   FontMaps m_fonts;
   bool m_bSizeEnabled = true;
   bool m_bHideId = false;
+  // The opener's check of a new width and height: "" when the element may take them, else why not
+  // (the page then stays open on the width field).
+  std::function<std::string(int width, int height)> m_checkSize;
 
   void OnName();
   // Enables or disables the width and height fields after m_bSizeEnabled.
@@ -85,6 +88,7 @@ class CGeneralProp : public CPropertyPage {
   void DoDataExchange() override;
   void OnInitDialog() override;
   void OnShowWindow(bool shown) override;
+  bool OnKillActive() override;
 };
 
 // The older pages the frame and panel sheet keeps but never shows.
@@ -134,6 +138,9 @@ class CIconsProp : public CPropertyPage {
   std::array<CDovBitmap*, 4> m_pBitmap{};
   int m_nRequiredWidth = -1;
   int m_nRequiredHeight = -1;
+  // The opener's check of a loaded picture's width and height: "" when it may be taken, else why not
+  // (the slot then stays as it was).
+  std::function<std::string(int width, int height)> m_checkBitmapSize;
   int m_nMode;
 
   void LoadSlot(int slot);
