@@ -1,6 +1,7 @@
 // kestro-simremote started without options is a remote that a self-downloading program written by the
 // editor for the colour Zandor family (format 0x60301) accepts, and that the editor takes
 // for that model.
+#include <atomic>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -73,7 +74,8 @@ TEST(SimRemoteProgram, DefaultsSuitTheEditorsSelfDownloaders) {
   ASSERT_EQ(remote.path().rfind("/dev/", 0), 0u) << remote.path();
   test::ScopedEnv ports("KESTRO_PORTS", remote.path());
   std::unique_ptr<DeviceLink> link = MakeSerialDeviceLink();
-  ASSERT_TRUE(link->FindDevice());
+  const std::atomic<bool> no_stop{false};
+  ASSERT_TRUE(link->FindDevice(no_stop));
   uint32_t first = 0, second = 0;
   ASSERT_EQ(link->GetCapabilities("kvf", &first, &second), 0);
   // The format the editor writes for the Zandor family, in both words.

@@ -11,7 +11,7 @@
 #include "kestro/firmware/grey_settings.h"
 #include "kestro/platform/profile_file.h"
 #include "kestro/platform/settings_store.h"
-#include "kestro/toolkit/file_names.h"
+#include "kestro/gui/file_names.h"
 
 namespace kestro::emugrey {
 
@@ -39,7 +39,7 @@ const char* GreyEmulatorApp::NoFontsText() const { return kNoValidIniText; }
 
 std::string GreyEmulatorApp::NoFontsRepair(const emushell::StartOptions& options) const {
   const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-  return platform::MissingProfileText(options.program, options.profilePath, toolkit::FileSystemPath(exe.GetPath()));
+  return platform::MissingProfileText(options.program, options.profilePath, gui::FileSystemPath(exe.GetPath()));
 }
 
 }  // namespace kestro::emugrey
