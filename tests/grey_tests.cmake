@@ -80,7 +80,7 @@ kestro_grey_test(runtime_tests LIBS kestro_fwruntime_grey kestro_codedb kestro_c
   StoreImage.AcceptedImageChecks StoreImage.MemoryIsKeptUntilAFileLoadIsRequested
   StoreImage.RevertBringsBackTheFirstImage StoreImage.RevertCopyIsReplacedOnlyByAFreshLoadThatAsksForIt
   StoreImage.SaveWritesAFileThatLoadsAgain StoreImage.SaveWritesNothingForAPairThatDoesNotMatch
-  StoreImage.LowMemoryBelow2560FreeBytes StoreImage.TooLargeFileIsNotRead
+  StoreImage.SaveRefusesAFileThisUserMayNotWrite StoreImage.LowMemoryBelow2560FreeBytes StoreImage.TooLargeFileIsNotRead
   StoreImage.AccessIsBoundedByTheMemory Records.PanelWidgets Records.Devices Device.KeysAndLabels
   GoldenRich.* GoldenEmpty.* Table/StoreErrors.* Table/DamagedRecords.* Table/Activity.*
   Table/CorruptStructures.* Edits.FieldSettersWriteReferencesAndNewTexts

@@ -368,15 +368,15 @@ TEST_F(DownloadProgram, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
   const struct {
     const char* what;
     std::vector<std::string> wrapper;
-    const char* reason;
+    std::string detail;  // the writer's line: what it could not do and the system's reason
   } cases[] = {
       {"another user's folder",
        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "HOME=" + dir_.File("config")},
-       "Permission denied"},
+       "cannot save " + dist + "/!temp!.kvf: the folder " + dist + " must be writable for a safe save (Permission denied)"},
       {"a read-only mount",
        {"unshare", "-m", "sh", "-c", "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
         dist},
-       "Read-only file system"},
+       "cannot create a temporary file beside " + dist + "/!temp!.kvf: Read-only file system"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,8 +384,7 @@ TEST_F(DownloadProgram, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
     // The box breaks its long lines: they are compared with the breaks taken as blanks.
     EXPECT_TRUE(Contains(Unbroken(log_), Unbroken("message \"Could not create a temporary file! It is possible that there "
                                                   "is not enough free harddisk space.\\n\\nFolder: " + dist +
-                                                  "\\ncannot create a temporary file beside " + dist +
-                                                  "/!temp!.kvf: " + c.reason +
+                                                  "\\n" + c.detail +
                                                   "\\nThe program makes its copy beside itself: run it from a "
                                                   "folder you may write in.\" \"KVF Downloader\"")))
         << log_;

@@ -8,7 +8,8 @@
 #   - an export that reaches the editor's file-size limit (set on the running editor with prlimit;
 #     the editor ignores SIGXFSZ from its start, so the write fails with EFBIG) shows a box that says
 #     more than the one line of the success box: the failure text, then the file and the system's
-#     reason on a line of their own, so the box is taller; nothing is left at the name;
+#     reason after it, so the box is larger (taller, or wider where its icon sets the height);
+#     nothing is left at the name;
 #   - with a configuration open, an export to the configuration's own file (the file dialog's own
 #     "Replace?" answered) is refused with a message, the dialog comes back, and the configuration
 #     keeps every byte.
@@ -88,8 +89,8 @@ if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 40); then
   success_size=$message_size
   prlimit --pid "$pid" --fsize=16: || fail "prlimit"
   if file_command e "$work/limited.txt" 'Export Grid Definitions' && answer_message export-past-the-limit; then
-    [ "${message_size#*x}" -gt "${success_size#*x}" ] ||
-      fail "the failed export's box ($message_size) is no taller than the success box ($success_size)"
+    [ "${message_size#*x}" -gt "${success_size#*x}" ] || [ "${message_size%x*}" -gt "${success_size%x*}" ] ||
+      fail "the failed export's box ($message_size) is no larger than the success box ($success_size)"
   fi
   [ ! -e "$work/limited.txt" ] || fail "a file was left at limited.txt"
   kill "$pid"; wait "$pid" 2>/dev/null; pid=
