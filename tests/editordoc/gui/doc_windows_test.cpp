@@ -165,12 +165,14 @@ TEST(TransferDialog, NoTemporaryFileNamesTheFolderAndWhyAndSendsNothing) {
   test::ScopedEnv ports("KESTRO_PORTS", remote.path());
 
   std::vector<std::string> seen;
-  wxWindow* answered = nullptr;
+  // A box is told by its X window: a later box may be made at the address of the one before.
+  std::string answered;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     wxGenericMessageDialog* box = test::ShownMessageBox();
-    if (!box || box == answered || XWindowId(box).empty()) return;
-    answered = box;
+    const std::string id = box ? XWindowId(box) : std::string();
+    if (id.empty() || id == answered) return;
+    answered = id;
     seen.push_back(test::MessageBoxText(box));
     if (test::Xdotool({"windowfocus", "--sync", XWindowId(box)})) test::Xdotool({"key", "Return"});
   });

@@ -174,12 +174,14 @@ TEST(PackFileDialog, TypedRefusedNamesShowTheirMessageAndTheDialogStays) {
     bool dialogOpen;
   };
   std::vector<Seen> seen;
-  wxWindow* answered = nullptr;
+  // Each box is told by its X window: the next box may be made at the address of the one before.
+  std::string answered;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     wxGenericMessageDialog* box = test::ShownMessageBox();
-    if (!box || box == answered || test::XWindowId(box).empty()) return;
-    answered = box;
+    const std::string id = box ? test::XWindowId(box) : std::string();
+    if (id.empty() || id == answered) return;
+    answered = id;
     seen.push_back({test::MessageBoxText(box), Hooks::StdText(name->GetValue()), dlg.IsModal() && dlg.IsShown()});
     if (test::Xdotool({"windowfocus", "--sync", test::XWindowId(box)})) test::Xdotool({"key", "Return"});
   });
