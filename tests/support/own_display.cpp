@@ -35,8 +35,10 @@ OwnDisplay::OwnDisplay(const std::string& screen) {
       ::dup2(null, 2);
     }
     // -noreset: no reset when the last client goes, which a next client could meet half done.
+    // -r: no auto-repeat. On a busy machine a typed key's release can come later than the repeat
+    // delay, and the server would then type the key twice.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
+             "-r", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
