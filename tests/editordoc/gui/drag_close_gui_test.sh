@@ -40,9 +40,9 @@ mkdir -p "$work/files"
 file=$work/files/rich_60301.kvf
 title='^KestroEdit \[Zandor\] - rich_60301.kvf'
 # The windows the rows ask for: the main window, the splash screen, the editor's boxes and the
-# floating copy (all titled as the program), the progress windows of the load and the save; menus
-# have no title.
-expected_windows="$title( \\[modified\\])?\$|^KestroEdit\$|^Loading Configuration into KestroEdit|^Saving RC device Configuration"
+# floating copy (all titled as the program), the main window once its configuration has closed on
+# the way out, the progress windows of the load and the save; menus have no title.
+expected_windows="$title( \\[modified\\])?\$|^KestroEdit\$|^KestroEdit \\[Zandor\\]\$|^Loading Configuration into KestroEdit|^Saving RC device Configuration"
 # Rows of the tree (as tree_edit_gui_test.sh counts them).
 row() { echo $((104 + 22 * $1 + $1 / 2)); }
 # Frame Grp of the saved file $1: its x and y on the panel, its width and height. The frame record
