@@ -43,8 +43,9 @@ endfunction()
 # a program starved of the processor still shows each of them. `ctest -j` starts tests in falling
 # order of COST (where it has no times of an earlier run, as in a fresh clone): such tests go before
 # the quick ones, and the longest of them (COST in seconds, about what it takes in the sanitizer
-# build) first, so that none of them is left running alone at the end.
-set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 1 TIMEOUT 900 COST 60)
+# build) first, so that none of them is left running alone at the end. They carry the label
+# "program" (`ctest -LE program` leaves them out).
+set(KESTRO_PROGRAM_TEST_PROPERTIES PROCESSORS 1 TIMEOUT 900 COST 60 LABELS program)
 
 # kestro_program_script(<name> <script> <screenshots> [COST seconds] [ARGS ...])
 # A test script under CMAKE_CURRENT_SOURCE_DIR that starts a virtual X server and programs under it,
