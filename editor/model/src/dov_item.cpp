@@ -260,24 +260,6 @@ void CDovFrame::SmallestSizeHoldingChildren(int32_t* width, int32_t* height) con
   *height = static_cast<int32_t>(std::min<int64_t>(h, GetHeight()));
 }
 
-void CDovFrame::HoldChildren(bool top, bool left, int32_t* dx, int32_t* dy) const {
-  if (count_ == 0) return;
-  int32_t leftMost = INT32_MAX, topMost = INT32_MAX;
-  for (int z = 0; z < count_; ++z) {
-    const int s = zOrder_[z];
-    if (!children_[s]) continue;
-    leftMost = std::min(leftMost, x_[s]);
-    topMost = std::min(topMost, y_[s]);
-  }
-  int32_t width = 0, height = 0;
-  SmallestSizeHoldingChildren(&width, &height);
-  // Moving in: a left edge to the right, a right edge to the left (and so on vertically).
-  if (left && *dx > 0) *dx = std::min(*dx, std::max<int32_t>(leftMost, 0));
-  if (!left && *dx < 0) *dx = std::max(*dx, width - GetWidth());
-  if (top && *dy > 0) *dy = std::min(*dy, std::max<int32_t>(topMost, 0));
-  if (!top && *dy < 0) *dy = std::max(*dy, height - GetHeight());
-}
-
 void CDovFrame::SetSize(int32_t width, int32_t height) {
   if (background_) {
     width = std::min<int32_t>(width, background_->GetWidth());

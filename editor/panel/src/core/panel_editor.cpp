@@ -448,8 +448,17 @@ void PanelEditor::ResizeSelection(bool top, bool left, int* dx, int* dy, bool by
   if (top && *dy > 0) *dy = std::min(*dy, H - y - 1);
   if (!top && *dy < 0) *dy = std::max(*dy, 1 - y - h);
   CDovFrame* asFrame = IsFrame(e) ? static_cast<CDovFrame*>(e) : nullptr;
-  // A frame stops at what it holds.
-  if (asFrame) asFrame->HoldChildren(top, left, dx, dy);
+  if (asFrame) {
+    for (int z = 0; z < asFrame->GetChildCount(); ++z) {
+      const int s = asFrame->GetChildSlot(z);
+      const CDovItem* c = asFrame->GetChild(s);
+      const int cx = asFrame->GetChildX(s), cy = asFrame->GetChildY(s);
+      if (left && *dx > 0) *dx = std::min(*dx, cx + c->GetWidth() - 1);
+      if (!left && *dx < 0) *dx = std::max(*dx, cx + 1 - w);
+      if (top && *dy > 0) *dy = std::min(*dy, cy + c->GetHeight() - 1);
+      if (!top && *dy < 0) *dy = std::max(*dy, cy + 1 - h);
+    }
+  }
   if (*dx == 0 && *dy == 0) return;
   const Rect before{x, y, w, h};
   const Point beforeSel{rcSel_.x, rcSel_.y};

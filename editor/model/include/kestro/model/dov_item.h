@@ -127,12 +127,6 @@ class CDovFrame : public CDovItem {
   // The smallest size that cuts no child: the children's right and bottom edges, each no more than
   // the frame's own width and height (a child already reaching past an edge holds it where it is).
   void SmallestSizeHoldingChildren(int32_t* width, int32_t* height) const;
-  // The same rule for edges that move one at a time (the panel view's drags and resize keys): limits
-  // the steps of the moving edges (the left edge when `left`, else the right one, by dx; the top edge
-  // when `top`, else the bottom one, by dy) so that the frame stops at what it holds: a left or top
-  // edge moving in stops at the children's left-most or top-most edge, a right or bottom edge at the
-  // smallest size that holds them. An edge that a child already reaches past does not move in.
-  void HoldChildren(bool top, bool left, int32_t* dx, int32_t* dy) const;
   // The front-most element under px, py. x0, y0 give this frame's top-left corner and come back as
   // the element's. Returns the frame that directly holds it (slot: its slot there), or nullptr.
   CDovFrame* HitTest(int32_t px, int32_t py, int* slot, int32_t* x0, int32_t* y0);
