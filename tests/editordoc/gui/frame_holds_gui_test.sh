@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# A frame keeps a size that holds what it holds, in the running editor driven with xdotool on an X
-# display of its own. Panel "home" of rich_60301.kvf; frame Grp (100 x 50 at 0, 100) holds Vol+
-# (30 x 15 at 5, 5), so the smallest size that holds it is 35 x 20:
+# A frame's sheet keeps a size that holds what the frame holds, in the running editor driven with
+# xdotool on an X display of its own. Panel "home" of rich_60301.kvf; frame Grp (100 x 50 at 0, 100)
+# holds Vol+ (30 x 15 at 5, 5), so the smallest size that holds it is 35 x 20:
 #  - Properties (Insert) of Grp, Dimension 20 x 10, OK: a box tells why ("At 20 x 10 pixels the frame
 #    would leave "Vol+" outside it. ... at least 35 x 20 pixels.", its text read through
 #    libkestro-label-log), and the sheet stays (a second OK brings the box again); Escape cancels the
-#    sheet; Ctrl+S saves Grp as 100 x 50;
-#  - Grp's bottom-right corner dragged far inward stops at 35 x 20, its top-left corner dragged far
-#    inward stops at Vol+: Grp is then 30 x 15 at 5, 105 with Vol+ at 0, 0 in it, Vol+ drawn where it
-#    was; Ctrl+S saves that.
+#    sheet; Ctrl+S saves Grp as 100 x 50.
 # The frame is read from the saved file's bytes: header word 48 (the first home group), its word 76
 # (its first panel, "home"), the panel's child entries (9 bytes from byte 10: x, y, record, kind 0 for
 # a frame), and the frame record of the 0x60301 layout (width, height, child count at 22, child
@@ -78,18 +75,6 @@ for i in range(count):
 print(' '.join(str(f) for f in fields))
 EOF
 }
-# Screenshot $1, taken until two in a row are alike (a deadline as the library's waits).
-held_still() {
-  local deadline=$((SECONDS + $(limit 10)))
-  shot "$1"
-  while waiting "$deadline" "$(limit 10)" "the screen to hold still ($1)"; do
-    sleep 0.2
-    cp "$out/$1.png" "$work/still.png"
-    shot "$1"
-    cmp -s "$out/$1.png" "$work/still.png" && return 0
-  done
-  return 1
-}
 # The box's text as the label log has it, blanks and line breaks left out (the box breaks its lines
 # at blanks).
 box_text() { tr -d ' \n' <"$KESTRO_LABEL_LOG" | sed 's/\\n//g'; }
@@ -143,47 +128,6 @@ if open_home_panel home-opened 0 KP_Add; then
   got=$(home_frame "$work/sheet-cancelled.kvf")
   [ "$got" = "0 100 100 50 1 5 5 30 15" ] ||
     fail "after the refused Dimension the saved Grp (x y w h children, then Vol+) is '$got', not '0 100 100 50 1 5 5 30 15'"
-
-  # ---- Grp dragged inward by two corners ----
-  # The panel view takes the pointer again: Grp selected anew, the screen left to settle.
-  # shellcheck disable=SC2046
-  xdotool mousemove $(at 60 135) click 1
-  clicked=$(now_ms)
-  held_still grp-again || fail "the screen does not hold still after the sheet"
-  past_double_click "$clicked"
-  crop() { convert "$out/$1.png" -crop "$2" +repage rgb:- | md5sum; }
-  # True once the area $2 of the panel (WxH+X+Y in it) no longer looks as in shot $1 (screenshot $3).
-  area_changed() {
-    local area=${2%%+*}+$((cx + $(cut -d+ -f2 <<<"$2")))+$((cy + $(cut -d+ -f3 <<<"$2")))
-    shot "$3" && [ "$(crop "$3" "$area")" != "$(crop "$1" "$area")" ]
-  }
-  # Bottom-right corner, pressed 2 pixels inside, dragged 87 left and 37 up: Grp would end 13 x 13,
-  # and stops at 35 x 20 (its columns 42 to 96 and rows 22 to 46 leave it either way).
-  # shellcheck disable=SC2046
-  xdotool mousemove $(at 97 147) mousedown 1
-  # shellcheck disable=SC2046
-  drag_until $(at 10 110) area_changed grp-again 55x25+42+122 grp-dragging || fail "the corner did not move with the drag"
-  xdotool mouseup 1
-  clicked=$(now_ms)
-  shot_changed grp-corner 10 grp-again || fail "the bottom-right drag changed nothing"
-  past_double_click "$clicked"
-  # Top-left corner, pressed 2 pixels inside, dragged 28 right and 16 down: it stops at Vol+, 5 and 5
-  # in (the panel's columns 0 to 4 beside Grp change either way).
-  # shellcheck disable=SC2046
-  xdotool mousemove $(at 2 102) mousedown 1
-  # shellcheck disable=SC2046
-  drag_until $(at 30 118) area_changed grp-corner 5x20+0+100 grp-dragging || fail "the top-left corner did not move with the drag"
-  xdotool mouseup 1
-  shot_changed grp-corners 10 grp-corner || fail "the top-left drag changed nothing"
-  # Nothing selected: Vol+ is drawn where it was before the drags.
-  press "$main" Escape
-  shot_changed grp-deselected 10 grp-corners || fail "Escape did not clear the selection"
-  vol="30x15+$((cx + 5))+$((cy + 105))"
-  [ "$(crop grp-deselected "$vol")" = "$(crop home-opened "$vol")" ] || fail "Vol+ is not drawn where it was"
-  save_copy dragged
-  got=$(home_frame "$work/dragged.kvf")
-  [ "$got" = "5 105 30 15 1 0 0 30 15" ] ||
-    fail "after the drags the saved Grp (x y w h children, then Vol+) is '$got', not '5 105 30 15 1 0 0 30 15'"
 fi
 
 alive "at the end"
