@@ -63,7 +63,7 @@ learning_box_says() {
   label_text | grep -qF "$1" || fail "$2: the box says: $(label_text)"
   answer "$box" Return || fail "$2: the box stayed"
 }
-# A valid 20-byte record: the learned code of the fixture, as hex.
+# The fixture's learned record (20 bytes: 2 pairs once, 1 repeated), as hex.
 learned_hex() { od -An -tx1 -v "$fixtures/ir/learned_code.bin" | tr -d ' \n'; }
 
 row_relearn() {

@@ -32,9 +32,9 @@ double_click_power() {
   done
   [ -n "$sheet" ]
 }
-# Starts the editor (the arguments before the file go to run_editor's environment through env) on
-# the copy of rich_20001.kvf and opens the sheet of "Power": sets main, sheet and sx (the sheet's
-# left edge). The main window is made narrower and the sheet moved beside it.
+# Starts the editor (run_editor) on the copy of rich_20001.kvf and opens the sheet of "Power": sets
+# main, sheet and sx (the sheet's left edge). The main window is made narrower and the sheet moved
+# beside it.
 open_power_sheet() {
   local id deadline
   run_editor "$work/files/rich_20001.kvf"
