@@ -192,6 +192,21 @@ for size in 8388611 2147483648; do
   done
 done
 
+# --log-commands tells each command the remote takes, in order, among what it did: a stop that came
+# before a "cap kvf" is told before it, and its "IR stopped" between them.
+start_sim --log-commands
+if [ -c "$sim_path" ]; then
+  printf 'irstop\rcap kvf\r' >"$sim_path"
+  deadline=$((SECONDS + 20))
+  while [ $SECONDS -lt $deadline ] && [ "$(wc -l <"$work/sim.out")" -lt 4 ]; do sleep 0.05; done
+  [ "$(tail -n +2 "$work/sim.out")" = "command irstop
+IR stopped
+command cap kvf" ] || fail "simremote --log-commands told: $(tail -n +2 "$work/sim.out")"
+else
+  fail "simremote --log-commands: no device: $(cat "$work/sim.err")"
+fi
+kill $sim_pid; wait $sim_pid
+
 # --help explains every option on stdout; -h is the same.
 "$sim" --help >"$work/out" 2>"$work/err" || fail "simremote --help: exit status $?"
 "$sim" -h >"$work/out-h" 2>>"$work/err" || fail "simremote -h: exit status $?"
@@ -201,7 +216,8 @@ cmp -s "$work/out" "$work/out-h" || fail "simremote -h: not the help of --help"
 "$settings" -h >"$work/settings-out-h" 2>>"$work/err" || fail "kestro-settings -h: exit status $?"
 grep -q "^usage: kestro-settings " "$work/settings-out" && cmp -s "$work/settings-out" "$work/settings-out-h" ||
   fail "kestro-settings -h: not the help of --help"
-for option in --link --config --save --caps --capable --compress --learn --silent --modified --time-scale KESTRO_PORTS; do
+for option in --link --config --save --caps --capable --compress --learn --silent --modified --time-scale --log-commands \
+  KESTRO_PORTS; do
   grep -q -- "$option" "$work/out" || fail "simremote --help does not explain $option"
 done
 # The largest learned record the editor takes: its 1032-byte buffer holds eight 128-byte blocks, 1024

@@ -213,6 +213,10 @@ void SimRemote::SetIrHandler(IrHandler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   ir_handler_ = std::move(handler);
 }
+void SimRemote::SetCommandHandler(CommandHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  command_handler_ = std::move(handler);
+}
 void SimRemote::SetReply(const std::string& command, const std::string& reply) {
   std::lock_guard<std::mutex> lock(mutex_);
   replies_[command] = reply;
@@ -421,6 +425,12 @@ void SimRemote::Execute(const std::string& command) {
   std::vector<uint8_t> configuration, learn;
   bool compress = false;
   int hold = 0;
+  CommandHandler told;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    told = command_handler_;
+  }
+  if (told) told(command);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.push_back(command);

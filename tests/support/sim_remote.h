@@ -107,6 +107,10 @@ class SimRemote {
   // Called when the remote starts sending an IR code ("irstart" took it: true) and when it stops.
   using IrHandler = std::function<void(bool sending)>;
   void SetIrHandler(IrHandler handler);
+  // Called with each command as the remote takes it (without its carriage return), before it is
+  // answered or carried out: on the remote's thread, in the order the commands came.
+  using CommandHandler = std::function<void(const std::string& command)>;
+  void SetCommandHandler(CommandHandler handler);
 
   // ---- The forms of a configuration ----
   // What a remote keeps of the bytes a download brought: a file in the MLZO form is unpacked (cut to
@@ -190,6 +194,7 @@ class SimRemote {
   bool prompt_after_reboot_ = true;
   DownloadHandler download_handler_;
   IrHandler ir_handler_;
+  CommandHandler command_handler_;
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::deque<std::string>> queued_;
   std::string break_reply_ = "!";

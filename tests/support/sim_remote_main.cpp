@@ -33,6 +33,7 @@ constexpr char kHelp[] =
     "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
     "                        [--compress] [--learn FILE] [--learn-stalls] [--learn-stalls-once]\n"
     "                        [--silent] [--modified] [--learn-holds SECONDS] [--time-scale PERCENT]\n"
+    "                        [--log-commands]\n"
     "\n"
     "A simulated remote control on a pseudo-terminal. It prints the device path of its serial port on the\n"
     "first line and runs until it gets SIGINT (Ctrl+C), SIGTERM (kill) or SIGHUP (its terminal closes),\n"
@@ -81,6 +82,9 @@ constexpr char kHelp[] =
     "  --modified           the configuration on the remote is marked as changed there, so a download\n"
     "                       first asks before replacing it\n"
     "  --time-scale PERCENT the remote's own waits, in percent of the real ones (1 to 100, default 100)\n"
+    "  --log-commands       tell each command the remote takes on standard output, as \"command TEXT\" in\n"
+    "                       the order they came, among the lines that tell what the remote did (\"IR\n"
+    "                       sending\", \"IR stopped\", \"received ...\")\n"
     "\n"
     "Example (both the editor and a self-downloading program accept it):\n"
     "  kestro-simremote --link \"$XDG_RUNTIME_DIR/kestro-remote\" --save \"$XDG_RUNTIME_DIR/got.kvf\" \\\n"
@@ -97,6 +101,7 @@ int Usage(bool asked) {
   std::cerr << "usage: kestro-simremote [--link PATH] [--config FILE] [--save FILE] [--caps C1,C2] [--capable C]\n"
                "                        [--compress] [--learn FILE] [--learn-stalls] [--learn-stalls-once]\n"
                "                        [--silent] [--modified] [--learn-holds SECONDS] [--time-scale PERCENT]\n"
+               "                        [--log-commands]\n"
                "(kestro-simremote --help explains each option)\n";
   return 2;
 }
@@ -306,7 +311,8 @@ int main(int argc, char** argv) {
   // The default capability words are those of the Zandor family, a colour remote, which
   // both the editor and a self-downloading program written by it accept.
   uint32_t cap1 = 0x60301, cap2 = 0x60301, capable = 0, scale = 100;
-  bool have_capable = false, compress = false, silent = false, modified = false, learnStalls = false, learnStallsOnce = false;
+  bool have_capable = false, compress = false, silent = false, modified = false, learnStalls = false, learnStallsOnce = false,
+       logCommands = false;
   uint32_t learnHold = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -341,6 +347,8 @@ int main(int argc, char** argv) {
       silent = true;
     } else if (a == "--modified") {
       modified = true;
+    } else if (a == "--log-commands") {
+      logCommands = true;
     } else if (a == "--help" || a == "-h") {
       return Usage(true);
     } else {
@@ -395,6 +403,10 @@ int main(int argc, char** argv) {
   });
   // Each IR send is told on standard output too, for tests that wait for the remote to send.
   remote.SetIrHandler([](bool sending) { std::cout << (sending ? "IR sending" : "IR stopped") << std::endl; });
+  // With --log-commands each command too, as it comes: a test sees the order in which a program
+  // talked to the remote.
+  if (logCommands)
+    remote.SetCommandHandler([](const std::string& command) { std::cout << "command " << command << std::endl; });
   LinkLock lock;
   std::string device;
   // "$XDG_RUNTIME_DIR/kestro-remote" with the variable unset or empty names a link in the root folder.

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The IR code dialog and the remote's link in the running editor, driven with xdotool on an X
+# display of its own, on rich_20001.kvf (Quorin, a Jet database) from the sheet of button "Power",
+# code "[C] TV On". One row a run:
+#   relearn           a learning the remote holds (45 s, as a remote waits for a handset), cancelled
+#                     with Escape, and Learn IR again at once: the wait "Learn IR Code" shows while
+#                     the cancelled learning still holds the link, no box says that the link is
+#                     busy, the second learning reaches the remote only once the first has given up,
+#                     and the code the remote then sends is taken: "Learning completed
+#                     successfully", and the saved file holds it;
+#   held-test         Test IR held with the mouse, Tab to Learn IR and Space, then the release: the
+#                     remote stops sending before it is told anything else (the held send owns the
+#                     link until it is let go), the learning follows, and a click on Test IR sends
+#                     and stops again;
+#   missing-database  the IR code database setting names a file that does not exist (in an existing
+#                     folder, in a missing one): the box that opens with the dialog says that it does
+#                     not exist; a damaged file is said to be damaged.
+# What the remote took is read from its log (kestro-simremote --log-commands), the boxes' texts
+# from the labels the editor gave them (libkestro-label-log). Screenshots in the output folder.
+#   ir_link_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR ROW
+# Exits 77 (skipped) without Xvfb, xdotool, ImageMagick or the label log.
+set -uo pipefail
+
+build=$1
+out=$2
+fixtures=$3
+row=$4
+KESTRO_GUI_ARGS=("$0" "$@")
+KESTRO_GUI_TOOLS="xdotool import convert cmp od"
+. "$(dirname "$0")/../../support/editor_gui_lib.sh"
+. "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
+. "$(dirname "$0")/ir_link_lib.sh"
+labels_so=$build/tests/libkestro-label-log.so
+[ -f "$labels_so" ] || { echo "no label log built"; exit 77; }
+export KESTRO_LABEL_LOG=$work/labels.log
+# The sanitizer runtime lets the label log come first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+# The editor loads the label log; the script's own tools do not.
+run_editor() {
+  XDG_CONFIG_HOME=$cfg LD_PRELOAD=$labels_so "$editor" "$@" >"$work/editor.log" 2>&1 &
+  pid=$!
+}
+busy_sentence='The RC device is still busy with the learning that was cancelled.'
+learned_sentence='Learning completed successfully'
+
+# Ends the editor by File > Exit (questions answered No) and checks that it ended cleanly ($1 says
+# after what).
+exit_editor() {
+  local deadline question
+  menu_command "$main" alt+f x || fail "$1: the File menu did not open"
+  deadline=$((SECONDS + $(limit 60)))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    if question=$(message_box 0); then answer "$question" alt+n; else sleep 0.05; fi
+  done
+  wait_exit 60 || fail "$1: exit status $? after File > Exit"
+  grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "$1: the editor complained"
+}
+# The box of a learning's end: its text holds $1 (fails with $2 otherwise); answered with Return.
+learning_box_says() {
+  local box
+  if ! box=$(wait_box); then fail "$2: no box came"; return 1; fi
+  shot "$3"
+  label_text | grep -qF "$1" || fail "$2: the box says: $(label_text)"
+  answer "$box" Return || fail "$2: the box stayed"
+}
+# The fixture's learned record (20 bytes: 2 pairs once, 1 repeated), as hex.
+learned_hex() { od -An -tx1 -v "$fixtures/ir/learned_code.bin" | tr -d ' \n'; }
+
+row_relearn() {
+  local learning first_click seen_wait=0 box learned saved
+  mkdir -p "$work/files"
+  "$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
+  ir_settings "$work/files/rcir.mdb"
+  # The first learning is held 45 s and then left unanswered: its worker gives up some 11 s later.
+  # The next one is answered with the fixture's record.
+  start_link_sim --learn-stalls-once --learn-holds 45 --learn "$fixtures/ir/learned_code.bin"
+  open_power_sheet || { fail "no sheet for Power"; return; }
+  open_tv_on_click
+  wait_ir_dialog || { fail "no IR code dialog for [C] TV On"; return; }
+  learn_ir click 1
+  first_click=$(now_ms)
+  learning=$(wait_window '^Learn IR Code$' 60) || { shot no-learn-wait; fail "Learn IR showed no wait"; return; }
+  wait_sim "command irlearn 5000" 1 "the remote to take the first learning" || fail "the first learning reached no remote"
+  answer "$learning" Escape || { fail "Escape did not cancel the learning"; return; }
+  : >"$KESTRO_LABEL_LOG"
+  past_double_click "$first_click"
+  learn_ir click 1
+  # Until the second learning reaches the remote (once the first has given up), the wait shows and
+  # no box comes. A box seen is that learning's end only when the remote has taken it by then.
+  local deadline=$((SECONDS + $(limit 150)))
+  while [ "$(sim_count "command irlearn 5000")" -lt 2 ]; do
+    if box=$(message_box 0); then
+      [ "$(sim_count "command irlearn 5000")" -ge 2 ] && break
+      shot busy-box
+      fail "Learn IR again while the cancelled learning held the link showed a box: $(label_text)"
+      answer "$box" Return
+      return
+    fi
+    if [ $seen_wait = 0 ] && learning=$(visible '^Learn IR Code$' | head -1); then
+      seen_wait=1
+      shot second-wait
+      [ "$(sim_count "command irlearn 5000")" -eq 1 ] ||
+        fail "the second Learn IR came only after the first learning had given up: it shows nothing"
+    fi
+    waiting "$deadline" "$(limit 150)" "the second learning to reach the remote" ||
+      { fail "the second learning never reached the remote"; break; }
+    sleep 0.05
+  done
+  [ $seen_wait = 1 ] || fail "Learn IR again showed no wait"
+  label_text | grep -qF "$busy_sentence" && fail "the busy sentence was shown: $(label_text)"
+  learning_box_says "$learned_sentence" "the second learning" learned || return
+  # OK ends the dialog, the sheet's OK too, and a save writes the learned code, which the fixture
+  # holds nowhere.
+  xdotool mousemove $((dx + 275)) $((dy + 540)) click 1
+  wait_unmapped "$dialog" 60 || fail "OK did not end the IR code dialog"
+  xdotool mousemove $((sx + 245)) 660 click 1
+  wait_unmapped "$sheet" 60 || fail "OK did not end the sheet"
+  saved=$(file_stamp "$work/files/rich_20001.kvf")
+  press "$main" ctrl+s
+  wait_saved "$work/files/rich_20001.kvf" "$saved" 60 || fail "Ctrl+S saved nothing"
+  learned=$(learned_hex)
+  [ ${#learned} -eq 40 ] || fail "the fixture's record is not the 20 bytes expected: $learned"
+  od -An -tx1 -v "$fixtures/kvf/rich_20001.kvf" | tr -d ' \n' | grep -q "$learned" &&
+    fail "the fixture already holds the learned code"
+  od -An -tx1 -v "$work/files/rich_20001.kvf" | tr -d ' \n' | grep -q "$learned" ||
+    fail "the saved file lacks the learned code $learned"
+  exit_editor "after the second learning"
+}
+
+row_held_test() {
+  local after grab_why
+  mkdir -p "$work/files"
+  "$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
+  ir_settings "$work/files/rcir.mdb"
+  start_link_sim --learn "$fixtures/ir/learned_code.bin"
+  open_power_sheet || { fail "no sheet for Power"; return; }
+  open_tv_on_click
+  wait_ir_dialog || { fail "no IR code dialog for [C] TV On"; return; }
+  # The dialog takes the keyboard as a window manager gives it to a window just shown (the test's
+  # display has none: the keys would go on to the sheet, where they do nothing).
+  xdotool windowfocus --sync "$dialog"
+  # Held: the press gives Test IR the keyboard focus, Tab takes it on to Learn IR, and Space
+  # presses that while the mouse still holds Test IR down.
+  test_ir mousedown 1
+  wait_sim "IR sending" 1 "the remote to send while Test IR is held" || { fail "Test IR held sent nothing"; xdotool mouseup 1; return; }
+  shot held
+  xdotool key Tab
+  xdotool key space
+  wait_sim "command irlearn 5000" 1 "the learning to reach the remote" || fail "Space on Learn IR during the hold learned nothing"
+  xdotool mouseup 1
+  learning_box_says "$learned_sentence" "the learning during the hold" learned
+  # What the remote took after it began sending: the stop first, then the learning.
+  after=$(sim_lines | sed -n '/^IR sending$/,$p' | sed -n '2,3p' | paste -sd'|')
+  [ "$after" = "command irstop|IR stopped" ] ||
+    fail "after it began sending the remote took: $(sim_lines | sed -n '/^IR sending$/,$p' | tail -n +2 | paste -sd'|')"
+  grab_why=$("$build/tests/kestro-pointer-grab") || fail "after the hold: $grab_why (the editor holds the pointer)"
+  # The link is free again: a click on Test IR sends and stops.
+  test_ir click 1
+  wait_sim "IR stopped" 2 "the remote to stop after a click on Test IR" || fail "a click on Test IR after the learning sent no stop"
+  [ "$(sim_count "IR sending")" -eq 2 ] || fail "a click on Test IR after the learning: $(sim_count "IR sending") sends in all, expected 2"
+  message_box 0 >/dev/null && { shot test-box; fail "a click on Test IR after the learning showed a box: $(label_text)"; }
+  answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
+  answer "$sheet" Escape || fail "the sheet stayed after Escape"
+  exit_editor "after the hold"
+}
+
+row_missing_database() {
+  local name path expected box case_no=0
+  mkdir -p "$work/files"
+  head -c 4096 /dev/urandom >"$work/files/damaged.mdb"
+  # name|database path|the sentence its box must hold
+  while IFS='|' read -r name path expected; do
+    case_no=$((case_no + 1))
+    ir_settings "$path"
+    open_power_sheet || { fail "$name: no sheet for Power"; continue; }
+    : >"$KESTRO_LABEL_LOG"
+    open_tv_on_click
+    if box=$(wait_box); then
+      shot "$name"
+      label_text | grep -qF "The IR code database $path $expected" ||
+        fail "$name: the box says: $(label_text)"
+      answer "$box" Return || fail "$name: the box stayed"
+    else
+      fail "$name: no box"
+    fi
+    if wait_ir_dialog; then
+      answer "$dialog" Escape || fail "$name: the IR code dialog stayed after Escape"
+    else
+      fail "$name: no IR code dialog after the box"
+    fi
+    answer "$sheet" Escape || fail "$name: the sheet stayed after Escape"
+    exit_editor "$name"
+  done <<EOF
+missing-file|$work/files/absent.mdb|does not exist
+missing-folder|$work/files/absent/rcir.mdb|does not exist
+damaged|$work/files/damaged.mdb|cannot be read: it is damaged
+EOF
+}
+
+case $row in
+  relearn) row_relearn ;;
+  held-test) row_held_test ;;
+  missing-database) row_missing_database ;;
+  *) echo "unknown row $row"; exit 2 ;;
+esac
+stop_sim
+
+echo "screenshots in $out"
+if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"
+exit 1
