@@ -38,45 +38,12 @@ XDG_CONFIG_HOME=$cfg "$settings" set "$key" "IR Location" "sz:$work/files/loop.m
 cp "$fixtures/kvf/rich_20001.kvf" "$work/files/rich_20001.kvf"
 title='^KestroEdit \[Quorin\] - rich_20001.kvf$'
 
-# Starts the editor on rich_20001.kvf (Quorin: its first family of the format) and opens the sheet
-# of button "Power" of panel "home": sets main, sheet and sx (the sheet's left edge). The main
+# The sheet of "Power" (open_power_sheet, double_click_power) as the link scripts open it: the main
 # window is made narrower and the sheet moved beside it, so that the File menu and the close box of
 # the panel window stay in view.
-# Double-clicks "Power" at (239, 120) of the open home panel until its sheet shows (tried again
-# while the frame still opens); the sheet's window in $sheet.
-double_click_power() {
-  local attempt wait
-  sheet=
-  for attempt in $(seq 1 60); do
-    xdotool mousemove 239 120 click --repeat 2 --delay 80 1
-    for wait in 1 2 3 4 5 6 7 8 9 10; do
-      sheet=$(visible '^Button Properties - Power$' | head -1)
-      [ -n "$sheet" ] && break 2
-      sleep 0.1
-    done
-  done
-  [ -n "$sheet" ]
-}
-open_power_sheet() {
-  local id deadline
-  run_editor "$work/files/rich_20001.kvf"
-  deadline=$((SECONDS + $(limit 60)))
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(visible '^Select Configuration$' | head -1)
-    [ -n "$id" ] && { press "$id" Return; wait_unmapped "$id" 60; break; }
-    sleep 0.1
-  done
-  main=$(wait_main "$title" 60 1) || return 1
-  # The tree's first home panel opens; "Power" lies at (239, 120) in its frame, and a double click
-  # on it opens the sheet (tried again while the frame still opens).
-  open_home_panel home-panel || return 1
-  double_click_power || { shot no-sheet; return 1; }
-  xdotool windowsize --sync "$main" 780 700
-  xdotool windowmove --sync "$sheet" 800 0
-  sx=800
-  row=1
-}
+. "$(dirname "$0")/ir_link_lib.sh"
 open_power_sheet || { fail "no sheet for Power"; echo "0 passed, 1 failed"; exit 1; }
+row=1
 
 # While the sheet is open the editor's other windows take no input: a click on the File menu opens
 # nothing and one on the close box of the panel window closes nothing. A click on an action row
