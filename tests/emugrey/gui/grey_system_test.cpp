@@ -329,6 +329,12 @@ bool ShowsOffer(const Lcd& lcd) {
   return lcd.Marked(20, 120, 220, 190) > 300 && lcd.Marked(40, 235, 110, 263) > 100 &&
          lcd.Marked(130, 235, 200, 263) > 100 && lcd.Marked(0, 272, 240, 296) == 0;
 }
+// The open device tab names the device: its name bar, (150,37)-(235,64), black with the name in
+// white and nothing else (a step page once left the tab's plain dark-grey body there).
+bool NamesTheDeviceOnItsTab(const Lcd& lcd) {
+  const int all = 86 * 28, black = lcd.Black(150, 37, 236, 65), white = all - lcd.Marked(150, 37, 236, 65);
+  return black > all / 2 && white > 20 && black + white == all;
+}
 // The brand page: its list at the top, the keyboard below.
 bool ShowsBrandPage(const Lcd& lcd) { return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000; }
 // The TRY page's top area: Back, the dark Install, the centre icon, the two black bars whole
@@ -486,10 +492,11 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s, ShowsModeMenu);
   s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s, ShowsDevicePrompt);
   ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
-  // The TV: step 1 with its dark Next at the bottom right.
+  // The TV: step 1 with its dark Next at the bottom right, the TV's name on the device tab.
   const Shown darkNext = ShowsDarkNext;
   s = Tap(*e, 195, 90, "grey_wizard_step1", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  EXPECT_TRUE(NamesTheDeviceOnItsTab(Lcd(s, window_))) << "step 1's device tab";
   // Next: the brand page, its list at the top and the keyboard below (the search field's cursor
   // blinks: only the rows above it count).
   e->Click(kLcdX + 200, kLcdY + 269);
@@ -503,6 +510,7 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   // That Next: the brand has one code set, so step 9 follows, with its dark Next.
   s = Tap(*e, 200, 145, "grey_wizard_step9", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  EXPECT_TRUE(NamesTheDeviceOnItsTab(Lcd(s, window_))) << "step 9's device tab";
   // Next: the TRY page.
   const Shown tryPage = ShowsTryPage;
   s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);
