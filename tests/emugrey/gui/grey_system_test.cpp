@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "kestro/common/crc16.h"
 #include "kestro/emugrey/grey_shell.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
@@ -187,6 +190,65 @@ TEST_F(GreyWithSystem, TheFirstStartCalibratesThenShowsTheFirstViewAndTheNextSta
   EXPECT_EQ(CloseByRequest(*again), 0);
   EXPECT_EQ(again->Log().find("EXCEPTION"), std::string::npos) << again->Log();
   EXPECT_EQ(test::ReadFileBytes(file), test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
+}
+
+// Without a font in kestro.ini (the file missing, its entry "0" of [fonts] missing, or there and
+// empty) the start ends with "No valid kestro.ini found", and the output names what could not be
+// used and gives the line that repairs it: the install step's line for what is missing, the entry
+// removed first for one that is there (the install step keeps entries that are set). That line,
+// run as printed from an installed layout, brings the first font of the installed kestro.ini back,
+// and the program then starts.
+TEST_F(GreyWithSystem, WithoutAFontTheOutputGivesTheLineThatRepairsIt) {
+  program_ = InstallProgramCopy(program_, home_.path(), KESTRO_SETTINGS_PROGRAM, KESTRO_SETTINGS_FILES);
+  ASSERT_FALSE(program_.empty());
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
+  const std::string ini = home_.File("config/kestro/kestro.ini");
+  const std::string program = std::filesystem::path(program_).filename().string();
+  const std::string tool = home_.File("install/bin/kestro-settings");
+  const std::string install = tool + " install-profile " + home_.File("install/share/kestro/settings/") + "*.ini";
+  const std::string entry = program + ": the entry 0 of [fonts] in the profile " + ini;
+  // The fixture's file but for the entry "0": `zero` is its line.
+  const auto iniWith = [](const std::string& zero) {
+    std::string text = "[version]\ndeveloper=0\n[fonts]\ndpi=96\n" + zero;
+    for (int i = 1; i < 6; ++i) text += std::to_string(i) + "=DejaVu Sans," + std::to_string(8 + 2 * i) + "\n";
+    return text;
+  };
+  struct Row {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    std::string said, intro, line;
+  };
+  const Row rows[] = {
+      {"kestro.ini missing", std::nullopt, program + ": no usable font in the profile " + ini + " (it does not exist)\n",
+       "Settings are per user. Make this user's profile with", install},
+      {"the entry missing", iniWith(""), entry + " is missing\n", "Put its default back with", install},
+      {"the entry empty", iniWith("0=\n"), entry + " cannot be used: it is empty (a font is FACE,POINTS)\n",
+       "Put its default back with", tool + " remove-profile kestro.ini fonts 0 && " + install},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.text) {
+      ASSERT_TRUE(platform::WriteFileAtomically(ini, *row.text));
+    } else {
+      std::filesystem::remove(ini);
+    }
+    auto e = Start({file});
+    ASSERT_TRUE(e->AnswerBox()) << e->Log();
+    EXPECT_EQ(e->Wait(), 255) << e->Log();
+    const std::string log = e->Log();
+    EXPECT_NE(log.find(kNoValidIniText), std::string::npos) << log;
+    EXPECT_NE(log.find(row.said), std::string::npos) << log;
+    const std::string line = LineAfter(log, row.intro);
+    ASSERT_EQ(line, row.line) << log;
+    ASSERT_EQ(RunShellLine(line), 0);
+    // The installed kestro.ini's first font.
+    EXPECT_EQ(platform::GetProfileString(ini, "fonts", "0", ""), "DejaVu Sans,7");
+    auto again = Start({file});
+    ASSERT_TRUE(Listening()) << again->Log();
+    EXPECT_EQ(CloseByRequest(*again), 0);
+    EXPECT_EQ(again->Log().find(kNoValidIniText), std::string::npos) << again->Log();
+  }
 }
 
 TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
