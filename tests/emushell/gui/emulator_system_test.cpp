@@ -813,7 +813,11 @@ TEST_F(EmulatorWithSystem, TooFewFonts) {
   e = Start({file});
   ASSERT_TRUE(e->AnswerBox()) << e->Log();
   EXPECT_EQ(e->Wait(), 255) << e->Log();
-  EXPECT_NE(e->Log().find("0 font(s) found, app needs 6\nNo valid Fonts found\n"), std::string::npos) << e->Log();
+  // The count, then (after the line that repairs it) the shell's message.
+  const std::string log = e->Log();
+  const size_t counted = log.find("0 font(s) found, app needs 6\n");
+  ASSERT_NE(counted, std::string::npos) << log;
+  EXPECT_NE(log.find("No valid Fonts found\n", counted), std::string::npos) << log;
   EXPECT_EQ(test::ReadFileBytes(file), GoldenFile());
 }
 
