@@ -159,6 +159,36 @@ bool InstallProfileDefaults(const std::string& path, const std::string& defaults
   return WriteFileAtomically(path, MergeProfileDefaults(text, defaults));
 }
 
+std::string RemoveProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                               bool* removed) {
+  *removed = false;
+  std::istringstream in(text);
+  std::string out;
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = Trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      inSection = EqualNoCase(Trim(t.substr(1, t.size() - 2)), section);
+    } else if (inSection) {
+      const auto eq = t.find('=');
+      if (eq != std::string::npos && EqualNoCase(Trim(t.substr(0, eq)), key)) {
+        *removed = true;
+        continue;
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+bool RemoveProfileString(const std::string& path, const std::string& section, const std::string& key, bool* removed) {
+  std::string text;
+  *removed = false;
+  if (!ReadProfileFile(path, &text)) return false;
+  const std::string rest = RemoveProfileValue(text, section, key, removed);
+  return !*removed || WriteFileAtomically(path, rest);
+}
+
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
   std::string text;

@@ -297,6 +297,26 @@ std::string UnusableSettingValueText(const std::string& program, const std::stri
          ShellWord(name) + " && " + tool + " install " + folder + "*.defaults\n";
 }
 
+std::string MissingSettingValueText(const std::string& program, const std::string& key, const std::string& name,
+                                    const std::string& root, const std::string& binDir) {
+  std::string tool, folder;
+  InstalledTool(binDir, &tool, &folder);
+  return program + ": the value " + name + " of the settings key " + key + " under " + root +
+         " is missing\nPut its default back with\n  " + tool + " install " + folder + "*.defaults\n";
+}
+
+std::string ProfileEntryText(const std::string& program, const std::string& profilePath, const std::string& section,
+                             const std::string& key, const std::string& why, const std::string& binDir) {
+  std::string tool, folder;
+  InstalledTool(binDir, &tool, &folder);
+  const std::string entry = program + ": the entry " + key + " of [" + section + "] in the profile " + profilePath;
+  const std::string install = tool + " install-profile " + folder + "*.ini\n";
+  if (why.empty()) return entry + " is missing\nPut its default back with\n  " + install;
+  const std::string file = std::filesystem::path(profilePath).filename().string();
+  return entry + " cannot be used: " + why + "\nPut its default back with\n  " + tool + " remove-profile " +
+         ShellWord(file) + " " + ShellWord(section) + " " + ShellWord(key) + " && " + install;
+}
+
 std::string MissingProfileText(const std::string& program, const std::string& profilePath, const std::string& binDir) {
   std::string tool, folder;
   InstalledTool(binDir, &tool, &folder);

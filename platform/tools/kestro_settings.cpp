@@ -3,6 +3,9 @@
 //   kestro-settings install FILE...        create keys from defaults files; existing values stay
 //   kestro-settings install-profile FILE...   merge profile files (name.ini) into the settings
 //                                          folder's file of that name; existing values stay
+//   kestro-settings remove-profile FILE SECTION NAME   remove an entry of the settings folder's
+//                                          profile file of that name; install-profile puts its
+//                                          default back
 //   kestro-settings list KEY               print every value of a key, as stored
 //   kestro-settings get KEY NAME           print one value, as stored
 //   kestro-settings set KEY NAME TYPE:VALUE   (TYPE is sz, dword or hex; the text after sz: is stored
@@ -33,6 +36,9 @@ constexpr uint64_t kMaxDefaultsFileBytes = 16 * 1024 * 1024;
 const char kUsage[] =
     "usage: kestro-settings install FILE...         create keys from defaults files (set values stay)\n"
     "       kestro-settings install-profile FILE... add missing entries of profile files (kestro.ini)\n"
+    "       kestro-settings remove-profile FILE SECTION NAME\n"
+    "                                               remove an entry of a profile file (install-profile\n"
+    "                                               then puts its default back)\n"
     "       kestro-settings list KEY                print every value of a key\n"
     "       kestro-settings get KEY NAME            print one value\n"
     "       kestro-settings set KEY NAME TYPE:VALUE change or add one value of a key that exists\n"
@@ -127,6 +133,26 @@ int main(int argc, char** argv) {
         std::cerr << "kestro-settings: cannot write " << target << "\n";
         return 1;
       }
+    }
+    return 0;
+  }
+  if (cmd == "remove-profile" && argc == 5) {
+    // FILE names the settings folder's file of that name, as install-profile takes it.
+    const std::string target = ProfileFilePath(std::filesystem::path(argv[2]).filename().string());
+    bool removed = false;
+    std::string error;
+    std::string text;
+    if (!ReadProfileFile(target, &text, &error)) {
+      std::cerr << "kestro-settings: " << error << "\n";
+      return 1;
+    }
+    if (!RemoveProfileString(target, argv[3], argv[4], &removed)) {
+      std::cerr << "kestro-settings: cannot write " << target << "\n";
+      return 1;
+    }
+    if (!removed) {
+      std::cerr << "kestro-settings: no entry " << argv[4] << " in [" << argv[3] << "] of " << target << "\n";
+      return 1;
     }
     return 0;
   }

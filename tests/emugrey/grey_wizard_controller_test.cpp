@@ -852,6 +852,27 @@ void TvWithTwoTypes(std::vector<uint8_t>& config) {
   config[found[0] + 2] = 1;
 }
 
+// The device section's name bar on the open device tab, (150,37)-(235,64) for the device
+// section's menu at x 146: black with the current device's name, "TV", in white.
+void ExpectTheNameBarNamesTheTv(const EmuBitmap& lcd) {
+  int black = 0, white = 0, other = 0;
+  for (int y = 37; y <= 64; ++y) {
+    for (int x = 150; x <= 235; ++x) {
+      const uint32_t pixel = lcd.Pixel(x, y) & 0xFFFFFFu;
+      if (pixel == 0u) {
+        ++black;
+      } else if (pixel == 0xFFFFFFu) {
+        ++white;
+      } else {
+        ++other;
+      }
+    }
+  }
+  EXPECT_EQ(other, 0) << "only the bar's black and the name's white";
+  EXPECT_GT(black, 86 * 28 / 2) << "the black bar";
+  EXPECT_GT(white, 20) << "\"TV\" in white";
+}
+
 // The device prompt's tab in the grey top area: the device menu's name bar, (150,37)-(235,64) for
 // the device section's menu at x 146, is black with the current device's name in white, however
 // the prompt is reached: BRAND from the mode menu, step 2's Yes, step 1's Back, the component
@@ -883,23 +904,42 @@ TEST(GreyWizardByTaps, TheDevicePromptsTabNamesTheDeviceEveryWayItOpens) {
       walk.Tap(step.x, step.y);
     }
     ASSERT_TRUE(walk.Wizard() && walk.Wizard()->IsDeviceMenuShown());
-    const EmuBitmap& lcd = *walk.run.host.FrameBuffer();
-    int black = 0, white = 0, other = 0;
-    for (int y = 37; y <= 64; ++y) {
-      for (int x = 150; x <= 235; ++x) {
-        const uint32_t pixel = lcd.Pixel(x, y) & 0xFFFFFFu;
-        if (pixel == 0u) {
-          ++black;
-        } else if (pixel == 0xFFFFFFu) {
-          ++white;
-        } else {
-          ++other;
-        }
-      }
+    ExpectTheNameBarNamesTheTv(*walk.run.host.FrameBuffer());
+  }
+}
+
+// A step page, however reached, keeps the device's name on the device tab as the colour build's
+// step pages keep it on theirs: the step's tab drawing leaves the body dark grey, and the device
+// section's name bar with "TV" is drawn on it again.
+TEST(GreyWizardByTaps, AStepPagesTabNamesTheDevice) {
+  const std::vector<uint8_t> sampleOnly =
+      codedb::gen::BuildDatabase(codedb::gen::SampleDatabase(), codedb::gen::BuildOptions::Short(true)).bytes;
+  const Step componentTv{"the component TV", 195, 90};
+  struct Row {
+    const char* name;
+    int step;
+    std::function<void(std::vector<uint8_t>&)> config;
+    std::vector<uint8_t> database;
+    bool byModeMenu;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"step 1", 1, {}, DatabaseWithTvType(), true, {kPromptTv}},
+      {"step 1 after the component menu", 1, TvWithTwoTypes, DatabaseWithTvType(), true, {kPromptTv, componentTv}},
+      {"step 2", 2, {}, sampleOnly, true, {kPromptTv}},
+      {"step 9", 9, {}, DatabaseWithTvType(), true, {kPromptTv, kStepNext, kBrand, kBrandNext}},
+      {"step 8, the offer", 8, {}, DatabaseWithTvType(), false, {{"the open device tab", 215, 50}, {"the TV", 195, 90}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWalk walk(0, true, row.config, row.database);
+    if (row.byModeMenu) walk.BrandByModeMenu();
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(step.what);
+      walk.Tap(step.x, step.y);
     }
-    EXPECT_EQ(other, 0) << "only the bar's black and the name's white";
-    EXPECT_GT(black, 86 * 28 / 2) << "the black bar";
-    EXPECT_GT(white, 20) << "\"TV\" in white";
+    ASSERT_TRUE(walk.Wizard() && walk.Wizard()->GetOpenStep() == row.step);
+    ExpectTheNameBarNamesTheTv(*walk.run.host.FrameBuffer());
   }
 }
 

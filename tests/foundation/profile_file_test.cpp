@@ -55,6 +55,22 @@ TEST(ProfileFile, SetsAndMergesValuesKeepingTheRest) {
   EXPECT_EQ(MergeProfileDefaults(MergeProfileDefaults(user, defaults), defaults), MergeProfileDefaults(user, defaults));
 }
 
+// An entry taken out (its key in every section of that name, names matched without regard to case
+// and blanks) leaves every other line; the merge of the defaults then puts its default back, which
+// it does not for an entry that is there, empty or not.
+TEST(ProfileFile, RemovesAnEntrySoThatTheDefaultsComeBack) {
+  const std::string user = "[Fonts]\ndpi=120\n 0 = \n[kvf]\n0=keep\n[fonts]\n0=twice\n";
+  bool removed = false;
+  const std::string rest = RemoveProfileValue(user, "fonts", "0", &removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(rest, "[Fonts]\ndpi=120\n[kvf]\n0=keep\n[fonts]\n");
+  EXPECT_EQ(RemoveProfileValue(rest, "fonts", "0", &removed), rest);
+  EXPECT_FALSE(removed);
+  const std::string defaults = "[fonts]\ndpi=96\n0=DejaVu Sans,7\n";
+  EXPECT_EQ(MergeProfileDefaults(user, defaults), user);
+  EXPECT_EQ(GetProfileValue(MergeProfileDefaults(rest, defaults), "fonts", "0", ""), "DejaVu Sans,7");
+}
+
 TEST(ProfileFile, InstallCreatesTheFolderAndFile) {
   test::TempDir dir;
   const std::string path = dir.File("config/kestro/kestro.ini");

@@ -15,6 +15,8 @@
 #   - the same user with an empty "Font0" (set by kestro-settings): "not properly installed" again, and
 #     the output names the value and its key and gives the line that puts its default back; that
 #     line, typed as printed, brings the value of the defaults file back and the download runs;
+#   - the same user without "Font0" (removed by kestro-settings): the output says it is missing and
+#     gives the install line alone, which, typed as printed, brings it back, and the download runs;
 #   - "kill $!" typed right after the remote's start: the remote ends and removes its link and lock file,
 #     also in a shell that already runs another job (as after an earlier run of the recipe), which stays.
 # The lines are read from README.md itself, so the README and this test cannot drift apart.
@@ -223,15 +225,36 @@ download 9
 [ "$status" = 0 ] || fail "after the repair: echo \$? printed '$status', expected 0: $(between 8 9)"
 wait_file "$received" 60 || fail "after the repair: the remote saved nothing to $received"
 
+# ---- A value the editor needs that is missing: no Font0 ----
+# "install" alone puts a missing value back: the line the editor prints is that line.
+type_line "./install/bin/kestro-settings remove '$key' Font0"
+rm -f "$received"
+download 10
+[ "$status" = 255 ] || fail "no Font0: echo \$? printed '$status', expected 255: $(between 9 10)"
+[ $answered -eq 1 ] || fail "no Font0: $answered windows answered, expected the not-installed message"
+between 9 10 | grep -qxF "KestroEdit: the value Font0 of the settings key $key under $work/second-user/kestro is missing" ||
+  fail "no Font0: the output does not name the value: $(between 9 10)"
+repair=$(between 9 10 | grep -A1 -xF 'Put its default back with' | tail -1)
+grep -qE '^  [^ ]*/install/bin/kestro-settings install [^ ]*/install/share/kestro/settings/\*\.defaults$' <<<"$repair" ||
+  fail "no Font0: the output gives not the install line alone: '$repair' in $(between 9 10)"
+type_line "${repair#  }"
+type_line "./install/bin/kestro-settings get '$key' Font0"
+mark 11 60 || fail "no prompt after the repair line"
+between 10 11 | grep -qxF "Font0	sz	DejaVu Sans,7,1" || fail "the install line did not bring Font0 back: $(between 10 11)"
+download 12
+[ $answered -ge 2 ] || fail "after the install line: $answered windows answered, expected the model question and the closing message"
+[ "$status" = 0 ] || fail "after the install line: echo \$? printed '$status', expected 0: $(between 11 12)"
+wait_file "$received" 60 || fail "after the install line: the remote saved nothing to $received"
+
 # ---- The end of the remote ----
 type_line "$kill_line"
-mark 10 60 || fail "no prompt after $kill_line"
+mark 13 60 || fail "no prompt after $kill_line"
 deadline=$((SECONDS + $(limit 60)))
 while [ $SECONDS -lt $deadline ] && { [ -L "$link" ] || [ -e "$link.lock" ]; }; do sleep 0.1; done
 [ -L "$link" ] && fail "the remote's link stayed after $kill_line"
 [ -e "$link.lock" ] && fail "the remote's lock file stayed after $kill_line"
 type_line "jobs"
-mark 11 60 || fail "no answer to jobs after $kill_line"
-between 10 11 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 7 8)"
+mark 14 60 || fail "no answer to jobs after $kill_line"
+between 13 14 | grep -q 'Running.*sleep' || fail "$kill_line ended the other job: $(between 13 14)"
 
 end_test

@@ -18,6 +18,7 @@ namespace kestro::firmware {
 namespace {
 constexpr int16_t kW = 80;
 constexpr uint32_t kCancel = IWizardHost::kIdCancel;
+constexpr int kDeviceSection = 1;
 }  // namespace
 
 void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int16_t firstY, int16_t spacing,
@@ -28,6 +29,7 @@ void CSetupWizard::OpenStep(int step, const std::vector<std::string>& lines, int
   m_ui.ShowPanel(nullptr, 0, false);
   m_ui.DeleteStatusFrame();
   RedrawTabsAndModeBar();
+  NameDeviceTab();
   m_ui.ShowModeButton(false);
   FreePageButtons();
   m_images[0] = new CBitmap(normalImage);
@@ -60,6 +62,17 @@ void CSetupWizard::RedrawTabsAndModeBar() {
   m_ui.DrawModeTab(2, 1, 0);
   m_ui.DrawModeTab(0, 0, 0);
   m_ui.DrawModeTab(0, 1, 0);
+}
+
+void CSetupWizard::NameDeviceTab() {
+  // The grey device tab just drawn is a plain dark body over the device menu's name bar: the open
+  // menu, opened anew, draws the bar with the current device's name again (the colour build's tab
+  // keeps its name throughout).
+  if (!BuildTraits::kGrey || m_ui.GetSection() != kDeviceSection) return;
+  IMenuScreen* menu = m_ui.GetMenuScreen(kDeviceSection);
+  if (!menu || !menu->IsOpen() || menu->IsDropped()) return;
+  menu->Close();
+  menu->Open();
 }
 
 void CSetupWizard::FreeStepPage() {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "kestro/common/crc16.h"
 #include "kestro/emugrey/grey_shell.h"
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
@@ -189,6 +192,65 @@ TEST_F(GreyWithSystem, TheFirstStartCalibratesThenShowsTheFirstViewAndTheNextSta
   EXPECT_EQ(test::ReadFileBytes(file), test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
 }
 
+// Without a font in kestro.ini (the file missing, its entry "0" of [fonts] missing, or there and
+// empty) the start ends with "No valid kestro.ini found", and the output names what could not be
+// used and gives the line that repairs it: the install step's line for what is missing, the entry
+// removed first for one that is there (the install step keeps entries that are set). That line,
+// run as printed from an installed layout, brings the first font of the installed kestro.ini back,
+// and the program then starts.
+TEST_F(GreyWithSystem, WithoutAFontTheOutputGivesTheLineThatRepairsIt) {
+  program_ = InstallProgramCopy(program_, home_.path(), KESTRO_SETTINGS_PROGRAM, KESTRO_SETTINGS_FILES);
+  ASSERT_FALSE(program_.empty());
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
+  const std::string ini = home_.File("config/kestro/kestro.ini");
+  const std::string program = std::filesystem::path(program_).filename().string();
+  const std::string tool = home_.File("install/bin/kestro-settings");
+  const std::string install = tool + " install-profile " + home_.File("install/share/kestro/settings/") + "*.ini";
+  const std::string entry = program + ": the entry 0 of [fonts] in the profile " + ini;
+  // The fixture's file but for the entry "0": `zero` is its line.
+  const auto iniWith = [](const std::string& zero) {
+    std::string text = "[version]\ndeveloper=0\n[fonts]\ndpi=96\n" + zero;
+    for (int i = 1; i < 6; ++i) text += std::to_string(i) + "=DejaVu Sans," + std::to_string(8 + 2 * i) + "\n";
+    return text;
+  };
+  struct Row {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    std::string said, intro, line;
+  };
+  const Row rows[] = {
+      {"kestro.ini missing", std::nullopt, program + ": no usable font in the profile " + ini + " (it does not exist)\n",
+       "Settings are per user. Make this user's profile with", install},
+      {"the entry missing", iniWith(""), entry + " is missing\n", "Put its default back with", install},
+      {"the entry empty", iniWith("0=\n"), entry + " cannot be used: it is empty (a font is FACE,POINTS)\n",
+       "Put its default back with", tool + " remove-profile kestro.ini fonts 0 && " + install},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.text) {
+      ASSERT_TRUE(platform::WriteFileAtomically(ini, *row.text));
+    } else {
+      std::filesystem::remove(ini);
+    }
+    auto e = Start({file});
+    ASSERT_TRUE(e->AnswerBox()) << e->Log();
+    EXPECT_EQ(e->Wait(), 255) << e->Log();
+    const std::string log = e->Log();
+    EXPECT_NE(log.find(kNoValidIniText), std::string::npos) << log;
+    EXPECT_NE(log.find(row.said), std::string::npos) << log;
+    const std::string line = LineAfter(log, row.intro);
+    ASSERT_EQ(line, row.line) << log;
+    ASSERT_EQ(RunShellLine(line), 0);
+    // The installed kestro.ini's first font.
+    EXPECT_EQ(platform::GetProfileString(ini, "fonts", "0", ""), "DejaVu Sans,7");
+    auto again = Start({file});
+    ASSERT_TRUE(Listening()) << again->Log();
+    EXPECT_EQ(CloseByRequest(*again), 0);
+    EXPECT_EQ(again->Log().find(kNoValidIniText), std::string::npos) << again->Log();
+  }
+}
+
 TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
   // Calibrate first, so that the second start shows the load's outcome.
   const std::string good = home_.File("rich_60001.kvf");
@@ -328,6 +390,12 @@ bool ShowsDarkNext(const Lcd& lcd) { return lcd.Marked(165, 255, 235, 283) > 120
 bool ShowsOffer(const Lcd& lcd) {
   return lcd.Marked(20, 120, 220, 190) > 300 && lcd.Marked(40, 235, 110, 263) > 100 &&
          lcd.Marked(130, 235, 200, 263) > 100 && lcd.Marked(0, 272, 240, 296) == 0;
+}
+// The open device tab names the device: its name bar, (150,37)-(235,64), black with the name in
+// white and nothing else (a step page once left the tab's plain dark-grey body there).
+bool NamesTheDeviceOnItsTab(const Lcd& lcd) {
+  const int all = 86 * 28, black = lcd.Black(150, 37, 236, 65), white = all - lcd.Marked(150, 37, 236, 65);
+  return black > all / 2 && white > 20 && black + white == all;
 }
 // The brand page: its list at the top, the keyboard below.
 bool ShowsBrandPage(const Lcd& lcd) { return lcd.Marked(4, 25, 236, 95) > 800 && lcd.Marked(10, 200, 230, 270) > 2000; }
@@ -486,10 +554,11 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   s = Tap(*e, 120, 310, "grey_wizard_mode_menu", s, ShowsModeMenu);
   s = Tap(*e, 120, 37 + 36 * 6 + 14, "grey_wizard_device_menu", s, ShowsDevicePrompt);
   ASSERT_TRUE(ShowsDevicePrompt(Lcd(s, window_))) << e->Log();
-  // The TV: step 1 with its dark Next at the bottom right.
+  // The TV: step 1 with its dark Next at the bottom right, the TV's name on the device tab.
   const Shown darkNext = ShowsDarkNext;
   s = Tap(*e, 195, 90, "grey_wizard_step1", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  EXPECT_TRUE(NamesTheDeviceOnItsTab(Lcd(s, window_))) << "step 1's device tab";
   // Next: the brand page, its list at the top and the keyboard below (the search field's cursor
   // blinks: only the rows above it count).
   e->Click(kLcdX + 200, kLcdY + 269);
@@ -503,6 +572,7 @@ TEST_F(GreyScreensWalk, BrandModeReachesTheBrandPageAndTheTryPage) {
   // That Next: the brand has one code set, so step 9 follows, with its dark Next.
   s = Tap(*e, 200, 145, "grey_wizard_step9", s, darkNext);
   ASSERT_TRUE(darkNext(Lcd(s, window_)));
+  EXPECT_TRUE(NamesTheDeviceOnItsTab(Lcd(s, window_))) << "step 9's device tab";
   // Next: the TRY page.
   const Shown tryPage = ShowsTryPage;
   s = Tap(*e, 200, 269, "grey_wizard_try_page", s, tryPage);

@@ -104,6 +104,37 @@ std::string Tool(const std::vector<std::string>& argv) {
   return out;
 }
 
+std::string InstallProgramCopy(const std::string& program, const std::string& home, const std::string& settingsTool,
+                               const std::string& settingsFiles) {
+  namespace fs = std::filesystem;
+  const fs::path bin = fs::path(home) / "install/bin", share = fs::path(home) / "install/share/kestro/settings";
+  std::error_code error;
+  fs::create_directories(bin, error);
+  fs::create_directories(share, error);
+  const fs::path copy = bin / fs::path(program).filename();
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::create_symlink(settingsTool, bin / "kestro-settings", error);
+  for (const char* name : {"editor.defaults", "emulator.defaults", "grey_emulator.defaults", "link.defaults", "kestro.ini"}) {
+    if (!error) fs::copy_file(fs::path(settingsFiles) / name, share / name, fs::copy_options::overwrite_existing, error);
+  }
+  EXPECT_FALSE(error) << "the installed layout under " << home << ": " << error.message();
+  return error ? std::string() : copy.string();
+}
+
+std::string LineAfter(const std::string& log, const std::string& intro) {
+  const size_t at = log.find(intro + "\n  ");
+  if (at == std::string::npos) return std::string();
+  const size_t begin = at + intro.size() + 3;
+  return log.substr(begin, log.find('\n', begin) - begin);
+}
+
+int RunShellLine(const std::string& line) {
+  std::string output;
+  const int status = test::RunProgram({"/bin/sh", "-c", "exec 2>&1; " + line}, "", &output);
+  std::cout << "$ " << line << "\n" << output;
+  return status;
+}
+
 // ---- Screenshots ----
 
 Rgb Screen::At(int x, int y) const {

@@ -56,6 +56,19 @@ const std::string& EmulatorWindowTitle();
 std::string Tool(const std::vector<std::string>& argv);
 using test::VisibleWindows;
 
+// The program copied into an installed layout under `home`, as the install step leaves it:
+// home/install/bin/NAME with the settings tool `settingsTool` (linked) beside it, and the settings
+// files of the folder `settingsFiles` (the sources' resources/settings) in
+// home/install/share/kestro/settings. A start-up refusal names the tool and the files beside the
+// program it runs from. The copy's path; empty, with a failure, when it cannot be made.
+std::string InstallProgramCopy(const std::string& program, const std::string& home, const std::string& settingsTool,
+                               const std::string& settingsFiles);
+// The indented line that follows the line `intro` in a program's output (a repair line as the
+// program prints it), without its indent; empty when there is none.
+std::string LineAfter(const std::string& log, const std::string& intro);
+// Runs a line with sh, as a user types it; its exit status (its output goes to the test's output).
+int RunShellLine(const std::string& line);
+
 // A screenshot of the whole screen, kept as a PNG and read back as RGB pixels.
 struct Screen {
   int width = 0, height = 0;

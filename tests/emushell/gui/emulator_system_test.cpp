@@ -813,8 +813,73 @@ TEST_F(EmulatorWithSystem, TooFewFonts) {
   e = Start({file});
   ASSERT_TRUE(e->AnswerBox()) << e->Log();
   EXPECT_EQ(e->Wait(), 255) << e->Log();
-  EXPECT_NE(e->Log().find("0 font(s) found, app needs 6\nNo valid Fonts found\n"), std::string::npos) << e->Log();
+  // The count, then (after the line that repairs it) the shell's message.
+  const std::string log = e->Log();
+  const size_t counted = log.find("0 font(s) found, app needs 6\n");
+  ASSERT_NE(counted, std::string::npos) << log;
+  EXPECT_NE(log.find("No valid Fonts found\n", counted), std::string::npos) << log;
   EXPECT_EQ(test::ReadFileBytes(file), GoldenFile());
+}
+
+// Without a font (the value Font0 missing, or there but no text) the start ends with the shell's
+// message, and the output names the value and its key and gives the line that puts its default
+// back: the install step alone for a missing value, the value removed first for one that is there.
+// That line, run as printed from an installed layout, brings the defaults file's Font0 back, and
+// the program then starts.
+TEST_F(EmulatorWithSystem, WithoutAFontTheOutputGivesTheLineThatRepairsIt) {
+  program_ = InstallProgramCopy(program_, home_.path(), KESTRO_SETTINGS_PROGRAM, KESTRO_SETTINGS_FILES);
+  ASSERT_FALSE(program_.empty());
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, GoldenFile());
+  StoreSetup();
+  const std::string program = std::filesystem::path(program_).filename().string();
+  const std::string value = program + ": the value Font0 of the settings key " + key_ + " under " + store_.root();
+  struct Row {
+    const char* name;
+    std::optional<SettingValue> font0;  // nothing: removed
+    std::string said;
+    bool removes;
+  };
+  const Row rows[] = {
+      {"Font0 missing", std::nullopt, value + " is missing\n", false},
+      {"Font0 a number", SettingValue::Dword(7), value + " cannot be used: it is not text (sz)\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<platform::SettingValues> values = store_.ReadKey(key_);
+    ASSERT_TRUE(values);
+    if (row.font0) {
+      (*values)["Font0"] = *row.font0;
+    } else {
+      values->erase("Font0");
+    }
+    ASSERT_TRUE(store_.WriteKey(key_, *values));
+    auto e = Start({file});
+    ASSERT_TRUE(e->AnswerBox()) << e->Log();
+    EXPECT_EQ(e->Wait(), 255) << e->Log();
+    const std::string log = e->Log();
+    EXPECT_NE(log.find("No valid Fonts found"), std::string::npos) << log;
+    EXPECT_NE(log.find(row.said), std::string::npos) << log;
+    const std::string line = LineAfter(log, "Put its default back with");
+    ASSERT_FALSE(line.empty()) << "no line that repairs it: " << log;
+    const std::string tool = home_.File("install/bin/kestro-settings");
+    const std::string install = tool + " install " + home_.File("install/share/kestro/settings/") + "*.defaults";
+    if (row.removes) {
+      EXPECT_EQ(line, tool + " remove '" + key_ + "' Font0 && " + install);
+    } else {
+      EXPECT_EQ(line, install);
+    }
+    ASSERT_EQ(RunShellLine(line), 0);
+    // The defaults file's first font.
+    const std::optional<SettingValue> font0 = Setting("Font0");
+    ASSERT_TRUE(font0);
+    EXPECT_EQ(font0->type, platform::SettingType::String);
+    EXPECT_EQ(font0->text, "DejaVu Sans,7");
+    auto again = Start({file});
+    ASSERT_TRUE(Listening()) << again->Log();
+    EXPECT_EQ(CloseByRequest(*again), 0);
+    EXPECT_EQ(again->Log().find("No valid Fonts found"), std::string::npos) << again->Log();
+  }
 }
 
 TEST_F(EmulatorWithSystem, AReloadDuringTheIntroWaitsForItsEnd) {

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "kestro/app/gui/art.h"
 #include "kestro/app/gui/bitmap_dialogs.h"
@@ -201,10 +202,15 @@ bool CEditorApp::InitInstance() {
 
   // 14. The font definitions; none at all ends the program.
   // The box keeps its one line; the output says which value could not be used and how to repair it.
+  // A missing value comes back by the install step alone; one that is there is removed first.
   std::string fontFault;
   if (!Settings().ReadFonts(*store_, settingsKey_, &fontFault)) {
-    std::fputs(platform::UnusableSettingValueText("KestroEdit", settingsKey_, "Font0", fontFault,
-                                                  platform::FileSettingsStore::DefaultRoot(), installDir_)
+    const std::string root = platform::FileSettingsStore::DefaultRoot();
+    const std::optional<platform::SettingValues> values = store_->ReadKey(settingsKey_);
+    const bool missing = values && values->count("Font0") == 0;
+    std::fputs((missing ? platform::MissingSettingValueText("KestroEdit", settingsKey_, "Font0", root, installDir_)
+                        : platform::UnusableSettingValueText("KestroEdit", settingsKey_, "Font0", fontFault, root,
+                                                             installDir_))
                    .c_str(),
                stderr);
     return FailStartUp(true);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "emulator_frame.h"
 #include "kestro/emugrey/grey_link.h"
 #include "kestro/emugrey/grey_shell.h"
@@ -39,7 +41,16 @@ const char* GreyEmulatorApp::NoFontsText() const { return kNoValidIniText; }
 
 std::string GreyEmulatorApp::NoFontsRepair(const emushell::StartOptions& options) const {
   const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-  return platform::MissingProfileText(options.program, options.profilePath, gui::FileSystemPath(exe.GetPath()));
+  const std::string bin = gui::FileSystemPath(exe.GetPath());
+  // The firmware counts the fonts from the entry "0" of [fonts]: that entry is missing or empty.
+  std::string text;
+  struct stat st {};
+  if (::stat(options.profilePath.c_str(), &st) != 0 || !platform::ReadProfileFile(options.profilePath, &text))
+    return platform::MissingProfileText(options.program, options.profilePath, bin);
+  const std::string missing(1, '\0');  // no value of a file holds a NUL
+  const bool present = platform::GetProfileValue(text, "fonts", "0", missing) != missing;
+  return platform::ProfileEntryText(options.program, options.profilePath, "fonts", "0",
+                                    present ? "it is empty (a font is FACE,POINTS)" : "", bin);
 }
 
 }  // namespace kestro::emugrey

@@ -42,6 +42,14 @@ std::string MergeProfileDefaults(const std::string& text, const std::string& def
 // missing), written atomically. False when it cannot be written or is refused by ReadProfileFile.
 bool InstallProfileDefaults(const std::string& path, const std::string& defaults);
 
+// The text without the entries of key in [section] (every section of that name); *removed tells
+// whether there was one. Other lines stay as they are.
+std::string RemoveProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                               bool* removed);
+// The same in the file, written atomically when an entry went. False when the file cannot be read
+// (or is refused by ReadProfileFile) or written; a missing file has no entry.
+bool RemoveProfileString(const std::string& path, const std::string& section, const std::string& key, bool* removed);
+
 // The text with key=value set in [section].
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
                             const std::string& value);

@@ -134,6 +134,18 @@ std::string SettingsToolWord(const std::string& binDir);
 // program installed in binDir.
 std::string MissingProfileText(const std::string& program, const std::string& profilePath, const std::string& binDir);
 
+// What a program prints on standard error when a value it needs is missing from its key: the value,
+// the key, the folder and the install step's line that puts the value's default back, for a program
+// installed in binDir.
+std::string MissingSettingValueText(const std::string& program, const std::string& key, const std::string& name,
+                                    const std::string& root, const std::string& binDir);
+
+// The same for an entry of a profile file: the entry `key` of [section] in the file at profilePath is
+// missing (`why` empty: the line of the install step that adds it), or is there but cannot be used
+// for the reason `why` (the line that removes it and then adds its default).
+std::string ProfileEntryText(const std::string& program, const std::string& profilePath, const std::string& section,
+                             const std::string& key, const std::string& why, const std::string& binDir);
+
 // What a program prints on standard error when a value of its key cannot be used: the value, the key,
 // the folder, why (`why`), and the line that puts the value's default back (remove it, then the install
 // step fills it again), for a program installed in binDir.

@@ -190,6 +190,8 @@ class CSetupWizard : public CEventHandler {
   CWidget* PageParent() const;
   // The section tabs around the mode bar at the start of a step (the grey top area).
   void RedrawTabsAndModeBar();
+  // The device's name on the grey device tab that a step drew (its menu's name bar).
+  void NameDeviceTab();
   void DrawTryPicture();
   void FreePageButtons();
   void SetSearchButtons(int look);

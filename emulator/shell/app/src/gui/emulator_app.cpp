@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -78,6 +79,20 @@ bool EmulatorApp::ReadSettings(StartOptions* options) {
 }
 
 const char* EmulatorApp::NoFontsText() const { return kNoFontsText; }
+
+std::string EmulatorApp::NoFontsRepair(const StartOptions& options) const {
+  // The firmware counts the text values Font0, Font1, ...: none at all leaves Font0 missing or of
+  // another type.
+  const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  const std::string bin = gui::FileSystemPath(exe.GetPath());
+  const std::optional<platform::SettingValues> values = store_->ReadKey(options.settingsKey);
+  const auto font = values ? values->find("Font0") : platform::SettingValues::const_iterator();
+  if (!values || font == values->end())
+    return platform::MissingSettingValueText(options.program, options.settingsKey, "Font0", store_->root(), bin);
+  const char* why = font->second.type == platform::SettingType::String ? "it is no font (a font is FACE,POINTS)"
+                                                                       : "it is not text (sz)";
+  return platform::UnusableSettingValueText(options.program, options.settingsKey, "Font0", why, store_->root(), bin);
+}
 
 bool EmulatorApp::OnInit() {
   ::kestro::gui::WriteAssertionsAndGoOn(g_rawArgs.empty() ? wxString("KestroEmulator")

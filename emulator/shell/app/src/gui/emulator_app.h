@@ -30,9 +30,9 @@ class EmulatorApp : public wxApp {
   virtual bool ReadSettings(StartOptions* options);
   // The message when the firmware asked for no font.
   virtual const char* NoFontsText() const;
-  // What goes on standard error before that message: where the fonts were looked for and how a user
-  // makes them ("" for nothing more).
-  virtual std::string NoFontsRepair(const StartOptions&) const { return std::string(); }
+  // What goes on standard error before that message: what could not be used where the fonts were
+  // looked for, and the line that repairs it (the colour build: the value Font0 of its key).
+  virtual std::string NoFontsRepair(const StartOptions& options) const;
   // Called once the window runs (for the program's tests).
   virtual void OnStarted(EmulatorFrame&) {}
   // Shows the message on standard error and in a box.
