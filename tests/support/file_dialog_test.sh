@@ -5,7 +5,7 @@
 # being typed, and the field then holds more than was typed ("/tmp/tmp" completed to "/tmp/tmp.",
 # the path taken "/tmp/tmp..XXXX/name"). Here the field holds other text when the path is typed:
 #   - field_text reads back what the editor's Open dialog holds (a path with a space and a letter
-#     beyond ASCII, byte for byte);
+#     beyond ASCII, byte for byte), and type_file_name types it until it does;
 #   - enter_file_name into an Open dialog whose field holds a stray start ("/nowhere-") opens the
 #     named configuration (the main window's title names it);
 #   - save_name into the Save As dialog writes the file at the named path, not beside the proposed
@@ -36,10 +36,11 @@ main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60) || { fail "no main win
 # while the path was typed leaves more in the field than was typed.
 press "$main" ctrl+o
 if dialog=$(wait_window '^Open$' 60); then
-  xdotool windowfocus --sync "$dialog" && xdotool type --delay 20 /nowhere-
-  xdotool type --delay 20 "$path"
-  held=$(field_text "$dialog") || fail "field_text read nothing from the Open dialog"
-  [ "$held" = "/nowhere-$path" ] || fail "field_text read '$held', not '/nowhere-$path'"
+  # The field holds the stray start and the path only once field_text reads exactly that back (a
+  # letter beyond ASCII that xdotool types through a key it maps for the moment may be lost on a
+  # busy machine: it is typed again).
+  type_file_name "$dialog" "/nowhere-$path" || fail "the field never held /nowhere-$path"
+  [ "$(field_text "$dialog")" = "/nowhere-$path" ] || fail "field_text read '$(field_text "$dialog")'"
   shot open-stray-start
   # The library's typing from the start: over a field that holds the stray start.
   xdotool key ctrl+a && xdotool type --delay 20 /nowhere-
