@@ -507,16 +507,56 @@ wait_new_window() {
   done
   return 1
 }
-# Types the path $2 into the file dialog $1 and confirms it with Return, again while the dialog
-# stays: a busy machine may still be completing the typed name when the first Return comes, which
-# then only takes the completion. False when the dialog does not go.
+# The text of the field that has the keyboard in window $1, read back through the PRIMARY selection
+# (kestro-primary-text): PRIMARY is left ownerless, the field's text selected (End, then Ctrl+A: a
+# selection of its own makes the field PRIMARY's owner) and the first text that comes read. False,
+# after a wait that gives up, when none comes.
+field_text() {
+  local text deadline=$((SECONDS + $(limit 20)))
+  "$build/tests/kestro-primary-text" --clear
+  xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key End ctrl+a || return 1
+  while waiting "$deadline" "$(limit 20)" "the text of the field in window $1 (Ctrl+A, then PRIMARY)"; do
+    text=$("$build/tests/kestro-primary-text") && { printf '%s' "$text"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# Types the path $2 into the file dialog $1 and makes sure its field holds it (hold_file_name). With
+# $3 "over", the typing replaces what the field holds (the name a save dialog proposes); else it goes
+# into the dialog as it stands (an Open dialog takes a typed "/" as the start of a path).
+type_file_name() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  [ "${3:-}" = over ] && xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  hold_file_name "$1" "$2"
+}
+# Reads back the field of file dialog $1 (field_text) and types the path $2 over it until it holds
+# the path. The toolkit completes a name inline once the folder it lies in has been read, which on
+# a busy machine comes while the rest of the path is still being typed ("/tmp/tmp" became
+# "/tmp/tmp." and the path "/tmp/tmp..XXXX/name"). False when the field never held the path, the
+# wait saying what it held.
+hold_file_name() {
+  local held= deadline=$((SECONDS + $(limit 60)))
+  while waiting "$deadline" "$(limit 60)" "the file dialog $1 to hold $2 (it held '$held')"; do
+    held=$(field_text "$1") && [ "$held" = "$2" ] && return 0
+    echo "the file dialog $1 held '$held', not $2: typed again" >&2
+    xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+  done
+  return 1
+}
+# Types the path $2 into the file dialog $1 (type_file_name) and confirms it with Return, again
+# while the dialog stays: a Return that only closes the name's completion list leaves the dialog
+# up. The field is read back before each Return. False when the dialog does not go.
 enter_file_name() {
   local deadline=$((SECONDS + $(limit 60)))
-  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
-  xdotool type --delay 20 "$2"
+  type_file_name "$1" "$2" || return 1
   while waiting "$deadline" "$(limit 60)" "the file dialog $1 to take the name $2"; do
     xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
     unmapped_within "$1" 5 && return 0
+    # The dialog may go while its field is read.
+    hold_file_name "$1" "$2" || { unmapped_within "$1" 5; return; }
   done
   return 1
 }
@@ -559,9 +599,7 @@ answer() { press "$1" "$2" && wait_unmapped "$1" 60; }
 save_name() {
   local before id deadline=$((SECONDS + $(limit 60)))
   before=$(all_visible)
-  xdotool windowfocus --sync "$1" 2>/dev/null || return 1
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$2"
+  type_file_name "$1" "$2" over || return 1
   while waiting "$deadline" "$(limit 60)" "the save dialog $1 to take $2"; do
     xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
     unmapped_within "$1" 2 && return 0

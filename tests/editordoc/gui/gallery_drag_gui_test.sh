@@ -18,6 +18,41 @@ KESTRO_GUI_TOOLS="xdotool import convert cmp python3"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 . "$(dirname "$0")/../../panel/gui/panel_gui_lib.sh"
 
+# Clicks ($1, $2) until the command that follows holds: a click that a busy program meets before its
+# window takes input is lost. A click again waits out the double-click time first (two clicks on a
+# file would pick it).
+click_until() {
+  local x=$1 y=$2 clicked look deadline=$((SECONDS + $(limit 60)))
+  shift 2
+  while waiting "$deadline" "$(limit 60)" "a click at ($x, $y) to show: $*"; do
+    xdotool mousemove "$x" "$y" click 1
+    clicked=$(now_ms)
+    look=$((SECONDS + 10))
+    while [ $SECONDS -lt $look ]; do
+      "$@" && return 0
+      sleep 0.1
+    done
+    past_double_click "$clicked"
+  done
+  return 1
+}
+# Double-clicks ($1, $2) in the bitmap picker until its file dialog shows; prints the dialog's id. On
+# a busy machine the two clicks may reach the program further apart than the double-click time (two
+# single clicks): the double click is made again once that time has passed.
+open_file_dialog() {
+  local x=$1 y=$2 id clicked look deadline=$((SECONDS + $(limit 60)))
+  while waiting "$deadline" "$(limit 60)" "a file dialog after a double click at ($x, $y)"; do
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    clicked=$(now_ms)
+    look=$((SECONDS + 10))
+    while [ $SECONDS -lt $look ]; do
+      id=$(visible '^Open$' | head -1) && { echo "$id"; return 0; }
+      sleep 0.1
+    done
+    past_double_click "$clicked"
+  done
+  return 1
+}
 # The program in a prefix of its own, beside the family templates the build wrote.
 make_editor_prefix
 install_settings
@@ -134,16 +169,14 @@ picker=$(wait_window '^Bitmap picker$' 60) || { fail "no bitmap picker"; exit 1;
 sleep 0.5
 shot picker
 read -r bx by bw bh <<<"$(geometry "$picker")"
-xdotool mousemove $((bx + 10)) $((by + 8)) click --repeat 2 --delay 80 1
-if open=$(wait_window '^Open$' 10); then
-  sleep 0.5
+if open=$(open_file_dialog $((bx + 10)) $((by + 8))); then
   read -r ox oy ow oh <<<"$(geometry "$open")"
   # The file list: "..", a.bmp, cut.bmp. The damaged file previews as a red message.
-  xdotool mousemove $((ox + 50)) $((oy + 100)) click 1
-  wait_count file-dialog-damaged '#FF0000' "${ow}x${oh}+$ox+$oy" 20 || fail "no message for a damaged picture"
-  xdotool mousemove $((ox + 50)) $((oy + 77)) click 1
+  click_until $((ox + 50)) $((oy + 100)) shows_count file-dialog-damaged '#FF0000' "${ow}x${oh}+$ox+$oy" 20 ||
+    fail "no message for a damaged picture"
   # The preview shows the picture (its right half black).
-  wait_count file-dialog '#000000' "${ow}x${oh}+$ox+$oy" 1000 || fail "no preview of the picked picture"
+  click_until $((ox + 50)) $((oy + 77)) shows_count file-dialog '#000000' "${ow}x${oh}+$ox+$oy" 1000 ||
+    fail "no preview of the picked picture"
   alive "after picking a file"
   convert "$out/file-dialog.png" -crop "${ow}x${oh}+$ox+$oy" +repage "$out/file-dialog-window.png"
   [ "$(count file-dialog '#FF0000' "${ow}x${oh}+$ox+$oy")" -lt 20 ] || fail "the preview shows a message for a good picture"
@@ -155,8 +188,7 @@ if open=$(wait_window '^Open$' 10); then
   wait_count picker-replaced '#000000' 240x50+$((bx + 10))+$((by + 10)) 2000 ||
     fail "the picker does not show the new picture"
   # OK: the button at the top of the right-hand column.
-  xdotool mousemove $((bx + bw - 60)) $((by + 24)) click 1
-  wait_gone '^Bitmap picker$' 10 || fail "OK did not close the picker"
+  click_until $((bx + bw - 60)) $((by + 24)) none_visible '^Bitmap picker$' || fail "OK did not close the picker"
   # The replacement went through the configuration: its open panels close, to be reopened with it.
   wait_pixel replaced $ux $uy = "160,160,160" || fail "the panel views stayed open after the replacement"
 else
@@ -169,18 +201,15 @@ menu_command "$main" alt+f m || fail "the File menu did not open"
 if picker=$(wait_window '^Bitmap picker$' 60); then
   sleep 0.5
   read -r bx by bw bh <<<"$(geometry "$picker")"
-  xdotool mousemove $((bx + 10)) $((by + 8)) click --repeat 2 --delay 80 1
-  if open=$(wait_window '^Open$' 10); then
-    sleep 0.5
+  if open=$(open_file_dialog $((bx + 10)) $((by + 8))); then
     read -r ox oy ow oh <<<"$(geometry "$open")"
-    # The file list: "..", a.bmp, cut.bmp, s.bmp.
-    xdotool mousemove $((ox + 50)) $((oy + 123)) click 1; sleep 0.5
-    shot small-picked
+    # The file list: "..", a.bmp, cut.bmp, s.bmp; the row of s.bmp is drawn selected.
+    click_until $((ox + 50)) $((oy + 123)) shows_count small-picked '#3584E4' "80x12+$((ox + 10))+$((oy + 117))" 100 ||
+      fail "s.bmp was not selected"
     press "$open" Return
     wait_gone '^Open$' 10 || fail "the file dialog did not close (small picture)"
-    sleep 0.5
-    xdotool mousemove $((bx + bw - 60)) $((by + 24)) click 1
-    wait_gone '^Bitmap picker$' 10 || fail "OK did not close the picker (small picture)"
+    click_until $((bx + bw - 60)) $((by + 24)) none_visible '^Bitmap picker$' ||
+      fail "OK did not close the picker (small picture)"
   else
     fail "a double click in the picker opened no file dialog (small picture)"
   fi

@@ -177,6 +177,10 @@ class GreyWithSystem : public EmulatorFixture {
 TEST_F(GreyWithSystem, TheFirstStartCalibratesThenShowsTheFirstViewAndTheNextStartGoesStraightThere) {
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
+  // A first start has no settings stored: the LCD goes dark after the default time-out once the
+  // calibration has ended, which a busy machine may reach before the first view is looked at. The
+  // program's clock stands.
+  HoldClock();
   auto e = Start({file});
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Calibrate(*e, "grey_system")) << e->Log();
@@ -255,6 +259,7 @@ TEST_F(GreyWithSystem, ADamagedFileShowsItsErrorScreen) {
   // Calibrate first, so that the second start shows the load's outcome.
   const std::string good = home_.File("rich_60001.kvf");
   test::WriteFileBytes(good, test::ReadFileBytes(test::Fixture("kvf/rich_60001.kvf")));
+  HoldClock();  // as in the first start above
   auto e = Start({good});
   ASSERT_TRUE(Calibrate(*e, "grey_system_error")) << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);

@@ -40,9 +40,10 @@ constexpr std::chrono::seconds kEndAfterWindow{30};
 
 }  // namespace
 
-// Keeps where the running program stands in the screenshots folder, named after the test: the
-// screen (gave-up-TEST-N.png), every shown window's id, geometry and title (.windows) and, where
-// gdb is present, its threads' stacks (.stacks). The files' names; empty when no program runs.
+// Keeps where the running program stands in the screenshots folder, named after the test and the
+// test program's process (copies of a test that run side by side share the folder): the screen
+// (gave-up-TEST-PID-N.png), every shown window's id, geometry and title (.windows) and, where gdb is
+// present, its threads' stacks (.stacks). The files' names; empty when no program runs.
 std::string KeepWhereItStood() {
   if (g_running <= 0 || ::kill(g_running, 0) != 0) return {};
   static int n = 0;
@@ -53,7 +54,7 @@ std::string KeepWhereItStood() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  name += "-" + std::to_string(++n);
+  name += "-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
   TakeScreenshot(name);
   std::string files = kScreenshots + "/" + name + ".png";
   std::string windows;

@@ -800,10 +800,21 @@ TEST_F(EmulatorWithSystem, TooFewFonts) {
   auto e = Start({file});
   ASSERT_TRUE(e->WaitForLog("5 font(s) found, app needs 6\n")) << e->Log();
   ASSERT_TRUE(Listening());
-  // Past the time the intro would take.
+  // Past the time the intro would take. The window's first paint may come late on a busy machine
+  // (until then the LCD's place is blank: black, as the display's own background); once it has come
+  // and the picture has settled, the LCD is white.
   ASSERT_TRUE(e->Advance(3500ms));
   window_ = Emulator::GeometryOf(e->MainWindow());
-  const Screen s = TakeScreenshot("system_five_fonts");
+  const Rgb blank = MakeRgb(0, 0, 0);
+  WaitForScreen("system_five_fonts_painted", [&](const Screen& screen) {
+    const Lcd lcd(screen, window_);
+    int blankPixels = 0;
+    for (int y = 0; y < 320; y += 8) {
+      for (int x = 0; x < 240; x += 8) blankPixels += lcd.At(x, y) == blank;
+    }
+    return blankPixels < 30 * 40 / 2;
+  });
+  const Screen s = Settled("system_five_fonts");
   EXPECT_EQ(Lcd(s, window_).Marked(0, 0, 240, 320), 0);
   EXPECT_EQ(CloseByRequest(*e), 0);
 
