@@ -358,6 +358,17 @@ wait_saved() {
   done
   return 1
 }
+# Ctrl+S in the main window $main with the tree's frame active (a click on the tree's first row), for
+# the file $file; the saved file is kept as $work/$1.kvf (and in $out).
+save_copy() {
+  local stamp
+  xdotool mousemove 60 78 click 1
+  stamp=$(file_stamp "$file")
+  press "$main" ctrl+s || return 1
+  wait_saved "$file" "$stamp" 60 || { fail "Ctrl+S did not save ($1)"; return 1; }
+  cp "$file" "$work/$1.kvf"
+  cp "$file" "$out/$1.kvf"
+}
 # Waits up to $2 seconds until the window $1 is no longer shown.
 wait_unmapped() {
   local seconds deadline

@@ -38,16 +38,6 @@ title='^KestroEdit \[Zandor\] - rich_60301.kvf'
 main=$(wait_main "$title\$" 60) || { shot nomain; cat "$work/editor.log"; fail "no main window"; echo "0 passed, 1 failed"; exit 1; }
 sleep 0.5
 
-# Ctrl+S with the tree's frame active; the saved file is kept as $work/$1.kvf (and in $out).
-save_copy() {
-  local stamp
-  xdotool mousemove 60 78 click 1
-  stamp=$(file_stamp "$file")
-  press "$main" ctrl+s || return 1
-  wait_saved "$file" "$stamp" 60 || { fail "Ctrl+S did not save ($1)"; return 1; }
-  cp "$file" "$work/$1.kvf"
-  cp "$file" "$out/$1.kvf"
-}
 # The frame of panel "home" in the saved file $1, from its bytes: "x y width height children", then
 # for each child "x y width height" (its place in the frame and its record's first two words).
 home_frame() {

@@ -65,16 +65,6 @@ tree_keys() {
     wait_tree_row "$at" "$(limit 30)" || { fail "$key did not select the tree's row $at"; return 1; }
   done
 }
-# Ctrl+S with the tree's frame active; the saved file is kept as $work/$1.kvf (and in $out).
-save_copy() {
-  local stamp
-  xdotool mousemove 60 78 click 1
-  stamp=$(file_stamp "$file")
-  press "$main" ctrl+s || return 1
-  wait_saved "$file" "$stamp" 60 || { fail "Ctrl+S did not save ($1)"; return 1; }
-  cp "$file" "$work/$1.kvf"
-  cp "$file" "$out/$1.kvf"
-}
 # The saved files $1 and $2 are alike apart from the date and the CRC.
 same_file() {
   local a=$work/$1.kvf b=$work/$2.kvf size

@@ -359,13 +359,7 @@ done
 [ $uploaded = 1 ] || { shot no-upload; fail "no upload after the learning had given up"; }
 [[ "$(window_title "$main")" =~ $title ]] ||
   fail "the configuration changed after a cancelled merge: $(window_title "$main")"
-menu_command "$main" alt+f x || fail "the File menu did not open"
-deadline=$((SECONDS + $(limit 60)))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-  if question=$(message_box 0); then answer "$question" alt+n; else sleep 0.05; fi
-done
-wait_exit 60 || fail "exit status $? after File > Exit"
-grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "the editor complained"
+exit_editor "after the upload"
 stop_sim
 
 echo "screenshots in $out"

@@ -43,18 +43,6 @@ run_editor() {
 busy_sentence='The RC device is still busy with the learning that was cancelled.'
 learned_sentence='Learning completed successfully'
 
-# Ends the editor by File > Exit (questions answered No) and checks that it ended cleanly ($1 says
-# after what).
-exit_editor() {
-  local deadline question
-  menu_command "$main" alt+f x || fail "$1: the File menu did not open"
-  deadline=$((SECONDS + $(limit 60)))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    if question=$(message_box 0); then answer "$question" alt+n; else sleep 0.05; fi
-  done
-  wait_exit 60 || fail "$1: exit status $? after File > Exit"
-  grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "$1: the editor complained"
-}
 # The box of a learning's end: its text holds $1 (fails with $2 otherwise); answered with Return.
 learning_box_says() {
   local box

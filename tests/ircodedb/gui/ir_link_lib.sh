@@ -89,3 +89,15 @@ wait_sim() {
 # The texts the editor's labels were given since the log was last emptied, as one line: the line
 # breaks a box puts into its text, and those between its labels, as blanks.
 label_text() { sed 's/\\n/ /g' "$KESTRO_LABEL_LOG" | tr '\n' ' ' | tr -s ' '; }
+# Ends the editor by File > Exit (questions answered No) and checks that it ended cleanly ($1 says
+# after what).
+exit_editor() {
+  local deadline question
+  menu_command "$main" alt+f x || fail "$1: the File menu did not open"
+  deadline=$((SECONDS + $(limit 60)))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    if question=$(message_box 0); then answer "$question" alt+n; else sleep 0.05; fi
+  done
+  wait_exit 60 || fail "$1: exit status $? after File > Exit"
+  grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "$1: the editor complained"
+}
