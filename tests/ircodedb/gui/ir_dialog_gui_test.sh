@@ -244,13 +244,7 @@ same_picture no-remote-box busy-text-box && fail "the box of a press no remote a
 check_no_grab "after a press no remote answered"
 # OK takes a click and ends the dialog without complaint; the sheet's OK too, and a save writes the
 # configuration, the code in it.
-xdotool mousemove $((dx + 275)) $((dy + 540)) click 1
-wait_unmapped "$dialog" 60 || fail "OK did not end the IR code dialog"
-xdotool mousemove $((sx + 245)) 660 click 1
-wait_unmapped "$sheet" 60 || fail "OK did not end the sheet"
-saved=$(file_stamp "$work/files/rich_20001.kvf")
-press "$main" ctrl+s
-wait_saved "$work/files/rich_20001.kvf" "$saved" 60 || fail "Ctrl+S saved nothing"
+ok_and_save
 kill -0 "$pid" 2>/dev/null || fail "the editor ended after the save"
 # The learned record, whole, in the saved file; the fixture holds it nowhere, so a save that kept
 # the dialog's old code ("TV On") would fail here.

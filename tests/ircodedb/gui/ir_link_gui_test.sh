@@ -99,13 +99,7 @@ row_relearn() {
   learning_box_says "$learned_sentence" "the second learning" learned || return
   # OK ends the dialog, the sheet's OK too, and a save writes the learned code, which the fixture
   # holds nowhere.
-  xdotool mousemove $((dx + 275)) $((dy + 540)) click 1
-  wait_unmapped "$dialog" 60 || fail "OK did not end the IR code dialog"
-  xdotool mousemove $((sx + 245)) 660 click 1
-  wait_unmapped "$sheet" 60 || fail "OK did not end the sheet"
-  saved=$(file_stamp "$work/files/rich_20001.kvf")
-  press "$main" ctrl+s
-  wait_saved "$work/files/rich_20001.kvf" "$saved" 60 || fail "Ctrl+S saved nothing"
+  ok_and_save
   learned=$(learned_hex)
   [ ${#learned} -eq 40 ] || fail "the fixture's record is not the 20 bytes expected: $learned"
   od -An -tx1 -v "$fixtures/kvf/rich_20001.kvf" | tr -d ' \n' | grep -q "$learned" &&

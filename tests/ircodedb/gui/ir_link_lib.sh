@@ -101,3 +101,15 @@ exit_editor() {
   wait_exit 60 || fail "$1: exit status $? after File > Exit"
   grep -iE "assert|sanitizer|runtime error|capture" "$work/editor.log" && fail "$1: the editor complained"
 }
+# OK of the IR code dialog, then of the sheet, each seen to end, and Ctrl+S of the configuration
+# seen to save it.
+ok_and_save() {
+  local saved
+  xdotool mousemove $((dx + 275)) $((dy + 540)) click 1
+  wait_unmapped "$dialog" 60 || fail "OK did not end the IR code dialog"
+  xdotool mousemove $((sx + 245)) 660 click 1
+  wait_unmapped "$sheet" 60 || fail "OK did not end the sheet"
+  saved=$(file_stamp "$work/files/rich_20001.kvf")
+  press "$main" ctrl+s
+  wait_saved "$work/files/rich_20001.kvf" "$saved" 60 || fail "Ctrl+S saved nothing"
+}

@@ -44,6 +44,7 @@ std::string GreyEmulatorApp::NoFontsRepair(const emushell::StartOptions& options
   const std::string bin = gui::FileSystemPath(exe.GetPath());
   // The firmware counts the fonts from the entry "0" of [fonts]: that entry is missing or empty.
   std::string text;
+  // A missing file reads as an empty profile: it is told apart first.
   struct stat st {};
   if (::stat(options.profilePath.c_str(), &st) != 0 || !platform::ReadProfileFile(options.profilePath, &text))
     return platform::MissingProfileText(options.program, options.profilePath, bin);
