@@ -13,10 +13,11 @@
 # generous (the machine may be busy with other tests and builds): never less than
 # $wait_floor seconds, whatever a script asks. A wait that gives up says what it waited for, and
 # while a program it drives runs ($pid, and $watch_pids) it keeps where the program stood in $out
-# (gave-up-N.png, the screen; gave-up-N.windows, every shown window; gave-up-N-PID.stacks, the
-# program's threads' stacks where gdb is present) and names those files; the next `fail` names
-# them too. While $expected_windows is set, a shown window whose title it does not match ends every
-# wait at once, named.
+# (gave-up-RUN-N.png, the screen; gave-up-RUN-N.windows, every shown window;
+# gave-up-RUN-N-PID.stacks, the program's threads' stacks where gdb is present; RUN is the
+# script's process id, so copies of a script given one $out keep their own) and names those files;
+# the next `fail` names them too. While $expected_windows is set, a shown window whose title it does
+# not match ends every wait at once, named.
 #
 # A window may close while a query looks at it: the X server then answers BadWindow. A search that
 # meets it fails with no list, which says nothing about the other windows: it is made again until one
@@ -123,25 +124,26 @@ give_up() {
   echo "$message" >>"$work/gave-up"
 }
 # Keeps where the running programs ($pid, $watch_pids) stand, in $out: the screen
-# (gave-up-N.png), every shown window's id, size and title (gave-up-N.windows) and, where gdb is
-# present, each program's threads' stacks (gave-up-N-PID.stacks). Prints the files' names; false,
-# and keeps nothing, when no program runs.
+# (gave-up-RUN-N.png), every shown window's id, size and title (gave-up-RUN-N.windows) and, where
+# gdb is present, each program's threads' stacks (gave-up-RUN-N-PID.stacks); RUN is the script's
+# process id. Prints the files' names; false, and keeps nothing, when no program runs.
 watch_pids=
 keep_where() {
-  local p live= n id files
+  local p live= n id files base
   for p in $pid $watch_pids; do kill -0 "$p" 2>/dev/null && live="$live $p"; done
   [ -n "$live" ] || return 1
   n=$(($(cat "$work/gave-up-count" 2>/dev/null || echo 0) + 1))
   echo "$n" >"$work/gave-up-count"
-  import -window root "$out/gave-up-$n.png" 2>/dev/null
-  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+  base=$out/gave-up-$$-$n
+  import -window root "$base.png" 2>/dev/null
+  for id in $(shown_titled ''); do
     echo "$id $(window_size "$id") '$(window_title "$id")'"
-  done >"$out/gave-up-$n.windows"
-  files="$out/gave-up-$n.png $out/gave-up-$n.windows"
+  done >"$base.windows"
+  files="$base.png $base.windows"
   if command -v gdb >/dev/null 2>&1; then
     for p in $live; do
-      timeout 120 gdb -batch -p "$p" -ex 'thread apply all bt' </dev/null >"$out/gave-up-$n-$p.stacks" 2>&1
-      files="$files $out/gave-up-$n-$p.stacks"
+      timeout 120 gdb -batch -p "$p" -ex 'thread apply all bt' </dev/null >"$base-$p.stacks" 2>&1
+      files="$files $base-$p.stacks"
     done
   fi
   echo "$files"
@@ -201,13 +203,20 @@ past_double_click() {
 # likely to fail).
 search_tries=200
 visible() {
+  local status
+  shown_titled "$1"
+  status=$?
+  [ $status = 2 ] && give_up "gave up after $search_tries failed searches for windows titled '$1'"
+  return $status
+}
+# visible without the giving up's report (where the program stood is kept with it).
+shown_titled() {
   local out tries=0
   while :; do
     out=$(xdotool search --onlyvisible --name "$1" 2>"$work/xdotool.err")
     grep -q 'X Error\|BadWindow' "$work/xdotool.err" || break
     tries=$((tries + 1))
-    [ $tries -lt $search_tries ] ||
-      { give_up "gave up after $tries failed searches for windows titled '$1'"; return 2; }
+    [ $tries -lt $search_tries ] || return 2
   done
   [ -n "$out" ] && echo "$out"
 }

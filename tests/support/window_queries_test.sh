@@ -9,7 +9,8 @@
 # the window is ended, each wait for its going ends. Whether a search is made again depends on the
 # searches, never on the clock: 40 failed searches of 0.8 s each (a busy machine) still find the
 # window, and only more failed searches in a row than the library's bound (search_tries) give no
-# answer (status 2).
+# answer (status 2). Two copies of a script given one screenshot folder that give up while a program
+# runs keep their own files of where it stood.
 #   window_queries_test.sh BUILD_DIR OUTPUT_DIR
 # Exits 77 (skipped) without xdotool or a display.
 set -uo pipefail
@@ -79,6 +80,37 @@ status=$?
 [ $status = 2 ] || fail "25 failed searches, bound 20: visible ended with status $status, not 2 (no answer)"
 search_tries=200
 failing 0
+
+# Two copies of a script given one screenshot folder each give up on a wait while a program runs:
+# each keeps its own files of where the program stood, and its message names those, not the other's.
+cat >"$work/gives-up.sh" <<EOF
+#!/usr/bin/env bash
+build=\$1
+out=\$2
+KESTRO_GUI_ARGS=("\$0" "\$@")
+KESTRO_GUI_TOOLS=xdotool
+KESTRO_OWN_DISPLAY=1
+. "$(cd "$(dirname "$0")" && pwd)/editor_gui_lib.sh"
+watch_pids=\$3
+give_up "a stand-in wait"
+EOF
+mkdir -p "$work/shared-out"
+copies=
+for copy in 1 2; do
+  bash "$work/gives-up.sh" "$build" "$work/shared-out" "$churn" 2>"$work/copy-$copy.said" &
+  copies="$copies $!"
+done
+wait $copies
+kept() { sed -n 's/.*where the program stood: //p' "$work/copy-$1.said" | tr ' ' '\n' | grep . | sort; }
+if [ -z "$(kept 1)" ] || [ -z "$(kept 2)" ]; then
+  fail "a copy that gave up named no files: '$(cat "$work/copy-1.said")' '$(cat "$work/copy-2.said")'"
+elif [ -n "$(comm -12 <(kept 1) <(kept 2))" ]; then
+  fail "two copies given one folder named the same files: $(comm -12 <(kept 1) <(kept 2) | paste -sd' ')"
+else
+  for f in $(kept 1) $(kept 2); do [ -s "$f" ] || fail "a named file of where the program stood is empty or missing: $f"; done
+  [ "$(ls "$work/shared-out"/*.png | wc -l)" = 2 ] ||
+    fail "two copies given one folder left $(ls "$work/shared-out"/*.png | wc -l) screens, not 2"
+fi
 
 # The window goes: each wait for its going ends, through failed searches too.
 kill "$churn"; wait "$churn"
