@@ -116,10 +116,16 @@ wait_floor=60
 # The seconds a wait may last: what the script asks, at least $wait_floor.
 limit() { echo $(($1 > wait_floor ? $1 : wait_floor)); }
 gave_up() { give_up "gave up after $1 s waiting for $2"; }
-# Says why a wait gave up ($1), with where the programs stood while one still runs (keep_where).
+# Says why a wait gave up ($1), with where the programs stood while one still runs (keep_where),
+# or that the programs it drives had ended.
 give_up() {
-  local where message=$1
-  where=$(keep_where) && message="$message; where the program stood: $where"
+  local where message=$1 p ended=
+  if where=$(keep_where); then
+    message="$message; where the program stood: $where"
+  else
+    for p in $pid $watch_pids; do ended="$ended $p"; done
+    [ -z "$ended" ] || message="$message; the program it drives had ended (process$ended)"
+  fi
   echo "$message" >&2
   echo "$message" >>"$work/gave-up"
 }

@@ -112,6 +112,15 @@ else
     fail "two copies given one folder left $(ls "$work/shared-out"/*.png | wc -l) screens, not 2"
 fi
 
+# A wait that gives up once the program it drives has ended says so.
+sleep 0 &
+ended=$!
+wait "$ended"
+said=$(watch_pids=$ended; wait_file "$work/never" 0 2>&1)
+[[ $said == *"the program it drives had ended (process $ended)"* ]] ||
+  fail "a wait on a program that had ended did not say so: $said"
+rm -f "$work/gave-up"
+
 # The window goes: each wait for its going ends, through failed searches too.
 kill "$churn"; wait "$churn"
 failing 12; wait_gone "^$title\$" 60 || fail "wait_gone: the ended window was not seen gone"

@@ -247,10 +247,34 @@ std::string Emulator::LogWithout(const std::string& prefix) const {
   return out;
 }
 
+bool Emulator::Ended() const {
+  int status = 0;
+  if (!exited_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    exited_ = true;
+    status_ = status;
+    if (g_running == pid_) g_running = -1;
+  }
+  return exited_;
+}
+
+std::string Emulator::HowItEnded() const {
+  if (WIFEXITED(status_)) return "exit status " + std::to_string(WEXITSTATUS(status_));
+  if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
+  return "status " + std::to_string(status_);
+}
+
+bool Emulator::EndedBefore(const std::string& what) const {
+  std::cerr << "the program ended (" << HowItEnded() << ") while the test waited for " << what << std::endl;
+  return false;
+}
+
 bool Emulator::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
+    // Whether it ended is asked first: a line written before the end is still found.
+    const bool ended = Ended();
     if (Log().find(text) != std::string::npos) return true;
+    if (ended) return EndedBefore("\"" + text + "\" in the program's log");
     std::this_thread::sleep_for(50ms);
   }
   GaveUp("\"" + text + "\" in the program's log", timeout);
@@ -269,9 +293,15 @@ std::optional<std::vector<std::string>> Emulator::Windows() {
 
 std::string Emulator::MainWindow() {
   for (const auto end = std::chrono::steady_clock::now() + kDeadline; main_.empty() && std::chrono::steady_clock::now() < end;) {
+    const bool ended = Ended();
     const auto ids = Windows();
     if (ids && !ids->empty()) main_ = ids->front();
-    else std::this_thread::sleep_for(50ms);
+    else if (ended) {
+      EndedBefore("a window titled " + g_title);
+      return main_;
+    } else {
+      std::this_thread::sleep_for(50ms);
+    }
   }
   if (main_.empty()) GaveUp("a window titled " + g_title, kDeadline);
   return main_;
@@ -337,8 +367,10 @@ bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool
 bool Emulator::AnswerBoxWith(const std::string& keys, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
+    const bool ended = Ended();
     // No answer from the search: look again.
     const std::vector<std::string> ids = Windows().value_or(std::vector<std::string>{});
+    if (ids.empty() && ended) return EndedBefore("a message box to answer with " + keys);
     // The newest window that is not the main window.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
       const std::string id = *it;
@@ -375,12 +407,7 @@ int Emulator::Wait(std::chrono::milliseconds timeout) {
     return -1;
   };
   for (int look = 0; std::chrono::steady_clock::now() < end; ++look) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      if (g_running == pid_) g_running = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (Ended()) return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     // Every half second: a box of a failed assertion holds the program; a window gone long ago
     // while the process runs says it will not end.
     if (look % 10 == 0) {
@@ -425,8 +452,13 @@ bool Emulator::Advance(std::chrono::milliseconds step) {
   EXPECT_TRUE(platform::WriteFileAtomically(clockFile_, time + "\n"));
   std::string reached;
   for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;) {
+    const bool ended = Ended();
     std::ifstream in(clockFile_ + ".now");
     if (std::getline(in, reached) && reached == time) return true;
+    if (ended) {
+      ADD_FAILURE() << "the program ended (" << HowItEnded() << ") before it took its clock to " << time << " ms";
+      return false;
+    }
     std::this_thread::sleep_for(10ms);
   }
   const std::string where = KeepWhereItStood();

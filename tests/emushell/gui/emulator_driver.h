@@ -135,6 +135,10 @@ class Emulator {
   // program stood, when the program cannot end by itself: a box of a failed assertion shows, or
   // its main window (once seen) has been gone for half a minute while the process runs.
   int Wait(std::chrono::milliseconds timeout = kDeadline);
+  // True once the program has ended (it is then reaped: Wait gives its status at once). The waits
+  // for what only a running program can do (a line in its log, its window, a box, a clock step)
+  // end at once when it has ended, saying how it ended, rather than waiting out their deadline.
+  bool Ended() const;
 
   // The program's clock, when the fixture holds it (EmulatorFixture::HoldClock): its timers fall
   // due only as the test moves it on. Advance moves it by `step` and waits until the program has
@@ -146,8 +150,14 @@ class Emulator {
 
  private:
   std::string log_;
+  // How the program ended, for a wait that it ended under ("exit status N", "killed by signal N").
+  std::string HowItEnded() const;
+  // Says that the program ended while a wait looked for `what`; false.
+  bool EndedBefore(const std::string& what) const;
+
   pid_t pid_ = -1;
-  bool exited_ = false;
+  mutable bool exited_ = false;
+  mutable int status_ = 0;  // waitpid's status, once exited_
   std::string main_;
   std::string clockFile_;  // empty: the program runs on the wall clock
   std::chrono::milliseconds clock_{0};

@@ -4,6 +4,7 @@
 // and the start-ups that end at once. The program with the firmware's own System is driven by
 // emulator_system_test.cpp.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -68,6 +69,51 @@ TEST_F(EmulatorProgram, EndSignalsTakeTheNormalExitPath) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)));
     EXPECT_TRUE(platform::FindIpcWindows("ZandorEmulator").empty());
   }
+}
+
+// A program that ended (here killed) can no longer write a line, show a window or a box, or take
+// a clock step: each wait for one ends at once and says how the program ended, instead of waiting
+// out its whole deadline and then keeping "where the program stood" of a process that is gone.
+TEST_F(EmulatorProgram, AWaitOnAProgramThatEndedSaysItEnded) {
+  struct Row {
+    const char* wait;
+    std::function<bool(Emulator&)> call;
+  };
+  const Row rows[] = {
+      {"a line in its log", [](Emulator& e) { return e.WaitForLog("standin: never written"); }},
+      {"its window", [](Emulator& e) { return !e.MainWindow().empty(); }},
+      {"a message box", [](Emulator& e) { return e.AnswerBox(); }},
+  };
+  HoldClock();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.wait);
+    auto e = Start({userFile_});
+    ASSERT_TRUE(e->WaitForLog("standin: start")) << e->Log();
+    ASSERT_EQ(::kill(e->pid(), SIGKILL), 0);
+    // The X server lets the windows of a client go once it has seen the client's connection close.
+    const auto shut = std::chrono::steady_clock::now() + kDeadline;
+    for (auto ids = Emulator::Windows(); !ids || !ids->empty(); ids = Emulator::Windows()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), shut) << "the killed program's windows stayed";
+      std::this_thread::sleep_for(50ms);
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    const bool got = row.call(*e);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(got);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, kDeadline / 4);
+    EXPECT_NE(said.find("the program ended (killed by signal 9) while the test waited for"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("where the program stood"), std::string::npos) << said;
+    EXPECT_EQ(e->Wait(), -1);
+  }
+  // The clock step, with the failure it reports.
+  auto e = Start({userFile_});
+  ASSERT_TRUE(e->WaitForLog("standin: start")) << e->Log();
+  ASSERT_EQ(::kill(e->pid(), SIGKILL), 0);
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_NONFATAL_FAILURE(e->Advance(1s), "the program ended (killed by signal 9) before it took its clock to 1000 ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, kDeadline / 4);
 }
 
 TEST_F(EmulatorProgram, SkinModeShowsTheDeviceWithTheFirmwaresLcd) {
