@@ -355,7 +355,9 @@ bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool
     // The last try waits as long as any wait.
     const auto end = std::chrono::steady_clock::now() + (std::string(pause) == "3" ? kDeadline : 10s);
     while (std::chrono::steady_clock::now() < end) {
+      const bool ended = Ended();
       if (done()) return true;
+      if (ended) return EndedBefore("the pop-up menu's command " + key + " to take effect");
       std::this_thread::sleep_for(100ms);
     }
     Tool({"xdotool", "key", "Escape"});  // a menu that opened too late

@@ -83,6 +83,7 @@ TEST_F(EmulatorProgram, AWaitOnAProgramThatEndedSaysItEnded) {
       {"a line in its log", [](Emulator& e) { return e.WaitForLog("standin: never written"); }},
       {"its window", [](Emulator& e) { return !e.MainWindow().empty(); }},
       {"a message box", [](Emulator& e) { return e.AnswerBox(); }},
+      {"a pop-up menu's command", [](Emulator& e) { return e.PopupMenuCommand("c", [] { return false; }); }},
   };
   HoldClock();
   for (const Row& row : rows) {
