@@ -234,6 +234,35 @@ void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name)) { g_hidden
 
 void SetLockCallForTests(LockCall call) { g_lock = call ? call : SystemLock; }
 
+std::string LockFileBeside::NameFor(const std::string& path) {
+  const std::string target = ResolveWriteTarget(path);
+  return BesideFile(target, "." + NameOf(target) + ".lock");
+}
+
+LockFileBeside::LockFileBeside(const std::string& path) {
+  // Read-only is enough for the lock, so a lock file of another user's serves too.
+  const std::string name = NameFor(path);
+  int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) return;
+  for (;;) {
+    if (g_lock.load()(fd, LOCK_EX) == 0) {
+      fd_ = fd;
+      return;
+    }
+    if (errno != EINTR) break;
+  }
+  ::close(fd);
+}
+
+LockFileBeside::~LockFileBeside() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 std::string ResolveWriteTarget(const std::string& path) {
   std::string current = path;
   // As the kernel does, give up after 40 links: a loop has no target.

@@ -152,11 +152,36 @@ std::string MergeProfileDefaults(const std::string& text, const std::string& def
   return out;
 }
 
-bool InstallProfileDefaults(const std::string& path, const std::string& defaults) {
+namespace {
+
+// Reads the profile at `path` (a missing one is empty), changes its text with `change` and writes it
+// back, holding the lock file beside it from the read to the write. A text that would be larger than
+// the readers take is not written. False, with the reason in *error, when nothing was written.
+template <typename Change>
+bool ChangeProfile(const std::string& path, std::string* error, Change change) {
   std::string text;
-  if (!ReadProfileFile(path, &text)) return false;  // a missing file starts empty
+  // What is refused is left as it is, and gets no lock file beside it.
+  if (!ReadProfileFile(path, &text, error)) return false;
   MakeParentFolders(path);
-  return WriteFileAtomically(path, MergeProfileDefaults(text, defaults));
+  LockFileBeside held(path);
+  if (!ReadProfileFile(path, &text, error)) return false;
+  bool write = true;
+  const std::string changed = change(text, &write);
+  if (!write) return true;
+  if (changed.size() > kMaxProfileFileBytes) {
+    if (error) {
+      *error = "cannot write " + path + ": the profile would be larger than " + std::to_string(kMaxProfileFileBytes) +
+               " bytes; nothing was changed";
+    }
+    return false;
+  }
+  return WriteFileAtomically(path, changed, error);
+}
+
+}  // namespace
+
+bool InstallProfileDefaults(const std::string& path, const std::string& defaults, std::string* error) {
+  return ChangeProfile(path, error, [&](const std::string& text, bool*) { return MergeProfileDefaults(text, defaults); });
 }
 
 std::string RemoveProfileValue(const std::string& text, const std::string& section, const std::string& key,
@@ -181,20 +206,20 @@ std::string RemoveProfileValue(const std::string& text, const std::string& secti
   return out;
 }
 
-bool RemoveProfileString(const std::string& path, const std::string& section, const std::string& key, bool* removed) {
-  std::string text;
+bool RemoveProfileString(const std::string& path, const std::string& section, const std::string& key, bool* removed,
+                         std::string* error) {
   *removed = false;
-  if (!ReadProfileFile(path, &text)) return false;
-  const std::string rest = RemoveProfileValue(text, section, key, removed);
-  return !*removed || WriteFileAtomically(path, rest);
+  return ChangeProfile(path, error, [&](const std::string& text, bool* write) {
+    const std::string rest = RemoveProfileValue(text, section, key, removed);
+    *write = *removed;
+    return rest;
+  });
 }
 
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value) {
-  std::string text;
-  if (!ReadProfileFile(path, &text)) return false;  // a missing file starts empty
-  MakeParentFolders(path);
-  return WriteFileAtomically(path, SetProfileValue(text, section, key, value));
+                        const std::string& value, std::string* error) {
+  return ChangeProfile(path, error,
+                       [&](const std::string& text, bool*) { return SetProfileValue(text, section, key, value); });
 }
 
 }  // namespace kestro::platform

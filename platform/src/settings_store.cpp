@@ -1,13 +1,17 @@
 #include "kestro/platform/settings_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 
 namespace kestro::platform {
 namespace {
@@ -155,17 +159,21 @@ bool ISettingsStore::Set(const std::string& key, const std::string& name, const 
 
 bool ISettingsStore::Set(const std::string& key, const std::string& name, const SettingValue& value,
                          std::string* error) {
-  auto values = ReadKey(key);
+  const auto held = HoldKey(key);
+  auto values = ReadKeyGivingReason(key, error);
   if (!values) return false;
   (*values)[name] = value;
   return WriteKeyGivingReason(key, *values, error);
 }
 
-bool ISettingsStore::Delete(const std::string& key, const std::string& name) {
-  auto values = ReadKey(key);
+bool ISettingsStore::Delete(const std::string& key, const std::string& name) { return Delete(key, name, nullptr); }
+
+bool ISettingsStore::Delete(const std::string& key, const std::string& name, std::string* error) {
+  const auto held = HoldKey(key);
+  auto values = ReadKeyGivingReason(key, error);
   if (!values) return false;
   if (values->erase(name) == 0) return true;
-  return WriteKey(key, *values);
+  return WriteKeyGivingReason(key, *values, error);
 }
 
 std::optional<std::string> ISettingsStore::GetString(const std::string& key, const std::string& name) const {
@@ -187,8 +195,14 @@ std::optional<std::vector<uint8_t>> ISettingsStore::GetBinary(const std::string&
 }
 
 bool ISettingsStore::Install(const std::string& key, const SettingValues& defaults) {
-  if (!CreateKey(key)) return false;
-  auto values = ReadKey(key);
+  return Install(key, defaults, nullptr);
+}
+
+bool ISettingsStore::Install(const std::string& key, const SettingValues& defaults, std::string* error) {
+  if (!KeyExists(key) && !KeyFits(defaults, error)) return false;
+  if (!CreateKeyGivingReason(key, error)) return false;
+  const auto held = HoldKey(key);
+  auto values = ReadKeyGivingReason(key, error);
   if (!values) return false;
   bool changed = false;
   for (const auto& [name, v] : defaults) {
@@ -197,7 +211,7 @@ bool ISettingsStore::Install(const std::string& key, const SettingValues& defaul
       changed = true;
     }
   }
-  return !changed || WriteKey(key, *values);
+  return !changed || WriteKeyGivingReason(key, *values, error);
 }
 
 // ---- text forms ----
@@ -317,23 +331,60 @@ std::string ProfileEntryText(const std::string& program, const std::string& prof
          ShellWord(file) + " " + ShellWord(section) + " " + ShellWord(key) + " && " + install;
 }
 
+namespace {
+
+// Why a settings file that is there cannot be read at all (refused: not a regular file, over its
+// bound; or a read that fails); empty when it is not there or can be read.
+std::string UnreadableReason(const std::string& path, uint64_t limit) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ReadRefusal why = ReadRefusal::kNone;
+  if (ReadRegularFile(path, limit, &bytes, &error, &why)) return "";
+  // A dangling link is no file.
+  if (why == ReadRefusal::kCannotOpen && ::stat(path.c_str(), &st) != 0 && errno == ENOENT) return "";
+  return error;
+}
+
+// The line that moves an unreadable settings file out of the way.
+std::string MoveAwayLine(const std::string& path) {
+  return "  mv -- " + ShellWord(path) + " " + ShellWord(path + ".unused") + "\n";
+}
+
+}  // namespace
+
 std::string MissingProfileText(const std::string& program, const std::string& profilePath, const std::string& binDir) {
   std::string tool, folder;
   InstalledTool(binDir, &tool, &folder);
+  const std::string install = "  " + tool + " install-profile " + folder + "*.ini\n";
+  const std::string unreadable = UnreadableReason(profilePath, kMaxProfileFileBytes);
+  if (!unreadable.empty()) {
+    return program + ": no usable font in the profile " + profilePath + ": " + unreadable +
+           "\nSettings are per user. Move the file away, then make this user's profile with\n" +
+           MoveAwayLine(profilePath) + install;
+  }
   struct stat st {};
   const bool exists = ::stat(profilePath.c_str(), &st) == 0;
-  return program + ": no usable font in the profile " + profilePath +
-         (exists ? "" : " (it does not exist)") + "\nSettings are per user. Make this user's profile with\n  " + tool +
-         " install-profile " + folder + "*.ini\n";
+  return program + ": no usable font in the profile " + profilePath + (exists ? "" : " (it does not exist)") +
+         "\nSettings are per user. Make this user's profile with\n" + install;
 }
 
 std::string MissingSettingsKeyText(const std::string& program, const std::string& key, const std::string& root,
                                    const std::string& binDir) {
   std::string tool, folder;
   InstalledTool(binDir, &tool, &folder);
+  const std::string install = "  " + tool + " install " + folder + "*.defaults\n  " + tool + " install-profile " +
+                              folder + "*.ini\n";
+  const std::string file = FileSettingsStore(root).KeyFile(key);
+  const std::string unreadable = file.empty() ? "" : UnreadableReason(file, kMaxKeyFileBytes);
+  if (!unreadable.empty()) {
+    return program + ": cannot open the settings key " + key + " under " + root + ": " + unreadable +
+           "\nSettings are per user. Move the file away, then make this user's settings with\n" + MoveAwayLine(file) +
+           install;
+  }
   return program + ": cannot open the settings key " + key + " under " + root +
-         "\nSettings are per user. Make this user's settings with\n  " + tool + " install " + folder +
-         "*.defaults\n  " + tool + " install-profile " + folder + "*.ini\n";
+         "\nSettings are per user. Make this user's settings with\n" + install;
 }
 
 bool ParseSettingsDefaults(const std::string& text, std::map<std::string, SettingValues>* keys,
@@ -393,12 +444,39 @@ bool FileSettingsStore::KeyExists(const std::string& key) const {
   return !file.empty() && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileSettingsStore::CreateKey(const std::string& key) {
+bool FileSettingsStore::CreateKey(const std::string& key) { return CreateKeyGivingReason(key, nullptr); }
+
+bool FileSettingsStore::CreateKeyGivingReason(const std::string& key, std::string* error) {
   if (KeyExists(key)) return true;
   const std::string file = KeyFile(key);
   if (file.empty()) return false;
-  if (!MakeDirs(file.substr(0, file.find_last_of('/')))) return false;
-  return WriteFileAtomically(file, std::string());
+  const std::string folder = file.substr(0, file.find_last_of('/'));
+  if (!MakeDirs(folder)) {
+    if (error) *error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  // Made only where nothing is: a key another writer made meanwhile keeps its values.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno != EEXIST) {
+    if (error) *error = "cannot make the key file " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  if (fd >= 0) ::close(fd);
+  if (KeyExists(key)) return true;
+  if (error) *error = "cannot write " + file + ": it is not a regular file";
+  return false;
+}
+
+std::shared_ptr<void> FileSettingsStore::HoldKey(const std::string& key) {
+  const std::string file = KeyFile(key);
+  if (file.empty()) return nullptr;
+  return std::make_shared<LockFileBeside>(file);
+}
+
+bool FileSettingsStore::KeyFits(const SettingValues& values, std::string* error) const {
+  if (FormatSettingValues(values).size() <= kMaxKeyFileBytes) return true;
+  if (error) *error = "the key would be larger than " + std::to_string(kMaxKeyFileBytes) + " bytes; nothing was changed";
+  return false;
 }
 
 std::optional<SettingValues> FileSettingsStore::ReadKey(const std::string& key) const {
@@ -419,14 +497,8 @@ bool FileSettingsStore::WriteKey(const std::string& key, const SettingValues& va
 bool FileSettingsStore::WriteKeyGivingReason(const std::string& key, const SettingValues& values,
                                              std::string* error) {
   if (!KeyExists(key)) return false;
-  const std::string text = FormatSettingValues(values);
-  if (text.size() > kMaxKeyFileBytes) {
-    if (error) {
-      *error = "the key would be larger than " + std::to_string(kMaxKeyFileBytes) + " bytes; nothing was changed";
-    }
-    return false;
-  }
-  return WriteFileAtomically(KeyFile(key), text, error);
+  if (!KeyFits(values, error)) return false;
+  return WriteFileAtomically(KeyFile(key), FormatSettingValues(values), error);
 }
 
 // ---- MemorySettingsStore ----

@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
       }
       const std::string name = std::filesystem::path(argv[i]).filename().string();
       const std::string target = ProfileFilePath(name);
-      if (!InstallProfileDefaults(target, std::string(bytes.begin(), bytes.end()))) {
-        std::cerr << "kestro-settings: cannot write " << target << "\n";
+      if (!InstallProfileDefaults(target, std::string(bytes.begin(), bytes.end()), &error)) {
+        std::cerr << "kestro-settings: " << (error.empty() ? "cannot write " + target : error) << "\n";
         return 1;
       }
     }
@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
       std::cerr << "kestro-settings: " << error << "\n";
       return 1;
     }
-    if (!RemoveProfileString(target, argv[3], argv[4], &removed)) {
-      std::cerr << "kestro-settings: cannot write " << target << "\n";
+    if (!RemoveProfileString(target, argv[3], argv[4], &removed, &error)) {
+      std::cerr << "kestro-settings: " << (error.empty() ? "cannot write " + target : error) << "\n";
       return 1;
     }
     if (!removed) {
@@ -170,8 +170,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       for (const auto& [key, values] : keys) {
-        if (!store.Install(key, values)) {
-          std::cerr << "kestro-settings: cannot create key " << key << " under " << store.root() << "\n";
+        error.clear();
+        if (!store.Install(key, values, &error)) {
+          std::cerr << "kestro-settings: cannot create key " << key << " under " << store.root()
+                    << (error.empty() ? "" : ": " + error) << "\n";
           return 1;
         }
       }
@@ -201,8 +203,12 @@ int main(int argc, char** argv) {
       std::cerr << "kestro-settings: no value " << argv[3] << " in key " << argv[2] << "\n";
       return 1;
     }
-    if (!store.Delete(argv[2], argv[3])) {
-      std::cerr << "kestro-settings: cannot write the key " << argv[2] << " (" << store.KeyFile(argv[2]) << ")\n";
+    std::string error;
+    if (!store.Delete(argv[2], argv[3], &error)) {
+      std::cerr << "kestro-settings: "
+                << (error.empty() ? "cannot write the key " + std::string(argv[2]) + " (" + store.KeyFile(argv[2]) + ")"
+                                  : error)
+                << "\n";
       return 1;
     }
     return 0;

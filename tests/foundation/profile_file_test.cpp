@@ -1,6 +1,7 @@
 // Profile files: reading a value, setting one, and the install step's merge of defaults.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,63 @@ TEST(ProfileFile, RefusesWhatIsNoProfileUnreadAndLeavesItAsItWas) {
   EXPECT_EQ(read, "");
   ASSERT_TRUE(WriteProfileString(missing, "s", "k", "w"));
   EXPECT_EQ(GetProfileString(missing, "s", "k", "fallback"), "w");
+}
+
+// Two programs writing entries of one profile at once (each 200 of its own) lose none.
+TEST(ProfileFile, TwoWritersOfOneProfileAtOnceKeepEveryEntry) {
+  test::TempDir dir;
+  const std::string path = dir.File("kestro.ini");
+  ASSERT_TRUE(test::InTwoProcesses(200, [&](int which, int n) {
+    return WriteProfileString(path, "s", (which ? "B" : "A") + std::to_string(n), std::to_string(n));
+  }));
+  std::string text;
+  ASSERT_TRUE(ReadProfileFile(path, &text));
+  std::vector<std::string> lost;
+  for (int n = 0; n < 200; ++n) {
+    for (const std::string name : {"A", "B"}) {
+      if (GetProfileValue(text, "s", name + std::to_string(n), "missing") != std::to_string(n)) {
+        lost.push_back(name + std::to_string(n));
+      }
+    }
+  }
+  EXPECT_EQ(lost.size(), 0u) << "entries lost, the first: " << (lost.empty() ? "" : lost[0]);
+}
+
+// A profile is never written larger than its readers take (1 MiB): the second of two installs of
+// 600,000-byte entries, and a value past the bound, are refused with the reason, and the file keeps
+// its bytes.
+TEST(ProfileFile, AProfileIsNeverWrittenLargerThanItsReadersTake) {
+  test::TempDir dir;
+  const std::string path = dir.File("kestro.ini");
+  const std::string big(600000, 'v');
+  std::string error;
+  ASSERT_TRUE(InstallProfileDefaults(path, "[a]\nx=" + big + "\n", &error)) << error;
+  const std::vector<uint8_t> first = test::ReadFileBytes(path);
+  EXPECT_EQ(first.size(), 600007u);
+  const std::string refused = "cannot write " + path + ": the profile would be larger than 1048576 bytes; nothing was changed";
+  EXPECT_FALSE(InstallProfileDefaults(path, "[b]\ny=" + big + "\n", &error));
+  EXPECT_EQ(error, refused);
+  error.clear();
+  EXPECT_FALSE(WriteProfileString(path, "a", "z", big, &error));
+  EXPECT_EQ(error, refused);
+  EXPECT_EQ(test::ReadFileBytes(path), first);
+
+  // The same from the tool: the second install fails, saying why.
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+  for (const char* part : {"a", "b"}) {
+    std::filesystem::create_directories(dir.File(part));
+    const std::string text = std::string("[") + part + "]\nx=" + big + "\n";
+    test::WriteFileBytes(dir.File(part) + "/kestro.ini", std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::string out;
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" install-profile \"$1\" 2>&1", tool, dir.File("a/kestro.ini")}, "", &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" install-profile \"$1\" 2>&1", tool, dir.File("b/kestro.ini")}, "", &out), 1);
+  const std::string installed = dir.File("config") + "/kestro/kestro.ini";
+  EXPECT_EQ(out, "kestro-settings: cannot write " + installed +
+                     ": the profile would be larger than 1048576 bytes; nothing was changed\n");
+  EXPECT_EQ(std::filesystem::file_size(installed), 600007u);
 }
 
 }  // namespace

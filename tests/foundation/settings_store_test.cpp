@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
 #include "kestro/platform/settings_store.h"
 #include "support/refused_inputs.h"
 #include "support/test_support.h"
@@ -72,7 +77,8 @@ TEST(SettingsStore, AValueIsSetWhereTheFileSystemGivesNoLocks) {
     for (const auto& e : std::filesystem::directory_iterator(file.substr(0, file.find_last_of('/')))) {
       names.push_back(e.path().filename().string());
     }
-    EXPECT_EQ(names, std::vector<std::string>{file.substr(file.find_last_of('/') + 1)});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".B.key.lock", "B.key"})) << "the key's file and its lock file";
   }
 }
 
@@ -171,6 +177,79 @@ TEST(SettingsStore, AKeyFileOverItsBoundIsRefusedAtOnceNamingIt) {
   full.resize(1024 * 1024, '\n');
   test::WriteFileBytes(file, full);
   EXPECT_EQ(store.GetDword("A\\B", "Keep"), 1u);
+}
+
+// Two programs setting values of one key at once (each 200 values of its own) lose none: each
+// holds the key from its read to its write.
+TEST(SettingsStore, TwoWritersOfOneKeyAtOnceKeepEveryValue) {
+  test::TempDir dir;
+  FileSettingsStore store(dir.path());
+  ASSERT_TRUE(store.CreateKey(kKey));
+  ASSERT_TRUE(test::InTwoProcesses(200, [&](int which, int n) {
+    return FileSettingsStore(dir.path()).SetDword(kKey, (which ? "B" : "A") + std::to_string(n), static_cast<uint32_t>(n));
+  }));
+  std::vector<std::string> lost;
+  for (int n = 0; n < 200; ++n) {
+    for (const std::string name : {"A", "B"}) {
+      if (store.GetDword(kKey, name + std::to_string(n)) != static_cast<uint32_t>(n)) lost.push_back(name + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(lost.size(), 0u) << "values lost, the first: " << (lost.empty() ? "" : lost[0]);
+}
+
+// The install step refuses a key its defaults would make larger than a key is read (1 MiB) before it
+// makes the key's file, and says why, in the store and from the tool.
+TEST(SettingsStore, AKeyTooLargeForItsReadersIsNotMade) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+  FileSettingsStore store;
+  const SettingValues large = {{"Big", SettingValue::String(std::string(1024 * 1024, 'x'))}};
+  std::string error;
+  EXPECT_FALSE(store.Install("A\\B", large, &error));
+  EXPECT_EQ(error, "the key would be larger than 1048576 bytes; nothing was changed");
+  EXPECT_FALSE(std::filesystem::exists(store.KeyFile("A\\B")));
+  const std::string defaults = "[A\\C]\nBig = sz:" + std::string(1024 * 1024, 'x') + "\n";
+  test::WriteFileBytes(dir.File("big.defaults"), std::vector<uint8_t>(defaults.begin(), defaults.end()));
+  std::string out;
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" install \"$1\" 2>&1", tool, dir.File("big.defaults")}, "", &out), 1);
+  EXPECT_EQ(out, "kestro-settings: cannot create key A\\C under " + dir.path() +
+                     "/kestro: the key would be larger than 1048576 bytes; nothing was changed\n");
+  EXPECT_FALSE(std::filesystem::exists(store.KeyFile("A\\C")));
+}
+
+// A program whose key file or profile is there but cannot be read at all (a FIFO, a file over its
+// bound) says why and says to move it away before the install step's lines.
+TEST(SettingsStore, AStartUpMessageOfAnUnreadableFileSaysWhyAndToMoveItAway) {
+  test::TempDir dir;
+  const std::string root = dir.File("kestro");
+  FileSettingsStore store(root);
+  ASSERT_TRUE(store.CreateKey("A\\B"));
+  const std::string key = store.KeyFile("A\\B");
+  const std::string profile = root + "/kestro.ini";
+  const std::string tool = "/opt/k/bin/kestro-settings", folder = "/opt/k/share/kestro/settings/";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "over the bound");
+    for (const std::string& file : {key, profile}) {
+      std::filesystem::remove(file);
+      if (fifo) {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      } else {
+        test::WriteFileBytes(file, {'x'});
+        ASSERT_EQ(::truncate(file.c_str(), 1024 * 1024 + 1), 0);
+      }
+    }
+    const std::string why = fifo ? ": not a regular file" : ": larger than 1048576 bytes";
+    EXPECT_EQ(MissingSettingsKeyText("prog", "A\\B", root, "/opt/k/bin"),
+              "prog: cannot open the settings key A\\B under " + root + ": " + key + why +
+                  "\nSettings are per user. Move the file away, then make this user's settings with\n  mv -- " + key +
+                  " " + key + ".unused\n  " + tool + " install " + folder + "*.defaults\n  " + tool +
+                  " install-profile " + folder + "*.ini\n");
+    EXPECT_EQ(MissingProfileText("prog", profile, "/opt/k/bin"),
+              "prog: no usable font in the profile " + profile + ": " + profile + why +
+                  "\nSettings are per user. Move the file away, then make this user's profile with\n  mv -- " +
+                  profile + " " + profile + ".unused\n  " + tool + " install-profile " + folder + "*.ini\n");
+  }
 }
 
 TEST(SettingsStore, MemoryStoreBehavesLikeTheFileStore) {

@@ -167,6 +167,31 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   std::signal(SIGXFSZ, old_handler_);
 }
 
+bool InTwoProcesses(int count, const std::function<bool(int which, int n)>& job) {
+  pid_t children[2] = {-1, -1};
+  for (int which = 0; which < 2; ++which) {
+    children[which] = ::fork();
+    if (children[which] == 0) {
+      for (int n = 0; n < count; ++n) {
+        if (!job(which, n)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+  }
+  bool ok = true;
+  for (pid_t child : children) {
+    if (child < 0) {
+      ok = false;
+      continue;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job) {
   if (::geteuid() != 0) return std::nullopt;
   int out[2];

@@ -72,6 +72,10 @@ class ScopedFileSizeLimit {
   void (*old_handler_)(int) = nullptr;
 };
 
+// Runs `job(which, n)` for n = 0 to count - 1 in two processes at once (which = 0 and 1, each in a
+// child of its own, the job's false ending it); true when both ran through.
+bool InTwoProcesses(int count, const std::function<bool(int which, int n)>& job);
+
 // Another user of the system: the one a real second user meets as (nobody's ids, 65534).
 constexpr unsigned kOtherUser = 65534;
 // Runs `job` in a child process that has become kOtherUser (ids and groups), and gives back what

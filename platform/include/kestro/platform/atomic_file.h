@@ -111,6 +111,24 @@ class AtomicFileWriter {
   RemoveFileOnSignal* guard_;
 };
 
+// Holds, for as long as it lives, an exclusive lock (flock) on the lock file beside the file `path`
+// leads to ("." + its name + ".lock", made when missing and never removed), for writers that read a
+// file, change it and write it back: a second one waits until the first has written. Where the lock
+// file cannot be made or the file system gives no locks, nothing is held and the caller goes on.
+class LockFileBeside {
+ public:
+  explicit LockFileBeside(const std::string& path);
+  ~LockFileBeside();
+  LockFileBeside(const LockFileBeside&) = delete;
+  LockFileBeside& operator=(const LockFileBeside&) = delete;
+  bool held() const { return fd_ >= 0; }
+  // The lock file's name for `path`.
+  static std::string NameFor(const std::string& path);
+
+ private:
+  int fd_ = -1;
+};
+
 // For tests: called (with the hidden name) right after a writer's temporary file got its hidden name,
 // in the process that writes. nullptr (the default) calls nothing.
 void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name));

@@ -30,17 +30,22 @@ std::string GetProfileValue(const std::string& text, const std::string& section,
 std::string GetProfileString(const std::string& path, const std::string& section, const std::string& key,
                              const std::string& fallback, size_t maxChars = 0);
 
+// The writers below hold the lock file beside the profile (see LockFileBeside) from their read to
+// their write, so that writers of one profile at once never undo each other's entries, and write
+// nothing that would be larger than kMaxProfileFileBytes. Each gives its reason in *error, when given,
+// where it wrote nothing.
+
 // Sets key=value in [section] (adding the section or the key when missing; other lines stay as
 // they are) and writes the file atomically. False when the file cannot be written, or is there but
 // refused by ReadProfileFile (it is then left as it is).
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value);
+                        const std::string& value, std::string* error = nullptr);
 // The text with every key of the defaults' sections that the text lacks added with its default
 // value; values already there stay as they are.
 std::string MergeProfileDefaults(const std::string& text, const std::string& defaults);
 // The install step: merges a defaults profile into the profile file at `path` (created when
 // missing), written atomically. False when it cannot be written or is refused by ReadProfileFile.
-bool InstallProfileDefaults(const std::string& path, const std::string& defaults);
+bool InstallProfileDefaults(const std::string& path, const std::string& defaults, std::string* error = nullptr);
 
 // The text without the entries of key in [section] (every section of that name); *removed tells
 // whether there was one. Other lines stay as they are.
@@ -48,7 +53,8 @@ std::string RemoveProfileValue(const std::string& text, const std::string& secti
                                bool* removed);
 // The same in the file, written atomically when an entry went. False when the file cannot be read
 // (or is refused by ReadProfileFile) or written; a missing file has no entry.
-bool RemoveProfileString(const std::string& path, const std::string& section, const std::string& key, bool* removed);
+bool RemoveProfileString(const std::string& path, const std::string& section, const std::string& key, bool* removed,
+                         std::string* error = nullptr);
 
 // The text with key=value set in [section].
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,

@@ -51,12 +51,26 @@ class ISettingsStore {
     return WriteKey(key, values);
   }
 
-  // Single values. Set and Delete fail on a missing key (keys are created only by CreateKey).
+  // The same as CreateKey and ReadKey, with the reason in *error when the key cannot be made or read
+  // (left empty where the store has none to give, and for a missing key).
+  virtual bool CreateKeyGivingReason(const std::string& key, std::string* error) {
+    (void)error;
+    return CreateKey(key);
+  }
+  virtual std::optional<SettingValues> ReadKeyGivingReason(const std::string& key, std::string* error) const {
+    (void)error;
+    return ReadKey(key);
+  }
+
+  // Single values. Set and Delete fail on a missing key (keys are created only by CreateKey). Set,
+  // Delete and Install hold the key (see HoldKey) from their read to their write, so that writers of
+  // one key at once never undo each other's values.
   std::optional<SettingValue> Get(const std::string& key, const std::string& name) const;
   bool Set(const std::string& key, const std::string& name, const SettingValue& value);
   // The same, with the reason a write failed in *error (empty for a missing key).
   bool Set(const std::string& key, const std::string& name, const SettingValue& value, std::string* error);
   bool Delete(const std::string& key, const std::string& name);
+  bool Delete(const std::string& key, const std::string& name, std::string* error);
 
   // Typed reads: nothing when the value is missing or of another type.
   std::optional<std::string> GetString(const std::string& key, const std::string& name) const;
@@ -67,7 +81,23 @@ class ISettingsStore {
   bool SetBinary(const std::string& key, const std::string& name, const std::vector<uint8_t>& v) { return Set(key, name, SettingValue::Binary(v)); }
 
   // The install step: creates the key and writes every value that is missing; existing values stay.
+  // A key the defaults alone would make too large (see KeyFits) is not created.
   bool Install(const std::string& key, const SettingValues& defaults);
+  bool Install(const std::string& key, const SettingValues& defaults, std::string* error);
+
+ protected:
+  // Held from the read to the write of a read-change-write of the key: a second holder of the same
+  // key waits. Nothing is held by default.
+  virtual std::shared_ptr<void> HoldKey(const std::string& key) {
+    (void)key;
+    return nullptr;
+  }
+  // Whether a key of these values can be written; false with the reason in *error. True by default.
+  virtual bool KeyFits(const SettingValues& values, std::string* error) const {
+    (void)values;
+    (void)error;
+    return true;
+  }
 };
 
 // The largest key file a FileSettingsStore reads; a larger one is refused before any of it is read.
@@ -88,10 +118,19 @@ class FileSettingsStore : public ISettingsStore {
   // The same, with the reason in *error (naming the key file) when the key's file is there but
   // refused (no regular file, larger than kMaxKeyFileBytes) or cannot be read.
   std::optional<SettingValues> ReadKey(const std::string& key, std::string* error) const;
+  std::optional<SettingValues> ReadKeyGivingReason(const std::string& key, std::string* error) const override {
+    return ReadKey(key, error);
+  }
+  bool CreateKeyGivingReason(const std::string& key, std::string* error) override;
   // A key that would be larger than kMaxKeyFileBytes, and so could not be read again, is not
   // written: the key file stays as it was.
   bool WriteKey(const std::string& key, const SettingValues& values) override;
   bool WriteKeyGivingReason(const std::string& key, const SettingValues& values, std::string* error) override;
+
+ protected:
+  // A lock file beside the key's file (see LockFileBeside).
+  std::shared_ptr<void> HoldKey(const std::string& key) override;
+  bool KeyFits(const SettingValues& values, std::string* error) const override;
 
  private:
   std::string root_;
