@@ -161,7 +161,8 @@ template <typename Change>
 bool ChangeProfile(const std::string& path, std::string* error, Change change) {
   std::string text;
   // What is refused is left as it is, and gets no lock file beside it.
-  if (!ReadProfileFile(path, &text, error)) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !ReadProfileFile(path, &text, error)) return false;
   MakeParentFolders(path);
   LockFileBeside held(path);
   if (!ReadProfileFile(path, &text, error)) return false;
