@@ -235,18 +235,20 @@ std::string FormatSettingValues(const SettingValues& values) {
   return out.str();
 }
 
-SettingValues ParseSettingValues(const std::string& text) {
+SettingValues ParseSettingValues(const std::string& text, std::vector<std::string>* unread) {
   SettingValues values;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     const auto t1 = line.find('\t');
-    if (t1 == std::string::npos) continue;
-    const auto t2 = line.find('\t', t1 + 1);
-    if (t2 == std::string::npos) continue;
+    const auto t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
     SettingValue v;
-    if (ParseValue(line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1), SzText::kEscaped, &v))
+    if (t2 != std::string::npos &&
+        ParseValue(line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1), SzText::kEscaped, &v)) {
       values[Unescape(line.substr(0, t1))] = std::move(v);
+    } else if (unread && !line.empty()) {
+      unread->push_back(line);
+    }
   }
   return values;
 }
@@ -473,10 +475,19 @@ std::shared_ptr<void> FileSettingsStore::HoldKey(const std::string& key) {
   return std::make_shared<LockFileBeside>(file);
 }
 
-bool FileSettingsStore::KeyFits(const SettingValues& values, std::string* error) const {
-  if (FormatSettingValues(values).size() <= kMaxKeyFileBytes) return true;
+namespace {
+
+// Whether a key file of this text is read again; false with the reason in *error.
+bool KeyTextFits(const std::string& text, std::string* error) {
+  if (text.size() <= kMaxKeyFileBytes) return true;
   if (error) *error = "the key would be larger than " + std::to_string(kMaxKeyFileBytes) + " bytes; nothing was changed";
   return false;
+}
+
+}  // namespace
+
+bool FileSettingsStore::KeyFits(const SettingValues& values, std::string* error) const {
+  return KeyTextFits(FormatSettingValues(values), error);
 }
 
 std::optional<SettingValues> FileSettingsStore::ReadKey(const std::string& key) const {
@@ -497,8 +508,16 @@ bool FileSettingsStore::WriteKey(const std::string& key, const SettingValues& va
 bool FileSettingsStore::WriteKeyGivingReason(const std::string& key, const SettingValues& values,
                                              std::string* error) {
   if (!KeyExists(key)) return false;
-  if (!KeyFits(values, error)) return false;
-  return WriteFileAtomically(KeyFile(key), FormatSettingValues(values), error);
+  const std::string file = KeyFile(key);
+  // The lines of the file this store cannot read are kept as they are, ahead of the values.
+  std::string text;
+  std::vector<uint8_t> old;
+  std::vector<std::string> unread;
+  if (ReadRegularFile(file, kMaxKeyFileBytes, &old)) (void)ParseSettingValues(std::string(old.begin(), old.end()), &unread);
+  for (const std::string& line : unread) text += line + "\n";
+  text += FormatSettingValues(values);
+  if (!KeyTextFits(text, error)) return false;
+  return WriteFileAtomically(file, text, error);
 }
 
 // ---- MemorySettingsStore ----

@@ -127,7 +127,9 @@ TEST(SettingsStore, KeyPartsCannotLeaveTheRoot) {
 }
 
 TEST(SettingsStore, DamagedLinesLoseOnlyThemselves) {
-  const auto v = ParseSettingValues("A\tdword\t12\nB\tdword\tx12\ngarbage\nC\thex\t0g\nD\tsz\tok\nE\tqq\t1\n");
+  std::vector<std::string> unread;
+  const auto v = ParseSettingValues("A\tdword\t12\nB\tdword\tx12\ngarbage\n\nC\thex\t0g\nD\tsz\tok\nE\tqq\t1\n", &unread);
+  EXPECT_EQ(unread, (std::vector<std::string>{"B\tdword\tx12", "garbage", "C\thex\t0g", "E\tqq\t1"}));
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v.at("A"), SettingValue::Dword(12));
   EXPECT_EQ(v.at("D"), SettingValue::String("ok"));
@@ -318,6 +320,9 @@ TEST(SettingsTool, SetStoresTheOneValueGivenOrNothing) {
       {"", "sz:x", 1, "kestro-settings: bad name:  (", kept, ""},
       {"Ports", "dword:7x", 1, "kestro-settings: bad value: dword:7x " + kTypesNamed, kept, ""},
       // The text after sz: is stored as typed: a backslash stays a backslash (the file escapes it).
+      // Lines the store cannot read (a comment, a type it does not know) stay, ahead of the values.
+      {"Ports", "sz:/dev/ttyS0", 0, "", "# by hand\nOdd\tfloat\t1.5\n" + kept + "Ports\tsz\t/dev/ttyS0\n",
+       "# by hand\n" + kept + "Odd\tfloat\t1.5\n"},
       {"Ports", "sz:C:\\temp", 0, "", kept + "Ports\tsz\tC:\\\\temp\n", ""},
       {"Ports", "sz:a\\nb", 0, "", kept + "Ports\tsz\ta\\\\nb\n", ""},
       {"Ports", "sz:a\\\\b", 0, "", kept + "Ports\tsz\ta\\\\\\\\b\n", ""},

@@ -123,7 +123,8 @@ class FileSettingsStore : public ISettingsStore {
   }
   bool CreateKeyGivingReason(const std::string& key, std::string* error) override;
   // A key that would be larger than kMaxKeyFileBytes, and so could not be read again, is not
-  // written: the key file stays as it was.
+  // written: the key file stays as it was. Lines of the key file that hold no value it can read (a
+  // comment, a type it does not know) stay in it, ahead of the values.
   bool WriteKey(const std::string& key, const SettingValues& values) override;
   bool WriteKeyGivingReason(const std::string& key, const SettingValues& values, std::string* error) override;
 
@@ -151,8 +152,9 @@ class MemorySettingsStore : public ISettingsStore {
 // In a key file a name and an sz value are escaped: a backslash, tab, line feed and carriage return
 // are written \\, \t, \n and \r (the same escapes as in a defaults file).
 std::string FormatSettingValues(const SettingValues& values);
-// Lines that do not parse are skipped, so a damaged file loses only those values.
-SettingValues ParseSettingValues(const std::string& text);
+// Lines that do not parse are skipped, so a damaged file loses only those values; they are put in
+// *unread, when given (empty lines left out).
+SettingValues ParseSettingValues(const std::string& text, std::vector<std::string>* unread = nullptr);
 
 // One value as TYPE:VALUE (sz:TEXT, dword:NUMBER, hex:BYTES), as a defaults file gives it after the
 // "="; false when the type is unknown or the value does not fit it. TEXT is in the files' escaped form.
