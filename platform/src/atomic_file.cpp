@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,12 +52,18 @@ constexpr size_t kRandomLetters = 6;
 constexpr char kMark[] = ".kestro-";
 constexpr size_t kMarkSize = sizeof kMark - 1;
 constexpr size_t kNameLimit = 255;  // NAME_MAX of the usual file systems
-constexpr size_t kLongestBase = kNameLimit - 1 - kMarkSize - kRandomLetters;
+// The copy of the old bytes an in-place write keeps beside the target until the new bytes are on
+// disk: the mark, then this word, then the six letters. The clean-up of hidden files never matches
+// it (the length differs), so that a copy left by a killed writer stays for the user.
+constexpr char kCopyWord[] = "copy-";
+constexpr size_t kCopyWordSize = sizeof kCopyWord - 1;
 
-std::string HiddenBase(const std::string& target) {
+// "." + the target's name (shortened so that `room` more bytes fit the limit) + the mark.
+std::string HiddenBase(const std::string& target, size_t room = kRandomLetters) {
+  const size_t longest = kNameLimit - 1 - kMarkSize - room;
   std::string base = NameOf(target);
-  if (base.size() > kLongestBase) {
-    size_t cut = kLongestBase;
+  if (base.size() > longest) {
+    size_t cut = longest;
     // Not inside a UTF-8 sequence: back to the start of the character cut.
     while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
     base.resize(cut);
@@ -64,7 +71,7 @@ std::string HiddenBase(const std::string& target) {
   return "." + base + kMark;
 }
 
-std::string FreshHiddenName(const std::string& target) {
+std::string RandomLetters() {
   unsigned char random[kRandomLetters] = {};
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // No random source: the clock and the process still make a name that is tried.
@@ -73,9 +80,17 @@ std::string FreshHiddenName(const std::string& target) {
     uint64_t mix = static_cast<uint64_t>(now.tv_nsec) * 6364136223846793005ull + static_cast<uint64_t>(::getpid());
     for (unsigned char& r : random) r = static_cast<unsigned char>(mix >>= 7);
   }
-  std::string name = BesideFile(target, HiddenBase(target));
-  for (unsigned char r : random) name += kNameLetters[r % kNameLetterCount];
-  return name;
+  std::string letters;
+  for (unsigned char r : random) letters += kNameLetters[r % kNameLetterCount];
+  return letters;
+}
+
+std::string FreshHiddenName(const std::string& target) {
+  return BesideFile(target, HiddenBase(target) + RandomLetters());
+}
+
+std::string FreshCopyName(const std::string& target) {
+  return BesideFile(target, HiddenBase(target, kCopyWordSize + kRandomLetters) + kCopyWord + RandomLetters());
 }
 
 bool IsHiddenNameOf(const std::string& entry, const std::string& base) {
@@ -214,6 +229,117 @@ bool IsReadOnly(const std::string& path) {
   return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
+// The access ACL of a file, as the file system keeps it.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// The access ACL of `path` in *acl (empty: it has none, or the file system keeps no ACLs); false
+// when it cannot be read.
+bool ReadAccessAcl(const std::string& path, std::vector<char>* acl) {
+  acl->clear();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = ::getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == EOPNOTSUPP;
+    acl->resize(static_cast<size_t>(size));
+    const ssize_t got = ::getxattr(path.c_str(), kAccessAcl, acl->data(), acl->size());
+    if (got >= 0) {
+      acl->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// Gives the new file open on `fd` who may use the old file `old` at `target`: its owner, group, mode
+// and ACL. False where this user cannot give them all (another's file, a group this user is not in):
+// a rename would then hand the file to this user, so it is written in place.
+bool TakeOldFilesAccess(int fd, const struct stat& old, const std::string& target) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
+  std::vector<char> acl;
+  if (!ReadAccessAcl(target, &acl)) return false;
+  if (!acl.empty()) return ::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) == 0;
+  // The old file has no ACL: nor has the new one, whatever a default ACL of the folder gave it.
+  return ::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
+}
+
+std::atomic<void (*)(const char*)> g_in_place_hook{nullptr};
+
+// Copies `size` bytes from the start of `from` to the start of `to`; false (errno set) when a read or
+// write fails or `from` is shorter. `hook`, when given, is called once the first part is written.
+bool CopyBytes(int from, int to, uint64_t size, void (*hook)(const char*) = nullptr, const char* hook_arg = nullptr) {
+  std::vector<uint8_t> buf(65536);
+  uint64_t at = 0;
+  while (at < size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), size - at));
+    errno = 0;
+    if (!ReadFileAt(from, at, buf.data(), want)) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    size_t done = 0;
+    while (done < want) {
+      const ssize_t n = ::pwrite(to, buf.data() + done, want - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    at += want;
+    if (hook) {
+      hook(hook_arg);
+      hook = nullptr;
+    }
+  }
+  return true;
+}
+
+// Makes the file to the new bytes: `size` bytes of `from`, cut there, synced; false with errno set.
+bool RewriteFile(int from, int to, uint64_t size, void (*hook)(const char*) = nullptr, const char* hook_arg = nullptr) {
+  return CopyBytes(from, to, size, hook, hook_arg) && ::ftruncate(to, static_cast<off_t>(size)) == 0 &&
+         ::fsync(to) == 0;
+}
+
+void SyncFolder(const std::string& path) {
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// A whole copy of the file open on `from` (`old` its status) beside `target`, synced with its name:
+// its descriptor and *name, or -1 with errno set and nothing left beside the target. It has the old
+// file's permission bits (without set-id bits) and, where this user may give it, its group.
+int MakeCopyBeside(int from, const struct stat& old, const std::string& target, std::string* name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string fresh = FreshCopyName(target);
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (!RewriteFile(from, fd, static_cast<uint64_t>(old.st_size))) {
+      const int error = errno;
+      ::unlink(fresh.c_str());
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 0666);
+    SyncFolder(fresh);
+    *name = fresh;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -233,6 +359,8 @@ void AllowUnnamedTemporaryFiles(bool allowed) { g_unnamed_allowed = allowed; }
 void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name)) { g_hidden_name_hook = hook; }
 
 void SetLockCallForTests(LockCall call) { g_lock = call ? call : SystemLock; }
+
+void SetInPlaceHookForTests(void (*hook)(const char* copy_name)) { g_in_place_hook = hook; }
 
 std::string LockFileBeside::NameFor(const std::string& path) {
   const std::string target = ResolveWriteTarget(path);
@@ -283,11 +411,20 @@ AtomicFileWriter::AtomicFileWriter(std::string path, NameRule rule, RemoveFileOn
     : path_(std::move(path)), rule_(rule), guard_(guard) {
   // A name the program chose is replaced as it is; a link the user named is written through.
   target_ = rule_ == NameRule::kUsersFile ? ResolveWriteTarget(path_) : path_;
-  // The user's file is replaced only where this user may write it: the rename would replace a file
-  // of another user's in a folder anyone may write, or one its owner marked read-only.
-  if (rule_ == NameRule::kUsersFile && IsReadOnly(target_)) {
-    error_ = "cannot write " + path_ + ": the file is read-only";
-    return;
+  if (rule_ == NameRule::kUsersFile) {
+    // A FIFO, a device or a folder under the user's name stays what it is: never replaced by a file,
+    // never written to.
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      error_ = "cannot write " + path_ + ": it is not a regular file";
+      return;
+    }
+    // The user's file is written only where this user may write it: the rename would replace a file
+    // of another user's in a folder anyone may write, or one its owner marked read-only.
+    if (IsReadOnly(target_)) {
+      error_ = "cannot write " + path_ + ": the file is read-only";
+      return;
+    }
   }
   RemoveUnheldHiddenFiles(target_);
   // An unnamed file in the target's folder: a writer killed before Commit() leaves nothing behind.
@@ -301,14 +438,16 @@ AtomicFileWriter::AtomicFileWriter(std::string path, NameRule rule, RemoveFileOn
       return;
     }
   }
-  // Keep the mode of the file replaced: the file a user's name leads to, or the regular file under
-  // the program's own name (such as one made private with mkstemp); a new file, and one replacing
-  // anything else, gets the usual 0666 & ~umask.
+  // The user's file keeps who may use it: the new file gets its owner, group, mode and ACL, or, where
+  // this user cannot give them, the new bytes go into the old file in place at the commit. The
+  // regular file under the program's own name (such as one made private with mkstemp) keeps its
+  // mode; a new file, and one replacing anything else, gets the usual 0666 & ~umask.
   struct stat st {};
-  const bool existing = rule_ == NameRule::kUsersFile
-                            ? ::stat(target_.c_str(), &st) == 0
-                            : ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (existing) {
+  if (rule_ == NameRule::kUsersFile && ::stat(target_.c_str(), &st) == 0) {
+    in_place_ = !TakeOldFilesAccess(fd_, st, target_);
+    if (in_place_) (void)::fchmod(fd_, st.st_mode & 07777);
+    old_mode_ = st.st_mode & 07777;
+  } else if (rule_ == NameRule::kOwnName && ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     (void)::fchmod(fd_, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
@@ -392,6 +531,7 @@ bool AtomicFileWriter::Commit() {
     Abandon();
     return false;
   }
+  if (in_place_) return CommitInPlace();
   // The unnamed file gets its name only now that it is whole on disk.
   if (temp_.empty() && !LinkUnnamedFile(fd_, target_, guard_, &temp_)) {
     error_ = CannotCreateText(path_, target_);
@@ -408,11 +548,51 @@ bool AtomicFileWriter::Commit() {
   ::close(fd_);
   fd_ = -1;
   // The rename itself reaches the disk with the folder.
-  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
+  SyncFolder(target_);
+  return true;
+}
+
+// The new bytes, whole and synced in the writer's own file, go into the old file itself, after a
+// whole copy of its old bytes beside it is on disk; the copy goes once the new bytes are synced. A
+// writer killed meanwhile leaves the old file whole, or the copy beside it. A write that fails puts
+// the old bytes back from the copy; where even that fails, the copy stays and the message names it.
+bool AtomicFileWriter::CommitInPlace() {
+  auto fail = [this](const std::string& why, int target) {
+    error_ = why;
+    if (target >= 0) ::close(target);
+    Abandon();
+    return false;
+  };
+  const int target = ::open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat old {};
+  if (target < 0 || ::fstat(target, &old) != 0) return fail(Describe("cannot write", path_), target);
+  if (!S_ISREG(old.st_mode)) return fail("cannot write " + path_ + ": it is not a regular file", target);
+  struct stat mine {};
+  if (::fstat(fd_, &mine) != 0) return fail(Describe("cannot write", path_), target);
+  std::string copy;
+  const int copy_fd = MakeCopyBeside(target, old, target_, &copy);
+  if (copy_fd < 0) {
+    const std::string why = errno == EACCES || errno == EPERM ? CannotCreateText(path_, target_)
+                                                               : Describe("cannot keep a copy of the old bytes of", path_);
+    return fail(why, target);
   }
+  if (!RewriteFile(fd_, target, static_cast<uint64_t>(mine.st_size), g_in_place_hook.load(), copy.c_str())) {
+    std::string why = Describe("cannot write", path_);
+    if (RewriteFile(copy_fd, target, static_cast<uint64_t>(old.st_size))) {
+      ::unlink(copy.c_str());
+    } else {
+      why += "; its old bytes are in " + copy;
+    }
+    ::close(copy_fd);
+    return fail(why, target);
+  }
+  // A mode the caller gave the new file (such as a program made executable), where this user may.
+  if ((mine.st_mode & 07777) != old_mode_) (void)::fchmod(target, mine.st_mode & 07777);
+  ::close(target);
+  ::unlink(copy.c_str());
+  ::close(copy_fd);
+  SyncFolder(target_);
+  Abandon();
   return true;
 }
 

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <ostream>
 
 #include "kestro/platform/atomic_file.h"
+#include "kestro/platform/profile_file.h"
+#include "kestro/platform/settings_store.h"
 #include "support/test_support.h"
 
 namespace kestro::platform {
@@ -329,11 +334,19 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
 TEST_P(AtomicFile, ASaveRemovesOnlyHiddenFilesNoWriterHolds) {
   test::TempDir dir;
   const std::string target = dir.File("a.kvf");
-  const std::vector<std::string> others = {
+  std::vector<std::string> others = {
       ".a.kvf.backup",           ".a.kvf.Xy12Zq",          ".a.kvf.Left00",          ".a.kvf.swp",
       ".a.kvf.ABCDEFG",          ".a.kvf.ABC-EF",          ".b.kvf.ABCDEF",          "a.kvf.ABCDEF",
       ".a.kvf.kestro-ABCDEFG",   ".a.kvf.kestro-ABC-EF",   ".b.kvf.kestro-ABCDEF",   "a.kvf.kestro-ABCDEF",
-      ".a.kvf.kestro-LINK00",    ".a.kvf.kestro-DIR000",   ".a.kvf.kestro-Other0"};
+      ".a.kvf.kestro-LINK00",    ".a.kvf.kestro-DIR000",   ".a.kvf.kestro-copy-ABCDEF"};
+  // Another user's file under the marked name is not this writer's; only root can make one here.
+  const bool other_user = ::geteuid() == 0;
+  if (other_user) {
+    others.push_back(".a.kvf.kestro-Other0");
+  } else {
+    std::printf("not run as root: the row of another user's file under the marked name was left out (only root "
+                "can make another user's file)\n");
+  }
   for (const std::string& name : others) {
     if (name == ".a.kvf.kestro-LINK00") {
       ASSERT_EQ(::symlink("a.kvf", dir.File(name).c_str()), 0);
@@ -343,8 +356,6 @@ TEST_P(AtomicFile, ASaveRemovesOnlyHiddenFilesNoWriterHolds) {
       test::WriteFileBytes(dir.File(name), {'k', 'e', 'e', 'p'});
     }
   }
-  // Another user's file under the marked name is not this writer's (only root can make one here).
-  const bool other_user = ::geteuid() == 0;
   if (other_user) {
     ASSERT_EQ(::chown(dir.File(".a.kvf.kestro-Other0").c_str(), test::kOtherUser, test::kOtherUser), 0);
   }
@@ -394,7 +405,6 @@ TEST_P(AtomicFile, ASaveRemovesOnlyHiddenFilesNoWriterHolds) {
   }
   ASSERT_TRUE(running.Commit()) << running.error();
   EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'r', 'u', 'n'}));
-  if (!other_user) std::printf("not run as root: the row of another user's file made no other user's file\n");
 }
 
 // The calls a test puts in place of flock: a file system that gives no locks, and one that fails.
@@ -453,8 +463,7 @@ std::string SaveAsOtherUser(const std::string& path, bool unnamed) {
 }
 
 // A user's file this user may not write is refused, named, and stays as it was: one marked
-// read-only (no write permission for anyone, as its owner left it), and another user's file in a
-// folder anyone may write, saved by a second user. The rename would have replaced either one.
+// read-only (no write permission for anyone, as its owner left it).
 TEST_P(AtomicFile, AFileThisUserMayNotWriteIsRefused) {
   test::TempDir dir;
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
@@ -471,10 +480,15 @@ TEST_P(AtomicFile, AFileThisUserMayNotWriteIsRefused) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
   }
-  if (::geteuid() != 0) {
-    std::printf("not run as root: the row of another user's save did not run\n");
-    return;
-  }
+}
+
+// Another user's file in a folder anyone may write, that this user may not write, saved by a second
+// user: refused and kept as it was (the rename would have replaced it); the second user's own file
+// there is saved.
+TEST_P(AtomicFile, AnotherUsersFileThisUserMayNotWriteIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root: only root can save as a second user";
+  test::TempDir dir;
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
   {
     SCOPED_TRACE("another user's file in a folder anyone may write");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -603,6 +617,324 @@ TEST_P(AtomicFile, AFileUnderTheProgramsOwnNameIsMadeNew) {
     EXPECT_EQ(st.st_mode & 0777, c.what == kFile ? 0600u : (0666u & ~mask));
     EXPECT_EQ(CountEntries(dir.File("folder")), 1u) << "no temporary file left";
     EXPECT_EQ(CountEntries(dir.path()), 2u);
+  }
+}
+
+// Who may use a file: owner, group, mode and access ACL (its bytes as the file system keeps them).
+struct Access {
+  unsigned uid = 0, gid = 0, mode = 0;
+  std::vector<char> acl;
+  bool operator==(const Access& o) const { return uid == o.uid && gid == o.gid && mode == o.mode && acl == o.acl; }
+};
+void PrintTo(const Access& a, std::ostream* os) {
+  *os << a.uid << ":" << a.gid << " mode " << std::oct << a.mode << std::dec << " ACL of " << a.acl.size() << " bytes";
+}
+Access AccessOf(const std::string& path) {
+  Access a;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return a;
+  a.uid = st.st_uid;
+  a.gid = st.st_gid;
+  a.mode = st.st_mode & 07777;
+  char buf[256];
+  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+  if (n > 0) a.acl.assign(buf, buf + n);
+  return a;
+}
+
+// An access ACL as the file system keeps it: version 2, then each entry's tag, permissions and id
+// (little-endian): the owner rw, the user 65534 rw, the owning group r, the mask rw, others r.
+const std::vector<char> kAclOtherUserMayWrite = {
+    2, 0, 0, 0,                                                  // version
+    1, 0, 6, 0, '\xff', '\xff', '\xff', '\xff',                  // owner: rw
+    2, 0, 6, 0, '\xfe', '\xff', 0, 0,                            // user 65534: rw
+    4, 0, 4, 0, '\xff', '\xff', '\xff', '\xff',                  // owning group: r
+    0x10, 0, 6, 0, '\xff', '\xff', '\xff', '\xff',               // mask: rw
+    0x20, 0, 4, 0, '\xff', '\xff', '\xff', '\xff'};              // others: r
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each writer of the user's files: the one call, a stream, a key of the settings store, a profile.
+enum class Writer { kOneCall, kStream, kSettingsKey, kProfile };
+const Writer kWriters[] = {Writer::kOneCall, Writer::kStream, Writer::kSettingsKey, Writer::kProfile};
+const char* NameOf(Writer w) {
+  switch (w) {
+    case Writer::kOneCall: return "one call";
+    case Writer::kStream: return "stream";
+    case Writer::kSettingsKey: return "settings key";
+    case Writer::kProfile: return "profile";
+  }
+  return "";
+}
+// The file each writer writes in `folder`, its bytes before and after the save.
+std::string WrittenFile(Writer w, const std::string& folder) {
+  return w == Writer::kSettingsKey ? FileSettingsStore(folder).KeyFile("conf") : folder + "/conf.kvf";
+}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> OldBytes(Writer w) {
+  return Bytes(w == Writer::kSettingsKey ? "A\tdword\t1\n" : w == Writer::kProfile ? "[s]\nk=1\n" : "old bytes");
+}
+std::vector<uint8_t> NewBytes(Writer w) {
+  switch (w) {
+    case Writer::kOneCall: return Bytes("new bytes, longer than the old");
+    case Writer::kStream: return Bytes("streamed");
+    case Writer::kSettingsKey: return Bytes("A\tdword\t1\nB\tdword\t2\n");
+    case Writer::kProfile: return Bytes("[s]\nk=2\n");
+  }
+  return {};
+}
+// Saves with writer `w` in `folder`: "saved" or what the writer said.
+std::string SaveWith(Writer w, const std::string& folder) {
+  const std::string file = WrittenFile(w, folder);
+  std::string error;
+  bool saved = false;
+  switch (w) {
+    case Writer::kOneCall: saved = WriteFileAtomically(file, NewBytes(w), &error); break;
+    case Writer::kStream: {
+      AtomicFileWriter writer(file);
+      if (std::FILE* f = writer.stream()) std::fputs("streamed", f);
+      saved = writer.Commit();
+      error = writer.error();
+      break;
+    }
+    case Writer::kSettingsKey:
+      saved = FileSettingsStore(folder).Set("conf", "B", SettingValue::Dword(2), &error);
+      break;
+    case Writer::kProfile: saved = WriteProfileString(file, "s", "k", "2", &error); break;
+  }
+  return saved ? "saved" : error;
+}
+// What a save leaves in the folder beside the file: the lock file of a read-change-write.
+std::vector<std::string> LeftAfterSave(Writer w, const std::string& file) {
+  const std::string name = file.substr(file.find_last_of('/') + 1);
+  std::vector<std::string> names = {name};
+  if (w == Writer::kSettingsKey || w == Writer::kProfile) names.push_back("." + name + ".lock");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// This user's own file keeps its ACL (an entry that lets another user write) and its mode through a
+// save by each writer.
+TEST_P(AtomicFile, AUsersFileKeepsItsACL) {
+  for (Writer w : kWriters) {
+    SCOPED_TRACE(NameOf(w));
+    test::TempDir dir;
+    const std::string file = WrittenFile(w, dir.path());
+    std::filesystem::create_directories(FolderOf(file));
+    test::WriteFileBytes(file, OldBytes(w));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", kAclOtherUserMayWrite.data(),
+                         kAclOtherUserMayWrite.size(), 0),
+              0)
+        << std::strerror(errno);
+    const Access before = AccessOf(file);
+    ASSERT_EQ(before.mode, 0664u) << "the mask shows as the group's bits";
+    EXPECT_EQ(SaveWith(w, dir.path()), "saved");
+    EXPECT_EQ(test::ReadFileBytes(file), NewBytes(w));
+    EXPECT_EQ(AccessOf(file), before);
+    EXPECT_EQ(NamesIn(FolderOf(file)), LeftAfterSave(w, file));
+  }
+}
+
+constexpr unsigned kDaemon = 1;  // another user, the owner of the files
+constexpr unsigned kUsers = 100;  // a group the saving user is in
+
+// A file of another user's that the saving user may write (as a member of its group, through an ACL
+// entry, in a sticky folder) is saved by each writer and keeps its owner, group, mode and ACL: the
+// new bytes go into it in place, and nothing is left beside it.
+TEST_P(AtomicFile, AnotherUsersFileThisUserMayWriteKeepsWhoMayUseIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root: only root can make another user's file and save as a second user";
+  const struct Row {
+    const char* name;
+    unsigned folder_uid, folder_gid, folder_mode;
+    unsigned file_gid, file_mode;
+    bool acl;
+  } rows[] = {
+      {"a group member, in a folder shared through the group", kDaemon, kUsers, 02775, kUsers, 0664, false},
+      {"an ACL entry", kDaemon, kUsers, 02775, kDaemon, 0644, true},
+      {"a sticky folder", 0, 0, 01777, kUsers, 0664, false},
+  };
+  for (const Row& row : rows) {
+    for (Writer w : kWriters) {
+      SCOPED_TRACE(std::string(row.name) + ", " + NameOf(w));
+      test::TempDir dir;
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+      const std::string shared = dir.File("shared");
+      const std::string file = WrittenFile(w, shared);
+      std::filesystem::create_directories(FolderOf(file));
+      for (std::string folder = FolderOf(file); folder.size() >= shared.size(); folder = FolderOf(folder)) {
+        ASSERT_EQ(::chown(folder.c_str(), row.folder_uid, row.folder_gid), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), row.folder_mode), 0);
+      }
+      test::WriteFileBytes(file, OldBytes(w));
+      ASSERT_EQ(::chown(file.c_str(), kDaemon, row.file_gid), 0);
+      ASSERT_EQ(::chmod(file.c_str(), row.file_mode), 0);
+      if (row.acl) {
+        ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", kAclOtherUserMayWrite.data(),
+                             kAclOtherUserMayWrite.size(), 0),
+                  0)
+            << std::strerror(errno);
+      }
+      const Access before = AccessOf(file);
+      const bool unnamed = !named();
+      const auto said = test::RunAsOtherUser(
+          [&] {
+            AllowUnnamedTemporaryFiles(unnamed);
+            return SaveWith(w, shared);
+          },
+          {kUsers});
+      EXPECT_EQ(said.value_or("the second user's save did not run"), "saved");
+      EXPECT_EQ(test::ReadFileBytes(file), NewBytes(w));
+      EXPECT_EQ(AccessOf(file), before);
+      EXPECT_EQ(NamesIn(FolderOf(file)), LeftAfterSave(w, file));
+    }
+  }
+}
+
+// The pipes a writer stopped in the middle of an in-place write reports on and waits on.
+void StopInPlace(const char*) {
+  const char mark = 'p';
+  (void)!::write(g_stopped_report, &mark, 1);
+  char none;
+  (void)!::read(g_stopped_hold, &none, 1);
+}
+
+// A writer killed while it writes another user's file in place leaves the whole old bytes in the copy
+// beside it; a later save keeps that copy.
+TEST_P(AtomicFile, AWriterKilledWritingInPlaceLeavesTheOldBytesInACopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root: only root can make another user's file and save as a second user";
+  test::TempDir dir;
+  ASSERT_EQ(::chown(dir.path().c_str(), kDaemon, kUsers), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+  const std::string target = dir.File("big.kvf");
+  const auto old = Pattern(200000, 1);
+  test::WriteFileBytes(target, old);
+  ASSERT_EQ(::chown(target.c_str(), kDaemon, kUsers), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const gid_t groups[] = {test::kOtherUser, kUsers};
+    if (::setgroups(2, groups) != 0 || ::setgid(test::kOtherUser) != 0 || ::setuid(test::kOtherUser) != 0) ::_exit(2);
+    AllowUnnamedTemporaryFiles(!named());
+    g_stopped_report = ready[1];
+    g_stopped_hold = hold[0];
+    SetInPlaceHookForTests(StopInPlace);
+    AtomicFileWriter w(target);
+    const auto data = Pattern(300000, 2);
+    const bool in_place = w.writes_in_place();
+    (void)(w.Write(data.data(), data.size()) && w.Commit());
+    const char mark = in_place ? 'c' : 'r';  // reached only when the hook did not stop it
+    (void)!::write(ready[1], &mark, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char mark = 0;
+  const ssize_t got = ::read(ready[0], &mark, 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(hold[1]);
+  ASSERT_EQ(got, 1);
+  ASSERT_EQ(mark, 'p') << "the writer did not stop in its in-place write";
+  // The copy, and a named writer's own hidden file, are left beside the file.
+  std::string copy;
+  for (const std::string& name : NamesIn(dir.path())) {
+    if (name == "big.kvf") continue;
+    if (name.rfind(".big.kvf.kestro-copy-", 0) == 0) {
+      EXPECT_EQ(name.size(), std::string(".big.kvf.kestro-copy-XXXXXX").size()) << name;
+      EXPECT_TRUE(copy.empty()) << "a second copy " << name;
+      copy = name;
+    } else {
+      EXPECT_TRUE(named() && name.rfind(".big.kvf.kestro-", 0) == 0) << name;
+    }
+  }
+  ASSERT_FALSE(copy.empty()) << "no copy of the old bytes";
+  EXPECT_EQ(test::ReadFileBytes(dir.File(copy)), old) << "the copy holds the whole old bytes";
+  EXPECT_NE(test::ReadFileBytes(target), old) << "the kill came during the write";
+  const bool unnamed = !named();
+  const auto said = test::RunAsOtherUser(
+      [&] {
+        AllowUnnamedTemporaryFiles(unnamed);
+        std::string error;
+        return WriteFileAtomically(target, std::string("again"), &error) ? std::string("saved") : error;
+      },
+      {kUsers});
+  EXPECT_EQ(said.value_or("the second user's save did not run"), "saved");
+  EXPECT_EQ(test::ReadFileBytes(target), Bytes("again"));
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{copy, "big.kvf"})) << "a save took away the copy of a killed writer";
+}
+
+// What is not a regular file under the user's name (a FIFO a program reads, a device, a folder, and
+// each through a link) is refused by each writer, named, and stays what it was.
+TEST_P(AtomicFile, WhatIsNoRegularFileIsRefusedAndStays) {
+  enum What { kFifo, kDevice, kFolder };
+  const struct Case {
+    const char* name;
+    What what;
+    bool through_link;
+  } cases[] = {{"a FIFO with a reader", kFifo, false},
+               {"a FIFO with a reader, through a link", kFifo, true},
+               {"a null device", kDevice, false},
+               {"a folder", kFolder, false}};
+  for (const Case& c : cases) {
+    if (c.what == kDevice && ::geteuid() != 0) {
+      std::printf("not run as root: the row of %s did not run (only root can make a device node)\n", c.name);
+      continue;
+    }
+    for (Writer w : {Writer::kOneCall, Writer::kStream}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + NameOf(w));
+      test::TempDir dir;
+      const std::string thing = dir.File("thing");
+      int reader = -1;
+      switch (c.what) {
+        case kFifo:
+          ASSERT_EQ(::mkfifo(thing.c_str(), 0666), 0);
+          reader = ::open(thing.c_str(), O_RDONLY | O_NONBLOCK);
+          ASSERT_GE(reader, 0);
+          break;
+        case kDevice: ASSERT_EQ(::mknod(thing.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno); break;
+        case kFolder: std::filesystem::create_directory(thing); break;
+      }
+      struct stat before {};
+      ASSERT_EQ(::lstat(thing.c_str(), &before), 0);
+      const std::string path = dir.File("conf.kvf");
+      if (c.through_link) {
+        ASSERT_EQ(::symlink("thing", path.c_str()), 0);
+      } else {
+        ASSERT_EQ(::rename(thing.c_str(), path.c_str()), 0);
+      }
+      const std::string at = c.through_link ? thing : path;
+      const std::string said = [&] {
+        std::string error;
+        if (w == Writer::kOneCall) return WriteFileAtomically(path, std::string("bytes"), &error) ? "saved" : error;
+        AtomicFileWriter writer(path);
+        if (std::FILE* f = writer.stream()) std::fputs("bytes", f);
+        return writer.Commit() ? std::string("saved") : writer.error();
+      }();
+      EXPECT_EQ(said, "cannot write " + path + ": it is not a regular file");
+      struct stat after {};
+      ASSERT_EQ(::lstat(at.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
+      if (reader >= 0) {
+        char buf[8];
+        EXPECT_EQ(::read(reader, buf, sizeof buf), 0) << "bytes went into the FIFO";
+        ::close(reader);
+      }
+      EXPECT_EQ(CountEntries(dir.path()), c.through_link ? 2u : 1u);
+    }
   }
 }
 

@@ -192,7 +192,8 @@ bool InTwoProcesses(int count, const std::function<bool(int which, int n)>& job)
   return ok;
 }
 
-std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job) {
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job,
+                                          const std::vector<unsigned>& also_in) {
   if (::geteuid() != 0) return std::nullopt;
   int out[2];
   if (::pipe(out) != 0) return std::nullopt;
@@ -204,8 +205,9 @@ std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& jo
   }
   if (child == 0) {
     ::close(out[0]);
-    const gid_t group = kOtherUser;
-    if (::setgroups(1, &group) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+    std::vector<gid_t> groups = {kOtherUser};
+    for (unsigned g : also_in) groups.push_back(g);
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
     const std::string text = job();
     size_t at = 0;
     while (at < text.size()) {

@@ -78,9 +78,10 @@ bool InTwoProcesses(int count, const std::function<bool(int which, int n)>& job)
 
 // Another user of the system: the one a real second user meets as (nobody's ids, 65534).
 constexpr unsigned kOtherUser = 65534;
-// Runs `job` in a child process that has become kOtherUser (ids and groups), and gives back what
-// the job returned; nullopt when this process cannot change its user (it does not run as root) or
-// the child did not end by itself.
-std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job);
+// Runs `job` in a child process that has become kOtherUser (ids and groups, and the further groups
+// `also_in` as a member of them), and gives back what the job returned; nullopt when this process
+// cannot change its user (it does not run as root) or the child did not end by itself.
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job,
+                                          const std::vector<unsigned>& also_in = {});
 
 }  // namespace kestro::test

@@ -73,7 +73,16 @@ std::string ResolveWriteTarget(const std::string& path);
 // nothing else. Where the file system gives no locks, the writer writes unlocked and removes nothing.
 //
 // A user's file (NameRule::kUsersFile) that this user may not write, or that carries no write
-// permission at all, is refused ("…: the file is read-only") and stays as it is.
+// permission at all, is refused ("cannot write PATH: the file is read-only") and stays as it is; so
+// is anything there that is not a regular file, a FIFO or a device ("cannot write PATH: it is not a
+// regular file").
+//
+// A user's file keeps who may use it: its owner, group, mode and ACL. Where this user cannot give the
+// new file all of them (another user's file this user may write through its group or an ACL entry, a
+// group this user is not in), Commit() writes the new bytes, whole and synced in the writer's own
+// file first, into the old file in place, after a whole synced copy of its old bytes beside it
+// ("." + name + ".kestro-copy-XXXXXX"); the copy goes once the new bytes are synced. A writer killed
+// meanwhile leaves the old file whole, or the copy of its old bytes beside it, which no save removes.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::string path, NameRule rule = NameRule::kUsersFile,
@@ -87,6 +96,8 @@ class AtomicFileWriter {
   const std::string& target() const { return target_; }
   const std::string& temp_path() const { return temp_; }
   const std::string& error() const { return error_; }
+  // Whether Commit() writes the old file in place (see above) rather than renaming over it.
+  bool writes_in_place() const { return in_place_; }
 
   bool Write(const void* data, size_t size);
   // A buffered stream over the temporary file, owned by the writer (nullptr when it cannot be made);
@@ -99,6 +110,7 @@ class AtomicFileWriter {
 
  private:
   bool CloseStream();
+  bool CommitInPlace();
 
   std::string path_;
   std::string target_;
@@ -107,6 +119,8 @@ class AtomicFileWriter {
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
+  bool in_place_ = false;
+  unsigned old_mode_ = 0;
   NameRule rule_;
   RemoveFileOnSignal* guard_;
 };
@@ -132,6 +146,10 @@ class LockFileBeside {
 // For tests: called (with the hidden name) right after a writer's temporary file got its hidden name,
 // in the process that writes. nullptr (the default) calls nothing.
 void SetHiddenNameHookForTests(void (*hook)(const char* hidden_name));
+
+// For tests: called (with the name of the copy of the old bytes) in the process that writes, once the
+// first part of the new bytes is in a file written in place. nullptr (the default) calls nothing.
+void SetInPlaceHookForTests(void (*hook)(const char* copy_name));
 
 // For tests: the call writers lock their files with (flock by default; 0 or -1 with errno), so that a
 // file system that gives no locks (ENOLCK) or fails them can be met anywhere. nullptr: flock again.
