@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "kestro/platform/atomic_file.h"
@@ -213,14 +214,46 @@ TEST_P(AtomicFile, WritesThroughSymbolicLinks) {
   }
 }
 
-// The descriptors of the pipes a writer stopped by the hidden-name hook reports on and waits on.
+// The descriptors of the pipes a writer stopped by a hook reports on and waits on.
 int g_stopped_report = -1;
 int g_stopped_hold = -1;
-void StopAtHiddenName(const char*) {
-  const char mark = 'h';
+void StopWithMark(char mark) {
   (void)!::write(g_stopped_report, &mark, 1);
   char none;
   (void)!::read(g_stopped_hold, &none, 1);
+}
+void StopAtHiddenName(const char*) { StopWithMark('h'); }
+
+// Runs `job` in a child process that stops for good once it reported a mark (StopWithMark), then
+// kills it (SIGKILL). The mark, or 0 when none came or the child was not killed by it.
+char KillOnceStopped(const std::function<void()>& job) {
+  int ready[2], hold[2];
+  if (::pipe(ready) != 0) return 0;
+  if (::pipe(hold) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return 0;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    g_stopped_report = ready[1];
+    g_stopped_hold = hold[0];
+    job();
+    StopWithMark('e');  // the job ended without stopping
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char mark = 0;
+  if (child < 0 || ::read(ready[0], &mark, 1) != 1) mark = 0;
+  int status = 0;
+  if (child > 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(ready[0]);
+  ::close(hold[1]);
+  return child > 0 && WIFSIGNALED(status) ? mark : 0;
 }
 
 // A writer killed while it writes (the save of a large configuration cut short by kill -9), or right
@@ -254,17 +287,9 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
       path = dir.File("big.kvf");
       ASSERT_EQ(::symlink("real/big.kvf", path.c_str()), 0);
     }
-    int ready[2];
-    int hold[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(hold), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // The new file written but not committed, the writer waits for good on a pipe nobody fills;
-      // or the writer stops the same way in the hook, once the hidden name is there.
-      g_stopped_report = ready[1];
-      g_stopped_hold = hold[0];
+    // The new file written but not committed, the writer stops for good; or the writer stops the
+    // same way in the hook, once the hidden name is there.
+    const char mark = KillOnceStopped([&] {
       if (c.how == kAtHiddenName) SetHiddenNameHookForTests(StopAtHiddenName);
       const auto data = Pattern(1 << 20, 2);
       AtomicFileWriter w(path);
@@ -277,24 +302,9 @@ TEST_P(AtomicFile, AWriterKilledWhileWritingLeavesNothingBehind) {
         wrote = w.Write(data.data(), data.size());
       }
       if (c.how == kAtHiddenName) (void)w.Commit();
-      const char mark = wrote ? 'w' : 'x';
-      (void)!::write(ready[1], &mark, 1);
-      char none;
-      (void)!::read(hold[0], &none, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(hold[0]);
-    char mark = 0;
-    const ssize_t got = ::read(ready[0], &mark, 1);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    ::close(hold[1]);
-    ASSERT_EQ(got, 1);
+      StopWithMark(wrote ? 'w' : 'x');
+    });
     ASSERT_EQ(mark, c.how == kAtHiddenName ? 'h' : 'w') << "the child could not write";
-    ASSERT_TRUE(WIFSIGNALED(status));
     if (c.target_exists) {
       EXPECT_EQ(test::ReadFileBytes(real), old);
     }
@@ -796,13 +806,7 @@ TEST_P(AtomicFile, AnotherUsersFileThisUserMayWriteKeepsWhoMayUseIt) {
   }
 }
 
-// The pipes a writer stopped in the middle of an in-place write reports on and waits on.
-void StopInPlace(const char*) {
-  const char mark = 'p';
-  (void)!::write(g_stopped_report, &mark, 1);
-  char none;
-  (void)!::read(g_stopped_hold, &none, 1);
-}
+void StopInPlace(const char*) { StopWithMark('p'); }
 
 // A writer killed while it writes another user's file in place leaves the whole old bytes in the copy
 // beside it; a later save keeps that copy.
@@ -816,36 +820,16 @@ TEST_P(AtomicFile, AWriterKilledWritingInPlaceLeavesTheOldBytesInACopy) {
   test::WriteFileBytes(target, old);
   ASSERT_EQ(::chown(target.c_str(), kDaemon, kUsers), 0);
   ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
-  int ready[2], hold[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(hold), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const bool unnamed = !named();
+  const char mark = KillOnceStopped([&] {
     const gid_t groups[] = {test::kOtherUser, kUsers};
     if (::setgroups(2, groups) != 0 || ::setgid(test::kOtherUser) != 0 || ::setuid(test::kOtherUser) != 0) ::_exit(2);
-    AllowUnnamedTemporaryFiles(!named());
-    g_stopped_report = ready[1];
-    g_stopped_hold = hold[0];
+    AllowUnnamedTemporaryFiles(unnamed);
     SetInPlaceHookForTests(StopInPlace);
     AtomicFileWriter w(target);
     const auto data = Pattern(300000, 2);
-    const bool in_place = w.writes_in_place();
     (void)(w.Write(data.data(), data.size()) && w.Commit());
-    const char mark = in_place ? 'c' : 'r';  // reached only when the hook did not stop it
-    (void)!::write(ready[1], &mark, 1);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(hold[0]);
-  char mark = 0;
-  const ssize_t got = ::read(ready[0], &mark, 1);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(ready[0]);
-  ::close(hold[1]);
-  ASSERT_EQ(got, 1);
+  });
   ASSERT_EQ(mark, 'p') << "the writer did not stop in its in-place write";
   // The copy, and a named writer's own hidden file, are left beside the file.
   std::string copy;
@@ -862,7 +846,6 @@ TEST_P(AtomicFile, AWriterKilledWritingInPlaceLeavesTheOldBytesInACopy) {
   ASSERT_FALSE(copy.empty()) << "no copy of the old bytes";
   EXPECT_EQ(test::ReadFileBytes(dir.File(copy)), old) << "the copy holds the whole old bytes";
   EXPECT_NE(test::ReadFileBytes(target), old) << "the kill came during the write";
-  const bool unnamed = !named();
   const auto said = test::RunAsOtherUser(
       [&] {
         AllowUnnamedTemporaryFiles(unnamed);
