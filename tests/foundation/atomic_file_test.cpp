@@ -858,8 +858,8 @@ TEST_P(AtomicFile, AWriterKilledWritingInPlaceLeavesTheOldBytesInACopy) {
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{copy, "big.kvf"})) << "a save took away the copy of a killed writer";
 }
 
-// What is not a regular file under the user's name (a FIFO a program reads, a device, a folder, and
-// each through a link) is refused by each writer, named, and stays what it was.
+// What is not a regular file under the user's name (a FIFO a program reads, also through a link; a
+// device; a folder) is refused by each writer, named, and stays what it was.
 TEST_P(AtomicFile, WhatIsNoRegularFileIsRefusedAndStays) {
   enum What { kFifo, kDevice, kFolder };
   const struct Case {
