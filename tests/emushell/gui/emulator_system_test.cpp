@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,6 +36,7 @@
 #include "kestro/platform/settings_store.h"
 #include "codedb_gen.h"
 #include "sample_db.h"
+#include "support/sim_remote.h"
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
@@ -432,6 +436,83 @@ TEST_F(EmulatorWithSystem, AButtonHeldPastItsListsEndJumpsAndTheTabsStillWork) {
       << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// The golden file's timer 1 START (07:30, an IR code "TV On") made to fire every day, on a local
+// time set through TZ to 07:28:00 at the start: vol+ (Page Down, without a list in the home group)
+// is pressed before the alarm; the timer's code reaches the simulated remote, and a later tap on
+// the home panel's "TV" button sends its first code too: the remote still takes input.
+TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
+  StoreSetup();
+  test::SimRemote remote;
+  ASSERT_TRUE(remote.ok());
+  // Each code the remote took whole: the "chstart" command (as --log-commands tells it), then the
+  // code's transfer.
+  std::mutex mutex;
+  std::vector<std::string> commands;
+  int taken = 0;
+  remote.SetCommandHandler([&](const std::string& command) {
+    std::lock_guard<std::mutex> lock(mutex);
+    commands.push_back(command);
+  });
+  remote.SetIrHandler([&](bool sending) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (sending && !commands.empty() && commands.back() == "chstart") ++taken;
+  });
+  auto sends = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return taken;
+  };
+  test::ScopedEnv ports("KESTRO_PORTS", remote.path());
+  // Local time = UTC + offset; POSIX TZ names the offset with the opposite sign.
+  const auto utc = static_cast<long>(std::time(nullptr) % 86400);
+  const long offset = ((7 * 3600 + 28 * 60 - utc) % 86400 + 86400) % 86400;
+  char tz[32];
+  std::snprintf(tz, sizeof tz, "KST-%ld:%02ld:%02ld", offset / 3600, offset / 60 % 60, offset % 60);
+  test::ScopedEnv zone("TZ", tz);
+
+  std::vector<uint8_t> bytes = GoldenFile();
+  const uint32_t timer1 = ReadBE32(&bytes[ReadBE32(&bytes[60])]);
+  ASSERT_EQ(bytes[timer1 + 4], 0x81);  // START: Monday, weekly
+  bytes[timer1 + 4] = 0xFF;            // every day, weekly
+  const uint32_t size = ReadBE32(&bytes[40]);
+  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, bytes);
+  HoldClock();
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(e->Advance(3000ms));
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_alarm_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  // The controller plans the first alarm at a clock tick.
+  for (int second = 0; second < 5 && e->Log().find("Alarm at ") == std::string::npos; ++second) {
+    ASSERT_TRUE(e->Advance(1000ms));
+  }
+  ASSERT_NE(e->Log().find("Alarm at "), std::string::npos) << e->Log();
+  e->Keys({"Page_Down"});
+  // The alarm comes at 07:29:59 by the local clock, about 100 s of the program's clock away; the
+  // timer's code is sent two ticks later.
+  for (int second = 0; second < 200 && sends() == 0; ++second) ASSERT_TRUE(e->Advance(1000ms));
+  ASSERT_EQ(sends(), 1) << e->Log();
+  EXPECT_NE(e->Log().find("Alarm[0xff:450]"), std::string::npos) << e->Log();
+  const std::vector<uint8_t> tvOn = {0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00, 0x01,
+                                     0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40};
+  const std::vector<uint8_t> sent = remote.IrCode();
+  EXPECT_NE(std::search(sent.begin(), sent.end(), tvOn.begin(), tvOn.end()), sent.end());
+  // The list ends (its code stopped after 250 ms) and the next alarm is planned.
+  ASSERT_TRUE(e->Advance(1000ms));
+  ASSERT_TRUE(e->Advance(1000ms));
+  const std::string log = e->Log();
+  EXPECT_NE(log.find("Alarm at ", log.find("Alarm[0xff:450]")), std::string::npos) << log;
+  // The "TV" button (at (30, 107)) plays the TV's codes; its first one reaches the remote.
+  e->Press(kLcdX + 30, kLcdY + 107);
+  for (int step = 0; step < 100 && sends() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
+  e->Release();
+  EXPECT_EQ(sends(), 2) << "a tap after the alarm sends its code: " << e->Log();
+  EXPECT_NE(std::search(remote.IrCode().begin(), remote.IrCode().end(), tvOn.begin(), tvOn.end()),
+            remote.IrCode().end());
+  EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
 // The macro section's list editor: with soft key 0 ("OPEN", the End key) held, vol- (the Delete key)
