@@ -65,6 +65,22 @@ void WaitForAlarm(ScreensRun& s, uint64_t maxMs) {
   ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.Ui().GetAlarmCountdown() == 1; }, maxMs));
 }
 
+// Writes a timer whose START fires on Mondays at `minute`, every week, with `action`, and no STOP;
+// it heads the store's timer chain. Its record.
+uint32_t AddMondayTimer(ScreensRun& s, int16_t minute, CAction* action) {
+  CTimerAction extra(0);
+  extra.SelectEntry(true);
+  extra.SetSelectedDays(0x81);
+  extra.SetSelectedMinutes(minute);
+  extra.SetSelectedAction(action);
+  extra.SelectEntry(false);
+  extra.SetSelectedDays(0);
+  s.Store().BeginEdit(false);
+  const uint32_t record = s.Store().WriteTimer(&extra);
+  s.Store().EndEdit(true, false);
+  return record;
+}
+
 std::string ClockText(CUserInterface& ui) { return TextOf(ui.GetClockFrame()->GetText()); }
 
 // --- Clock ---
@@ -213,17 +229,7 @@ TEST(TimerAlarms, TimersDueAtTheSameMinutePlayOneAfterTheOther) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
   // A second timer at Monday 07:30, weekly, with a beep.
-  CTimerAction extra(0);
-  extra.SelectEntry(true);
-  extra.SetSelectedDays(0x81);
-  extra.SetSelectedMinutes(450);
-  extra.SetSelectedAction(new CBeepAction(0x0A03E832u));
-  extra.SelectEntry(false);
-  extra.SetSelectedDays(0);
-  s.Store().BeginEdit(false);
-  const uint32_t record = s.Store().WriteTimer(&extra);
-  s.Store().EndEdit(true, false);
-  ASSERT_NE(record, 0u);
+  ASSERT_NE(AddMondayTimer(s, 450, new CBeepAction(0x0A03E832u)), 0u);
   PlanAt(s, 0, 7 * kHour + 29 * 60);
   CTimerAlarms& alarms = s.Features().Clock().Alarms();
   ASSERT_EQ(alarms.GetDueTimers().size(), 2u);
@@ -322,16 +328,7 @@ TEST(TimerAlarms, DueTimersAreTakenForFortyNineTicksThenTheRestIsDroppedAndPlann
   s.Start("rich_60301.kvf");
   // A weekly timer at Monday 22:00 whose list waits 60 s heads the chain; timer 1's STOP entry is
   // due in the same minute after it.
-  CTimerAction extra(0);
-  extra.SelectEntry(true);
-  extra.SetSelectedDays(0x81);
-  extra.SetSelectedMinutes(1320);
-  extra.SetSelectedAction(new CDelayAction(60000));
-  extra.SelectEntry(false);
-  extra.SetSelectedDays(0);
-  s.Store().BeginEdit(false);
-  ASSERT_NE(s.Store().WriteTimer(&extra), 0u);
-  s.Store().EndEdit(true, false);
+  ASSERT_NE(AddMondayTimer(s, 1320, new CDelayAction(60000)), 0u);
   PlanAt(s, 0, 21 * kHour + 59 * 60 + 30);
   CTimerAlarms& alarms = s.Features().Clock().Alarms();
   ASSERT_EQ(alarms.GetDueTimers().size(), 2u);
@@ -488,16 +485,7 @@ void PressThenAlarm(Press press, bool second) {
   for (uint8_t byte : BigEndian(home->GetFirstPanel(true))) jump.push_back(byte);
   Patch(s, volume->GetTag() + 2, jump);
   if (second) {
-    CTimerAction extra(0);
-    extra.SelectEntry(true);
-    extra.SetSelectedDays(0x81);
-    extra.SetSelectedMinutes(1320);
-    extra.SetSelectedAction(new CBeepAction(0x0A03E832u));  // 1000 Hz, 100 ms, 50 %
-    extra.SelectEntry(false);
-    extra.SetSelectedDays(0);
-    s.Store().BeginEdit(false);
-    ASSERT_NE(s.Store().WriteTimer(&extra), 0u);
-    s.Store().EndEdit(true, false);
+    ASSERT_NE(AddMondayTimer(s, 1320, new CBeepAction(0x0A03E832u)), 0u);  // 1000 Hz, 100 ms, 50 %
   }
   PlanAt(s, 0, 21 * kHour + 59 * 60 + 25);
   CTimerAlarms& alarms = s.Features().Clock().Alarms();
