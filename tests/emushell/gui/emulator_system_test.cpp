@@ -11,12 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "emulator_driver.h"
+#include "remote_codes.h"
 #include "fakes/fake_model_context.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_device.h"
@@ -36,7 +34,6 @@
 #include "kestro/platform/settings_store.h"
 #include "codedb_gen.h"
 #include "sample_db.h"
-#include "support/sim_remote.h"
 #include "support/test_support.h"
 
 #ifndef KESTRO_EMULATOR_PROGRAM
@@ -444,32 +441,9 @@ TEST_F(EmulatorWithSystem, AButtonHeldPastItsListsEndJumpsAndTheTabsStillWork) {
 // the home panel's "TV" button sends its first code too: the remote still takes input.
 TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
   StoreSetup();
-  test::SimRemote remote;
+  RemoteCodes remote("chstart");
   ASSERT_TRUE(remote.ok());
-  // Each code the remote took whole: the "chstart" command (as --log-commands tells it), then the
-  // code's transfer.
-  std::mutex mutex;
-  std::vector<std::string> commands;
-  int taken = 0;
-  remote.SetCommandHandler([&](const std::string& command) {
-    std::lock_guard<std::mutex> lock(mutex);
-    commands.push_back(command);
-  });
-  remote.SetIrHandler([&](bool sending) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (sending && !commands.empty() && commands.back() == "chstart") ++taken;
-  });
-  auto sends = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return taken;
-  };
-  test::ScopedEnv ports("KESTRO_PORTS", remote.path());
-  // Local time = UTC + offset; POSIX TZ names the offset with the opposite sign.
-  const auto utc = static_cast<long>(std::time(nullptr) % 86400);
-  const long offset = ((7 * 3600 + 28 * 60 - utc) % 86400 + 86400) % 86400;
-  char tz[32];
-  std::snprintf(tz, sizeof tz, "KST-%ld:%02ld:%02ld", offset / 3600, offset / 60 % 60, offset % 60);
-  test::ScopedEnv zone("TZ", tz);
+  test::ScopedEnv zone("TZ", TimeZoneMakingItNow(7 * 3600 + 28 * 60));
 
   std::vector<uint8_t> bytes = GoldenFile();
   const uint32_t timer1 = ReadBE32(&bytes[ReadBE32(&bytes[60])]);
@@ -493,12 +467,12 @@ TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
   e->Keys({"Page_Down"});
   // The alarm comes at 07:29:59 by the local clock, about 100 s of the program's clock away; the
   // timer's code is sent two ticks later.
-  for (int second = 0; second < 200 && sends() == 0; ++second) ASSERT_TRUE(e->Advance(1000ms));
-  ASSERT_EQ(sends(), 1) << e->Log();
+  for (int second = 0; second < 200 && remote.Count() == 0; ++second) ASSERT_TRUE(e->Advance(1000ms));
+  ASSERT_EQ(remote.Count(), 1) << e->Log();
   EXPECT_NE(e->Log().find("Alarm[0xff:450]"), std::string::npos) << e->Log();
   const std::vector<uint8_t> tvOn = {0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00, 0x01,
                                      0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40};
-  const std::vector<uint8_t> sent = remote.IrCode();
+  const std::vector<uint8_t> sent = remote.LastCode();
   EXPECT_NE(std::search(sent.begin(), sent.end(), tvOn.begin(), tvOn.end()), sent.end());
   // The list ends (its code stopped after 250 ms) and the next alarm is planned.
   ASSERT_TRUE(e->Advance(1000ms));
@@ -507,11 +481,11 @@ TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
   EXPECT_NE(log.find("Alarm at ", log.find("Alarm[0xff:450]")), std::string::npos) << log;
   // The "TV" button (at (30, 107)) plays the TV's codes; its first one reaches the remote.
   e->Press(kLcdX + 30, kLcdY + 107);
-  for (int step = 0; step < 100 && sends() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
+  for (int step = 0; step < 100 && remote.Count() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
   e->Release();
-  EXPECT_EQ(sends(), 2) << "a tap after the alarm sends its code: " << e->Log();
-  EXPECT_NE(std::search(remote.IrCode().begin(), remote.IrCode().end(), tvOn.begin(), tvOn.end()),
-            remote.IrCode().end());
+  EXPECT_EQ(remote.Count(), 2) << "a tap after the alarm sends its code: " << e->Log();
+  const std::vector<uint8_t> tapped = remote.LastCode();
+  EXPECT_NE(std::search(tapped.begin(), tapped.end(), tvOn.begin(), tvOn.end()), tapped.end());
   EXPECT_EQ(CloseByRequest(*e), 0);
 }
 

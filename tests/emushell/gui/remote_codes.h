@@ -1,0 +1,38 @@
+#pragma once
+// The simulated remote as an emulator program's port, for the emulator tests that watch the codes a
+// program sends, and the time zone that sets the program's local time of day.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/sim_remote.h"
+#include "support/test_support.h"
+
+namespace kestro::emushell::gui_test {
+
+// KESTRO_PORTS points at the remote while this lives. Counts the codes the remote took whole, each a
+// `sendCommand` ("chstart" of the colour link, "irstart" of the grey one, as --log-commands tells
+// them) followed by the code's transfer.
+class RemoteCodes {
+ public:
+  explicit RemoteCodes(std::string sendCommand);
+  bool ok() const { return remote_.ok(); }
+  int Count() const;
+  // The last code the remote took, as it travelled.
+  std::vector<uint8_t> LastCode() const { return remote_.IrCode(); }
+
+ private:
+  test::SimRemote remote_;
+  std::string sendCommand_;
+  mutable std::mutex mutex_;
+  std::string lastCommand_;
+  int count_ = 0;
+  test::ScopedEnv ports_;
+};
+
+// A POSIX TZ value that makes the local time of day `secondsOfDay` now.
+std::string TimeZoneMakingItNow(int secondsOfDay);
+
+}  // namespace kestro::emushell::gui_test
