@@ -348,14 +348,11 @@ TEST_F(GreyScreensWalk, AKeyBeforeATimersAlarmLeavesTheRemoteTakingKeys) {
   ASSERT_TRUE(remote.ok());
   test::ScopedEnv zone("TZ", TimeZoneMakingItNow(7 * 3600 + 28 * 60));
   std::vector<uint8_t> bytes = RichWithSystemFlags(0);
-  const uint32_t timer = ReadBE32(&bytes[ReadBE32(&bytes[60])]);
-  ASSERT_EQ(bytes[timer + 4], 0x81);  // START: Monday, weekly
-  bytes[timer + 4] = 0xFF;            // every day, weekly
   const uint32_t home = ReadBE32(&bytes[48]);
   const uint32_t tv = ReadBE32(&bytes[52]);
   WriteBE32(&bytes[home + 20 + 4 * 3], ReadBE32(&bytes[tv + 16]));  // vol+: the TV's own list
-  const uint32_t size = ReadBE32(&bytes[40]);
-  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  FireTheTimerStartEveryDay(bytes);
+  if (HasFatalFailure()) return;
   const std::string file = home_.File("rich_60001.kvf");
   test::WriteFileBytes(file, bytes);
   HoldClock();
@@ -363,32 +360,13 @@ TEST_F(GreyScreensWalk, AKeyBeforeATimersAlarmLeavesTheRemoteTakingKeys) {
   auto e = StartSetUp(file, "grey_alarm", &s);
   ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
   ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
-  // The controller plans the first alarm at a clock tick.
-  for (int second = 0; second < 5 && e->Log().find("Alarm at ") == std::string::npos; ++second) {
-    ASSERT_TRUE(e->Advance(1000ms));
-  }
-  ASSERT_NE(e->Log().find("Alarm at "), std::string::npos) << e->Log();
-  e->Keys({"KP_Multiply"});
-  // The alarm comes at 07:29:59 by the local clock, about 100 s of the program's clock away; the
-  // timer's code is sent two ticks later.
-  for (int second = 0; second < 200 && remote.Count() == 0; ++second) ASSERT_TRUE(e->Advance(1000ms));
-  ASSERT_EQ(remote.Count(), 1) << e->Log();
-  EXPECT_NE(e->Log().find("Alarm[0xff:450]"), std::string::npos) << e->Log();
-  const std::vector<uint8_t> tvOn = {0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00, 0x01,
-                                     0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40};
-  const std::vector<uint8_t> sent = remote.LastCode();
-  EXPECT_NE(std::search(sent.begin(), sent.end(), tvOn.begin(), tvOn.end()), sent.end());
-  // The list ends and the next alarm is planned.
-  ASSERT_TRUE(e->Advance(1000ms));
-  ASSERT_TRUE(e->Advance(1000ms));
-  const std::string log = e->Log();
-  EXPECT_NE(log.find("Alarm at ", log.find("Alarm[0xff:450]")), std::string::npos) << log;
+  PlayTheTimerAfterAKey(*e, remote, "KP_Multiply");
+  if (HasFatalFailure()) return;
   // vol+ plays the TV's list; its first code reaches the remote.
   e->Keys({"Page_Down"});
   for (int step = 0; step < 100 && remote.Count() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
   EXPECT_EQ(remote.Count(), 2) << "a key after the alarm sends its code: " << e->Log();
-  const std::vector<uint8_t> keyed = remote.LastCode();
-  EXPECT_NE(std::search(keyed.begin(), keyed.end(), tvOn.begin(), tvOn.end()), keyed.end());
+  EXPECT_TRUE(HoldsTvOn(remote.LastCode()));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(e->Advance(1000ms));
   EXPECT_EQ(CloseByRequest(*e), 0);
 }

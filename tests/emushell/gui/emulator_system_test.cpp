@@ -446,11 +446,8 @@ TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
   test::ScopedEnv zone("TZ", TimeZoneMakingItNow(7 * 3600 + 28 * 60));
 
   std::vector<uint8_t> bytes = GoldenFile();
-  const uint32_t timer1 = ReadBE32(&bytes[ReadBE32(&bytes[60])]);
-  ASSERT_EQ(bytes[timer1 + 4], 0x81);  // START: Monday, weekly
-  bytes[timer1 + 4] = 0xFF;            // every day, weekly
-  const uint32_t size = ReadBE32(&bytes[40]);
-  WriteBE16(&bytes[size], Crc16(bytes.data(), size));
+  FireTheTimerStartEveryDay(bytes);
+  if (HasFatalFailure()) return;
   const std::string file = home_.File("rich_60301.kvf");
   test::WriteFileBytes(file, bytes);
   HoldClock();
@@ -459,33 +456,14 @@ TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
   ASSERT_TRUE(e->Advance(3000ms));
   ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_alarm_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
       << e->Log();
-  // The controller plans the first alarm at a clock tick.
-  for (int second = 0; second < 5 && e->Log().find("Alarm at ") == std::string::npos; ++second) {
-    ASSERT_TRUE(e->Advance(1000ms));
-  }
-  ASSERT_NE(e->Log().find("Alarm at "), std::string::npos) << e->Log();
-  e->Keys({"Page_Down"});
-  // The alarm comes at 07:29:59 by the local clock, about 100 s of the program's clock away; the
-  // timer's code is sent two ticks later.
-  for (int second = 0; second < 200 && remote.Count() == 0; ++second) ASSERT_TRUE(e->Advance(1000ms));
-  ASSERT_EQ(remote.Count(), 1) << e->Log();
-  EXPECT_NE(e->Log().find("Alarm[0xff:450]"), std::string::npos) << e->Log();
-  const std::vector<uint8_t> tvOn = {0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00, 0x01,
-                                     0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40};
-  const std::vector<uint8_t> sent = remote.LastCode();
-  EXPECT_NE(std::search(sent.begin(), sent.end(), tvOn.begin(), tvOn.end()), sent.end());
-  // The list ends (its code stopped after 250 ms) and the next alarm is planned.
-  ASSERT_TRUE(e->Advance(1000ms));
-  ASSERT_TRUE(e->Advance(1000ms));
-  const std::string log = e->Log();
-  EXPECT_NE(log.find("Alarm at ", log.find("Alarm[0xff:450]")), std::string::npos) << log;
+  PlayTheTimerAfterAKey(*e, remote, "Page_Down");
+  if (HasFatalFailure()) return;
   // The "TV" button (at (30, 107)) plays the TV's codes; its first one reaches the remote.
   e->Press(kLcdX + 30, kLcdY + 107);
   for (int step = 0; step < 100 && remote.Count() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
   e->Release();
   EXPECT_EQ(remote.Count(), 2) << "a tap after the alarm sends its code: " << e->Log();
-  const std::vector<uint8_t> tapped = remote.LastCode();
-  EXPECT_NE(std::search(tapped.begin(), tapped.end(), tvOn.begin(), tvOn.end()), tapped.end());
+  EXPECT_TRUE(HoldsTvOn(remote.LastCode()));
   EXPECT_EQ(CloseByRequest(*e), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator_driver.h"
 #include "support/sim_remote.h"
 #include "support/test_support.h"
 
@@ -34,5 +35,19 @@ class RemoteCodes {
 
 // A POSIX TZ value that makes the local time of day `secondsOfDay` now.
 std::string TimeZoneMakingItNow(int secondsOfDay);
+
+// The code "TV On" of the rich configurations, as the remote takes it.
+extern const std::vector<uint8_t> kTvOnCode;
+bool HoldsTvOn(const std::vector<uint8_t>& sent);
+
+// The rich configuration's first timer (the one the last timer links to) made to fire its START
+// every day, weekly (it fires on Mondays), and the file sealed again (CRC-16 behind the size word 40).
+void FireTheTimerStartEveryDay(std::vector<uint8_t>& bytes);
+
+// A program on a held clock, started at 07:28:00 local time on a rich configuration whose timer
+// START (07:30, "TV On") fires every day: lets the first alarm be planned, presses `key` (one
+// without a list), moves the clock until the timer's code reached the remote, then two seconds on,
+// after which the next alarm must have been planned.
+void PlayTheTimerAfterAKey(Emulator& e, RemoteCodes& remote, const std::string& key);
 
 }  // namespace kestro::emushell::gui_test
