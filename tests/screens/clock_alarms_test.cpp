@@ -358,6 +358,24 @@ TEST(TimerAlarms, DueTimersAreTakenForFortyNineTicksThenTheRestIsDroppedAndPlann
   delete timer;
 }
 
+// A change that asks for a plan (a setup change of the clock, an edit) while the countdown runs:
+// the due entry still plays, and the plan waits until the countdown is over.
+TEST(TimerAlarms, APlanAskedForDuringTheCountdownWaitsForItsEnd) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  PlanAt(s, 0, 7 * kHour + 29 * 60 + 30);
+  CTimerAlarms& alarms = s.Features().Clock().Alarms();
+  WaitForAlarm(s, 31 * 1000);
+  s.run.host.ClearTraces();
+  s.Features().RescheduleTimers(true);
+  EXPECT_TRUE(alarms.IsPlanPending());
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.run.host.HasTrace("Alarm["); }, 1500));
+  EXPECT_TRUE(s.run.host.HasTrace("Alarm[0x81:450] at [0x1:449]\n")) << s.run.host.AllTraces();
+  EXPECT_FALSE(s.run.host.HasTrace("Alarm at ")) << "no plan before the alarm is over";
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return !s.Ui().IsPlaying() && !alarms.IsPlanPending(); }, 5000));
+  EXPECT_TRUE(s.run.host.HasTrace("Alarm at 0 - 21:59:59")) << s.run.host.AllTraces();
+}
+
 TEST(TimerAlarms, AlarmsWaitWhileTheBrandWizardRuns) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
