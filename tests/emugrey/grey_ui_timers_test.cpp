@@ -1,12 +1,18 @@
 // The grey controller's due timers on the rich 0x60001 configuration (its timer "START Monday 07:30
 // weekly, TV On / STOP Monday to Friday 22:00 once, a delay"), on the test host's virtual clock.
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "emugrey/grey_ui_edit_support.h"
 #include "kestro/common/bytes.h"
 #include "kestro/firmware/hardware.h"
+#include "kestro/firmware/widgets/plain_panel.h"
+#include "kestro/runtime/action_list.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/system.h"
 #include "kestro/runtime/timer_alarms.h"
 
 namespace kestro::test {
@@ -119,6 +125,108 @@ TEST(GreyUiTimers, ABlockedAlarmBlinksFortyNineTimesThenItsTimersAreDropped) {
       EXPECT_FALSE(run.run.host.HasTrace("Alarm[0x81:450] at [0x1:449]\n"));
     } else {
       EXPECT_FALSE(CTimerAlarms::IsWaitingIconShown()) << "the icon's blinking ended";
+    }
+  }
+}
+
+// The presses a user may make before a timer's list plays.
+enum class Press { kOneCodeTap, kJumpOnlyTap, kKeyWithoutList, kKeyHeldAcrossTheAlarm };
+
+// Walks the clock in 10-ms steps until the controller ends the list that plays now; false when it
+// does not end within `maxMs`. The end must come within 200 ms of the player's last step.
+bool PlaysToItsEnd(GreyEditRun& run, uint64_t maxMs) {
+  uint64_t playerEnd = 0;
+  for (uint64_t waited = 0; waited <= maxMs; waited += 10) {
+    if (!CActionList::IsPlaying() && playerEnd == 0) playerEnd = run.run.host.Now();
+    if (!run.Ui().IsPlaying()) {
+      EXPECT_NE(playerEnd, 0u);
+      EXPECT_LE(run.run.host.Now() - playerEnd, 200u) << "playing ends soon after the list's last step";
+      return true;
+    }
+    run.Advance(10);
+  }
+  return false;
+}
+
+// The timer's STOP entry (Monday to Friday 22:00, once, a delay) is due; with `second`, the second
+// timer's START (the code "Db") is moved to Monday 22:00 weekly and plays first. Before the alarm the
+// user makes one press with the TV panel's button (given one code, or only a jump) or mute, which has
+// no list; afterwards every due list plays and ends, the alarm icon goes, the next alarm is planned
+// and key 4 (the TV's two codes) sends its first code.
+TEST(GreyUiTimers, APressBeforeTheAlarmLeavesTheRemoteUsable) {
+  const std::vector<uint8_t> tvOn = {0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00, 0x01,
+                                     0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40};
+  constexpr int kMute = 6;
+  for (const Press press :
+       {Press::kOneCodeTap, Press::kJumpOnlyTap, Press::kKeyWithoutList, Press::kKeyHeldAcrossTheAlarm}) {
+    for (const bool second : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(press)) + (second ? ", two timers" : ", one timer"));
+      GreyEditRun run(At(kMonday, 21, 59, 25));
+      RichGrey rich = MakeRichGrey(run.run);
+      std::vector<uint8_t>& b = rich.bytes;
+      // The TV panel's button list (two timer entries) becomes one code, or a jump to the TV panel.
+      const uint32_t panel = ReadBE32(&b[rich.tv + 60]);
+      const uint32_t button = ReadBE32(&b[panel + 14]);
+      const uint32_t list = ReadBE32(&b[button + 4]);
+      b[list + 1] = 1;
+      if (press == Press::kJumpOnlyTap) {
+        b[list + 2] = 3;
+        WriteBE32(&b[list + 3], rich.tv);
+        WriteBE32(&b[list + 7], panel);
+      } else {
+        b[list + 2] = 1;
+        WriteBE32(&b[list + 3], 0);
+        WriteBE32(&b[list + 7], ReadBE32(&b[rich.codeList + 7]));  // the TV's first code, "TV On"
+      }
+      if (second) {
+        b[rich.timer2 + 4] = 0x81;
+        WriteBE16(&b[rich.timer2 + 6], 1320);
+      }
+      Reseal(b);
+      run.Start(b);
+      CGreyUserInterface& ui = run.Ui();
+      ASSERT_NE(ui.GetCurrentPanel(), nullptr);
+      CWidget* widget = ui.GetCurrentPanel()->GetFirstChild();
+      ASSERT_TRUE(widget && widget->IsButton());
+
+      size_t sends = run.run.host.IrSends().size();
+      switch (press) {
+        case Press::kOneCodeTap:
+          run.TapButton(widget);
+          ASSERT_EQ(run.run.host.IrSends().size(), sends + 1) << "the code goes while the button is held";
+          break;
+        case Press::kJumpOnlyTap:
+          run.TapButton(widget);
+          break;
+        case Press::kKeyWithoutList:
+          run.Press(kMute);
+          run.Release(kMute);
+          break;
+        case Press::kKeyHeldAcrossTheAlarm:
+          run.Press(kMute);
+          break;
+      }
+      ASSERT_FALSE(ui.IsPlaying());
+      run.run.host.ClearTraces();
+      for (int i = 0; i < 400 && !run.run.host.HasTrace("Alarm["); ++i) run.Advance(100);
+      if (second) {
+        EXPECT_TRUE(run.run.host.HasTrace("Alarm[0x81:1320] at [0x1:1319]\n")) << run.run.host.AllTraces();
+        ASSERT_TRUE(PlaysToItsEnd(run, 2000)) << "the first timer's list ends";
+        for (int i = 0; i < 20 && !run.run.host.HasTrace("Alarm[0x1f"); ++i) run.Advance(100);
+      }
+      EXPECT_TRUE(run.run.host.HasTrace("Alarm[0x1f:1320] at [0x1:1319]\n")) << run.run.host.AllTraces();
+      ASSERT_TRUE(PlaysToItsEnd(run, 2000)) << "the STOP entry's list ends";
+      if (press == Press::kKeyHeldAcrossTheAlarm) run.Release(kMute);
+      for (int i = 0; i < 30 && !run.run.host.HasTrace("Alarm at 1 - 21:59:59"); ++i) run.Advance(100);
+      EXPECT_TRUE(run.run.host.HasTrace("Alarm at 1 - 21:59:59")) << run.run.host.AllTraces();
+      EXPECT_EQ(ui.GetCountdown(), 0);
+      EXPECT_FALSE(run.run.System().IsAlarmIconShown());
+      // The remote takes the next key.
+      sends = run.run.host.IrSends().size();
+      run.Press(4);
+      run.Release(4);
+      ASSERT_EQ(run.run.host.IrSends().size(), sends + 1) << "a key after the alarm sends its code";
+      EXPECT_EQ(run.run.host.IrSends().back().code, tvOn);
     }
   }
 }

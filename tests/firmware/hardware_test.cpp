@@ -203,8 +203,9 @@ TEST(FirmwareHardware, AlarmsComeAtTheirSecondOfTheDay) {
   };
   const Row rows[] = {
       {3, 10 * 3600 + 5, 5, "Alarm at 3 - 10:00:05 [=> timer after 5 seconds]\n"},
-      {3, 10 * 3600 - 1, 86399, "Alarm at 3 - 9:59:59 [=> timer after 86399 seconds]\n"},
-      {3, 0, 50400, "Alarm at 3 - 0:00:00 [=> timer after 50400 seconds]\n"},
+      // Today's time has passed: a week later (six days and 86399 s; six days and 14 hours).
+      {3, 10 * 3600 - 1, 6 * 86400 + 86399, "Alarm at 3 - 9:59:59 [=> timer after 604799 seconds]\n"},
+      {3, 0, 6 * 86400 + 14 * 3600, "Alarm at 3 - 0:00:00 [=> timer after 568800 seconds]\n"},
       {4, 10 * 3600 - 1, 86399, "Alarm at 4 - 9:59:59 [=> timer after 86399 seconds]\n"},
       {5, 10 * 3600 + 5, 2 * 86400 + 5, "Alarm at 5 - 10:00:05 [=> timer after 172805 seconds]\n"},
       {2, 10 * 3600 + 5, 6 * 86400 + 5, "Alarm at 2 - 10:00:05 [=> timer after 518405 seconds]\n"},

@@ -71,6 +71,8 @@ TEST_F(Timers, NewTimerAtTheEndOfTheDayMovesToTomorrow) {
 }
 
 TEST_F(Timers, ScheduleNextAlarm) {
+  // The alarm comes one second before the entry's minute, on the weekday it names; the delay is the
+  // time from now until that weekday at that second, worked by hand (a day is 86400 s).
   struct Case {
     const char* name;
     uint8_t days;
@@ -80,10 +82,38 @@ TEST_F(Timers, ScheduleNextAlarm) {
     const char* alarm;  // the hardware layer's trace, or null for none
   };
   const Case cases[] = {
-      {"minute 0, Wednesday only", 0x04, 0, 0, Hms(12, 0, 0), "Alarm at 1 - 23:59:59"},
-      {"07:30 today, one second before", 0x09, 450, 0, Hms(7, 29, 59), "Alarm at 0 - 7:29:59"},
-      {"07:30 today, at the minute", 0x09, 450, 0, Hms(7, 30, 0), "Alarm at 3 - 7:29:59"},
-      {"weekly Sunday from Saturday night", 0x80 | 0x40, 60, 5, Hms(22, 0, 0), "Alarm at 6 - 0:59:59"},
+      // Tuesday 23:59:59 from Monday 12:00:00: 86400 + 86399 - 43200.
+      {"minute 0, Wednesday only", 0x04, 0, 0, Hms(12, 0, 0),
+       "Alarm at 1 - 23:59:59 [=> timer after 129599 seconds]\n"},
+      // From Wednesday 00:00:00 Tuesday's 23:59:59 has passed: next week's, 6 x 86400 + 86399.
+      {"minute 0, Wednesday only, from Wednesday midnight", 0x04, 0, 2, Hms(0, 0, 0),
+       "Alarm at 1 - 23:59:59 [=> timer after 604799 seconds]\n"},
+      {"07:30 today, one second before", 0x09, 450, 0, Hms(7, 29, 59),
+       "Alarm at 0 - 7:29:59 [=> timer after 0 seconds]\n"},
+      // Thursday 07:29:59 from Monday 07:30:00: 3 x 86400 - 1.
+      {"07:30 today, at the minute", 0x09, 450, 0, Hms(7, 30, 0),
+       "Alarm at 3 - 7:29:59 [=> timer after 259199 seconds]\n"},
+      // Sunday 00:59:59 from Saturday 22:00:00: 86400 + 3599 - 79200.
+      {"weekly Sunday from Saturday night", 0x80 | 0x40, 60, 5, Hms(22, 0, 0),
+       "Alarm at 6 - 0:59:59 [=> timer after 10799 seconds]\n"},
+      // A weekly timer of Thursday alone at 07:30 (0x88): from Wednesday 15:30:00, 86400 + 26999 - 55800.
+      {"Thursday weekly, the day before", 0x88, 450, 2, Hms(15, 30, 0),
+       "Alarm at 3 - 7:29:59 [=> timer after 57599 seconds]\n"},
+      // On Thursday at 07:00:00: 26999 - 25200.
+      {"Thursday weekly, before its minute", 0x88, 450, 3, Hms(7, 0, 0),
+       "Alarm at 3 - 7:29:59 [=> timer after 1799 seconds]\n"},
+      // At its minute, 07:30:00: next Thursday, 7 x 86400 - 1.
+      {"Thursday weekly, at its minute", 0x88, 450, 3, Hms(7, 30, 0),
+       "Alarm at 3 - 7:29:59 [=> timer after 604799 seconds]\n"},
+      // On Thursday at 15:30:00: 7 x 86400 + 26999 - 55800.
+      {"Thursday weekly, after its minute", 0x88, 450, 3, Hms(15, 30, 0),
+       "Alarm at 3 - 7:29:59 [=> timer after 575999 seconds]\n"},
+      // A one-time Thursday entry set on Thursday after its minute waits for next Thursday too.
+      {"Thursday once, after its minute", 0x08, 450, 3, Hms(15, 30, 0),
+       "Alarm at 3 - 7:29:59 [=> timer after 575999 seconds]\n"},
+      // Tuesday and Thursday from Thursday 15:30:00: Tuesday, 5 x 86400 + 26999 - 55800.
+      {"Tuesday and Thursday, after Thursday's minute", 0x0A, 450, 3, Hms(15, 30, 0),
+       "Alarm at 1 - 7:29:59 [=> timer after 403199 seconds]\n"},
       {"no day", 0x80, 450, 0, Hms(7, 0, 0), nullptr},
   };
   for (const Case& c : cases) {
@@ -94,7 +124,7 @@ TEST_F(Timers, ScheduleNextAlarm) {
     t.SetSelectedMinutes(c.minute);
     EXPECT_EQ(t.ScheduleNextAlarm(true), c.alarm != nullptr) << c.name;
     if (c.alarm) {
-      EXPECT_TRUE(fw.host.HasTrace(c.alarm)) << c.name << ": " << fw.host.AllTraces();
+      EXPECT_EQ(fw.host.AllTraces(), c.alarm) << c.name;
     } else {
       EXPECT_FALSE(fw.host.HasTrace("Alarm at")) << c.name;
     }

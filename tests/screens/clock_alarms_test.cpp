@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include "kestro/firmware/hardware.h"
 #include "kestro/firmware/text_string.h"
 #include "kestro/firmware/timer.h"
+#include "kestro/runtime/action_list.h"
 #include "kestro/runtime/actions.h"
 #include "kestro/runtime/kvf_store.h"
+#include "kestro/runtime/rt_device.h"
 #include "kestro/runtime/system.h"
 #include "kestro/runtime/timer_alarms.h"
 #include "kestro/screens/controller_clock.h"
@@ -60,6 +63,22 @@ void PlanAt(ScreensRun& s, int weekday, uint32_t secondsOfDay) {
 // off; the alarm may come in the same millisecond as a tick).
 void WaitForAlarm(ScreensRun& s, uint64_t maxMs) {
   ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.Ui().GetAlarmCountdown() == 1; }, maxMs));
+}
+
+// Writes a timer whose START fires on Mondays at `minute`, every week, with `action`, and no STOP;
+// it heads the store's timer chain. Its record.
+uint32_t AddMondayTimer(ScreensRun& s, int16_t minute, CAction* action) {
+  CTimerAction extra(0);
+  extra.SelectEntry(true);
+  extra.SetSelectedDays(0x81);
+  extra.SetSelectedMinutes(minute);
+  extra.SetSelectedAction(action);
+  extra.SelectEntry(false);
+  extra.SetSelectedDays(0);
+  s.Store().BeginEdit(false);
+  const uint32_t record = s.Store().WriteTimer(&extra);
+  s.Store().EndEdit(true, false);
+  return record;
 }
 
 std::string ClockText(CUserInterface& ui) { return TextOf(ui.GetClockFrame()->GetText()); }
@@ -210,17 +229,7 @@ TEST(TimerAlarms, TimersDueAtTheSameMinutePlayOneAfterTheOther) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
   // A second timer at Monday 07:30, weekly, with a beep.
-  CTimerAction extra(0);
-  extra.SelectEntry(true);
-  extra.SetSelectedDays(0x81);
-  extra.SetSelectedMinutes(450);
-  extra.SetSelectedAction(new CBeepAction(0x0A03E832u));
-  extra.SelectEntry(false);
-  extra.SetSelectedDays(0);
-  s.Store().BeginEdit(false);
-  const uint32_t record = s.Store().WriteTimer(&extra);
-  s.Store().EndEdit(true, false);
-  ASSERT_NE(record, 0u);
+  ASSERT_NE(AddMondayTimer(s, 450, new CBeepAction(0x0A03E832u)), 0u);
   PlanAt(s, 0, 7 * kHour + 29 * 60);
   CTimerAlarms& alarms = s.Features().Clock().Alarms();
   ASSERT_EQ(alarms.GetDueTimers().size(), 2u);
@@ -266,37 +275,105 @@ TEST(TimerAlarms, AOneTimeEntryLosesTodaysDayAfterItRan) {
 }
 
 TEST(TimerAlarms, AnAlarmDuringABusyListBlinksAndIsGivenUpAfterFiftyTicks) {
+  struct Busy {
+    const char* name;
+    std::function<void(CUserInterface&, bool)> set;
+  };
+  const Busy busy[] = {
+      {"a list is loaded", [](CUserInterface& ui, bool on) { ui.SetActionListLoaded(on); }},
+      {"the list editor is open", [](CUserInterface& ui, bool on) { ui.SetListEditorOpen(on); }},
+      {"a list is edited in place", [](CUserInterface& ui, bool on) { ui.SetInPlaceEdit(on, nullptr, false); }},
+  };
+  for (const Busy& b : busy) {
+    SCOPED_TRACE(b.name);
+    ScreensRun s;
+    s.Start("rich_60301.kvf");
+    PlanAt(s, 0, 7 * kHour + 29 * 60);
+    CUserInterface& ui = s.Ui();
+    // The list is busy: the alarm waits.
+    b.set(ui, true);
+    WaitForAlarm(s, 61 * 1000);
+    const size_t sends = s.run.host.IrSends().size();
+    // The blink phase is one for the whole program: each wait begins where the last one left it.
+    const bool first = !CTimerAlarms::IsWaitingIconShown();
+    s.run.host.Advance(1000);
+    EXPECT_EQ(ui.GetAlarmCountdown(), -1);
+    EXPECT_EQ(s.run.System().IsAlarmIconShown(), first);
+    s.run.host.Advance(1000);
+    EXPECT_EQ(s.run.System().IsAlarmIconShown(), !first);
+    s.run.host.Advance(1000);
+    EXPECT_EQ(s.run.System().IsAlarmIconShown(), first);
+    s.run.host.Advance(47 * 1000);
+    EXPECT_EQ(ui.GetAlarmCountdown(), -50);
+    // 49 blinks, an odd count: the icon stays as the first blink left it (shown after a wait that
+    // began with it hidden, telling of the missed alarm until a list plays).
+    EXPECT_EQ(s.run.System().IsAlarmIconShown(), first);
+    CTimerAlarms& alarms = s.Features().Clock().Alarms();
+    s.run.host.ClearTraces();
+    s.run.host.Advance(1000);
+    EXPECT_EQ(ui.GetAlarmCountdown(), 0);
+    EXPECT_TRUE(alarms.IsPlanPending());
+    s.run.host.Advance(1000);
+    EXPECT_FALSE(alarms.IsPlanPending());
+    EXPECT_TRUE(s.run.host.HasTrace("Alarm at 0 - 21:59:59")) << s.run.host.AllTraces();
+    EXPECT_FALSE(s.run.host.HasTrace("Alarm[")) << "nothing ran";
+    EXPECT_EQ(s.run.host.IrSends().size(), sends);
+    EXPECT_EQ(CTimerAlarms::IsWaitingIconShown(), first);
+    b.set(ui, false);
+  }
+}
+
+TEST(TimerAlarms, DueTimersAreTakenForFortyNineTicksThenTheRestIsDroppedAndPlannedAgain) {
   ScreensRun s;
   s.Start("rich_60301.kvf");
-  PlanAt(s, 0, 7 * kHour + 29 * 60);
-  CUserInterface& ui = s.Ui();
-  // A list is loaded (the list editor shows one): the alarm waits.
-  ui.SetActionListLoaded(true);
-  WaitForAlarm(s, 61 * 1000);
-  const size_t sends = s.run.host.IrSends().size();
-  s.run.host.Advance(1000);
-  EXPECT_EQ(ui.GetAlarmCountdown(), -1);
-  EXPECT_TRUE(s.run.System().IsAlarmIconShown());
-  s.run.host.Advance(1000);
-  EXPECT_FALSE(s.run.System().IsAlarmIconShown());
-  s.run.host.Advance(1000);
-  EXPECT_TRUE(s.run.System().IsAlarmIconShown());
-  s.run.host.Advance(47 * 1000);
-  EXPECT_EQ(ui.GetAlarmCountdown(), -50);
-  // 49 blinks leave the icon on: it tells of the missed alarm until a list plays.
-  EXPECT_TRUE(s.run.System().IsAlarmIconShown());
+  // A weekly timer at Monday 22:00 whose list waits 60 s heads the chain; timer 1's STOP entry is
+  // due in the same minute after it.
+  ASSERT_NE(AddMondayTimer(s, 1320, new CDelayAction(60000)), 0u);
+  PlanAt(s, 0, 21 * kHour + 59 * 60 + 30);
   CTimerAlarms& alarms = s.Features().Clock().Alarms();
-  s.run.host.ClearTraces();
+  ASSERT_EQ(alarms.GetDueTimers().size(), 2u);
+  const uint32_t timer1 = alarms.GetDueTimers().back();
+  WaitForAlarm(s, 31 * 1000);
   s.run.host.Advance(1000);
-  EXPECT_EQ(ui.GetAlarmCountdown(), 0);
+  ASSERT_TRUE(s.run.host.HasTrace("Alarm[0x81:1320] at [0x1:1319]\n")) << s.run.host.AllTraces();
+  EXPECT_EQ(s.Ui().GetAlarmCountdown(), -51);
+  const uint64_t taken = s.run.host.Now();
+  // The tick at -100, fifty ticks after the first timer was taken, ends the alarm while the list
+  // still plays; the plan waits for its end and the STOP entry is not taken.
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.Ui().GetAlarmCountdown() == 0; }, 51 * 1000));
+  EXPECT_GE(s.run.host.Now() - taken, 49u * 1000);
+  EXPECT_LE(s.run.host.Now() - taken, 51u * 1000);
+  EXPECT_TRUE(s.Ui().IsPlaying());
   EXPECT_TRUE(alarms.IsPlanPending());
-  s.run.host.Advance(1000);
-  EXPECT_FALSE(alarms.IsPlanPending());
+  s.run.host.ClearTraces();
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return !s.Ui().IsPlaying() && !alarms.IsPlanPending(); }, 15 * 1000));
+  s.run.host.Advance(5000);
+  EXPECT_FALSE(s.run.host.HasTrace("Alarm[")) << s.run.host.AllTraces();
+  EXPECT_TRUE(s.run.host.HasTrace("Alarm at 1 - 21:59:59")) << s.run.host.AllTraces();
+  // The dropped one-time entry keeps Monday.
+  CTimerAction* timer = s.Store().ReadTimer(timer1);
+  ASSERT_NE(timer, nullptr);
+  timer->SelectEntry(false);
+  EXPECT_EQ(timer->GetSelectedDays(), 0x1F);
+  delete timer;
+}
+
+// A change that asks for a plan (a setup change of the clock, an edit) while the countdown runs:
+// the due entry still plays, and the plan waits until the countdown is over.
+TEST(TimerAlarms, APlanAskedForDuringTheCountdownWaitsForItsEnd) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  PlanAt(s, 0, 7 * kHour + 29 * 60 + 30);
+  CTimerAlarms& alarms = s.Features().Clock().Alarms();
+  WaitForAlarm(s, 31 * 1000);
+  s.run.host.ClearTraces();
+  s.Features().RescheduleTimers(true);
+  EXPECT_TRUE(alarms.IsPlanPending());
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.run.host.HasTrace("Alarm["); }, 1500));
+  EXPECT_TRUE(s.run.host.HasTrace("Alarm[0x81:450] at [0x1:449]\n")) << s.run.host.AllTraces();
+  EXPECT_FALSE(s.run.host.HasTrace("Alarm at ")) << "no plan before the alarm is over";
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return !s.Ui().IsPlaying() && !alarms.IsPlanPending(); }, 5000));
   EXPECT_TRUE(s.run.host.HasTrace("Alarm at 0 - 21:59:59")) << s.run.host.AllTraces();
-  EXPECT_FALSE(s.run.host.HasTrace("Alarm[")) << "nothing ran";
-  EXPECT_EQ(s.run.host.IrSends().size(), sends);
-  EXPECT_TRUE(CTimerAlarms::IsWaitingIconShown());
-  ui.SetActionListLoaded(false);
 }
 
 TEST(TimerAlarms, AlarmsWaitWhileTheBrandWizardRuns) {
@@ -339,6 +416,152 @@ TEST(TimerAlarms, TheEarlierEntryIsTakenAndAnEntryThatNeverFiresComesLast) {
   EXPECT_TRUE(CTimerAlarms::PicksStartEntry(timer, 0, 480));
   EXPECT_EQ(CTimerAlarms::PlanningMinute(7 * kHour + 53), 420);
   EXPECT_EQ(CTimerAlarms::PlanningMinute(7 * kHour + 54), 421);
+}
+
+// --- A press before the alarm ---
+
+// The presses a user may make before a timer's list plays.
+enum class Press { kOneCodeTap, kJumpOnlyTap, kKeyWithoutList, kKeyHeldAcrossTheAlarm };
+
+const char* PressName(Press press) {
+  switch (press) {
+    case Press::kOneCodeTap: return "a tap on a one-code button";
+    case Press::kJumpOnlyTap: return "a tap on a jump-only button";
+    case Press::kKeyWithoutList: return "vol+, which has no list";
+    case Press::kKeyHeldAcrossTheAlarm: return "vol+ held across the alarm";
+  }
+  return "";
+}
+
+// The code of "TV On" as the remote sends it (the record's words after its head).
+const std::vector<uint8_t> kTvOnCode = {0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00, 0x01,
+                                        0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40};
+
+// The home panel's two buttons: "Vol+" (in the frame) and "TV" (the TV's own list, then a jump).
+CStateButton* HomeButton(ScreensRun& s, const std::string& label) {
+  return FindButton(s.Features().GetPanelWidget(), [&](CStateButton* b) { return TextOf(b->GetText(0)) == label; });
+}
+
+std::vector<uint8_t> BigEndian(uint32_t value) {
+  return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+          static_cast<uint8_t>(value)};
+}
+
+// Rewrites `bytes` at `offset` of the image inside an edit, as an editor would.
+void Patch(ScreensRun& s, uint32_t offset, const std::vector<uint8_t>& bytes) {
+  s.Store().BeginEdit(false);
+  ASSERT_TRUE(s.Store().Seek(offset));
+  ASSERT_TRUE(s.Store().Write(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  s.Store().EndEdit(true, false);
+}
+
+// Walks the clock in 10-ms steps until the controller ends the list that plays now; false when it
+// does not end within `maxMs`. The end must come within 200 ms of the player's last step.
+bool PlaysToItsEnd(ScreensRun& s, uint64_t maxMs) {
+  uint64_t playerEnd = 0;
+  for (uint64_t waited = 0; waited <= maxMs; waited += 10) {
+    if (!CActionList::IsPlaying() && playerEnd == 0) playerEnd = s.run.host.Now();
+    if (!s.Ui().IsPlaying()) {
+      EXPECT_NE(playerEnd, 0u);
+      EXPECT_LE(s.run.host.Now() - playerEnd, 200u) << "playing ends soon after the list's last step";
+      return true;
+    }
+    s.run.host.Advance(10);
+  }
+  return false;
+}
+
+// The rich configuration's timer 1 STOP entry (Monday to Friday 22:00, once, a delay) is due; with
+// `second`, a weekly timer with a beep is due in the same minute too and plays first. Before the
+// alarm the user makes one press; afterwards every due list plays and ends, the alarm icon goes,
+// the next alarm is planned and a tap on a one-code button sends its code.
+void PressThenAlarm(Press press, bool second) {
+  ScreensRun s;
+  s.Start("rich_60301.kvf");
+  CStateButton* tv = HomeButton(s, "TV");
+  CStateButton* volume = HomeButton(s, "Vol+");
+  ASSERT_NE(tv, nullptr);
+  ASSERT_NE(volume, nullptr);
+  // "TV" sends only the TV's first code, "TV On" (a one-code button); "Vol+" becomes a jump to
+  // the home group's first panel without actions.
+  CRtDevice* tvGroup = s.Ui().GetCurrentDevice(1);
+  ASSERT_NE(tvGroup, nullptr);
+  CActionList* own = s.Store().ReadDeviceActions(tvGroup->GetRecordOffset());
+  ASSERT_NE(own, nullptr);
+  own->Rewind();
+  CAction* first = own->NextAction();
+  ASSERT_TRUE(first && first->GetKind() == kActionIRCode);
+  const uint32_t tvOn = static_cast<CIRCodeAction*>(first)->GetRecordOffset();
+  delete own;
+  std::vector<uint8_t> oneCode = {1, 1, 0, 0, 0, 0};
+  for (uint8_t byte : BigEndian(tvOn)) oneCode.push_back(byte);
+  Patch(s, tv->GetTag() + 1, oneCode);
+  CRtDevice* home = s.Ui().GetCurrentDevice(0);
+  ASSERT_NE(home, nullptr);
+  std::vector<uint8_t> jump = {3};
+  for (uint8_t byte : BigEndian(home->GetRecordOffset())) jump.push_back(byte);
+  for (uint8_t byte : BigEndian(home->GetFirstPanel(true))) jump.push_back(byte);
+  Patch(s, volume->GetTag() + 2, jump);
+  if (second) {
+    ASSERT_NE(AddMondayTimer(s, 1320, new CBeepAction(0x0A03E832u)), 0u);  // 1000 Hz, 100 ms, 50 %
+  }
+  PlanAt(s, 0, 21 * kHour + 59 * 60 + 25);
+  CTimerAlarms& alarms = s.Features().Clock().Alarms();
+  ASSERT_EQ(alarms.GetDueTimers().size(), second ? 2u : 1u);
+
+  size_t sends = s.run.host.IrSends().size();
+  switch (press) {
+    case Press::kOneCodeTap:
+      Tap(s, tv);
+      ASSERT_EQ(s.run.host.IrSends().size(), sends + 1) << "the code goes while the button is held";
+      break;
+    case Press::kJumpOnlyTap:
+      Tap(s, volume);
+      break;
+    case Press::kKeyWithoutList:
+      s.run.KeyTap(3);
+      break;
+    case Press::kKeyHeldAcrossTheAlarm:
+      s.run.Press(3);
+      break;
+  }
+  ASSERT_FALSE(s.Ui().IsPlaying());
+  s.run.host.ClearTraces();
+  WaitForAlarm(s, 40 * 1000);
+  ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.run.host.HasTrace("Alarm["); }, 1000));
+  if (second) {
+    EXPECT_TRUE(s.run.host.HasTrace("Alarm[0x81:1320] at [0x1:1319]\n")) << s.run.host.AllTraces();
+    ASSERT_TRUE(PlaysToItsEnd(s, 2000)) << "the first timer's list ends";
+    EXPECT_TRUE(s.run.host.HasTrace("BEEP [1000 Hz, 100 ms, 50 %]\n"));
+    ASSERT_TRUE(AdvanceUntil(s.run.host, [&] { return s.run.host.HasTrace("Alarm[0x1f"); }, 1500))
+        << "the second timer of the minute plays: " << s.run.host.AllTraces();
+  }
+  EXPECT_TRUE(s.run.host.HasTrace("Alarm[0x1f:1320] at [0x1:1319]\n")) << s.run.host.AllTraces();
+  ASSERT_TRUE(PlaysToItsEnd(s, 2000)) << "the STOP entry's list ends";
+  if (press == Press::kKeyHeldAcrossTheAlarm) s.run.Release(3);
+  // The alarm is over: the icon goes and the next firing (Tuesday's STOP) is planned.
+  AdvanceUntil(s.run.host, [&] { return s.run.host.HasTrace("Alarm at 1 - 21:59:59"); }, 3000);
+  EXPECT_TRUE(s.run.host.HasTrace("Alarm at 1 - 21:59:59")) << s.run.host.AllTraces();
+  EXPECT_FALSE(s.run.System().IsAlarmIconShown());
+  EXPECT_EQ(s.Ui().GetAlarmCountdown(), 0);
+  // The remote takes the next tap (a jump may have drawn the panel anew).
+  tv = HomeButton(s, "TV");
+  ASSERT_NE(tv, nullptr);
+  sends = s.run.host.IrSends().size();
+  Tap(s, tv);
+  ASSERT_EQ(s.run.host.IrSends().size(), sends + 1) << "a tap after the alarm sends its code";
+  EXPECT_EQ(s.run.host.IrSends().back().code, kTvOnCode);
+  EXPECT_FALSE(s.Ui().IsPlaying());
+}
+
+TEST(TimerAlarms, APressBeforeTheAlarmLeavesTheRemoteUsable) {
+  for (const Press press :
+       {Press::kOneCodeTap, Press::kJumpOnlyTap, Press::kKeyWithoutList, Press::kKeyHeldAcrossTheAlarm}) {
+    for (const bool second : {false, true}) {
+      SCOPED_TRACE(std::string(PressName(press)) + (second ? ", two timers" : ", one timer"));
+      PressThenAlarm(press, second);
+    }
+  }
 }
 
 // --- Battery ---

@@ -115,6 +115,8 @@ void CControllerClock::RestartClockTick() {
 
 void CScreenFeatures::PlayTimerList(CActionList* list, uint32_t offset) {
   if (!list) return;
+  // A press before the alarm is over: the timer's list ends on its own, never waiting for a release.
+  m_ui.SetDeviceActionsPending(false);
   // An open mode menu closes first (showing its panel again may not touch the new list).
   if (IModeMenu* menu = m_ui.GetModeMenu(); menu && menu->IsOpen()) m_ui.SetMode(m_ui.GetMode());
   DropList();

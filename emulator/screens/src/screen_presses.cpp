@@ -173,6 +173,8 @@ void CScreenFeatures::StopPlaying(bool allowJump) {
   m_ui.AnimateIRIcon(0);
   if (!allowJump) return;
   m_ui.SetPlaying(false);
+  // The press that started the list is over with it; a later list (a timer's) ends on its own.
+  m_ui.SetDeviceActionsPending(false);
   CSystem* system = CSystem::Get();
   if (system) system->BlinkAlarmIcon(false, false);
   const bool hadActions = m_list && m_list->HasActions(false);

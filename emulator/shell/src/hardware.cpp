@@ -661,11 +661,13 @@ void SetWeekday(int weekday) {
 void SetAlarm(uint32_t identifier, uint32_t secondsOfDay) {
   secondsOfDay %= 86400;
   int64_t delay = static_cast<int64_t>(secondsOfDay) - static_cast<int64_t>(GetTimeOfDay());
-  // The timer schedule names the weekday the alarm is for: the days until then come first, so a
-  // timer of a later day does not go off at its time today.
+  // The timer schedule names the weekday the alarm is for: the alarm waits until that day at that
+  // time, so a timer of a later day does not go off at its time today, and one of today whose time
+  // has passed goes off a week later, not tomorrow.
   const int today = GetWeekday();
   if (identifier < 7 && today >= 0 && today < 7) {
     delay += static_cast<int64_t>((static_cast<int>(identifier) - today + 7) % 7) * 86400;
+    if (delay < 0) delay += 7 * 86400;
   }
   if (delay < 0) delay += 86400;
   EmuTrace("Alarm at %d - %d:%02d:%02d [=> timer after %d seconds]\n", static_cast<int>(identifier),

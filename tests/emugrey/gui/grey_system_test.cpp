@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "codedb_gen.h"
 #include "emulator_driver.h"
+#include "remote_codes.h"
 #include "sample_db.h"
 #include "kestro/common/bytes.h"
 #include "kestro/common/crc16.h"
@@ -335,6 +337,38 @@ std::vector<uint8_t> RichWithSystemFlags(uint32_t flags) {
   const uint32_t size = ReadBE32(&bytes[40]);
   WriteBE16(&bytes[size], Crc16(bytes.data(), size));
   return bytes;
+}
+
+// The rich grey configuration's timer START (07:30, the IR code "TV On") made to fire every day and
+// vol+ given the TV's own list ("TV On", then the database code), on a local time set through TZ
+// to 07:28:00 at the start: mute (no list anywhere) is pressed before the alarm; the timer's code
+// reaches the simulated remote, and vol+ afterwards sends its first code too.
+TEST_F(GreyScreensWalk, AKeyBeforeATimersAlarmLeavesTheRemoteTakingKeys) {
+  RemoteCodes remote("irstart");
+  ASSERT_TRUE(remote.ok());
+  test::ScopedEnv zone("TZ", TimeZoneMakingItNow(7 * 3600 + 28 * 60));
+  std::vector<uint8_t> bytes = RichWithSystemFlags(0);
+  const uint32_t home = ReadBE32(&bytes[48]);
+  const uint32_t tv = ReadBE32(&bytes[52]);
+  WriteBE32(&bytes[home + 20 + 4 * 3], ReadBE32(&bytes[tv + 16]));  // vol+: the TV's own list
+  FireTheTimerStartEveryDay(bytes);
+  if (HasFatalFailure()) return;
+  const std::string file = home_.File("rich_60001.kvf");
+  test::WriteFileBytes(file, bytes);
+  HoldClock();
+  Screen s;
+  auto e = StartSetUp(file, "grey_alarm", &s);
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(Lcd(s, window_).ShowsFirstView()) << e->Log();
+  PlayTheTimerAfterAKey(*e, remote, "KP_Multiply");
+  if (HasFatalFailure()) return;
+  // vol+ plays the TV's list; its first code reaches the remote.
+  e->Keys({"Page_Down"});
+  for (int step = 0; step < 100 && remote.Count() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
+  EXPECT_EQ(remote.Count(), 2) << "a key after the alarm sends its code: " << e->Log();
+  EXPECT_TRUE(HoldsTvOn(remote.LastCode()));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(e->Advance(1000ms));
+  EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
 // One close at a time, in the grey program: a close request that comes while the exit question, the

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "emulator_driver.h"
+#include "remote_codes.h"
 #include "fakes/fake_model_context.h"
 #include "kestro/model/binary_stream.h"
 #include "kestro/model/dov_device.h"
@@ -432,6 +433,38 @@ TEST_F(EmulatorWithSystem, AButtonHeldPastItsListsEndJumpsAndTheTabsStillWork) {
       << e->Log();
   EXPECT_EQ(CloseByRequest(*e), 0);
   EXPECT_EQ(e->Log().find("EXCEPTION"), std::string::npos) << e->Log();
+}
+
+// The golden file's timer 1 START (07:30, an IR code "TV On") made to fire every day, on a local
+// time set through TZ to 07:28:00 at the start: vol+ (Page Down, without a list in the home group)
+// is pressed before the alarm; the timer's code reaches the simulated remote, and a later tap on
+// the home panel's "TV" button sends its first code too: the remote still takes input.
+TEST_F(EmulatorWithSystem, AKeyBeforeATimersAlarmLeavesTheRemoteTakingTaps) {
+  StoreSetup();
+  RemoteCodes remote("chstart");
+  ASSERT_TRUE(remote.ok());
+  test::ScopedEnv zone("TZ", TimeZoneMakingItNow(7 * 3600 + 28 * 60));
+
+  std::vector<uint8_t> bytes = GoldenFile();
+  FireTheTimerStartEveryDay(bytes);
+  if (HasFatalFailure()) return;
+  const std::string file = home_.File("rich_60301.kvf");
+  test::WriteFileBytes(file, bytes);
+  HoldClock();
+  auto e = Start({file});
+  ASSERT_FALSE(e->MainWindow().empty()) << e->Log();
+  ASSERT_TRUE(e->Advance(3000ms));
+  ASSERT_TRUE(Lcd(WaitForLcd(*e, "system_alarm_first_view", &Lcd::ShowsFirstView), window_).ShowsFirstView())
+      << e->Log();
+  PlayTheTimerAfterAKey(*e, remote, "Page_Down");
+  if (HasFatalFailure()) return;
+  // The "TV" button (at (30, 107)) plays the TV's codes; its first one reaches the remote.
+  e->Press(kLcdX + 30, kLcdY + 107);
+  for (int step = 0; step < 100 && remote.Count() < 2; ++step) ASSERT_TRUE(e->Advance(10ms));
+  e->Release();
+  EXPECT_EQ(remote.Count(), 2) << "a tap after the alarm sends its code: " << e->Log();
+  EXPECT_TRUE(HoldsTvOn(remote.LastCode()));
+  EXPECT_EQ(CloseByRequest(*e), 0);
 }
 
 // The macro section's list editor: with soft key 0 ("OPEN", the End key) held, vol- (the Delete key)
