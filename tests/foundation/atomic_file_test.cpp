@@ -471,10 +471,7 @@ TEST_P(AtomicFile, AFileThisUserMayNotWriteIsRefused) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
   }
-  if (::geteuid() != 0) {
-    std::printf("not run as root: the row of another user's save did not run\n");
-    return;
-  }
+  KESTRO_ROWS_NEEDING_ROOT("the rows of a second user's saves, of another user's file and of their own");
   {
     SCOPED_TRACE("another user's file in a folder anyone may write");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -533,10 +530,7 @@ TEST_P(AtomicFile, LongNamesSaveAndAnUnwritableFolderIsNamed) {
     EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'a', 'g', 'a', 'i', 'n'}));
     EXPECT_EQ(CountEntries(dir.path()), 1u);
   }
-  if (::geteuid() != 0) {
-    std::printf("not run as root: the row of a folder another user may not write did not run\n");
-    return;
-  }
+  KESTRO_ROWS_NEEDING_ROOT("the row of a folder another user may not write");
   test::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string target = dir.File("conf.kvf");

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for test programs.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,5 +80,15 @@ constexpr unsigned kOtherUser = 65534;
 // the job returned; nullopt when this process cannot change its user (it does not run as root) or
 // the child did not end by itself.
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job);
+// Runs `job` as a user whom the permission bits hold back: this process's user, or kOtherUser when
+// that is root (whom they do not hold back). What the job gave back; nullopt as RunAsOtherUser.
+std::optional<std::string> RunAsUserHeldBack(const std::function<std::string()>& job);
+
+// Begins the rows of a test that only root can run (they make another user's file, change a file's
+// owner or run as another user): for any other user the test ends here, reported as skipped with
+// `rows` (what did not run) and why, the rows before it having run. Such rows come last in a test.
+#define KESTRO_ROWS_NEEDING_ROOT(rows)                                                                 \
+  if (::geteuid() != 0)                                                                                \
+  GTEST_SKIP() << "not run: " << (rows) << " (only root can make another user's file or change owner)"
 
 }  // namespace kestro::test
