@@ -74,14 +74,8 @@ class ScopedFileSizeLimit {
   void (*old_handler_)(int) = nullptr;
 };
 
-// Another user of the system: the one a real second user meets as (nobody's ids, 65534).
-constexpr unsigned kOtherUser = 65534;
-// Runs `job` in a child process that has become kOtherUser (ids and groups), and gives back what
-// the job returned; nullopt when this process cannot change its user (it does not run as root) or
-// the child did not end by itself.
-std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job);
-// Runs `job` as a user whom the permission bits hold back: this process's user, or kOtherUser when
-// that is root (whom they do not hold back). What the job gave back; nullopt as RunAsOtherUser.
+// Runs `job` as a user whom the permission bits hold back: this process's user, or kOtherUser (below)
+// when that is root (whom they do not hold back). What the job gave back; nullopt as RunAsOtherUser.
 std::optional<std::string> RunAsUserHeldBack(const std::function<std::string()>& job);
 
 // Begins the rows of a test that only root can run (they make another user's file, change a file's
@@ -90,5 +84,12 @@ std::optional<std::string> RunAsUserHeldBack(const std::function<std::string()>&
 #define KESTRO_ROWS_NEEDING_ROOT(rows)                                                                 \
   if (::geteuid() != 0)                                                                                \
   GTEST_SKIP() << "not run: " << (rows) << " (only root can make another user's file or change owner)"
+
+// Another user of the system: the one a real second user meets as (nobody's ids, 65534).
+constexpr unsigned kOtherUser = 65534;
+// Runs `job` in a child process that has become kOtherUser (ids and groups), and gives back what
+// the job returned; nullopt when this process cannot change its user (it does not run as root) or
+// the child did not end by itself.
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& job);
 
 }  // namespace kestro::test
