@@ -104,12 +104,15 @@ TEST(PayloadCopy, Failures) {
   EXPECT_EQ(CopyPayload(dir.File("prog"), info, dir.File("out")), unsigned{kTextIncorrectArchive});
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-  if (::geteuid() != 0) {  // root writes anywhere
-    std::filesystem::create_directory(dir.File("ro"));
-    ::chmod(dir.File("ro").c_str(), 0555);
-    info.length = 3;
-    EXPECT_EQ(CopyPayload(dir.File("prog"), info, dir.File("ro/out")), unsigned{kTextCannotCreateTemp});
-  }
+  // A folder this user may not write (root writes in any folder: then another user tries).
+  std::filesystem::create_directory(dir.File("ro"));
+  ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  info.length = 3;
+  EXPECT_EQ(test::RunAsUserHeldBack(
+                [&] { return std::to_string(CopyPayload(dir.File("prog"), info, dir.File("ro/out"))); }),
+            std::to_string(kTextCannotCreateTemp));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("ro")));
 }
 
 // A symbolic link at the copy's name, leading outside the program's folder: the temporary copy (and

@@ -557,10 +557,7 @@ TEST_P(AtomicFile, LongNamesSaveAndAnUnwritableFolderIsNamed) {
     EXPECT_EQ(test::ReadFileBytes(target), (std::vector<uint8_t>{'a', 'g', 'a', 'i', 'n'}));
     EXPECT_EQ(CountEntries(dir.path()), 1u);
   }
-  if (::geteuid() != 0) {
-    std::printf("not run as root: the row of a folder another user may not write did not run\n");
-    return;
-  }
+  KESTRO_ROWS_NEEDING_ROOT("the row of a folder another user may not write");
   test::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string target = dir.File("conf.kvf");

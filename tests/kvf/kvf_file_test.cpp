@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "kvf/kvf_test_util.h"
 #include "support/test_support.h"
 
@@ -59,12 +62,13 @@ TEST_F(KvfFile, CancelledTooLargeOrFailedWritesLeaveTheOldFileWhole) {
   EXPECT_EQ(ReadFileBytes(path), old);
   host.context.SetMemoryLimit(1 << 20);
 
-  // A folder that cannot take the temporary file.
+  // A folder that cannot take the temporary file (root writes in any folder: then another user tries).
   const std::string locked = dir.File("locked");
-  ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
-  if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_EQ(WriteFile(locked + "/x.kvf"), kKVFFailed);
-  }
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+  EXPECT_EQ(RunAsUserHeldBack([&] { return std::to_string(WriteFile(locked + "/x.kvf")); }),
+            std::to_string(kKVFFailed));
+  EXPECT_FALSE(std::filesystem::exists(locked + "/x.kvf"));
   EXPECT_EQ(WriteFile(dir.File("missing/x.kvf")), kKVFFailed);
   EXPECT_EQ(ReadFileBytes(path), old);
 }

@@ -63,6 +63,25 @@ const char* const kFaultTexts[] = {
     "Gtk-CRITICAL", "GLib-CRITICAL", "GLib-GObject-CRITICAL",
 };
 
+// The critical lines GTK writes from its own code whatever a program does, which no program can
+// avoid: a line that holds one of these texts is no fault (it is kept in the log).
+const struct {
+  const char* text;
+  const char* why;
+} kToolkitsOwnCriticals[] = {
+    {"g_file_test: assertion 'filename != NULL' failed",
+     "GTK's file chooser, when a location is typed into it"},
+    {"gtk_tree_model_get_iter_first: assertion",
+     "GTK's file chooser, when a location is typed into it"},
+    {"gtk_box_gadget_distribute: assertion",
+     "GTK's box layout, when a window is dragged down to a few pixels high"},
+};
+
+// A program that ends by itself more often than this is taken for one that cannot run: so many
+// restarts within the time.
+constexpr int kMostRestarts = 10;
+constexpr std::chrono::seconds kRestartWindow{60};
+
 // Keys sent at random. Left out: F1 (help in a browser) and Ctrl+R (the emulator); Alt with the
 // letters of the menus that start other programs (Tools, Help) is left out too.
 const char* const kKeys[] = {
@@ -132,6 +151,7 @@ class Runner {
   long outputSeen_ = 0;
   long pingCount_ = 0;
   int restarts_ = 0;
+  std::vector<Clock::time_point> restartTimes_;  // the restarts within the last kRestartWindow
   int sent_ = 0;
   std::ofstream logFile_;
   std::vector<std::string> tail_;  // the log's last lines, for the failure text
@@ -187,11 +207,17 @@ int Runner::Run() {
       return 1;
     }
     if (ended_) {
-      // Ended by its own menu with status 0: again, up to a bound.
-      if (++restarts_ > 20 || !Start()) {
-        Fail("the program could not be started again");
+      // Ended by its own menu with status 0: again, unless it keeps ending (a long run may end it
+      // by its menus many times over; one that cannot run ends at once each time).
+      ++restarts_;
+      restartTimes_.push_back(Clock::now());
+      while (restartTimes_.front() < Clock::now() - kRestartWindow) restartTimes_.erase(restartTimes_.begin());
+      if (static_cast<int>(restartTimes_.size()) > kMostRestarts) {
+        Fail("the program ended by itself " + std::to_string(restartTimes_.size()) + " times within " +
+             std::to_string(kRestartWindow.count()) + " s");
         return 1;
       }
+      if (!Start()) return 1;
     }
     // Waits for a window of the program: one may be on its way (a dialog closing, another opening).
     std::vector<Win> all = Windows();
@@ -675,16 +701,23 @@ bool Runner::Fault(std::string* why) {
     in.seekg(from);
     std::string text(static_cast<std::size_t>(size - from), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    for (const char* fault : kFaultTexts) {
-      const std::size_t at = text.find(fault);
-      if (at != std::string::npos) {
-        const std::size_t start = text.rfind('\n', at);
-        const std::size_t stop = text.find('\n', at);
-        *why = "the program's output: " +
-               text.substr(start == std::string::npos ? 0 : start + 1,
-                           stop == std::string::npos ? std::string::npos : stop - (start == std::string::npos ? 0 : start + 1));
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t stop = text.find('\n', start);
+      if (stop == std::string::npos) stop = text.size();
+      const std::string line = text.substr(start, stop - start);
+      const bool seenBefore = from + static_cast<long>(stop) <= outputSeen_;
+      start = stop + 1;
+      if (std::none_of(std::begin(kFaultTexts), std::end(kFaultTexts),
+                       [&](const char* fault) { return line.find(fault) != std::string::npos; })) {
+        continue;
+      }
+      const auto own = std::find_if(std::begin(kToolkitsOwnCriticals), std::end(kToolkitsOwnCriticals),
+                                    [&](const auto& known) { return line.find(known.text) != std::string::npos; });
+      if (own == std::end(kToolkitsOwnCriticals)) {
+        *why = "the program's output: " + line;
         return true;
       }
+      if (!seenBefore) Note(std::string("# the toolkit's own (") + own->why + "): " + line);
     }
     outputSeen_ = size;
   }

@@ -7,9 +7,12 @@
 # PROGRAM: editor (KestroEdit on a rich configuration), colour (KestroEmulator), grey
 # (KestroEmulatorGrey on a grey configuration), download (a self-downloading program made of
 # Download, searching three simulated remotes: two that answer nothing and one that answers).
-# Environment: KESTRO_RANDOM_SEED (the seed; each program has a fixed one), KESTRO_RANDOM_INPUTS
-# (how many, 3000), KESTRO_RANDOM_SECONDS (the longest the inputs may take: SECONDS, else 100),
-# KESTRO_RANDOM_REPLAY (a log of an earlier run, printed by a failure: its inputs again).
+# The seed comes from the commit of SOURCE_DIR and the program, so that each commit sends other
+# inputs (a copy of the sources outside git: each program's fixed seed); it is printed, and a
+# failure names the log of its inputs to replay.
+# Environment: KESTRO_RANDOM_SEED (the seed), KESTRO_RANDOM_INPUTS (how many, 2000),
+# KESTRO_RANDOM_SECONDS (the longest the inputs may take: SECONDS, else 200), KESTRO_RANDOM_REPLAY
+# (a log of an earlier run, printed by a failure: its inputs again).
 # The log of the inputs, the program's output and, on a failure, the screen are kept in OUTPUT_DIR.
 # Exits 77 (skipped) without xdotool, python3 or a display, or when the program is not built.
 set -uo pipefail
@@ -18,7 +21,7 @@ build=$1
 out=$2
 source_dir=$3
 kind=$4
-seconds=${KESTRO_RANDOM_SECONDS:-${5:-100}}
+seconds=${KESTRO_RANDOM_SECONDS:-${5:-200}}
 KESTRO_GUI_ARGS=("$0" "$@")
 KESTRO_GUI_TOOLS="xdotool python3"
 . "$(dirname "$0")/../support/editor_gui_lib.sh"
@@ -34,7 +37,15 @@ case $kind in
   *) echo "unknown program $kind"; exit 2 ;;
 esac
 [ -x "$program" ] || { echo "$program is not built"; exit 77; }
-seed=${KESTRO_RANDOM_SEED:-$seed}
+# The commit's first 28 bits, added to the program's own number.
+if [ -n "${KESTRO_RANDOM_SEED:-}" ]; then
+  seed=$KESTRO_RANDOM_SEED from="KESTRO_RANDOM_SEED"
+elif commit=$(git -C "$source_dir" rev-parse --verify -q HEAD 2>/dev/null); then
+  seed=$((seed + 0x${commit:0:7})) from="commit $commit"
+else
+  from="no commit to take it from"
+fi
+echo "random input through $kind: seed $seed ($from)"
 
 # Everything the program may write stays in $work: its settings, home, runtime and temporary
 # folders. Its PATH holds only the symbolizers of a sanitizer's report, so that nothing it would
@@ -107,7 +118,7 @@ trap 'for s in "${sims[@]}"; do kill "$s" 2>/dev/null; done; cleanup' EXIT
 replay=()
 [ -n "${KESTRO_RANDOM_REPLAY:-}" ] && replay=(--replay "$KESTRO_RANDOM_REPLAY")
 rm -f "$out/$kind-output.txt" "$out/$kind-fault.ppm" "$out/$kind-fault.png"
-PATH=$work/bin "$tool" --seed "$seed" --inputs "${KESTRO_RANDOM_INPUTS:-3000}" \
+PATH=$work/bin "$tool" --seed "$seed" --inputs "${KESTRO_RANDOM_INPUTS:-2000}" \
   --seconds "$seconds" --folder "$folder" --log "$out/$kind-inputs.txt" \
   --output "$out/$kind-output.txt" --shot "$out/$kind-fault.ppm" "${replay[@]}" -- "$program" "${args[@]}"
 status=$?

@@ -440,10 +440,7 @@ TEST_F(StoreImage, SaveRefusesAFileThisUserMayNotWrite) {
   EXPECT_EQ(error, readOnly);
   EXPECT_EQ(ReadFileBytes(path), TinyFile());
 
-  if (::geteuid() != 0) {
-    std::printf("not run as root: the row of another user's save did not run\n");
-    return;
-  }
+  KESTRO_ROWS_NEEDING_ROOT("the row of another user's save");
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   ASSERT_EQ(::chmod(fw.dir.path().c_str(), 0777), 0);
   const std::optional<std::string> said = RunAsOtherUser([&] {

@@ -234,4 +234,9 @@ std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& jo
   return text;
 }
 
+std::optional<std::string> RunAsUserHeldBack(const std::function<std::string()>& job) {
+  if (::geteuid() == 0) return RunAsOtherUser(job);
+  return job();
+}
+
 }  // namespace kestro::test

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for test programs.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +59,17 @@ std::optional<std::string> VisibleWindows(const std::string& pattern);
 // A child process of `parent` (read from /proc), with the command name `command` when one is given
 // (as the kernel keeps it: at most 15 characters); 0 when there is none.
 int ChildOf(int parent, const std::string& command = std::string());
+
+// Runs `job` as a user whom the permission bits hold back: this process's user, or kOtherUser (below)
+// when that is root (whom they do not hold back). What the job gave back; nullopt as RunAsOtherUser.
+std::optional<std::string> RunAsUserHeldBack(const std::function<std::string()>& job);
+
+// Begins the rows of a test that only root can run (they make another user's file, change a file's
+// owner or run as another user): for any other user the test ends here, reported as skipped with
+// `rows` (what did not run) and why, the rows before it having run. Such rows come last in a test.
+#define KESTRO_ROWS_NEEDING_ROOT(rows)                                                                 \
+  if (::geteuid() != 0)                                                                                \
+  GTEST_SKIP() << "not run: " << (rows) << " (only root can make another user's file or change owner)"
 
 // A full disk, as this process sees it: while it lives, writes to regular files past `bytes` fail
 // (EFBIG, with SIGXFSZ ignored). Pipes and terminals are not affected.

@@ -366,6 +366,23 @@ bool Emulator::PopupMenuCommand(const std::string& key, const std::function<bool
   return false;
 }
 
+std::string Emulator::QuestionBox() {
+  const std::string main = MainWindow();
+  if (main.empty()) return main;
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(50ms)) {
+    const bool ended = Ended();
+    const auto ids = Windows();
+    if (ids && ids->size() == 2) return (*ids)[0] == main ? (*ids)[1] : (*ids)[0];
+    if (ended) {
+      EndedBefore("a box beside the main window");
+      return {};
+    }
+  }
+  GaveUp("a box beside the main window", kDeadline);
+  return {};
+}
+
 bool Emulator::AnswerBoxWith(const std::string& keys, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
@@ -571,12 +588,7 @@ void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, con
     ASSERT_TRUE(Listening());
     std::string handedOver;
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, c.reload, changed, &handedOver));
-    std::string box;
-    for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(50ms)) {
-      const auto ids = Emulator::Windows();
-      if (ids && ids->size() == 2) box = (*ids)[0] == e->MainWindow() ? (*ids)[1] : (*ids)[0];
-    }
+    const std::string box = e->QuestionBox();
     ASSERT_FALSE(box.empty()) << "the question's window";
     // Escape, or the close box; then No, through the same queue of X events: the box that takes No
     // has stayed up after what came before.
@@ -796,12 +808,7 @@ void EmulatorFixture::CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t
     ASSERT_TRUE(Listening());
     std::string unused;
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, false, changed, &unused));
-    std::string box;
-    for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(50ms)) {
-      const auto ids = Emulator::Windows();
-      if (ids && ids->size() == 2) box = (*ids)[0] == e->MainWindow() ? (*ids)[1] : (*ids)[0];
-    }
+    const std::string box = e->QuestionBox();
     ASSERT_FALSE(box.empty()) << "the question's window";
     // The box moves right of the main window, so that the skin's point lies under no box.
     const Geometry main = Emulator::GeometryOf(e->MainWindow());

@@ -126,6 +126,10 @@ class Emulator {
   // (a busy machine may open the menu after the key went): three tries, the first two of ten seconds,
   // the last one of kDeadline.
   bool PopupMenuCommand(const std::string& key, const std::function<bool()>& done);
+  // Waits for the one box the program shows beside its main window (a question, a message): the
+  // box's window id once exactly two windows are titled as the emulator's; empty, with a failure that
+  // says what it waited for (or how the program ended), when none comes within the deadline.
+  std::string QuestionBox();
   // Answers the open message box with Return (its default button: Yes or OK).
   bool AnswerBox(std::chrono::milliseconds timeout = kDeadline) { return AnswerBoxWith("Return", timeout); }
   // Answers the open message box with these keys (xdotool's names: "Escape" for Cancel, "alt+n" for No).

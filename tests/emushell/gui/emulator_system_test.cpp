@@ -1426,12 +1426,7 @@ TEST_F(EmulatorWithSystem, TheExitQuestionShowsALongPathWhole) {
     ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
     std::filesystem::remove(labels);
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, false, {}, nullptr));
-    std::string box;
-    for (const auto end = std::chrono::steady_clock::now() + kDeadline; box.empty() && std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(50ms)) {
-      const auto ids = Emulator::Windows();
-      if (ids && ids->size() == 2) box = (*ids)[0] == e->MainWindow() ? (*ids)[1] : (*ids)[0];
-    }
+    const std::string box = e->QuestionBox();
     ASSERT_FALSE(box.empty()) << "the question's window";
     std::this_thread::sleep_for(500ms);  // drawn
     const Geometry at = Emulator::GeometryOf(box);

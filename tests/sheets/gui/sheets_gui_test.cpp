@@ -2469,6 +2469,8 @@ void RecordAssertion(const wxString& file, int line, const wxString&, const wxSt
 // item to act on, as real keys through X: the move keys on an empty action list, image list and
 // bitmap list, and the expand and collapse keys on the select-target tree while its hidden root is
 // current (as after each fill). None makes the toolkit assert, and the controls stay as they were.
+// The same keys still act once the lists have rows and an item of the tree is chosen: the move keys
+// choose the rows they lead to, the expand and collapse keys open and close the chosen item.
 TEST_F(SheetsGui, EmptyListsAndAHiddenRootTakeNoKeys) {
   g_assertions.clear();
   const wxAssertHandler_t before = wxSetAssertHandler(RecordAssertion);
@@ -2479,7 +2481,8 @@ TEST_F(SheetsGui, EmptyListsAndAHiddenRootTakeNoKeys) {
   auto* bitmaps = new app::CBitmapListBox(&frame, 1003);
   auto* tree = new CSelectTreeCtrl(&frame, 1004);
   const wxTreeItemId root = tree->AddRoot("");
-  tree->AppendItem(tree->AppendItem(root, "Home"), "Power");
+  const wxTreeItemId home = tree->AppendItem(root, "Home");
+  tree->AppendItem(home, "Power");
   for (wxWindow* w : std::initializer_list<wxWindow*>{actions, images, bitmaps, tree}) sizer->Add(w, 1, wxEXPAND);
   frame.SetSizer(sizer);
   frame.Show();
@@ -2496,38 +2499,77 @@ TEST_F(SheetsGui, EmptyListsAndAHiddenRootTakeNoKeys) {
     PumpUntil([&]() { return frame.IsActive(); }, 10s);
   }
   ASSERT_TRUE(frame.IsActive());
+  // Sends `key` to `control` through X and waits until it has been handled; no assertion.
+  auto press = [&](wxWindow* control, const std::string& key) {
+    control->SetFocus();
+    ASSERT_TRUE(PumpUntil([&]() { return wxWindow::FindFocus() == control; }));
+    // A fresh display may drop the very first key it gets: it goes again until one arrives.
+    const int sent = keys;
+    for (int attempt = 0; attempt < 5 && keys == sent; ++attempt) {
+      ASSERT_TRUE(XInput({"key", key}));
+      PumpUntil([&]() { return keys > sent; }, 10s);
+    }
+    ASSERT_GT(keys, sent) << "the key did not arrive";
+    wxTheApp->Yield(true);
+    EXPECT_EQ(g_assertions, std::vector<std::string>{});
+    g_assertions.clear();
+  };
   const std::vector<std::string> listKeys{"Home", "End", "Prior", "Next", "Up", "Down", "space"};
   const std::vector<std::string> treeKeys{"asterisk", "minus", "KP_Multiply", "KP_Subtract"};
-  const struct {
-    const char* name;
-    wxWindow* control;
-    const std::vector<std::string>& keys;
-  } rows[] = {{"action list", actions, listKeys},
-              {"image list", images, listKeys},
-              {"bitmap list", bitmaps, listKeys},
-              {"select-target tree", tree, treeKeys}};
-  for (const auto& row : rows) {
-    for (const std::string& key : row.keys) {
-      SCOPED_TRACE(std::string(row.name) + ", " + key);
-      row.control->SetFocus();
-      ASSERT_TRUE(PumpUntil([&]() { return wxWindow::FindFocus() == row.control; }));
-      // A fresh display may drop the very first key it gets: it goes again until one arrives.
-      const int sent = keys;
-      for (int attempt = 0; attempt < 5 && keys == sent; ++attempt) {
-        ASSERT_TRUE(XInput({"key", key}));
-        PumpUntil([&]() { return keys > sent; }, 10s);
-      }
-      ASSERT_GT(keys, sent) << "the key did not arrive";
-      wxTheApp->Yield(true);
-      EXPECT_EQ(g_assertions, std::vector<std::string>{});
-      g_assertions.clear();
+  const std::pair<const char*, wxVListBox*> lists[] = {
+      {"action list", actions}, {"image list", images}, {"bitmap list", bitmaps}};
+  for (const auto& [name, list] : lists) {
+    for (const std::string& key : listKeys) {
+      SCOPED_TRACE(std::string(name) + " without rows, " + key);
+      press(list, key);
+      EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
     }
   }
-  EXPECT_EQ(actions->GetSelection(), wxNOT_FOUND);
-  EXPECT_EQ(images->GetSelection(), wxNOT_FOUND);
-  EXPECT_EQ(bitmaps->GetSelection(), wxNOT_FOUND);
-  EXPECT_TRUE(tree->IsExpanded(root)) << "the hidden root stays expanded";
+  for (const std::string& key : treeKeys) {
+    SCOPED_TRACE("select-target tree on its hidden root, " + key);
+    press(tree, key);
+    EXPECT_TRUE(tree->IsExpanded(root)) << "the hidden root stays expanded";
+    EXPECT_FALSE(tree->IsExpanded(home));
+  }
   Screenshot(&frame, "empty_controls_keys");
+
+  // Three rows in each list, the first tree item chosen.
+  RefPtr<CDovActionList> actionList(new CDovActionList);
+  ActionListModel model;
+  model.Open(actionList.get(), nullptr);
+  for (uint32_t ms : {100u, 200u, 300u}) ASSERT_TRUE(model.Append(new CDovDelay(ms)));
+  actions->Show(&model);
+  for (const char* text : {"Power", "Mute", "Play"}) images->InsertItem(-1, text, 0);
+  std::vector<RefPtr<CDovBitmap>> shown;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    shown.emplace_back(new CDovBitmap(MakeBmp(name, 40, 24)));
+    bitmaps->AddBitmap(shown.back().get());
+  }
+  tree->SelectItem(home);
+  // Each leads to another row than the one before (Page Down, in a list that shows all its rows,
+  // to the first one shown).
+  const struct {
+    const char* key;
+    int row;
+  } moves[] = {{"Home", 0}, {"End", 2}, {"Up", 1}, {"Prior", 0}, {"Down", 1}, {"Next", 0}};
+  for (const auto& [name, list] : lists) {
+    for (const auto& move : moves) {
+      SCOPED_TRACE(std::string(name) + " with three rows, " + move.key);
+      press(list, move.key);
+      EXPECT_EQ(list->GetSelection(), move.row);
+    }
+  }
+  const struct {
+    const char* key;
+    bool expanded;
+  } treeMoves[] = {{"asterisk", true}, {"minus", false}, {"KP_Multiply", true}, {"KP_Subtract", false}};
+  for (const auto& move : treeMoves) {
+    SCOPED_TRACE(std::string("select-target tree with Home chosen, ") + move.key);
+    press(tree, move.key);
+    EXPECT_EQ(tree->IsExpanded(home), move.expanded);
+  }
+  Screenshot(&frame, "filled_controls_keys");
+  actions->Show(nullptr);
   frame.Hide();
   wxSetAssertHandler(before);
 }
