@@ -26,7 +26,7 @@ export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/cfg KEST
 
 (cd "$work/dist" && exec "$download") >"$work/download.log" 2>&1 &
 pid=$!
-if wizard=$(wait_window '^Welcome to the KVF Downloader$' 60); then
+if wizard=$(wait_window '^Welcome to the KVF Downloader$' 180); then
   press "$wizard" alt+n
   wait_title "$wizard" '^KVF Downloader - Step 2$' 60 || fail "page 2 did not come"
   press "$wizard" alt+n

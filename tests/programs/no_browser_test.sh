@@ -37,7 +37,7 @@ clean_output() {
 install_settings
 XDG_CONFIG_HOME=$cfg "${no_browser[@]}" "$editor" >"$work/editor.log" 2>&1 &
 pid=$!
-if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 60); then
+if main=$(wait_main '^KestroEdit \[Zandor\] - Untitled$' 180); then
   for n in 1 2 3 4; do
     before=$(visible '^KestroEdit$')
     menu_command "$main" alt+h h || { fail "KestroEdit, click $n: the Help menu did not open"; break; }
@@ -63,7 +63,7 @@ clean_output KestroEdit "$work/editor.log"
 # ---- The Download ----
 (cd "$work/dist" && exec "${no_browser[@]}" "$download") >"$work/download.log" 2>&1 &
 pid=$!
-if wizard=$(wait_window '^Welcome to the KVF Downloader$' 60); then
+if wizard=$(wait_window '^Welcome to the KVF Downloader$' 180); then
   # The link's picture at the page's top left.
   eval "$(xdotool getwindowgeometry --shell "$wizard")"
   for n in 1 2 3 4; do

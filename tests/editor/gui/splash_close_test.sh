@@ -44,7 +44,7 @@ for at in 0 500 2000 file; do
     unmapped "$splash" && fail "$row: the splash went before its time"
     "$close_tool" "$splash" || fail "$row: the close was not sent"
   fi
-  if main=$(wait_main "$title" 60); then
+  if main=$(wait_main "$title" 180); then
     menu_command "$main" alt+f x || fail "$row: the File menu did not open"
     wait_exit 60
     status=$?

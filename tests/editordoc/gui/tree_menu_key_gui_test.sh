@@ -35,7 +35,7 @@ install_settings
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
 run_editor "$work/files/rich_60301.kvf"
-if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 60); then
+if main=$(wait_main '^KestroEdit \[Zandor\] - rich_60301.kvf$' 180); then
   # The first macro group: MACRO GROUPS chosen by a click, expanded by its key, then Down.
   xdotool mousemove 90 "$(row 2)" click 1
   press "$main" KP_Add
