@@ -188,6 +188,8 @@ CSplashDlg::CSplashDlg(const wxRect& centreOn, int displayMs, const std::string&
   Bind(wxEVT_PAINT, &CSplashDlg::OnPaint, this);
   Bind(wxEVT_TIMER, &CSplashDlg::OnTimer, this);
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN}) Bind(type, &CSplashDlg::OnMouse, this);
+  // A window manager's close ends the splash as its time does: the main window follows.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Close(); });
   Show();
   Update();
   heldClock_ = kestro::platform::HeldClock::FromEnvironment();

@@ -425,6 +425,22 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   tree_->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CKVFView::OnBeginLabelEdit, this);
   tree_->Bind(wxEVT_RIGHT_DOWN, &CKVFView::OnRightDown, this);
   tree_->Bind(wxEVT_CONTEXT_MENU, &CKVFView::OnContextMenu, this);
+  // The Menu key opens the context menu as Shift+F10 does (the control would only send its item
+  // menu event), beside the chosen item.
+  tree_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_MENU || event.HasAnyModifiers()) {
+      event.Skip();
+      return;
+    }
+    wxPoint at = wxDefaultPosition;
+    wxRect rect;
+    const wxTreeItemId chosen = tree_->GetSelection();
+    if (chosen.IsOk() && tree_->GetBoundingRect(chosen, rect, true))
+      at = tree_->ClientToScreen(wxPoint(rect.x, rect.y + rect.height / 2));
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, tree_->GetId(), at);
+    menu.SetEventObject(tree_);
+    OnContextMenu(menu);
+  });
   tree_->Bind(wxEVT_MENU, &CKVFView::OnTreeMenu, this);
   // The main window's shared keys reach the tree's commands before the control sees them.
   const wxAcceleratorEntry keys[] = {

@@ -272,8 +272,15 @@ void CMainFrame::OnConfigurationCommand(wxCommandEvent& event) {
     case kCmdDeviceHomePage: {
       const std::string url = Str(id == kCmdHomePage ? kMakerHomePage : kDeviceHomePage);
       if (url.empty() || url == kNoUrl) break;
-      wxBusyCursor wait;
-      wxLaunchDefaultBrowser(WxText(url));
+      bool started = false;
+      {
+        wxBusyCursor wait;
+        started = wxLaunchDefaultBrowser(WxText(url));
+      }
+      // The toolkit only logs its failure (to the error output): the user hears it here.
+      if (!started)
+        gui::AskQuestion(this, WxText("No web browser could be started to show " + url + "."), "KestroEdit",
+                         wxOK | wxICON_WARNING);
       break;
     }
     case kCmdDisplayGrid: settings.gridDisplay = !settings.gridDisplay; break;

@@ -244,6 +244,11 @@ void CCaptionMDIChildWnd::SetTitle(const wxString& title) {
   PaintCaption(activeState_ > 0);
 }
 
+void CCaptionMDIChildWnd::SetFocus() {
+  if (client_ && client_->IsShown()) client_->SetFocus();
+  else wxWindow::SetFocus();
+}
+
 void CCaptionMDIChildWnd::SetClientWindow(wxWindow* client) {
   client_ = client;
   LayoutClient();

@@ -3,7 +3,7 @@
 // assertion to its error output, one line that begins "PROGRAM: wxWidgets assertion failed:", with
 // the file, line, function, condition and message, and goes on. The toolkit's own box would offer
 // "Stop", which ends the program at once, without the save question. Each program installs it first
-// thing in its OnInit.
+// thing in its OnInit; the toolkit's log goes to the error output with it (toolkit_log.h).
 //
 // Tests only: with KESTRO_TEST_ASSERT set (not empty), the program fails a known assertion of the
 // toolkit once its event loop runs (the width of an image that holds none is asked for).
@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "kestro/gui/toolkit_log.h"
 
 namespace kestro::gui {
 
@@ -44,6 +46,7 @@ inline void WriteAssertion(const wxString& file, int line, const wxString& funct
 inline void WriteAssertionsAndGoOn(const wxString& program) {
   assertion_detail::ProgramName() = program;
   wxSetAssertHandler(assertion_detail::WriteAssertion);
+  WriteToolkitLogToErrorOutput(program);
   const char* test = std::getenv(kTestAssertVariable);
   if (test && *test && wxTheApp) {
     wxTheApp->CallAfter([] { (void)wxImage().GetWidth(); });

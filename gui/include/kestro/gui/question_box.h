@@ -14,7 +14,10 @@ namespace kestro::gui {
 // wxID_NO.
 //
 // The text is broken into lines that fit the screen the box shows on (BreakForBox, BoxTextWidth), so that the
-// whole of it shows, a long path too. The buttons stand in one order in every box (No left of Yes).
+// whole of it shows, a long path too. A text taller than the screen allows (a list of many ports)
+// keeps the box within the screen: its first paragraph leads, the rest scrolls in a read-only text
+// of bounded height, and the keyboard starts on the default button. The buttons stand in one order
+// in every box (No left of Yes).
 // A question of Yes and No without Cancel has no answer for Escape or the close box (the toolkit would
 // take them for one of its buttons, and Yes writes or deletes): they leave it up, only its buttons
 // answer. A close that cannot be refused (the program ends) goes through as the toolkit's.

@@ -145,6 +145,9 @@ class CCaptionMDIChildWnd : public wxWindow {
 
   // A disabled frame paints its caption inactive.
   bool Enable(bool enable = true) override;
+  // The keyboard goes to the window the frame shows (the tree, a panel), never to the frame itself,
+  // whoever gives the frame the focus (the activation after a dialog opened from the view).
+  void SetFocus() override;
 
  protected:
   // The close button: sends the close event, whose default handling destroys the frame.
