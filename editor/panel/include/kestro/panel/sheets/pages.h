@@ -4,9 +4,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kestro/gui/mouse_hold.h"
 #include "kestro/panel/sheets/action_list_model.h"
 #include "kestro/panel/sheets/dial_model.h"
 #include "kestro/panel/sheets/hard_key_model.h"
@@ -169,7 +171,11 @@ class CIconsProp : public CPropertyPage {
   void UpdateSlot(int slot);
   void ContextMenu(int slot, wxPoint at);
   void ReleaseAll();
+  // Ends the full-size view.
+  void EndPreview();
   std::array<wxWindow*, 4> slots_{};
+  // The mouse held on a slot while its full-size view shows.
+  std::array<std::unique_ptr<gui::MouseHold>, 4> holds_;
   std::array<bool, 4> reduced_{};
   bool holdsReferences_ = false;
   int lastSlot_ = -1;
