@@ -62,6 +62,8 @@ wait_ir_dialog() {
 # Pointer input at Test IR and Learn IR of the dialog (xdotool's commands: "click 1", "mousedown 1").
 test_ir() { xdotool mousemove $((dx + test_x)) $((dy + test_y)) "$@"; }
 learn_ir() { xdotool mousemove $((dx + learn_x)) $((dy + learn_y)) "$@"; }
+# Pointer input at the Test IR of the sheet's Action page.
+sheet_test_ir() { xdotool mousemove $((sx + 72)) 575 "$@"; }
 
 # The simulated remote with ARGS and --log-commands, found by the editor through the link
 # $work/run/kestro-remote (KESTRO_PORTS): its output, each command it took among what it did, in

@@ -228,6 +228,10 @@ class CActionListPage : public CPropertyPage {
   void UpdateExtent(const std::string* text = nullptr);
   // A key pressed on the page: true when it was taken (Ctrl+Up, Ctrl+Down, any Ctrl key, Del).
   bool HandleKey(int keyCode, bool ctrl);
+  // The IR code dialog over `edited` (nullptr: a new code); a test held on the page ends first.
+  CDovIRCode* EditIRCode(CDovIRCode* edited);
+  // Ends a held "Test IR" of the page (the action page has one).
+  virtual void LetGoOfTest() {}
   void EditBeep(CDovBeep* beep, int index);
   void EditTimer(CDovTimerAction* timer, int index);
   void EditJump(CDovJump* jump, int index);
@@ -283,6 +287,7 @@ class CActionProp : public CActionListPage {
   void OnInitDialog() override;
   CDovActionList* EditedList() const override { return m_pActionList; }
   int SourceKey() const override { return m_nKey; }
+  void LetGoOfTest() override;
 };
 
 // "Hard Keys" (319): the action lists of a group's hard keys, picked on the remote's picture; the
