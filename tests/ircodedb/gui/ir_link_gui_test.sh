@@ -198,7 +198,8 @@ row_sheet_test_tabs() {
 
 row_sheet_test_set_ir() {
   sheet_test_held_then sheet-test-set-ir shift+Tab shift+Tab shift+Tab shift+Tab space || return
-  wait_ir_dialog || { fail "Space on Set IR opened no IR code dialog"; return; }
+  # The dialog reads the IR code database first (its busy box shows meanwhile; slow on a busy machine).
+  wait_ir_dialog 180 || { fail "Space on Set IR opened no IR code dialog"; return; }
   answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
   sheet_test_click_again sheet-test-set-ir
   answer "$sheet" Escape || fail "the sheet stayed after Escape"

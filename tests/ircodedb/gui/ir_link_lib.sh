@@ -53,9 +53,10 @@ open_power_sheet() {
 }
 # Double-clicks the sheet's "[C] TV On" (its first action row), which opens the IR code dialog.
 open_tv_on_click() { xdotool mousemove $((sx + 300)) 58 click --repeat 2 --delay 80 1; }
-# The IR code dialog once it shows: sets dialog and dx, dy (its top-left corner).
+# The IR code dialog once it shows (within $1 seconds, 60 by default): sets dialog and dx, dy (its
+# top-left corner).
 wait_ir_dialog() {
-  dialog=$(wait_window '^Add IR$' 60) || return 1
+  dialog=$(wait_window '^Add IR$' "${1:-60}") || return 1
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   dx=$X; dy=$Y
 }
