@@ -743,7 +743,9 @@ int DeviceLink::SendChStart(const void* buffer) {
 }
 
 int DeviceLink::SendIRStop() {
-  const auto call = EnterHeld();
+  // While a send holds the link, every other call takes the lock only for a moment (or not at
+  // all): the stop waits for it instead of answering busy, which would leave the remote sending.
+  std::unique_lock<std::mutex> call = sending_.load() ? std::unique_lock<std::mutex>(calls_) : EnterHeld();
   if (!call) return kLinkBusy;
   sending_ = false;
   link_.Purge(0);

@@ -195,6 +195,21 @@ TEST(LearnTest, SenderStopsOnlyWhatItStarted) {
   EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
   EXPECT_EQ(sender.Release(link), 1);
   EXPECT_FALSE(sender.Sending());
+  // A stop the link refused stopped nothing: the sender keeps its send (a press starts no other)
+  // and stops it at its next release.
+  link.stopResult = kLinkBusy;
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
+  EXPECT_TRUE(CodeSender::AnySending());
+  EXPECT_EQ(sender.Release(link), kLinkBusy);
+  EXPECT_TRUE(sender.Sending());
+  EXPECT_TRUE(CodeSender::AnySending());
+  EXPECT_EQ(sender.Press(link, code), CodeSender::kSending);
+  EXPECT_EQ(link.starts, 5) << "a send still held started another";
+  link.stopResult = 0;
+  EXPECT_EQ(sender.Release(link), 0);
+  EXPECT_FALSE(sender.Sending());
+  EXPECT_FALSE(CodeSender::AnySending());
+  EXPECT_EQ(link.stops, 4);
 }
 
 TEST(LearnTest, LearnsAndSendsOnTheSimulatedRemote) {

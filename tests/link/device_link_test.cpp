@@ -711,6 +711,61 @@ TEST(SimRemoteCommands, AHeldSendOwnsTheLinkUntilItsStop) {
   EXPECT_EQ(remote.Commands(), (std::vector<std::string>{"irstart", "irstop", "irlearn 5000"}));
 }
 
+// The stop of a held send is never refused: another thread that keeps calling (a learning, answered
+// busy during each send) must not make a stop find the link taken, or the remote sends on and every
+// later call answers busy. Each of the 200 stops ends its send, and the remote stops as often as it
+// started.
+TEST(SimRemoteCommands, AStopIsNeverRefusedWhileAnotherThreadCalls) {
+  SimRemote remote(kScale);
+  std::mutex logged;
+  unsigned sendings = 0, stoppings = 0;
+  remote.SetIrHandler([&](bool sending) {
+    std::lock_guard<std::mutex> guard(logged);
+    ++(sending ? sendings : stoppings);
+  });
+  PtyLink link({remote.path()});
+  std::vector<uint8_t> code = {0x00, 0x00, 0x00, 0x6D, 0x00, 0x01, 0x00, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> learnCalls{0};
+  std::thread learner([&] {
+    std::vector<uint8_t> buffer(1032);
+    while (!done.load()) {
+      // Between two sends the learning may reach the remote; it answers nothing learned at once,
+      // and the learner then leaves the sender a moment to start its next send.
+      const int result = link->LearnIR(buffer.data(), 5000);
+      ++learnCalls;
+      if (result != kLinkBusy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  constexpr int kPairs = 200;
+  std::vector<int> refusedStops;
+  int started = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (started < kPairs && std::chrono::steady_clock::now() < deadline) {
+    // A start meets the learning inside its call now and then: it is tried again.
+    if (link->SendIRStart(code.data()) != 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    ++started;
+    const int stop = link->SendIRStop();
+    if (stop != 0) refusedStops.push_back(stop);
+  }
+  done = true;
+  learner.join();
+  EXPECT_GT(learnCalls.load(), 0u);
+  EXPECT_EQ(started, kPairs) << "the link answered busy for 20 s: a send was never stopped";
+  EXPECT_TRUE(refusedStops.empty()) << refusedStops.size() << " stops of " << started << " refused, the first answered "
+                                    << refusedStops.front();
+  ASSERT_TRUE(remote.WaitIdle());
+  for (int i = 0; i < 500 && remote.IrStops() < static_cast<unsigned>(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::lock_guard<std::mutex> guard(logged);
+  EXPECT_EQ(sendings, static_cast<unsigned>(started));
+  EXPECT_EQ(stoppings, sendings) << "the remote sends on";
+  EXPECT_FALSE(remote.IrSending());
+}
+
 TEST(SimRemoteCommands, CompressionAnsweredYesKeepsThePortForTheTransfer) {
   test::TempDir dir;
   SimRemote remote(kScale);

@@ -1,5 +1,6 @@
 #include "kestro/ircodedb/learn.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 #include <vector>
@@ -136,6 +137,22 @@ void LearnJob::Start(const std::shared_ptr<LearnJob>& job) { LearnWorkers::Get()
 
 bool LearnJob::EndAll(std::chrono::milliseconds wait) { return LearnWorkers::Get().EndAll(wait); }
 
+namespace {
+
+std::atomic<int> g_sendersSending{0};
+
+}  // namespace
+
+CodeSender::~CodeSender() { SetSending(false); }
+
+bool CodeSender::AnySending() { return g_sendersSending.load() > 0; }
+
+void CodeSender::SetSending(bool sending) {
+  if (sending == sending_) return;
+  sending_ = sending;
+  g_sendersSending += sending ? 1 : -1;
+}
+
 CodeSender::PressResult CodeSender::Press(IIRLink& link, const uint8_t* code) {
   if (!code) return kNothing;
   if (sending_) return kSending;
@@ -143,14 +160,16 @@ CodeSender::PressResult CodeSender::Press(IIRLink& link, const uint8_t* code) {
   const int result = link.SendIRStart(copy.data());
   if (result == kLinkBusy) return kBusy;
   if (result != 0) return kConnectError;
-  sending_ = true;
+  SetSending(true);
   return kSending;
 }
 
 int CodeSender::Release(IIRLink& link) {
   if (!sending_) return 0;
-  sending_ = false;
-  return link.SendIRStop();
+  const int result = link.SendIRStop();
+  // A stop the link refused stopped nothing: the send is still this sender's to stop.
+  if (result != kLinkBusy) SetSending(false);
+  return result;
 }
 
 }  // namespace kestro::ircodedb

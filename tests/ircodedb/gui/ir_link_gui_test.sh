@@ -12,6 +12,13 @@
 #                     remote stops sending before it is told anything else (the held send owns the
 #                     link until it is let go), the learning follows, and a click on Test IR sends
 #                     and stops again;
+#   sheet-test-tabs   the button sheet's own Test IR (Action page, "[C] TV On" chosen) held with the
+#                     mouse, then Shift+Tab seven times to the tab row and Right (another page
+#                     shows): the remote stops sending before the release, and after it a click on
+#                     Test IR sends and stops again;
+#   sheet-test-set-ir the same hold, then Shift+Tab four times to Set IR and Space (the IR code
+#                     dialog opens): the remote stops sending before the release and before the
+#                     dialog; after it a click on the sheet's Test IR sends and stops again;
 #   missing-database  the IR code database setting names a file that does not exist (in an existing
 #                     folder, in a missing one): the box that opens with the dialog says that it does
 #                     not exist; a damaged file is said to be damaged.
@@ -146,6 +153,59 @@ row_held_test() {
   exit_editor "after the hold"
 }
 
+# The sheet's Test IR held, then the keys $1... with the button still down: the remote stops sending
+# before the release; $2 names the case.
+sheet_test_held_then() {
+  local case=$1
+  shift
+  mkdir -p "$work/files"
+  "$build/tests/ircodedb/kestro-jet-file" rcir "$work/files/rcir.mdb" || fail "no database"
+  ir_settings "$work/files/rcir.mdb"
+  start_link_sim --learn "$fixtures/ir/learned_code.bin"
+  open_power_sheet || { fail "no sheet for Power"; return 1; }
+  xdotool windowfocus --sync "$sheet"
+  # "[C] TV On" chosen (one click), then Test IR held.
+  xdotool mousemove $((sx + 300)) 58 click 1
+  sheet_test_ir mousedown 1
+  wait_sim "IR sending" 1 "the remote to send while the sheet's Test IR is held" ||
+    { fail "$case: Test IR held sent nothing"; xdotool mouseup 1; return 1; }
+  xdotool key --delay 100 "$@"
+  # Before the release.
+  wait_sim "IR stopped" 1 "the remote to stop once the keyboard left the held Test IR" ||
+    fail "$case: the remote still sends after the keys, with the button still down"
+  shot "$case-keys"
+  xdotool mouseup 1
+}
+# The sheet's Test IR: a click sends and stops again (the second send of the run), and no box came.
+sheet_test_click_again() {
+  : >"$KESTRO_LABEL_LOG"
+  sheet_test_ir click 1
+  wait_sim "IR stopped" 2 "the remote to stop after a click on the sheet's Test IR" ||
+    fail "$1: a later click on Test IR sent no stop"
+  [ "$(sim_count "IR sending")" -eq 2 ] || fail "$1: $(sim_count "IR sending") sends in all, expected 2"
+  message_box 0 >/dev/null && { shot "$1-box"; fail "$1: a click on Test IR showed a box: $(label_text)"; }
+}
+
+row_sheet_test_tabs() {
+  sheet_test_held_then sheet-test-tabs shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Right ||
+    return
+  # Back to the Action page, then a click on its Test IR.
+  xdotool mousemove $((sx + 47)) 24 click 1
+  sheet_test_click_again sheet-test-tabs
+  answer "$sheet" Escape || fail "the sheet stayed after Escape"
+  exit_editor "after the hold"
+}
+
+row_sheet_test_set_ir() {
+  sheet_test_held_then sheet-test-set-ir shift+Tab shift+Tab shift+Tab shift+Tab space || return
+  # The dialog reads the IR code database first (its busy box shows meanwhile; slow on a busy machine).
+  wait_ir_dialog 180 || { fail "Space on Set IR opened no IR code dialog"; return; }
+  answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
+  sheet_test_click_again sheet-test-set-ir
+  answer "$sheet" Escape || fail "the sheet stayed after Escape"
+  exit_editor "after the hold"
+}
+
 row_missing_database() {
   local name path expected box case_no=0
   mkdir -p "$work/files"
@@ -182,6 +242,8 @@ EOF
 case $row in
   relearn) row_relearn ;;
   held-test) row_held_test ;;
+  sheet-test-tabs) row_sheet_test_tabs ;;
+  sheet-test-set-ir) row_sheet_test_set_ir ;;
   missing-database) row_missing_database ;;
   *) echo "unknown row $row"; exit 2 ;;
 esac

@@ -53,15 +53,18 @@ open_power_sheet() {
 }
 # Double-clicks the sheet's "[C] TV On" (its first action row), which opens the IR code dialog.
 open_tv_on_click() { xdotool mousemove $((sx + 300)) 58 click --repeat 2 --delay 80 1; }
-# The IR code dialog once it shows: sets dialog and dx, dy (its top-left corner).
+# The IR code dialog once it shows (within $1 seconds, 60 by default): sets dialog and dx, dy (its
+# top-left corner).
 wait_ir_dialog() {
-  dialog=$(wait_window '^Add IR$' 60) || return 1
+  dialog=$(wait_window '^Add IR$' "${1:-60}") || return 1
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   dx=$X; dy=$Y
 }
 # Pointer input at Test IR and Learn IR of the dialog (xdotool's commands: "click 1", "mousedown 1").
 test_ir() { xdotool mousemove $((dx + test_x)) $((dy + test_y)) "$@"; }
 learn_ir() { xdotool mousemove $((dx + learn_x)) $((dy + learn_y)) "$@"; }
+# Pointer input at the Test IR of the sheet's Action page.
+sheet_test_ir() { xdotool mousemove $((sx + 72)) 575 "$@"; }
 
 # The simulated remote with ARGS and --log-commands, found by the editor through the link
 # $work/run/kestro-remote (KESTRO_PORTS): its output, each command it took among what it did, in

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "kestro/app/editor_host.h"
 #include "kestro/app/gui/dialogs.h"
@@ -188,18 +189,26 @@ std::unique_ptr<CIRCodeDatabase> OpenModelDatabase(IIRCodeNotifier& notifier) {
 
 namespace {
 
-// What a test press that sent nothing shows: the port list when no remote answered, a message
-// while a cancelled learning still holds the link.
+// What a test press that sent nothing shows: the port list when no remote answered, else what holds
+// the link: another test still held, or a cancelled learning.
 void ShowPressOutcome(wxWindow* button, CodeSender::PressResult result) {
   if (result == CodeSender::kConnectError)
     ShowPortStates(button);
   else if (result == CodeSender::kBusy)
-    ShowMessage(button, app::kTextLinkBusy, wxICON_WARNING);
+    ShowMessage(button, CodeSender::AnySending() ? app::kTextLinkBusyTest : app::kTextLinkBusy, wxICON_WARNING);
 }
 
 const uint8_t* IRCodeOf(const CDovAction* action) {
   if (!action || action->GetKind() != ActionKind::IRCode) return nullptr;
   return static_cast<const CDovIRCode*>(action)->GetCode();
+}
+
+// Stops what the sender sends. A stop the link refuses leaves the send with the sender: it is tried
+// again for a while (the link refuses the stop of a held send only for the moment another call
+// looks at it), and otherwise at the sender's next release.
+void StopSending(CodeSender& sender) {
+  for (int tries = 0; sender.Release(IRLink()) == kLinkBusy && tries < 200; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 CodeSender& ActionTestSender() {
@@ -218,13 +227,13 @@ CCodeTestButton::~CCodeTestButton() { EndHoldAtTheEnd(); }
 
 void CCodeTestButton::StartSend() { ShowPressOutcome(this, sender_.Press(IRLink(), IRCodeOf(m_pCode))); }
 
-void CCodeTestButton::StopSend() { sender_.Release(IRLink()); }
+void CCodeTestButton::StopSend() { StopSending(sender_); }
 
 void PressActionTest(wxWindow* button, const CDovAction* action) {
   ShowPressOutcome(button, ActionTestSender().Press(IRLink(), IRCodeOf(action)));
 }
 
-void ReleaseActionTest() { ActionTestSender().Release(IRLink()); }
+void ReleaseActionTest() { StopSending(ActionTestSender()); }
 
 bool IsActionTestSending() { return ActionTestSender().Sending(); }
 

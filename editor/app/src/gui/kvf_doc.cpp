@@ -455,7 +455,7 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   tree_->Bind(wxEVT_TREE_BEGIN_DRAG, &CKVFView::OnBeginDrag, this);
   tree_->Bind(wxEVT_MOTION, &CKVFView::OnMouseMove, this);
   tree_->Bind(wxEVT_LEFT_UP, &CKVFView::OnLButtonUp, this);
-  tree_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &CKVFView::OnCaptureLost, this);
+  treeHold_ = std::make_unique<gui::MouseHold>(*tree_, [this] { CancelDrag(); });
   for (int command : kTreeCommands) {
     Bind(wxEVT_MENU, &CKVFView::OnTreeCommand, this, MenuId(command));
     Bind(wxEVT_UPDATE_UI, &CKVFView::OnUpdateTreeCommand, this, MenuId(command));
@@ -619,7 +619,7 @@ void CKVFView::OnBeginDrag(wxTreeEvent& event) {
   dragImage_ = new CDragImageWnd(tree_, picture, wxPoint(-15, -15));
   dragImage_->MoveTo(tree_->ClientToScreen(event.GetPoint()));
   dragImage_->Show();
-  tree_->CaptureMouse();
+  treeHold_->Take();
 }
 
 void CKVFView::OnMouseMove(wxMouseEvent& event) {
@@ -645,7 +645,7 @@ void CKVFView::EndDragImage() {
   dragImage_->Destroy();
   dragImage_ = nullptr;
   if (tree_) {
-    if (tree_->HasCapture()) tree_->ReleaseMouse();
+    if (treeHold_) treeHold_->Release();
     if (dropHighlight_ != kNoTreeItem) tree_->SetItemDropHighlight(WxTreeAdapter::ToId(dropHighlight_), false);
     tree_->SetCursor(wxNullCursor);
   }
@@ -669,8 +669,6 @@ void CKVFView::CancelDrag() {
   dropTarget_ = kNoTreeItem;
   if (controller_) controller_->EndDrag(kNoTreeItem);
 }
-
-void CKVFView::OnCaptureLost(wxMouseCaptureLostEvent&) { CancelDrag(); }
 
 void CKVFView::OnRightDown(wxMouseEvent& event) {
   int flags = 0;

@@ -228,13 +228,12 @@ CCaptionMDIChildWnd::CCaptionMDIChildWnd(CMDIClientWnd* area, const wxString& ti
   Bind(wxEVT_LEFT_UP, &CCaptionMDIChildWnd::OnMouse, this);
   Bind(wxEVT_MOTION, &CCaptionMDIChildWnd::OnMouse, this);
   Bind(wxEVT_LEAVE_WINDOW, &CCaptionMDIChildWnd::OnMouse, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CCaptionMDIChildWnd::OnCaptureLost, this);
   Bind(wxEVT_CHILD_FOCUS, &CCaptionMDIChildWnd::OnChildFocus, this);
   Bind(wxEVT_CLOSE_WINDOW, &CCaptionMDIChildWnd::OnClose, this);
 }
 
 CCaptionMDIChildWnd::~CCaptionMDIChildWnd() {
-  if (HasCapture()) ReleaseMouse();
+  hold_.Release();
   if (area_) area_->Unregister(this);
 }
 
@@ -479,7 +478,7 @@ void CCaptionMDIChildWnd::OnMouse(wxMouseEvent& event) {
     const Hit hit = HitTest(p);
     if (hit == Hit::Close || hit == Hit::Minimise) {
       pressedButton_ = hit;
-      CaptureMouse();
+      hold_.Take();
       PaintCaption(activeState_ > 0);
       return;
     }
@@ -492,7 +491,7 @@ void CCaptionMDIChildWnd::OnMouse(wxMouseEvent& event) {
       drag_ = hit;
       dragStart_ = ClientToScreen(p);
       dragRect_ = GetRect();
-      CaptureMouse();
+      hold_.Take();
     }
     return;
   }
@@ -500,7 +499,7 @@ void CCaptionMDIChildWnd::OnMouse(wxMouseEvent& event) {
     if (pressedButton_ != Hit::None) {
       const Hit pressed = pressedButton_;
       pressedButton_ = Hit::None;
-      if (HasCapture()) ReleaseMouse();
+      hold_.Release();
       PaintCaption(activeState_ > 0);
       if (HitTest(p) == pressed) {
         if (pressed == Hit::Close) OnCloseButton();
@@ -511,7 +510,7 @@ void CCaptionMDIChildWnd::OnMouse(wxMouseEvent& event) {
     }
     if (drag_ != Hit::None) {
       drag_ = Hit::None;
-      if (HasCapture()) ReleaseMouse();
+      hold_.Release();
       // An icon the user moved keeps its place, also when the frame is minimised again.
       if (IsMinimised() && GetPosition() != dragRect_.GetPosition()) {
         iconPlaced_ = true;
@@ -563,7 +562,7 @@ void CCaptionMDIChildWnd::OnMouse(wxMouseEvent& event) {
   if (event.Leaving() && drag_ == Hit::None) SetCursor(wxCursor(wxCURSOR_ARROW));
 }
 
-void CCaptionMDIChildWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {
+void CCaptionMDIChildWnd::OnCaptureLost() {
   drag_ = Hit::None;
   pressedButton_ = Hit::None;
 }
@@ -638,11 +637,10 @@ CSplitBar::CSplitBar(CMDIClientWnd* area, int x, int width)
   Bind(wxEVT_LEFT_DOWN, &CSplitBar::OnMouse, this);
   Bind(wxEVT_LEFT_UP, &CSplitBar::OnMouse, this);
   Bind(wxEVT_MOTION, &CSplitBar::OnMouse, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSplitBar::OnCaptureLost, this);
 }
 
 CSplitBar::~CSplitBar() {
-  if (HasCapture()) ReleaseMouse();
+  hold_.Release();
   if (area_) area_->OnSplitBarGone();
 }
 
@@ -687,19 +685,19 @@ void CSplitBar::MoveTo(int x, bool commit) {
 
 void CSplitBar::OnMouse(wxMouseEvent& event) {
   if (event.LeftDown()) {
-    CaptureMouse();
+    hold_.Take();
     return;
   }
-  if (!HasCapture()) return;
+  if (!hold_.Held()) return;
   if (event.LeftUp()) {
-    ReleaseMouse();
+    hold_.Release();
     MoveTo(GetPosition().x, true);
     return;
   }
   if (event.Dragging()) MoveTo(event.GetPosition().x + GetPosition().x, false);
 }
 
-void CSplitBar::OnCaptureLost(wxMouseCaptureLostEvent&) { MoveTo(GetPosition().x, true); }
+void CSplitBar::OnCaptureLost() { MoveTo(GetPosition().x, true); }
 
 // ---- CCaptionMDIFrameWnd ----
 

@@ -14,6 +14,7 @@
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/panel_opener.h"
+#include "kestro/gui/mouse_hold.h"
 #include "kestro/model/dov_button.h"
 #include "kestro/model/dov_device.h"
 #include "kestro/panel/add_panel.h"
@@ -84,7 +85,6 @@ class PanelCanvas : public wxScrolledWindow {
     Bind(wxEVT_LEFT_DCLICK, &PanelCanvas::OnLeftDouble, this);
     Bind(wxEVT_LEFT_UP, &PanelCanvas::OnLeftUp, this);
     Bind(wxEVT_MOTION, &PanelCanvas::OnMotion, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     Bind(wxEVT_KEY_DOWN, &PanelCanvas::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &PanelCanvas::OnKeyUp, this);
     Bind(wxEVT_SET_FOCUS, &PanelCanvas::OnFocus, this);
@@ -130,10 +130,12 @@ class PanelCanvas : public wxScrolledWindow {
   ~PanelCanvas() override {
     // A press held while the window goes (a move or resize under way, a grid line held) ends with
     // it: the capture is given back before the window is gone, whichever way it goes.
-    if (HasCapture()) ReleaseMouse();
+    hold.Release();
     if (view_) view_->CanvasGone();
   }
   void Detach() { view_ = nullptr; }
+  // Taken while a press of the panel editor lasts (a move, a resize, a grid line).
+  gui::MouseHold hold{*this};
   bool spaceHeld = false;
   bool escapeHeld = false;
   std::set<int> heldKeys;
@@ -714,12 +716,12 @@ void CTGXView::SetCursor(Cursor cursor) {
 }
 
 void CTGXView::CaptureMouse() {
-  if (canvas_ && !canvas_->HasCapture()) canvas_->CaptureMouse();
+  if (canvas_) static_cast<PanelCanvas*>(canvas_)->hold.Take();
 }
 void CTGXView::ReleaseMouse() {
-  if (canvas_ && canvas_->HasCapture()) canvas_->ReleaseMouse();
+  if (canvas_) static_cast<PanelCanvas*>(canvas_)->hold.Release();
 }
-bool CTGXView::HasCapture() const { return canvas_ && canvas_->HasCapture(); }
+bool CTGXView::HasCapture() const { return canvas_ && static_cast<PanelCanvas*>(canvas_)->hold.Held(); }
 
 void CTGXView::SetUndoGeometry(const UndoGeometry& g) { GetUndoBuffer().SetGeometry(g.selX, g.selY, g.x, g.y, g.w, g.h); }
 void CTGXView::RecordPanelEdit(int kind) { GetUndoBuffer().RecordPanelEdit(this, kind); }

@@ -12,17 +12,17 @@
 namespace kestro::panel {
 
 CActionListBox::CActionListBox(wxWindow* parent, int id)
-    : wxVListBox(parent, id, wxDefaultPosition, wxSize(200, 150), wxBORDER_SUNKEN | wxWANTS_CHARS) {
+    : wxVListBox(parent, id, wxDefaultPosition, wxSize(200, 150), wxBORDER_SUNKEN | wxWANTS_CHARS),
+      hold_(*this, [this] {
+        dragging_ = false;
+        dragFrom_ = -1;
+        SetCursor(wxNullCursor);
+      }) {
   gui::TakeNoMoveKeysWhileEmpty(*this);
   for (int kind = 0; kind < 10; ++kind) images_.Add(ActionIconBitmap(ActionKindIconId(kind)));
   Bind(wxEVT_LEFT_DOWN, &CActionListBox::OnLeftDown, this);
   Bind(wxEVT_MOTION, &CActionListBox::OnMotion, this);
   Bind(wxEVT_LEFT_UP, &CActionListBox::OnLeftUp, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
-    dragging_ = false;
-    dragFrom_ = -1;
-    SetCursor(wxNullCursor);
-  });
 }
 
 void CActionListBox::Show(const ActionListModel* model) {
@@ -61,14 +61,14 @@ void CActionListBox::OnMotion(wxMouseEvent& event) {
   if (event.LeftIsDown() && dragFrom_ >= 0 && !dragging_) {
     dragging_ = true;
     SetCursor(app::DragActionsCursor());
-    if (!HasCapture()) CaptureMouse();
+    hold_.Take();
   }
   event.Skip();
 }
 
 void CActionListBox::OnLeftUp(wxMouseEvent& event) {
   if (dragging_) {
-    if (HasCapture()) ReleaseMouse();
+    hold_.Release();
     SetCursor(wxNullCursor);
     int to = VirtualHitTest(event.GetPosition().y);
     if (to == wxNOT_FOUND) to = event.GetPosition().y < 0 ? 0 : static_cast<int>(GetItemCount()) - 1;

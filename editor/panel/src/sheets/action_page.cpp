@@ -188,9 +188,17 @@ void CActionListPage::OnDelay() {
   }
 }
 
+CDovIRCode* CActionListPage::EditIRCode(CDovIRCode* edited) {
+  if (!Sheets().editIRCode) return nullptr;
+  // A test held while the keyboard reached this command owns the link: the remote stops sending
+  // before the dialog opens (its own Test IR and Learn IR need the link).
+  LetGoOfTest();
+  return Sheets().editIRCode(GetWindow(), edited);
+}
+
 void CActionListPage::OnSetIR() {
   if (!model_.CanAdd()) return;
-  CDovIRCode* code = Sheets().editIRCode ? Sheets().editIRCode(GetWindow(), nullptr) : nullptr;
+  CDovIRCode* code = EditIRCode(nullptr);
   if (!code) return;
   if (!code->IsValid()) {
     code->Release();
@@ -248,7 +256,7 @@ void CActionListPage::OnListDblClk() {
     case ActionKind::Jump: EditJump(static_cast<CDovJump*>(action), index); break;
     case ActionKind::IRCode: {
       if (!Sheets().editIRCode) return;
-      CDovIRCode* code = Sheets().editIRCode(GetWindow(), static_cast<CDovIRCode*>(action));
+      CDovIRCode* code = EditIRCode(static_cast<CDovIRCode*>(action));
       if (!code) return;
       if (!code->IsValid()) {
         code->Release();
@@ -367,6 +375,10 @@ wxWindow* CActionProp::CreatePageWindow(wxWindow* parent) {
   m_testButton->Attach(m_list);
   page->Layout();
   return page;
+}
+
+void CActionProp::LetGoOfTest() {
+  if (m_testButton) m_testButton->LetGo();
 }
 
 void CActionProp::OnInitDialog() {

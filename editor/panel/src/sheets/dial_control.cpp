@@ -46,7 +46,6 @@ CDialControl::CDialControl(wxWindow* parent, int id, const wxPoint& pos, const w
     if (e.LeftIsDown()) MouseMove(e.GetPosition());
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { MouseUp(e.GetPosition()); });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging_ = false; });
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& e) {
     Redraw();
     e.Skip();
@@ -98,7 +97,7 @@ void CDialControl::MouseDown(wxPoint at) {
   const double a = PointToAngle(DialCentre(s.x, s.y), FromWx(at));
   if (std::fabs(a - angle_) < grabTolerance_) {
     dragging_ = true;
-    if (!HasCapture()) CaptureMouse();
+    hold_.Take();
   }
   SetFocus();
 }
@@ -109,7 +108,7 @@ void CDialControl::MouseMove(wxPoint at) {
 
 void CDialControl::MouseUp(wxPoint at) {
   dragging_ = false;
-  if (HasCapture()) ReleaseMouse();
+  hold_.Release();
   if (active_) Follow(at);
 }
 

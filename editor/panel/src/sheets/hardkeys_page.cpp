@@ -38,15 +38,14 @@ CHoverBitmapButton::CHoverBitmapButton(wxWindow* parent, int id, const wxBitmap&
     PointerAt(e.GetPosition());
     e.Skip();
   });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
 }
 
 void CHoverBitmapButton::PointerAt(wxPoint at) {
   if (wxRect(GetClientSize()).Contains(at)) {
     if (!HasFocus()) SetFocus();
-    if (!HasCapture()) CaptureMouse();
+    hold_.Take();
   } else {
-    if (HasCapture()) ReleaseMouse();
+    hold_.Release();
     // Drawn without focus again: the focus goes back to the page.
     if (HasFocus() && GetParent()) GetParent()->SetFocus();
   }

@@ -94,18 +94,10 @@ void CIconsProp::OnInitDialog() {
     frame->SetBackgroundStyle(wxBG_STYLE_PAINT);
     frame->Bind(wxEVT_PAINT, [this, k](wxPaintEvent&) { PaintSlot(k); });
     frame->Bind(wxEVT_LEFT_DOWN, [this, k](wxMouseEvent&) { ShowFullSize(k); });
-    frame->Bind(wxEVT_LEFT_UP, [this, frame](wxMouseEvent&) {
-      if (frame->HasCapture()) frame->ReleaseMouse();
-      if (preview_) {
-        preview_->Destroy();
-        preview_ = nullptr;
-      }
-    });
-    frame->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
-      if (preview_) {
-        preview_->Destroy();
-        preview_ = nullptr;
-      }
+    holds_[static_cast<size_t>(k)] = std::make_unique<gui::MouseHold>(*frame, [this] { EndPreview(); });
+    frame->Bind(wxEVT_LEFT_UP, [this, k](wxMouseEvent&) {
+      holds_[static_cast<size_t>(k)]->Release();
+      EndPreview();
     });
     frame->Bind(wxEVT_LEFT_DCLICK, [this, k](wxMouseEvent&) { LoadSlot(k); });
     frame->Bind(wxEVT_RIGHT_DOWN, [this, k, frame](wxMouseEvent& e) { ContextMenu(k, frame->ClientToScreen(e.GetPosition())); });
@@ -183,7 +175,13 @@ void CIconsProp::ShowFullSize(int slot) {
   const wxPoint at = frame->ClientToScreen(
       wxPoint((area.x - bitmap->GetWidth()) / 2, (area.y - bitmap->GetHeight()) / 2));
   preview_ = new CBitmapPreview(bitmap, frame, at);
-  frame->CaptureMouse();
+  holds_[static_cast<size_t>(slot)]->Take();
+}
+
+void CIconsProp::EndPreview() {
+  if (!preview_) return;
+  preview_->Destroy();
+  preview_ = nullptr;
 }
 
 void CIconsProp::ContextMenu(int slot, wxPoint at) {

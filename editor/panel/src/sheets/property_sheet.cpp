@@ -14,6 +14,7 @@
 
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/cp1252.h"
+#include "kestro/gui/mouse_hold.h"
 #include "kestro/panel/sheets/page_rules.h"
 #include "kestro/panel/sheets/sheet_host.h"
 #include "kestro/resources/string_table.h"
@@ -107,7 +108,14 @@ CPropertySheet::CPropertySheet(const wxString& caption, wxWindow* parent, int se
   Bind(wxEVT_SHOW, &CPropertySheet::OnShow, this);
 }
 
-CPropertySheet::~CPropertySheet() = default;
+CPropertySheet::~CPropertySheet() { gui::EndMouseCapturesWithin(*this); }
+
+void CPropertySheet::EndModal(int retCode) {
+  // A press held on a control when the sheet ends (Return, Escape, the close box) ends here: the
+  // control hears it as a lost capture while all its windows still exist.
+  gui::EndMouseCapturesWithin(*this);
+  wxDialog::EndModal(retCode);
+}
 
 void CPropertySheet::AddPage(CPropertyPage* page, const wxString& title) {
   page->sheet_ = this;

@@ -18,20 +18,16 @@ CStateBitmapButton::CStateBitmapButton(wxWindow* parent, int id, const wxString&
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     if (!IsEnabled()) return;
     pressed_ = true;
-    CaptureMouse();
+    hold_.Take();
     Refresh();
     e.Skip();
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
-    if (HasCapture()) ReleaseMouse();
+    hold_.Release();
     if (!pressed_) return;
     pressed_ = false;
     Refresh();
     if (wxRect(GetClientSize()).Contains(e.GetPosition())) Click();
-  });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
-    pressed_ = false;
-    Refresh();
   });
   // The keyboard presses it as it presses a push button: Space (down, then up over the focused
   // button) and Return while it has the focus, which must not reach the dialog's default button.

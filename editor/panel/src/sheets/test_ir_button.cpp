@@ -1,6 +1,7 @@
 #include "kestro/panel/sheets/test_ir_button.h"
 
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "kestro/panel/sheets/action_list_box.h"
 #include "kestro/panel/sheets/sheet_host.h"
@@ -15,23 +16,56 @@ CHeldSendButton::CHeldSendButton(wxWindow* parent, wxWindowID id, const wxString
   // release, which comes back here wherever the pointer went meanwhile.
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
     event.Skip();
-    if (IsEnabled()) PressButton();
+    if (!IsEnabled()) return;
+    PressButton();
+    byMouse_ = true;
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
     event.Skip();
     ReleaseButton();
   });
-  // The dialog ends (hidden by its close) while the button is held.
-  if (top_) top_->Bind(wxEVT_SHOW, &CHeldSendButton::OnTopShown, this);
+  // The keyboard moved on (Tab, a mnemonic, a box that opened): the pointer's press no longer
+  // belongs to the button.
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    EndHold(End::kInterrupted);
+  });
+  Bind(wxEVT_IDLE, &CHeldSendButton::OnIdle, this);
+  // The dialog ends (hidden by its close), or another window takes the input, while the button is
+  // held.
+  if (top_) {
+    top_->Bind(wxEVT_SHOW, &CHeldSendButton::OnTopShown, this);
+    top_->Bind(wxEVT_ACTIVATE, &CHeldSendButton::OnTopActivated, this);
+  }
 }
 
 CHeldSendButton::~CHeldSendButton() {
-  if (top_) top_->Unbind(wxEVT_SHOW, &CHeldSendButton::OnTopShown, this);
+  if (top_) {
+    top_->Unbind(wxEVT_SHOW, &CHeldSendButton::OnTopShown, this);
+    top_->Unbind(wxEVT_ACTIVATE, &CHeldSendButton::OnTopActivated, this);
+  }
 }
 
 void CHeldSendButton::OnTopShown(wxShowEvent& event) {
   event.Skip();
   if (!event.IsShown()) EndHold(End::kInterrupted);
+}
+
+void CHeldSendButton::OnTopActivated(wxActivateEvent& event) {
+  event.Skip();
+  if (!event.GetActive()) EndHold(End::kInterrupted);
+}
+
+void CHeldSendButton::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!held_) return;
+  // A page of a notebook changed under the held button hides it without a show event.
+  if (!IsShownOnScreen()) {
+    EndHold(End::kInterrupted);
+    return;
+  }
+  // The release reached another window (or none): the mouse says so.
+  if (byMouse_ && !wxGetMouseState().LeftIsDown()) EndHold(End::kReleased);
 }
 
 void CHeldSendButton::PressButton() {
@@ -54,6 +88,7 @@ void CHeldSendButton::RunStart() {
 void CHeldSendButton::EndHold(End how) {
   if (!held_) return;
   held_ = false;
+  byMouse_ = false;
   if (startPending_) {
     // A release lets the pending send start and stop; the dialog's end drops it.
     if (how == End::kInterrupted) startPending_ = false;

@@ -195,7 +195,9 @@ class DeviceLink {
   // `code` must hold form().learn_capacity bytes.
   int LearnIR(void* code, int value);
   // A send that started (0) owns the link until SendIRStop: meanwhile every other call, from any
-  // thread, answers busy and touches no port; SendIRStop ends it (from any thread).
+  // thread, answers busy and touches no port; SendIRStop ends it (from any thread) and is never
+  // refused while a send holds the link: it waits for the moment another call looks at the link.
+  // Without a held send it answers busy while another thread is inside a call.
   int SendIRStart(const void* code);
   int SendChStart(const void* buffer);
   int SendIRStop();
@@ -217,13 +219,15 @@ class DeviceLink {
 
  private:
   // The right to run one public call: owned unless another thread is inside a call or a started
-  // send holds the link.
+  // send holds the link. A call refused during a held send does not touch the lock, so that the
+  // send's stop finds it free (it is taken only for the moment a call needs to see the send).
   std::unique_lock<std::mutex> Enter() {
+    if (sending_.load()) return {};
     std::unique_lock<std::mutex> call(calls_, std::try_to_lock);
-    if (call && sending_) call.unlock();
+    if (call && sending_.load()) call.unlock();
     return call;
   }
-  // The same, also while a send holds the link (for the calls that end it or only read).
+  // The same, also while a send holds the link (for the calls that only read).
   std::unique_lock<std::mutex> EnterHeld() { return std::unique_lock<std::mutex>(calls_, std::try_to_lock); }
   bool Search(const std::atomic<bool>* stop = nullptr);
   // Sends the command up to twice and parses the reply into the 36-byte buffer; true when `parse`
@@ -242,8 +246,8 @@ class DeviceLink {
   int current_port_ = 0;
   TConnect status_[kPortSlots] = {};
   TConnect handed_[kPortSlots] = {};
-  // A started IR send holds the link until SendIRStop.
-  bool sending_ = false;
+  // A started IR send holds the link until SendIRStop (read without the lock by refused calls).
+  std::atomic<bool> sending_{false};
   unsigned short match_index_ = 0;
 };
 

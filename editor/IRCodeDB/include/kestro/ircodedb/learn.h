@@ -81,11 +81,20 @@ class CodeSender {
   // `code` is an IR code record as stored (big-endian), or nullptr.
   PressResult Press(IIRLink& link, const uint8_t* code);
   // Stops a send that Press started: the link's answer to SendIRStop (0 when the stop was sent);
-  // 0 when nothing was being sent.
+  // 0 when nothing was being sent. A stop the link answers busy leaves the send with the sender
+  // (Sending() stays true), to be stopped again.
   int Release(IIRLink& link);
   bool Sending() const { return sending_; }
+  // Whether any sender of the program has a send it has not stopped (what holds a busy link).
+  static bool AnySending();
+
+  CodeSender() = default;
+  ~CodeSender();
+  CodeSender(const CodeSender&) = delete;
+  CodeSender& operator=(const CodeSender&) = delete;
 
  private:
+  void SetSending(bool sending);
   bool sending_ = false;
 };
 

@@ -157,6 +157,9 @@ extern const char* const kTextNotConnected;  // "RC device not connected or not 
 // Every link call of the editor that finds the link busy with a cancelled learning says so.
 constexpr char kTextLinkBusy[] =
     "The RC device is still busy with the learning that was cancelled. Try again once it has finished.";
+// A test press that finds the link held by another held "Test IR" says that instead.
+constexpr char kTextLinkBusyTest[] =
+    "The RC device is still sending the IR code of a Test IR that is held. Try again once it has been released.";
 // An upload from a remote that reported a configuration of 0 bytes.
 constexpr char kTextNoConfigurationOnRemote[] = "The RC device holds no configuration to upload";
 

@@ -16,6 +16,7 @@
 #include "kestro/emushell/sdl_sound.h"
 #include "kestro/platform/held_clock.h"
 #include "kestro/gui/file_names.h"
+#include "kestro/gui/mouse_hold.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -53,7 +54,6 @@ class LcdCanvas : public wxWindow {
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_LEFT_DCLICK}) {
       Bind(type, [this](wxMouseEvent& e) { frame_->OnCanvasMouse(e); });
     }
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { frame_->EndHeldPointer(); });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { frame_->OnCanvasKey(e, true); });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { frame_->OnCanvasKey(e, false); });
     Bind(wxEVT_CHAR, [this](wxKeyEvent& e) { frame_->OnCanvasChar(e); });
@@ -62,6 +62,10 @@ class LcdCanvas : public wxWindow {
 
  private:
   EmulatorFrame* frame_;
+
+ public:
+  // Taken while the left button is down on the skin; a lost capture ends the press.
+  gui::MouseHold hold{*this, [this] { frame_->EndHeldPointer(); }};
 };
 
 // One window timer behind a firmware timer slot: one expiry per start.
@@ -500,13 +504,13 @@ void EmulatorFrame::OnCanvasMouse(wxMouseEvent& event) {
   const wxEventType type = event.GetEventType();
   if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN) firstPlace_.UserActed();
   if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
-    if (!canvas_->HasCapture()) canvas_->CaptureMouse();
+    canvas_->hold.Take();
     mouseDown_ = true;
     input_.RoutePointer(p.x / z, p.y / z, true, false, skinMode_);
   } else if (type == wxEVT_LEFT_UP) {
     mouseDown_ = false;
     input_.RoutePointer(p.x / z, p.y / z, false, false, skinMode_);
-    if (canvas_->HasCapture()) canvas_->ReleaseMouse();
+    canvas_->hold.Release();
   } else if (type == wxEVT_MOTION) {
     if (mouseDown_ && event.LeftIsDown()) {
       input_.RoutePointer(p.x / z, p.y / z, true, true, skinMode_);
@@ -524,7 +528,7 @@ void EmulatorFrame::EndHeldPointer() {
     mouseDown_ = false;
     input_.EndPointer();
   }
-  if (canvas_->HasCapture()) canvas_->ReleaseMouse();
+  canvas_->hold.Release();
 }
 
 void EmulatorFrame::OnCanvasKey(wxKeyEvent& event, bool down) {

@@ -15,6 +15,7 @@
 #include "kestro/app/gui/mdi_area.h"
 #include "kestro/app/kvf_document.h"
 #include "kestro/app/kvf_tree.h"
+#include "kestro/gui/mouse_hold.h"
 
 class wxImageList;
 
@@ -196,7 +197,6 @@ class CKVFView : public wxView {
   void OnBeginDrag(wxTreeEvent& event);
   void OnMouseMove(wxMouseEvent& event);
   void OnLButtonUp(wxMouseEvent& event);
-  void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void EndDragImage();
   void OnPropertiesCommand(wxCommandEvent& event);
   // What a double click or Enter asks for; the property sheets and panel windows come with their
@@ -212,6 +212,8 @@ class CKVFView : public wxView {
   CDragImageWnd* dragImage_ = nullptr;
   TreeItem dropHighlight_ = kNoTreeItem;
   TreeItem dropTarget_ = kNoTreeItem;
+  // The tree holds the mouse while an item is dragged; a lost capture cancels the drag.
+  std::unique_ptr<gui::MouseHold> treeHold_;
   wxDECLARE_DYNAMIC_CLASS(CKVFView);
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestro/app/mdi_layout.h"
+#include "kestro/gui/mouse_hold.h"
 
 namespace kestro::app {
 
@@ -157,7 +158,7 @@ class CCaptionMDIChildWnd : public wxWindow {
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
-  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnCaptureLost();
   void OnChildFocus(wxChildFocusEvent& event);
   void OnClose(wxCloseEvent& event);
   void CreateCaptionFonts();
@@ -185,6 +186,8 @@ class CCaptionMDIChildWnd : public wxWindow {
   // The user moved the frame while it was minimised: minimising it again leaves the icon where the
   // user put it, and a resize of the area does not move it. Arrange Icons clears it.
   bool iconPlaced_ = false;
+  // Taken while a caption button is pressed or the frame is moved or resized.
+  gui::MouseHold hold_{*this, [this] { OnCaptureLost(); }};
 
   friend class CMDIClientWnd;
 };
@@ -207,11 +210,13 @@ class CSplitBar : public wxWindow {
  private:
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
-  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnCaptureLost();
 
   CMDIClientWnd* area_;
   SplitBarState state_;
   wxWindow* treeFrame_ = nullptr;
+  // Taken while the bar is dragged.
+  gui::MouseHold hold_{*this, [this] { OnCaptureLost(); }};
 
   friend class CMDIClientWnd;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "kestro/gui/mouse_hold.h"
 #include "kestro/panel/sheets/action_list_model.h"
 
 namespace kestro::panel {
@@ -36,6 +37,8 @@ class CActionListBox : public wxVListBox {
   wxImageList images_{16, 16, true, 10};
   int dragFrom_ = -1;
   bool dragging_ = false;
+  // Taken while a row is dragged.
+  gui::MouseHold hold_;
 };
 
 }  // namespace kestro::panel

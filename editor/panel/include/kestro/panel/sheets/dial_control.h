@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "kestro/gui/mouse_hold.h"
+
 namespace kestro::panel {
 
 wxDECLARE_EVENT(EVT_DIAL, wxCommandEvent);
@@ -50,6 +52,8 @@ class CDialControl : public wxControl {
   int count_ = 16;
   int position_ = 0;
   bool dragging_ = false;
+  // Taken while the pointer is dragged.
+  gui::MouseHold hold_{*this, [this] { dragging_ = false; }};
   bool faceDirty_ = true;
   bool active_ = true;
   wxString caption_;

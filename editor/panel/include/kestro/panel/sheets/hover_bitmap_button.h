@@ -4,6 +4,8 @@
 
 #include <wx/bmpbuttn.h>
 
+#include "kestro/gui/mouse_hold.h"
+
 namespace kestro::panel {
 
 class CHoverBitmapButton : public wxBitmapButton {
@@ -11,6 +13,10 @@ class CHoverBitmapButton : public wxBitmapButton {
   CHoverBitmapButton(wxWindow* parent, int id, const wxBitmap& bitmap, const wxPoint& pos);
   // The pointer moved to `at` (client coordinates).
   void PointerAt(wxPoint at);
+
+ private:
+  // Taken while the pointer is over the button, so that its leaving is heard.
+  gui::MouseHold hold_{*this};
 };
 
 }  // namespace kestro::panel

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kestro/gui/mouse_hold.h"
 #include "kestro/panel/sheets/action_list_model.h"
 #include "kestro/panel/sheets/dial_model.h"
 #include "kestro/panel/sheets/hard_key_model.h"
@@ -169,7 +171,11 @@ class CIconsProp : public CPropertyPage {
   void UpdateSlot(int slot);
   void ContextMenu(int slot, wxPoint at);
   void ReleaseAll();
+  // Ends the full-size view.
+  void EndPreview();
   std::array<wxWindow*, 4> slots_{};
+  // The mouse held on a slot while its full-size view shows.
+  std::array<std::unique_ptr<gui::MouseHold>, 4> holds_;
   std::array<bool, 4> reduced_{};
   bool holdsReferences_ = false;
   int lastSlot_ = -1;
@@ -222,6 +228,10 @@ class CActionListPage : public CPropertyPage {
   void UpdateExtent(const std::string* text = nullptr);
   // A key pressed on the page: true when it was taken (Ctrl+Up, Ctrl+Down, any Ctrl key, Del).
   bool HandleKey(int keyCode, bool ctrl);
+  // The IR code dialog over `edited` (nullptr: a new code); a test held on the page ends first.
+  CDovIRCode* EditIRCode(CDovIRCode* edited);
+  // Ends a held "Test IR" of the page (the action page has one).
+  virtual void LetGoOfTest() {}
   void EditBeep(CDovBeep* beep, int index);
   void EditTimer(CDovTimerAction* timer, int index);
   void EditJump(CDovJump* jump, int index);
@@ -277,6 +287,7 @@ class CActionProp : public CActionListPage {
   void OnInitDialog() override;
   CDovActionList* EditedList() const override { return m_pActionList; }
   int SourceKey() const override { return m_nKey; }
+  void LetGoOfTest() override;
 };
 
 // "Hard Keys" (319): the action lists of a group's hard keys, picked on the remote's picture; the

@@ -91,6 +91,8 @@ class CPropertySheet : public wxDialog {
  public:
   CPropertySheet(const wxString& caption, wxWindow* parent, int selectPage = 0);
   ~CPropertySheet() override;
+  // Ends a mouse capture of its controls (a drag, a held button) first.
+  void EndModal(int retCode) override;
 
   void AddPage(CPropertyPage* page, const wxString& title);
   int GetPageCount() const { return controller_.PageCount(); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "kestro/gui/mouse_hold.h"
 #include "kestro/panel/sheets/page_rules.h"
 
 namespace kestro::panel {
@@ -49,6 +50,11 @@ class CStateBitmapButton : public wxControl {
   uint32_t cornerColour_ = 0;
   bool default_ = false;
   bool pressed_ = false;
+  // Taken from a press of the mouse until its release.
+  gui::MouseHold hold_{*this, [this] {
+    pressed_ = false;
+    Refresh();
+  }};
   bool spacePressed_ = false;  // pressed by Space, released by its key-up
 };
 

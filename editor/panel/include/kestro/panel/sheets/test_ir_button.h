@@ -5,9 +5,11 @@
 // drawn pressed and the toolkit holds the pointer for it until the release, which comes back to the
 // button wherever the pointer went); the send starts once the press has been handled, on its own
 // turn of the event loop (the send blocks while the link talks to the remote, and input that
-// arrives meanwhile is handled afterwards, in order). The release stops it, and so does the end of
-// the button's dialog or of the button. The button never takes a mouse capture of its own: one
-// taken on a press keeps the toolkit from handing back the release.
+// arrives meanwhile is handled afterwards, in order). The release stops it, and so does everything
+// that means the button no longer holds the pointer: the keyboard focus gone elsewhere, its window
+// deactivated or hidden, its page hidden, the mouse button found up (the release went elsewhere),
+// the end of the button. The button never takes a mouse capture of its own: one taken on a press
+// keeps the toolkit from handing back the release.
 
 // CTestIRButton is the action page's "Test IR" button: attached to the page's action list, it knows
 // the action of the selected entry (none without a selection), whatever deletes, edits and reorders
@@ -52,9 +54,15 @@ class CHeldSendButton : public wxButton {
   void EndHold(End how);
   void RunStart();
   void OnTopShown(wxShowEvent& event);
+  void OnTopActivated(wxActivateEvent& event);
+  // After each batch of events: a hold whose button is no longer shown, or whose mouse button is
+  // up, ends.
+  void OnIdle(wxIdleEvent& event);
 
   wxWindow* top_ = nullptr;
   bool held_ = false;
+  // The hold came from the mouse (not from PressButton alone): the mouse's state counts.
+  bool byMouse_ = false;
   bool startPending_ = false;
 };
 
