@@ -14,11 +14,15 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 #include <tuple>
 
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/pack_dialogs.h"
+#include "kestro/app/gui/save_dialogs.h"
 #include "kestro/app/pack_and_go.h"
+#include "kestro/app/kvf_document.h"
+#include "kestro/panel/sheets/sheet_host.h"
 #include "kestro/downloader/payload_trailer.h"
 #include "support/test_support.h"
 #include "support/wx_screenshot.h"
@@ -40,20 +44,24 @@ void Screenshot(wxWindow* window, const std::string& name) { test::WindowScreens
 // Records the dialogs' messages and answers their file dialogs.
 class Hooks {
  public:
-  Hooks() : saved_(PackHooks()) {
+  Hooks() : saved_(SaveDialogs()) {
     // A failed check of the class library fails the test instead of waiting in its dialog.
     wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
       ADD_FAILURE() << file << ":" << line << " " << cond << " " << msg;
     });
-    PackHooks().message = [this](wxWindow*, const wxString& text, long) { messages.push_back(StdText(text)); };
-    PackHooks().chooseFile = [this](wxWindow*, const wxString& title, const wxString&, const wxString& wildcard, long,
-                                    int* index) {
+    SaveDialogs().message = [this](wxWindow*, const wxString& text, long) { messages.push_back(StdText(text)); };
+    SaveDialogs().chooseFile = [this](wxWindow*, const wxString& title, const wxString& defaultName,
+                                      const wxString& wildcard, long, int* index) {
       titles.push_back(StdText(title));
       wildcards.push_back(StdText(wildcard));
+      defaults.push_back(StdText(defaultName));
       if (index) *index = answerIndex;
-      return wxString(WxText(answer));
+      if (answers.empty()) return wxString(WxText(answer));
+      const std::string next = answers.front();
+      answers.erase(answers.begin());
+      return wxString(WxText(next));
     };
-    PackHooks().ask = [this](wxWindow*, const wxString& text) {
+    SaveDialogs().ask = [this](wxWindow*, const wxString& text) {
       questions.push_back(StdText(text));
       if (replies.empty()) {
         ADD_FAILURE() << "an unexpected question: " << StdText(text);
@@ -64,17 +72,18 @@ class Hooks {
       return yes;
     };
   }
-  ~Hooks() { PackHooks() = saved_; }
+  ~Hooks() { SaveDialogs() = saved_; }
   static std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
   static wxString WxText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
-  std::vector<std::string> messages, titles, wildcards, questions;
+  std::vector<std::string> messages, titles, wildcards, defaults, questions;
   std::vector<bool> replies;  // the answers to the questions, in turn (true: Yes)
+  std::vector<std::string> answers;  // the file dialogs' answers, in turn; then `answer` each time
   std::string answer;
   int answerIndex = 0;
 
  private:
-  PackDialogHooks saved_;
+  SaveDialogHooks saved_;
 };
 
 template <typename T>
@@ -466,6 +475,105 @@ TEST_F(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedNam
   EXPECT_EQ(hooks.questions.size(), 2u);
   EXPECT_EQ(hooks.messages.back(), kMakeExeDone);
   EXPECT_NE(test::ReadFileBytes(program), old);
+}
+
+
+// The configuration open in the editor: a document of the file `path`, current while it lives.
+class OpenConfiguration : public KVFDocument {
+ public:
+  explicit OpenConfiguration(const std::string& path) {
+    SetPathNameOnly(path);
+    MakeCurrent(this);
+  }
+  bool IsModifiedFlag() const override { return false; }
+  void SetModifiedFlag(bool) override {}
+  std::string GetTitleText() const override { return ""; }
+  void SetTitleText(const std::string&) override {}
+  void UpdateViews(int, void*) override {}
+};
+
+// Every save dialog of a file that is not the configuration (the grid definitions, a picture as the
+// Icons page saves it, Pack-and-Go's program, Make .EXE's program) refuses the open configuration's
+// file by whatever name it is reached: itself, a link, a link the added extension names, a link to
+// its folder, "..", a hard link. Each says so and comes back (a file dialog opens again with the
+// name as typed; Pack-and-Go's and Make .EXE's dialogs stay), and the file keeps every byte. Another
+// name in the same folder is taken.
+class SaveDialogTargets : public MakeExeDialog {};
+
+TEST_F(SaveDialogTargets, NoneWritesOverTheOpenConfiguration) {
+  const std::string conf = dir.File("conf.kvf");
+  const std::vector<uint8_t> bytes = {'K', 'V', 'F', 1};
+  test::WriteFileBytes(conf, bytes);
+  ASSERT_EQ(::symlink("conf.kvf", dir.File("link.kvf").c_str()), 0);
+  for (const char* name : {"same.txt", "same.bmp", "same.exe"}) ASSERT_EQ(::symlink("conf.kvf", dir.File(name).c_str()), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), dir.File("alias").c_str()), 0);
+  std::filesystem::create_directory(dir.File("sub"));
+  ASSERT_EQ(::link(conf.c_str(), dir.File("hard.kvf").c_str()), 0);
+  const OpenConfiguration open(conf);
+
+  // What a dialog did with the typed path: the path it would write ("" for none), and whether it
+  // came back after its refusal.
+  struct Outcome {
+    std::string written;
+    bool cameBack = false;
+  };
+  // A file dialog answered with `typed`, then left.
+  const auto fileDialog = [&](const std::string& typed, const std::function<std::optional<std::string>()>& ask) {
+    hooks.answers = {typed, ""};
+    hooks.defaults.clear();
+    const std::optional<std::string> path = ask();
+    return Outcome{path.value_or(""), hooks.defaults.size() == 2 && hooks.defaults[1] == typed};
+  };
+  struct Dialog {
+    const char* name;
+    std::string extension, refusal;
+    std::function<Outcome(const std::string& typed)> run;
+  };
+  const Dialog dialogs[] = {
+      {"Export Grid Definitions", "txt", NotOverConfigurationText("The grid definitions"),
+       [&](const std::string& typed) { return fileDialog(typed, [] { return AskGridsFile(nullptr); }); }},
+      {"the Icons page's Save", "bmp", NotOverConfigurationText("The picture"),
+       [&](const std::string& typed) {
+         return fileDialog(typed, [] { return panel::Sheets().saveBitmapFile(nullptr); });
+       }},
+      {"Pack-and-Go", "exe", kPackOverConfiguration,
+       [&](const std::string& typed) {
+         CPackFileDialog dlg("exe", dir.File("conf"), "Zandor (*.exe)|*.exe||", nullptr);
+         dlg.SetDocumentPath(conf);
+         dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling())->ChangeValue(typed);
+         Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue("other");
+         const bool ok = dlg.OnFileNameOK();
+         return Outcome{ok ? dlg.GetPathName() : "", !ok};
+       }},
+      {"Make .EXE", "exe", kPackOverConfiguration,
+       [&](const std::string& typed) {
+         CMakeExeDlg dlg(nullptr, "Zandor Files (*.kvf)|*.kvf||", download);
+         dlg.SetDocumentPath(conf);
+         Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->SetValue(config);
+         hooks.answers = {typed};
+         Press(Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE));
+         const std::string made = WithDefaultExtension(typed, "exe");
+         const bool written = !hooks.messages.empty() && hooks.messages.back() == kMakeExeDone;
+         return Outcome{written ? made : "", !written};
+       }},
+  };
+  for (const Dialog& dialog : dialogs) {
+    SCOPED_TRACE(dialog.name);
+    for (const std::string& typed : {conf, dir.File("link.kvf"), dir.File("same"), dir.File("alias/conf.kvf"),
+                                     dir.File("sub/../conf.kvf"), dir.File("hard.kvf")}) {
+      hooks.messages.clear();
+      const Outcome outcome = dialog.run(typed);
+      EXPECT_EQ(outcome.written, "") << typed;
+      EXPECT_EQ(hooks.messages, std::vector<std::string>{dialog.refusal}) << typed;
+      EXPECT_TRUE(outcome.cameBack) << typed;
+      EXPECT_EQ(test::ReadFileBytes(conf), bytes) << typed;
+    }
+    hooks.messages.clear();
+    const std::string other = dir.File("other." + dialog.extension);
+    EXPECT_EQ(dialog.run(dir.File("other")).written, other);
+    EXPECT_TRUE(hooks.messages.empty() || hooks.messages == std::vector<std::string>{kMakeExeDone});
+  }
+  EXPECT_TRUE(hooks.questions.empty());
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ std::string PackConfigurationPath(const std::string& programPath, const std::str
 
 std::string CheckProgramPath(const std::string& programPath, const std::string& configuration,
                              const std::string& documentPath) {
-  if (SameFile(programPath, configuration) || SameFile(programPath, documentPath)) return kPackOverConfiguration;
+  if (WritesOverConfiguration(programPath, configuration) || WritesOverConfiguration(programPath, documentPath))
+    return kPackOverConfiguration;
   return "";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs of Pack-and-Go (CPackFileDialog: where the program goes, for which model, with the
 // distributor, comments and configuration name) and Make .EXE (CMakeExeDlg, dialog 296). The
-// writing itself is kestro/app/pack_and_go.h.
+// writing itself is kestro/app/pack_and_go.h; their file dialogs and boxes are the save dialogs'
+// (kestro/app/gui/save_dialogs.h).
 
 #include <wx/dialog.h>
 
@@ -15,19 +16,6 @@ class wxChoice;
 class wxTextCtrl;
 
 namespace kestro::app {
-
-// The file dialogs and message boxes the two dialogs open; tests replace them.
-struct PackDialogHooks {
-  // A file dialog: the chosen path, or "" when it was left. `filterIndex` holds the filter entry
-  // to start with and receives the chosen one.
-  std::function<wxString(wxWindow* parent, const wxString& title, const wxString& defaultName,
-                         const wxString& wildcard, long style, int* filterIndex)>
-      chooseFile;
-  std::function<void(wxWindow* parent, const wxString& text, long style)> message;
-  // A Yes/No question: true for Yes.
-  std::function<bool(wxWindow* parent, const wxString& text)> ask;
-};
-PackDialogHooks& PackHooks();
 
 class CPackFileDialog : public wxDialog {
  public:
