@@ -271,6 +271,40 @@ TEST(PackFileDialog, ProgramOverTheConfigurationIsRefusedAndTheDialogStays) {
   EXPECT_EQ(test::ReadFileBytes(document), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A program path typed without a folder (or below one) lies in the folder the field started in, the
+// document's, as a file dialog showing that folder takes it; for an untitled configuration ("Untitled",
+// no folder) in the working folder. The working folder is another one meanwhile.
+TEST(PackFileDialog, ANameWithoutAFolderGoesBesideTheDocument) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.File("remotes/sub"));
+  std::filesystem::create_directory(dir.File("pg"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.File("pg"));
+  const std::string working = std::filesystem::current_path().string();
+  const struct {
+    std::string start, typed, program;
+  } rows[] = {
+      {dir.File("remotes/living"), "gift3", dir.File("remotes/gift3.exe")},
+      {dir.File("remotes/living"), "sub/gift3", dir.File("remotes/sub/gift3.exe")},
+      {dir.File("remotes/living"), dir.File("pg/gift3"), dir.File("pg/gift3.exe")},
+      {"Untitled", "gift3", working + "/gift3.exe"},
+  };
+  for (const auto& row : rows) {
+    CPackFileDialog dlg("exe", row.start, "Zandor (*.exe)|*.exe||", nullptr);
+    dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling())->ChangeValue(row.typed);
+    Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue("living");
+    Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(true);
+    EXPECT_TRUE(dlg.OnFileNameOK()) << row.start << " + " << row.typed;
+    EXPECT_EQ(dlg.GetPathName(), row.program) << row.start << " + " << row.typed;
+    EXPECT_EQ(PackConfigurationPath(dlg.GetPathName(), dlg.GetKvfName(), true),
+              std::filesystem::path(row.program).parent_path().string() + "/living.kvf");
+  }
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(hooks.messages.empty());
+}
+
 // An existing program file, or a configuration of the kept name that is not the open document's
 // own, is replaced only after Yes; No keeps the dialog (and so every byte of the files). With a
 // type that writes another model's format the open document's own file is asked about too, and the

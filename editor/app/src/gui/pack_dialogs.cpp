@@ -45,6 +45,14 @@ wxTextCtrl* AddEdit(wxWindow* parent, wxFlexGridSizer* grid, const wxString& lab
   return edit;
 }
 
+// The folder a name typed without one goes into: the default path's (made absolute now, as the
+// working folder names it), or the working folder for a default without a folder ("Untitled").
+std::string FolderOfDefault(const wxString& defaultFileName) {
+  wxFileName folder = wxFileName::DirName(wxFileName(defaultFileName).GetPath());
+  folder.MakeAbsolute();
+  return FileSystemPath(folder.GetPath());
+}
+
 }  // namespace
 
 // ---- CPackFileDialog ----
@@ -55,6 +63,7 @@ CPackFileDialog::CPackFileDialog(const wxString& defaultExtension, const wxStrin
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       defaultExtension_(StdText(defaultExtension)),
       path_(FileSystemPath(defaultFileName)),
+      defaultFolder_(FolderOfDefault(defaultFileName)),
       kvfName_(downloader::LastNameComponent(FileSystemPath(defaultFileName))),
       wildcard_(ToDialogWildcard(StdText(filter))) {
   auto* grid = new wxFlexGridSizer(2, 6, 8);
@@ -137,8 +146,9 @@ bool CPackFileDialog::OnFileNameOK() {
     Refuse(pathEdit_, "Please, fill in all fields");
     return false;
   }
+  // A name without a folder, as a file dialog takes it, lies in the folder the field started in.
   wxFileName file(ToolkitPath(WithDefaultExtension(typed, defaultExtension_)));
-  file.MakeAbsolute();
+  file.MakeAbsolute(ToolkitPath(defaultFolder_));
   const std::string program = FileSystemPath(file.GetFullPath());
   // Never over the configuration it packs or the open configuration's file.
   const std::string clash = CheckPackProgramPath(program, kvfName_, saveKvf_, documentPath_);

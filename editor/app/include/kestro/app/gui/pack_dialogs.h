@@ -22,7 +22,9 @@ class CPackFileDialog : public wxDialog {
   enum { IDC_DISTRIBUTOR = 1323, IDC_COMMENTS = 1324, IDC_KVF_NAME = 1326, IDC_SAVE_KVF = 1327 };
 
   // `filter`: "description|pattern|" pairs ended by one more "|"; one entry per model. The
-  // configuration name starts as the default file name's last component.
+  // configuration name starts as the default file name's last component. A program path typed
+  // without a folder (or below one, "sub/name") lies in the default file name's folder, as in a file
+  // dialog that shows it; in the working folder when the default has no folder ("Untitled").
   CPackFileDialog(const wxString& defaultExtension, const wxString& defaultFileName, const wxString& filter,
                   wxWindow* parent);
 
@@ -59,7 +61,7 @@ class CPackFileDialog : public wxDialog {
   void OnOk(wxCommandEvent&);
   void Refuse(wxWindow* field, const wxString& text);
 
-  std::string defaultExtension_, path_, distributor_, comments_, kvfName_, documentPath_;
+  std::string defaultExtension_, path_, defaultFolder_, distributor_, comments_, kvfName_, documentPath_;
   std::string wildcard_;
   std::vector<std::string> otherModels_;
   int filterIndex_ = 0;
