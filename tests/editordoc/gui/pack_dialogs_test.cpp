@@ -14,8 +14,10 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 #include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/pack_dialogs.h"
@@ -378,6 +380,52 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
   }
 }
 
+// A program or a kept configuration that the writer would refuse (read-only, a FIFO) is said at
+// once, with the writer's reason under a headline that names the file: no question about replacing
+// it comes first (any question fails the test). The dialog stays; every file stays what it was.
+TEST(PackFileDialog, AFileTheWriterRefusesIsSaidBeforeAnyQuestion) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  const std::string locked = dir.File("locked.exe"), fifo = dir.File("fifo.exe"), kept = dir.File("kept.kvf");
+  test::WriteFileBytes(locked, {'M', 'Z'});
+  test::WriteFileBytes(kept, {'K', 'V', 'F'});
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string typed;
+    const char* name;
+    bool keep;
+    std::string message;
+  } rows[] = {
+      {locked, "conf", false,
+       locked + " cannot be saved; nothing was written.\ncannot write " + locked + ": the file is read-only"},
+      {dir.File("locked"), "conf", false,  // ".exe" completed
+       locked + " cannot be saved; nothing was written.\ncannot write " + locked + ": the file is read-only"},
+      {fifo, "conf", true,
+       fifo + " cannot be saved; nothing was written.\ncannot write " + fifo + ": it is not a regular file"},
+      {dir.File("new.exe"), "kept", true,
+       kept + " cannot be saved; nothing was written.\ncannot write " + kept + ": the file is read-only"},
+  };
+  for (const auto& row : rows) {
+    CPackFileDialog dlg("exe", dir.File("start"), "Zandor (*.exe)|*.exe||", nullptr);
+    dlg.SetDocumentPath(dir.File("open.kvf"));
+    dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling())->ChangeValue(row.typed);
+    Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue(row.name);
+    Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(row.keep);
+    hooks.messages.clear();
+    EXPECT_FALSE(dlg.OnFileNameOK()) << row.typed;
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{row.message}) << row.typed;
+    EXPECT_EQ(dlg.GetPathName(), dir.File("start")) << "nothing handed on";
+  }
+  EXPECT_TRUE(hooks.questions.empty());
+  EXPECT_EQ(test::ReadFileBytes(locked), (std::vector<uint8_t>{'M', 'Z'}));
+  EXPECT_EQ(test::ReadFileBytes(kept), (std::vector<uint8_t>{'K', 'V', 'F'}));
+  struct stat st {};
+  EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 // A Download program of five bytes and a golden configuration in a folder of their own.
 class MakeExeDialog : public ::testing::Test {
  protected:
@@ -481,6 +529,22 @@ TEST_F(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedNam
     EXPECT_EQ(test::ReadFileBytes(config), golden) << chosen;
     EXPECT_EQ(test::ReadFileBytes(document), mine) << chosen;
     EXPECT_TRUE(dlg.IsShown());
+  }
+
+  // A read-only program, chosen whole or completed: said at once with the writer's reason, not asked
+  // about; nothing written.
+  const std::string locked = dir.File("locked.exe");
+  test::WriteFileBytes(locked, old);
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  for (const std::string& chosen : {locked, dir.File("locked")}) {
+    hooks.messages.clear();
+    hooks.answer = chosen;
+    Press(make);
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{locked + " cannot be saved; nothing was written.\ncannot write " +
+                                                       locked + ": the file is read-only"})
+        << chosen;
+    EXPECT_TRUE(hooks.questions.empty()) << chosen;
+    EXPECT_EQ(test::ReadFileBytes(locked), old);
   }
 
   // "prog" is completed to the existing prog.exe: No keeps it, Yes replaces it.

@@ -156,6 +156,11 @@ bool CPackFileDialog::OnFileNameOK() {
     Refuse(pathEdit_, WxText(clash));
     return false;
   }
+  // A file the writer will refuse is said at once, before any question about replacing it.
+  if (const std::string unwritable = CheckPackWritable(program, kvfName_, saveKvf_); !unwritable.empty()) {
+    Refuse(pathEdit_, WxText(unwritable));
+    return false;
+  }
   // Files the user has are replaced only when the user says so.
   const int entry = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
   const std::string otherModel =
@@ -253,6 +258,10 @@ void CMakeExeDlg::OnMakeExe() {
   const std::string refusal = CheckProgramPath(request.output, request.configuration, request.documentPath);
   if (!refusal.empty()) {
     SaveDialogs().message(this, WxText(refusal), wxOK | wxICON_EXCLAMATION);
+    return;
+  }
+  if (const std::string why = downloader::WhyNotWritable(request.output); !why.empty()) {
+    SaveDialogs().message(this, WxText(CannotSaveText(request.output, why)), wxOK | wxICON_EXCLAMATION);
     return;
   }
   // The file dialog asked about the name it returned; the completed name is asked about here.

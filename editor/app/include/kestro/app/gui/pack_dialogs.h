@@ -50,8 +50,10 @@ class CPackFileDialog : public wxDialog {
   bool GetSaveKvf() const { return saveKvf_; }
 
   // The confirmation: reads the fields; false (the dialog stays open, the name selected) when the
-  // configuration name or the path is refused, or when the user answers No to replacing an
-  // existing program or configuration file (PackFilesToConfirm).
+  // configuration name or the path is refused, when the program or the configuration it keeps could
+  // not be written (a read-only file, one that is not a regular file: said before any question, with
+  // the writer's reason), or when the user answers No to replacing an existing program or
+  // configuration file (PackFilesToConfirm).
   bool OnFileNameOK();
   static bool HasKvfExtension(std::string& name);
 
