@@ -240,11 +240,19 @@ bool CWizardPage3::OnWizardNext() {
   }
   // The temporary copy, and a stored name nothing is at, are names the program chose: made new, a
   // link there replaced. A stored name the user agreed to replace is the user's file.
+  // A file there that the writer would refuse is said at once, with the writer's reason: no question
+  // about replacing it comes first.
   struct stat existing {};
   const bool asked = page2_.extract() && ::lstat(output.c_str(), &existing) == 0;
-  if (asked && ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, gui::ToolkitPath(output)),
-                                     wxYES_NO | wxICON_QUESTION) != wxID_YES)
-    return false;
+  if (asked) {
+    if (const std::string why = WhyNotExtractable(program_path_, output); !why.empty()) {
+      ShowDownloaderMessage(this, gui::ToolkitPath(ExtractFailedText(output, why)), wxOK | wxICON_WARNING);
+      return false;
+    }
+    if (ShowDownloaderMessage(this, wxString::Format(kReplaceQuestion, gui::ToolkitPath(output)),
+                              wxYES_NO | wxICON_QUESTION) != wxID_YES)
+      return false;
+  }
   // The temporary copy stays after a failed download, but does not outlive a program ended by a
   // signal, from before it has its name; an extracted copy is the user's.
   if (!page2_.extract()) temporary_ = std::make_unique<platform::RemoveFileOnSignal>();
@@ -252,7 +260,10 @@ bool CWizardPage3::OnWizardNext() {
   const platform::NameRule rule = asked ? platform::NameRule::kUsersFile : platform::NameRule::kOwnName;
   if (const unsigned message = WritePayloadCopy(program_path_, configuration, output, rule, &why, temporary_.get());
       message != 0) {
-    ShowDownloaderMessage(this, Text(message) + "\n\n" + gui::ToolkitPath(why), wxOK | wxICON_WARNING);
+    // An extracted copy is the file the user was told about; the temporary copy is the program's.
+    const wxString text = page2_.extract() ? gui::ToolkitPath(ExtractFailedText(output, why))
+                                           : Text(message) + "\n\n" + gui::ToolkitPath(why);
+    ShowDownloaderMessage(this, text, wxOK | wxICON_WARNING);
     return false;
   }
   dialog_->SetConfiguration(std::move(configuration));

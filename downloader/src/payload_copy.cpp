@@ -39,7 +39,25 @@ std::string CopyNotWritten(const std::string& output, const std::string& reason)
          "\nThe program makes its copy beside itself: run it from a folder you may write in.";
 }
 
+std::string ProgramsOwnFile(const std::string& output) { return output + ": the program's own file"; }
+
+// A stored name equal to the program's own file name must not replace the program with its payload.
+bool IsProgramsOwnFile(const std::string& program_path, const std::string& output) {
+  struct stat self {}, target {};
+  return ::stat(program_path.c_str(), &self) == 0 && ::stat(output.c_str(), &target) == 0 &&
+         self.st_dev == target.st_dev && self.st_ino == target.st_ino;
+}
+
 }  // namespace
+
+std::string WhyNotExtractable(const std::string& program_path, const std::string& output) {
+  if (IsProgramsOwnFile(program_path, output)) return ProgramsOwnFile(output);
+  return WhyNotWritable(output);
+}
+
+std::string ExtractFailedText(const std::string& output, const std::string& reason) {
+  return "The configuration file was not extracted to " + output + ".\n\n" + reason;
+}
 
 unsigned ReadPayload(const std::string& program_path, const CPayloadInfo& payload, std::vector<uint8_t>* bytes) {
   bytes->clear();
@@ -68,11 +86,8 @@ unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& paylo
 unsigned WritePayloadCopy(const std::string& program_path, const std::vector<uint8_t>& bytes,
                           const std::string& output, platform::NameRule rule, std::string* error,
                           platform::RemoveFileOnSignal* guard) {
-  // A stored name equal to the program's own file name must not replace the program with its payload.
-  struct stat self {}, target {};
-  if (::stat(program_path.c_str(), &self) == 0 && ::stat(output.c_str(), &target) == 0 &&
-      self.st_dev == target.st_dev && self.st_ino == target.st_ino) {
-    if (error) *error = CopyNotWritten(output, output + ": the program's own file");
+  if (IsProgramsOwnFile(program_path, output)) {
+    if (error) *error = CopyNotWritten(output, ProgramsOwnFile(output));
     return kTextCannotCreateTemp;
   }
   std::string reason;

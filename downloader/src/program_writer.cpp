@@ -59,6 +59,17 @@ std::string DefaultDownloadProgramPath() {
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/Download";
 }
 
+std::string WhyNotWritable(const std::string& path) {
+  // What is there, through links as the writer follows them: a FIFO, a device or a folder is never
+  // replaced by a regular file.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "cannot write " + path + ": it is not a regular file";
+  // The writer's own checks, made as it starts; abandoned, it leaves the file and the folder as they were.
+  const platform::AtomicFileWriter probe(path);
+  if (probe.ok()) return "";
+  return probe.error().empty() ? "cannot write " + path : probe.error();
+}
+
 WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::string* error) {
   const std::string name = LastNameComponent(spec.name);
   if (name.size() >= kMaxTrailerNameSize || name.find('\0') != std::string::npos) {

@@ -16,6 +16,7 @@ kestro_library(kestro_editor_ui SOURCES
   src/gui/main_frame.cpp
   src/gui/mdi_area.cpp
   src/gui/pack_dialogs.cpp
+  src/gui/save_dialogs.cpp
   src/gui/transfer_dlg.cpp
   src/gui/worker_dialog.cpp
   PUBLIC_LIBS kestro_editor_core kestro_gui_parts ${wxWidgets_LIBRARIES}

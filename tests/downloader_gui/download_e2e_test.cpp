@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -466,6 +467,43 @@ TEST_F(DownloadProgram, ExtractAsksBeforeReplacingAFile) {
   ASSERT_EQ(Run("wait:1 next wait:2 extract next wait:3 next answer:yes wait:4 next"), 0);
   EXPECT_EQ(test::ReadFileBytes(existing), SampleConfiguration());
   ExpectReceived(SampleConfiguration());
+}
+
+// Extract over a file the writer would refuse (read-only, a FIFO) says so at once, the writer's
+// reason under a headline that names the file: no question about replacing it comes first. Nothing
+// is written or sent, page 3 stays, and the file stays what it was.
+TEST_F(DownloadProgram, ExtractOverAFileThatCannotBeWrittenSaysWhyWithoutAsking) {
+  WriteProgram();
+  const std::string existing = dir_.File(std::string("dist/") + kName);
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    std::string reason;
+  } rows[] = {
+      {"read-only",
+       [&] {
+         test::WriteFileBytes(existing, test::Hex("0102"));
+         return ::chmod(existing.c_str(), 0444) == 0;
+       },
+       "the file is read-only"},
+      {"a FIFO", [&] { return ::mkfifo(existing.c_str(), 0600) == 0; }, "it is not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.make());
+    ASSERT_EQ(Run("wait:1 next wait:2 extract next wait:3 next answer:ok wait:3 close"), 0);
+    EXPECT_TRUE(Contains(Unbroken(log_), Unbroken("message \"The configuration file was not extracted to " + existing +
+                                                  ".\\n\\ncannot write " + existing + ": " + row.reason +
+                                                  "\" \"KVF Downloader\"")))
+        << log_;
+    EXPECT_EQ(log_.find("already exists"), std::string::npos) << log_;
+    EXPECT_TRUE(remote_.Transfers().empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(existing.c_str(), &st), 0);
+    if (S_ISREG(st.st_mode)) EXPECT_EQ(test::ReadFileBytes(existing), test::Hex("0102"));
+    else EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::filesystem::remove(existing);
+  }
 }
 
 TEST_F(DownloadProgram, ALongCommentIsShownCut) {

@@ -16,9 +16,15 @@
 #include <thread>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/pack_dialogs.h"
+#include "kestro/app/gui/save_dialogs.h"
 #include "kestro/app/pack_and_go.h"
+#include "kestro/app/kvf_document.h"
+#include "kestro/panel/sheets/sheet_host.h"
 #include "kestro/downloader/payload_trailer.h"
 #include "support/test_support.h"
 #include "support/wx_screenshot.h"
@@ -40,20 +46,24 @@ void Screenshot(wxWindow* window, const std::string& name) { test::WindowScreens
 // Records the dialogs' messages and answers their file dialogs.
 class Hooks {
  public:
-  Hooks() : saved_(PackHooks()) {
+  Hooks() : saved_(SaveDialogs()) {
     // A failed check of the class library fails the test instead of waiting in its dialog.
     wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
       ADD_FAILURE() << file << ":" << line << " " << cond << " " << msg;
     });
-    PackHooks().message = [this](wxWindow*, const wxString& text, long) { messages.push_back(StdText(text)); };
-    PackHooks().chooseFile = [this](wxWindow*, const wxString& title, const wxString&, const wxString& wildcard, long,
-                                    int* index) {
+    SaveDialogs().message = [this](wxWindow*, const wxString& text, long) { messages.push_back(StdText(text)); };
+    SaveDialogs().chooseFile = [this](wxWindow*, const wxString& title, const wxString& defaultName,
+                                      const wxString& wildcard, long, int* index) {
       titles.push_back(StdText(title));
       wildcards.push_back(StdText(wildcard));
+      defaults.push_back(StdText(defaultName));
       if (index) *index = answerIndex;
-      return wxString(WxText(answer));
+      if (answers.empty()) return wxString(WxText(answer));
+      const std::string next = answers.front();
+      answers.erase(answers.begin());
+      return wxString(WxText(next));
     };
-    PackHooks().ask = [this](wxWindow*, const wxString& text) {
+    SaveDialogs().ask = [this](wxWindow*, const wxString& text) {
       questions.push_back(StdText(text));
       if (replies.empty()) {
         ADD_FAILURE() << "an unexpected question: " << StdText(text);
@@ -64,17 +74,18 @@ class Hooks {
       return yes;
     };
   }
-  ~Hooks() { PackHooks() = saved_; }
+  ~Hooks() { SaveDialogs() = saved_; }
   static std::string StdText(const wxString& s) { return std::string(s.utf8_str()); }
   static wxString WxText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
-  std::vector<std::string> messages, titles, wildcards, questions;
+  std::vector<std::string> messages, titles, wildcards, defaults, questions;
   std::vector<bool> replies;  // the answers to the questions, in turn (true: Yes)
+  std::vector<std::string> answers;  // the file dialogs' answers, in turn; then `answer` each time
   std::string answer;
   int answerIndex = 0;
 
  private:
-  PackDialogHooks saved_;
+  SaveDialogHooks saved_;
 };
 
 template <typename T>
@@ -262,6 +273,40 @@ TEST(PackFileDialog, ProgramOverTheConfigurationIsRefusedAndTheDialogStays) {
   EXPECT_EQ(test::ReadFileBytes(document), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A program path typed without a folder (or below one) lies in the folder the field started in, the
+// document's, as a file dialog showing that folder takes it; for an untitled configuration ("Untitled",
+// no folder) in the working folder. The working folder is another one meanwhile.
+TEST(PackFileDialog, ANameWithoutAFolderGoesBesideTheDocument) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.File("remotes/sub"));
+  std::filesystem::create_directory(dir.File("pg"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.File("pg"));
+  const std::string working = std::filesystem::current_path().string();
+  const struct {
+    std::string start, typed, program;
+  } rows[] = {
+      {dir.File("remotes/living"), "gift3", dir.File("remotes/gift3.exe")},
+      {dir.File("remotes/living"), "sub/gift3", dir.File("remotes/sub/gift3.exe")},
+      {dir.File("remotes/living"), dir.File("pg/gift3"), dir.File("pg/gift3.exe")},
+      {"Untitled", "gift3", working + "/gift3.exe"},
+  };
+  for (const auto& row : rows) {
+    CPackFileDialog dlg("exe", row.start, "Zandor (*.exe)|*.exe||", nullptr);
+    dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling())->ChangeValue(row.typed);
+    Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue("living");
+    Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(true);
+    EXPECT_TRUE(dlg.OnFileNameOK()) << row.start << " + " << row.typed;
+    EXPECT_EQ(dlg.GetPathName(), row.program) << row.start << " + " << row.typed;
+    EXPECT_EQ(PackConfigurationPath(dlg.GetPathName(), dlg.GetKvfName(), true),
+              std::filesystem::path(row.program).parent_path().string() + "/living.kvf");
+  }
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(hooks.messages.empty());
+}
+
 // An existing program file, or a configuration of the kept name that is not the open document's
 // own, is replaced only after Yes; No keeps the dialog (and so every byte of the files). With a
 // type that writes another model's format the open document's own file is asked about too, and the
@@ -333,6 +378,52 @@ TEST(PackFileDialog, ReplacingAFileIsAskedAndNoKeepsTheDialog) {
     EXPECT_EQ(test::ReadFileBytes(program), programBytes);
     EXPECT_EQ(test::ReadFileBytes(conf), confBytes);
   }
+}
+
+// A program or a kept configuration that the writer would refuse (read-only, a FIFO) is said at
+// once, with the writer's reason under a headline that names the file: no question about replacing
+// it comes first (any question fails the test). The dialog stays; every file stays what it was.
+TEST(PackFileDialog, AFileTheWriterRefusesIsSaidBeforeAnyQuestion) {
+  NEED_DISPLAY();
+  Hooks hooks;
+  test::TempDir dir;
+  const std::string locked = dir.File("locked.exe"), fifo = dir.File("fifo.exe"), kept = dir.File("kept.kvf");
+  test::WriteFileBytes(locked, {'M', 'Z'});
+  test::WriteFileBytes(kept, {'K', 'V', 'F'});
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string typed;
+    const char* name;
+    bool keep;
+    std::string message;
+  } rows[] = {
+      {locked, "conf", false,
+       locked + " cannot be saved; nothing was written.\ncannot write " + locked + ": the file is read-only"},
+      {dir.File("locked"), "conf", false,  // ".exe" completed
+       locked + " cannot be saved; nothing was written.\ncannot write " + locked + ": the file is read-only"},
+      {fifo, "conf", true,
+       fifo + " cannot be saved; nothing was written.\ncannot write " + fifo + ": it is not a regular file"},
+      {dir.File("new.exe"), "kept", true,
+       kept + " cannot be saved; nothing was written.\ncannot write " + kept + ": the file is read-only"},
+  };
+  for (const auto& row : rows) {
+    CPackFileDialog dlg("exe", dir.File("start"), "Zandor (*.exe)|*.exe||", nullptr);
+    dlg.SetDocumentPath(dir.File("open.kvf"));
+    dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling())->ChangeValue(row.typed);
+    Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue(row.name);
+    Child<wxCheckBox>(&dlg, CPackFileDialog::IDC_SAVE_KVF)->SetValue(row.keep);
+    hooks.messages.clear();
+    EXPECT_FALSE(dlg.OnFileNameOK()) << row.typed;
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{row.message}) << row.typed;
+    EXPECT_EQ(dlg.GetPathName(), dir.File("start")) << "nothing handed on";
+  }
+  EXPECT_TRUE(hooks.questions.empty());
+  EXPECT_EQ(test::ReadFileBytes(locked), (std::vector<uint8_t>{'M', 'Z'}));
+  EXPECT_EQ(test::ReadFileBytes(kept), (std::vector<uint8_t>{'K', 'V', 'F'}));
+  struct stat st {};
+  EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 // A Download program of five bytes and a golden configuration in a folder of their own.
@@ -440,6 +531,22 @@ TEST_F(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedNam
     EXPECT_TRUE(dlg.IsShown());
   }
 
+  // A read-only program, chosen whole or completed: said at once with the writer's reason, not asked
+  // about; nothing written.
+  const std::string locked = dir.File("locked.exe");
+  test::WriteFileBytes(locked, old);
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  for (const std::string& chosen : {locked, dir.File("locked")}) {
+    hooks.messages.clear();
+    hooks.answer = chosen;
+    Press(make);
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{locked + " cannot be saved; nothing was written.\ncannot write " +
+                                                       locked + ": the file is read-only"})
+        << chosen;
+    EXPECT_TRUE(hooks.questions.empty()) << chosen;
+    EXPECT_EQ(test::ReadFileBytes(locked), old);
+  }
+
   // "prog" is completed to the existing prog.exe: No keeps it, Yes replaces it.
   const std::string question = program + " already exists.\nDo you want to replace it?";
   hooks.messages.clear();
@@ -466,6 +573,105 @@ TEST_F(MakeExeDialog, RefusesTheConfigurationAndAsksBeforeReplacingACompletedNam
   EXPECT_EQ(hooks.questions.size(), 2u);
   EXPECT_EQ(hooks.messages.back(), kMakeExeDone);
   EXPECT_NE(test::ReadFileBytes(program), old);
+}
+
+
+// The configuration open in the editor: a document of the file `path`, current while it lives.
+class OpenConfiguration : public KVFDocument {
+ public:
+  explicit OpenConfiguration(const std::string& path) {
+    SetPathNameOnly(path);
+    MakeCurrent(this);
+  }
+  bool IsModifiedFlag() const override { return false; }
+  void SetModifiedFlag(bool) override {}
+  std::string GetTitleText() const override { return ""; }
+  void SetTitleText(const std::string&) override {}
+  void UpdateViews(int, void*) override {}
+};
+
+// Every save dialog of a file that is not the configuration (the grid definitions, a picture as the
+// Icons page saves it, Pack-and-Go's program, Make .EXE's program) refuses the open configuration's
+// file by whatever name it is reached: itself, a link, a link the added extension names, a link to
+// its folder, "..", a hard link. Each says so and comes back (a file dialog opens again with the
+// name as typed; Pack-and-Go's and Make .EXE's dialogs stay), and the file keeps every byte. Another
+// name in the same folder is taken.
+class SaveDialogTargets : public MakeExeDialog {};
+
+TEST_F(SaveDialogTargets, NoneWritesOverTheOpenConfiguration) {
+  const std::string conf = dir.File("conf.kvf");
+  const std::vector<uint8_t> bytes = {'K', 'V', 'F', 1};
+  test::WriteFileBytes(conf, bytes);
+  ASSERT_EQ(::symlink("conf.kvf", dir.File("link.kvf").c_str()), 0);
+  for (const char* name : {"same.txt", "same.bmp", "same.exe"}) ASSERT_EQ(::symlink("conf.kvf", dir.File(name).c_str()), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), dir.File("alias").c_str()), 0);
+  std::filesystem::create_directory(dir.File("sub"));
+  ASSERT_EQ(::link(conf.c_str(), dir.File("hard.kvf").c_str()), 0);
+  const OpenConfiguration open(conf);
+
+  // What a dialog did with the typed path: the path it would write ("" for none), and whether it
+  // came back after its refusal.
+  struct Outcome {
+    std::string written;
+    bool cameBack = false;
+  };
+  // A file dialog answered with `typed`, then left.
+  const auto fileDialog = [&](const std::string& typed, const std::function<std::optional<std::string>()>& ask) {
+    hooks.answers = {typed, ""};
+    hooks.defaults.clear();
+    const std::optional<std::string> path = ask();
+    return Outcome{path.value_or(""), hooks.defaults.size() == 2 && hooks.defaults[1] == typed};
+  };
+  struct Dialog {
+    const char* name;
+    std::string extension, refusal;
+    std::function<Outcome(const std::string& typed)> run;
+  };
+  const Dialog dialogs[] = {
+      {"Export Grid Definitions", "txt", NotOverConfigurationText("The grid definitions"),
+       [&](const std::string& typed) { return fileDialog(typed, [] { return AskGridsFile(nullptr); }); }},
+      {"the Icons page's Save", "bmp", NotOverConfigurationText("The picture"),
+       [&](const std::string& typed) {
+         return fileDialog(typed, [] { return panel::Sheets().saveBitmapFile(nullptr); });
+       }},
+      {"Pack-and-Go", "exe", kPackOverConfiguration,
+       [&](const std::string& typed) {
+         CPackFileDialog dlg("exe", dir.File("conf"), "Zandor (*.exe)|*.exe||", nullptr);
+         dlg.SetDocumentPath(conf);
+         dynamic_cast<wxTextCtrl*>(dlg.FindWindowByLabel("Browse...")->GetPrevSibling())->ChangeValue(typed);
+         Child<wxTextCtrl>(&dlg, CPackFileDialog::IDC_KVF_NAME)->ChangeValue("other");
+         const bool ok = dlg.OnFileNameOK();
+         return Outcome{ok ? dlg.GetPathName() : "", !ok};
+       }},
+      {"Make .EXE", "exe", kPackOverConfiguration,
+       [&](const std::string& typed) {
+         CMakeExeDlg dlg(nullptr, "Zandor Files (*.kvf)|*.kvf||", download);
+         dlg.SetDocumentPath(conf);
+         Child<wxTextCtrl>(&dlg, CMakeExeDlg::IDC_FILE)->SetValue(config);
+         hooks.answers = {typed};
+         Press(Child<wxButton>(&dlg, CMakeExeDlg::IDC_MAKE_EXE));
+         const std::string made = WithDefaultExtension(typed, "exe");
+         const bool written = !hooks.messages.empty() && hooks.messages.back() == kMakeExeDone;
+         return Outcome{written ? made : "", !written};
+       }},
+  };
+  for (const Dialog& dialog : dialogs) {
+    SCOPED_TRACE(dialog.name);
+    for (const std::string& typed : {conf, dir.File("link.kvf"), dir.File("same"), dir.File("alias/conf.kvf"),
+                                     dir.File("sub/../conf.kvf"), dir.File("hard.kvf")}) {
+      hooks.messages.clear();
+      const Outcome outcome = dialog.run(typed);
+      EXPECT_EQ(outcome.written, "") << typed;
+      EXPECT_EQ(hooks.messages, std::vector<std::string>{dialog.refusal}) << typed;
+      EXPECT_TRUE(outcome.cameBack) << typed;
+      EXPECT_EQ(test::ReadFileBytes(conf), bytes) << typed;
+    }
+    hooks.messages.clear();
+    const std::string other = dir.File("other." + dialog.extension);
+    EXPECT_EQ(dialog.run(dir.File("other")).written, other);
+    EXPECT_TRUE(hooks.messages.empty() || hooks.messages == std::vector<std::string>{kMakeExeDone});
+  }
+  EXPECT_TRUE(hooks.questions.empty());
 }
 
 }  // namespace

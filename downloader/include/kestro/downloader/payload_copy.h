@@ -31,6 +31,14 @@ unsigned ReadPayload(const std::string& program_path, const CPayloadInfo& payloa
 unsigned CheckPayload(const std::string& program_path, const CPayloadInfo& payload,
                       std::vector<uint8_t>* bytes = nullptr);
 
+// What keeps the configuration from being extracted over the existing file `output` (a user's file
+// beside the program): the program's own file, or what the writer would refuse before writing
+// (WhyNotWritable: read-only, not a regular file); "" when it may be replaced. Asked before the
+// question about replacing it.
+std::string WhyNotExtractable(const std::string& program_path, const std::string& output);
+// The message of an extraction refused or failed, headed by the file: nothing was written there.
+std::string ExtractFailedText(const std::string& output, const std::string& reason);
+
 // Writes the copy of the payload, `bytes`, to `output` (replaced whole, never half-written), never
 // over the program itself. `rule` says whose name `output` is: the temporary copy's, and a stored
 // name nobody was asked about, are the program's own (made new, a link there replaced, watched by

@@ -36,6 +36,12 @@ WriteProgramResult WriteSelfDownloader(const SelfDownloaderSpec& spec, std::stri
 using ProgramModeSetter = int (*)(int fd, unsigned mode);
 void SetProgramModeSetter(ProgramModeSetter setter);  // nullptr: fchmod again
 
+// Why a write of the user's file `path` would be refused before any byte of it is written (a
+// read-only file, one that is not a regular file, a folder that takes no new file), in the writer's
+// own words; "" when the writer would start. For the question before a file is replaced: a
+// replacement the writer will refuse is said at once, not asked about.
+std::string WhyNotWritable(const std::string& path);
+
 // The last component of a stored name: the text after its last '/' or '\'.
 std::string LastNameComponent(const std::string& name);
 

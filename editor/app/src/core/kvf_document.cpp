@@ -73,6 +73,16 @@ bool SameFile(const std::string& a, const std::string& b) {
   return absA == absB;
 }
 
+bool WritesOverConfiguration(const std::string& path, const std::string& configurationPath) {
+  if (path.empty() || configurationPath.empty()) return false;
+  return SameFile(platform::ResolveWriteTarget(path), platform::ResolveWriteTarget(configurationPath));
+}
+
+bool WritesOverOpenConfiguration(const std::string& path) {
+  const KVFDocument* open = KVFDocument::GetCurrentDocument();
+  return open && WritesOverConfiguration(path, open->GetPathName());
+}
+
 // ---- Class-wide state ----
 
 void KVFDocument::SetHost(IDocumentHost* host) { g_host = host; }

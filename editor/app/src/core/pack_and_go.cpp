@@ -50,6 +50,10 @@ std::string PackFailedText(const std::string& failure) {
   return failure.empty() ? kPackFailed : std::string(kPackFailed) + "\n" + failure;
 }
 
+std::string CannotSaveText(const std::string& path, const std::string& reason) {
+  return path + " cannot be saved; nothing was written.\n" + reason;
+}
+
 std::string PackKeptButNoProgram(const std::string& configuration, const std::string& failure) {
   return "The configuration was saved as " + configuration + "; the program could not be written: " + failure;
 }
@@ -63,13 +67,23 @@ std::string PackConfigurationPath(const std::string& programPath, const std::str
 
 std::string CheckProgramPath(const std::string& programPath, const std::string& configuration,
                              const std::string& documentPath) {
-  if (SameFile(programPath, configuration) || SameFile(programPath, documentPath)) return kPackOverConfiguration;
+  if (WritesOverConfiguration(programPath, configuration) || WritesOverConfiguration(programPath, documentPath))
+    return kPackOverConfiguration;
   return "";
 }
 
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath) {
   return CheckProgramPath(programPath, PackConfigurationPath(programPath, name, saveKvf), documentPath);
+}
+
+std::string CheckPackWritable(const std::string& programPath, const std::string& name, bool saveKvf) {
+  std::vector<std::string> written{programPath};
+  if (saveKvf) written.push_back(PackConfigurationPath(programPath, name, saveKvf));
+  for (const std::string& path : written) {
+    if (const std::string why = downloader::WhyNotWritable(path); !why.empty()) return CannotSaveText(path, why);
+  }
+  return "";
 }
 
 std::vector<FileToConfirm> PackFilesToConfirm(const std::string& programPath, const std::string& name, bool saveKvf,

@@ -23,6 +23,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/main_frame.h"
 #include "kestro/app/gui/pack_dialogs.h"
+#include "kestro/app/gui/save_dialogs.h"
 #include "kestro/app/gui/transfer_dlg.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/common/program_arguments.h"
@@ -504,39 +505,15 @@ void CEditorApp::OnAbout() {
   dlg.ShowModal();
 }
 
-namespace {
-const char* const kGridsOverConfiguration =
-    "The grid definitions cannot replace the open configuration file.\nPlease, choose another file name.";
-}  // namespace
-
 void CEditorApp::ExportGrids() {
-  std::string path;
-  wxString dir, typed;
-  for (;;) {
-    wxFileDialog dlg(mainFrame_, WxText(StringText(32951)), dir, typed, WxText(ToDialogWildcard(StringText(32825))),
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dlg.ShowModal() != wxID_OK) return;
-    const std::string chosen = FileSystemPath(dlg.GetPath());
-    wxFileName name(dlg.GetPath());
-    if (!name.HasExt()) name.SetExt("txt");
-    path = FileSystemPath(name.GetFullPath());
-    dir = dlg.GetDirectory();
-    typed = dlg.GetFilename();
-    // The open configuration's file never takes grid text (its save would be the only copy left);
-    // the dialog comes back for another name.
-    if (const CKVFDoc* doc = GetConfiguration(); doc && SameFile(path, doc->GetPathName())) {
-      wxMessageBox(kGridsOverConfiguration, "KestroEdit", wxOK | wxICON_WARNING, mainFrame_);
-      continue;
-    }
-    // The dialog asked only about the name it returned; No goes back to it.
-    if (!CompletedNameReplacesFile(chosen, path) || AskReplaceFile(mainFrame_, path)) break;
-  }
+  const std::optional<std::string> path = AskGridsFile(mainFrame_);
+  if (!path) return;
   bool ok;
   std::string message;
   {
     wxBusyCursor wait;
     RemoveDuplicatePositions(&Settings().grids);
-    ok = ExportGridFile(path, Settings().grids, &message);
+    ok = ExportGridFile(*path, Settings().grids, &message);
   }
   gui::AskQuestion(mainFrame_, WxText(message), "KestroEdit", wxOK | (ok ? wxICON_INFORMATION : wxICON_WARNING));
 }

@@ -16,6 +16,7 @@
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/app/gui/object_menu_source.h"
 #include "kestro/app/gui/pack_dialogs.h"
+#include "kestro/app/gui/save_dialogs.h"
 #include "kestro/app/gui/status_text_source.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
@@ -359,7 +360,7 @@ void CMainFrame::OnPackAndGo(wxCommandEvent&) {
   request.saveKvf = dlg.GetSaveKvf();
   std::string message;
   PackAndGo(*doc, request, downloader::DefaultDownloadProgramPath(), &message);
-  if (!message.empty()) PackHooks().message(this, WxText(message), wxOK | wxICON_EXCLAMATION);
+  if (!message.empty()) SaveDialogs().message(this, WxText(message), wxOK | wxICON_EXCLAMATION);
 }
 
 void CMainFrame::OnUpdatePackAndGo(wxUpdateUIEvent& event) {

@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "kestro/app/gui/save_dialogs.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/app/pack_and_go.h"
 #include "kestro/app/replace_file.h"
@@ -18,23 +19,6 @@
 #include "kestro/downloader/program_writer.h"
 
 namespace kestro::app {
-
-PackDialogHooks& PackHooks() {
-  static PackDialogHooks hooks{
-      [](wxWindow* parent, const wxString& title, const wxString& defaultName, const wxString& wildcard, long style,
-         int* filterIndex) {
-        const wxFileName initial(defaultName);
-        wxFileDialog dlg(parent, title, initial.GetPath(), initial.GetFullName(), wildcard, style);
-        if (filterIndex) dlg.SetFilterIndex(*filterIndex);
-        if (dlg.ShowModal() != wxID_OK) return wxString();
-        if (filterIndex) *filterIndex = dlg.GetFilterIndex();
-        return dlg.GetPath();
-      },
-      [](wxWindow* parent, const wxString& text, long style) { gui::AskQuestion(parent, text, "KestroEdit", style); },
-      [](wxWindow* parent, const wxString& text) { return AskYesNoBox(parent, text); },
-  };
-  return hooks;
-}
 
 namespace {
 
@@ -61,6 +45,14 @@ wxTextCtrl* AddEdit(wxWindow* parent, wxFlexGridSizer* grid, const wxString& lab
   return edit;
 }
 
+// The folder a name typed without one goes into: the default path's (made absolute now, as the
+// working folder names it), or the working folder for a default without a folder ("Untitled").
+std::string FolderOfDefault(const wxString& defaultFileName) {
+  wxFileName folder = wxFileName::DirName(wxFileName(defaultFileName).GetPath());
+  folder.MakeAbsolute();
+  return FileSystemPath(folder.GetPath());
+}
+
 }  // namespace
 
 // ---- CPackFileDialog ----
@@ -71,6 +63,7 @@ CPackFileDialog::CPackFileDialog(const wxString& defaultExtension, const wxStrin
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       defaultExtension_(StdText(defaultExtension)),
       path_(FileSystemPath(defaultFileName)),
+      defaultFolder_(FolderOfDefault(defaultFileName)),
       kvfName_(downloader::LastNameComponent(FileSystemPath(defaultFileName))),
       wildcard_(ToDialogWildcard(StdText(filter))) {
   auto* grid = new wxFlexGridSizer(2, 6, 8);
@@ -122,7 +115,7 @@ bool CPackFileDialog::HasKvfExtension(std::string& name) { return app::HasKvfExt
 void CPackFileDialog::OnBrowse(wxCommandEvent&) {
   int index = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
   // Choosing an existing program asks nothing here: the confirmation asks before replacing it.
-  const wxString path = PackHooks().chooseFile(this, kPackAndGoTitle, pathEdit_->GetValue(), WxText(wildcard_),
+  const wxString path = SaveDialogs().chooseFile(this, kPackAndGoTitle, pathEdit_->GetValue(), WxText(wildcard_),
                                                wxFD_SAVE, &index);
   if (path.empty()) return;
   pathEdit_->ChangeValue(path);
@@ -130,7 +123,7 @@ void CPackFileDialog::OnBrowse(wxCommandEvent&) {
 }
 
 void CPackFileDialog::Refuse(wxWindow* field, const wxString& text) {
-  PackHooks().message(this, text, wxOK | wxICON_EXCLAMATION);
+  SaveDialogs().message(this, text, wxOK | wxICON_EXCLAMATION);
   field->SetFocus();
   if (auto* edit = dynamic_cast<wxTextCtrl*>(field)) edit->SelectAll();
 }
@@ -153,8 +146,9 @@ bool CPackFileDialog::OnFileNameOK() {
     Refuse(pathEdit_, "Please, fill in all fields");
     return false;
   }
+  // A name without a folder, as a file dialog takes it, lies in the folder the field started in.
   wxFileName file(ToolkitPath(WithDefaultExtension(typed, defaultExtension_)));
-  file.MakeAbsolute();
+  file.MakeAbsolute(ToolkitPath(defaultFolder_));
   const std::string program = FileSystemPath(file.GetFullPath());
   // Never over the configuration it packs or the open configuration's file.
   const std::string clash = CheckPackProgramPath(program, kvfName_, saveKvf_, documentPath_);
@@ -162,12 +156,17 @@ bool CPackFileDialog::OnFileNameOK() {
     Refuse(pathEdit_, WxText(clash));
     return false;
   }
+  // A file the writer will refuse is said at once, before any question about replacing it.
+  if (const std::string unwritable = CheckPackWritable(program, kvfName_, saveKvf_); !unwritable.empty()) {
+    Refuse(pathEdit_, WxText(unwritable));
+    return false;
+  }
   // Files the user has are replaced only when the user says so.
   const int entry = type_->GetSelection() < 0 ? 0 : type_->GetSelection();
   const std::string otherModel =
       entry < static_cast<int>(otherModels_.size()) ? otherModels_[static_cast<size_t>(entry)] : std::string();
   for (const FileToConfirm& existing : PackFilesToConfirm(program, kvfName_, saveKvf_, documentPath_, otherModel, documentOtherFormat_)) {
-    if (!PackHooks().ask(this, WxText(existing.question))) {
+    if (!SaveDialogs().ask(this, WxText(existing.question))) {
       pathEdit_->SetFocus();
       return false;
     }
@@ -238,7 +237,7 @@ void CMakeExeDlg::OnChangeFile() {
 }
 
 void CMakeExeDlg::OnBrowse() {
-  const wxString path = PackHooks().chooseFile(this, "Open", "", WxText(ToDialogWildcard(openFilter_)),
+  const wxString path = SaveDialogs().chooseFile(this, "Open", "", WxText(ToDialogWildcard(openFilter_)),
                                                wxFD_OPEN | wxFD_FILE_MUST_EXIST, nullptr);
   if (!path.empty()) fileEdit_->SetValue(path);
 }
@@ -246,7 +245,7 @@ void CMakeExeDlg::OnBrowse() {
 void CMakeExeDlg::OnMakeExe() {
   const std::string distributor = StdText(distributorEdit_->GetValue());
   const std::string comments = StdText(commentsEdit_->GetValue());
-  const wxString chosen = PackHooks().chooseFile(this, kMakeExeTitle, "Untitled",
+  const wxString chosen = SaveDialogs().chooseFile(this, kMakeExeTitle, "Untitled",
                                                  WxText(ToDialogWildcard(kMakeExeFilter)),
                                                  wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
   if (chosen.empty()) return;
@@ -258,17 +257,21 @@ void CMakeExeDlg::OnMakeExe() {
   request.comments = comments;
   const std::string refusal = CheckProgramPath(request.output, request.configuration, request.documentPath);
   if (!refusal.empty()) {
-    PackHooks().message(this, WxText(refusal), wxOK | wxICON_EXCLAMATION);
+    SaveDialogs().message(this, WxText(refusal), wxOK | wxICON_EXCLAMATION);
+    return;
+  }
+  if (const std::string why = downloader::WhyNotWritable(request.output); !why.empty()) {
+    SaveDialogs().message(this, WxText(CannotSaveText(request.output, why)), wxOK | wxICON_EXCLAMATION);
     return;
   }
   // The file dialog asked about the name it returned; the completed name is asked about here.
   if (CompletedNameReplacesFile(FileSystemPath(chosen), request.output) &&
-      !PackHooks().ask(this, WxText(ReplaceQuestion(request.output))))
+      !SaveDialogs().ask(this, WxText(ReplaceQuestion(request.output))))
     return;
   bool written = false;
   const std::string text = MakeExe(request, downloadProgram_, &written);
   wxBell();
-  PackHooks().message(this, WxText(text), wxOK | (written ? wxICON_INFORMATION : wxICON_EXCLAMATION));
+  SaveDialogs().message(this, WxText(text), wxOK | (written ? wxICON_INFORMATION : wxICON_EXCLAMATION));
 }
 
 }  // namespace kestro::app

@@ -7,13 +7,12 @@
 #include "kestro/app/gui/doc_dialogs.h"
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
+#include "kestro/app/gui/save_dialogs.h"
 #include "kestro/app/gui/wx_util.h"
 #include "kestro/platform/tone_output.h"
 
 namespace kestro::panel {
 namespace {
-
-constexpr const char* kBitmapFilter = "Windows Bitmap Files (*.bmp)|*.bmp";
 
 SheetHost EditorSheetHost() {
   SheetHost host;
@@ -35,7 +34,7 @@ SheetHost EditorSheetHost() {
     return true;
   };
   host.openBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
-    wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, kBitmapFilter,
+    wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, app::kPictureFilter,
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
     return app::FileSystemPath(dlg.GetPath());
@@ -46,19 +45,7 @@ SheetHost EditorSheetHost() {
     static const std::unique_ptr<platform::ToneOutput> output = platform::CreateToneOutput();
     output->PlayTone(frequency, duration, volume);
   };
-  host.saveBitmapFile = [](wxWindow* parent) -> std::optional<std::string> {
-    wxString dir, typed;
-    for (;;) {
-      wxFileDialog dlg(parent, wxFileSelectorPromptStr, dir, typed, kBitmapFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-      const std::string chosen = app::FileSystemPath(dlg.GetPath());
-      const std::string path = app::WithDefaultExtension(chosen, "bmp");
-      // The dialog asked only about the name it returned; No goes back to it.
-      if (!app::CompletedNameReplacesFile(chosen, path) || app::AskReplaceFile(parent, path)) return path;
-      dir = dlg.GetDirectory();
-      typed = dlg.GetFilename();
-    }
-  };
+  host.saveBitmapFile = [](wxWindow* parent) { return app::AskPictureFile(parent); };
   return host;
 }
 

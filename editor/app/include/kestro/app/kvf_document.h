@@ -281,6 +281,14 @@ std::string FileNamePart(const std::string& path);
 bool IsReadOnlyFile(const std::string& path);
 // Whether two paths name the same file (the same existing file, or the same absolute path).
 bool SameFile(const std::string& a, const std::string& b);
+// The rule of every save dialog that writes anything but the configuration (the grid definitions, a
+// picture, a program): it never writes over the file of the configuration at `configurationPath`.
+// True when a write of `path` would replace that file: the same existing file by any name (a link,
+// another hard link, ".."), or, where no file is, the same name once links are followed as the
+// writer follows them. False when either path is empty (an untitled configuration has no file).
+bool WritesOverConfiguration(const std::string& path, const std::string& configurationPath);
+// The same rule against the open configuration (KVFDocument::GetCurrentDocument()).
+bool WritesOverOpenConfiguration(const std::string& path);
 // The path as the working folder names it now, for a path kept for later: an absolute path as it
 // is, a relative one after the working folder (links and "..", as the file system would meet
 // them, left in place); the path as it is when the working folder cannot be read.

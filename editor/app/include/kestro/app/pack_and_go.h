@@ -30,6 +30,9 @@ inline constexpr char kMakeExeRefused[] = "No .EXE file was created.";
 // The message of a program that could not be written: the failure text, then what failed (the file
 // and the system's reason, as the writer gives it) on a line of its own.
 std::string PackFailedText(const std::string& failure);
+// The message of a file the writer refuses before anything is written (`reason`, as it says it),
+// headed by the file the user named.
+std::string CannotSaveText(const std::string& path, const std::string& reason);
 // Pack-and-Go's message when the configuration was kept at `configuration` but the program failed.
 std::string PackKeptButNoProgram(const std::string& configuration, const std::string& failure);
 
@@ -66,6 +69,12 @@ std::string CheckProgramPath(const std::string& programPath, const std::string& 
 // Pack-and-Go's form of it, for the configuration it would save (PackConfigurationPath).
 std::string CheckPackProgramPath(const std::string& programPath, const std::string& name, bool saveKvf,
                                  const std::string& documentPath);
+
+// The files Pack-and-Go writes (the program, and with `saveKvf` the configuration it keeps beside
+// it): the first one the writer would refuse before writing (read-only, not a regular file, a folder
+// that takes no new file) as CannotSaveText says it, "" when it would take both. The dialog asks it
+// before any question about replacing them.
+std::string CheckPackWritable(const std::string& programPath, const std::string& name, bool saveKvf);
 
 // What Pack-and-Go's filter entry (0 the current model, k the k-th other model) writes: the model
 // row it makes the conversion target (0: none, the current model), and that model's name when its

@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs of Pack-and-Go (CPackFileDialog: where the program goes, for which model, with the
 // distributor, comments and configuration name) and Make .EXE (CMakeExeDlg, dialog 296). The
-// writing itself is kestro/app/pack_and_go.h.
+// writing itself is kestro/app/pack_and_go.h; their file dialogs and boxes are the save dialogs'
+// (kestro/app/gui/save_dialogs.h).
 
 #include <wx/dialog.h>
 
@@ -16,25 +17,14 @@ class wxTextCtrl;
 
 namespace kestro::app {
 
-// The file dialogs and message boxes the two dialogs open; tests replace them.
-struct PackDialogHooks {
-  // A file dialog: the chosen path, or "" when it was left. `filterIndex` holds the filter entry
-  // to start with and receives the chosen one.
-  std::function<wxString(wxWindow* parent, const wxString& title, const wxString& defaultName,
-                         const wxString& wildcard, long style, int* filterIndex)>
-      chooseFile;
-  std::function<void(wxWindow* parent, const wxString& text, long style)> message;
-  // A Yes/No question: true for Yes.
-  std::function<bool(wxWindow* parent, const wxString& text)> ask;
-};
-PackDialogHooks& PackHooks();
-
 class CPackFileDialog : public wxDialog {
  public:
   enum { IDC_DISTRIBUTOR = 1323, IDC_COMMENTS = 1324, IDC_KVF_NAME = 1326, IDC_SAVE_KVF = 1327 };
 
   // `filter`: "description|pattern|" pairs ended by one more "|"; one entry per model. The
-  // configuration name starts as the default file name's last component.
+  // configuration name starts as the default file name's last component. A program path typed
+  // without a folder (or below one, "sub/name") lies in the default file name's folder, as in a file
+  // dialog that shows it; in the working folder when the default has no folder ("Untitled").
   CPackFileDialog(const wxString& defaultExtension, const wxString& defaultFileName, const wxString& filter,
                   wxWindow* parent);
 
@@ -60,8 +50,10 @@ class CPackFileDialog : public wxDialog {
   bool GetSaveKvf() const { return saveKvf_; }
 
   // The confirmation: reads the fields; false (the dialog stays open, the name selected) when the
-  // configuration name or the path is refused, or when the user answers No to replacing an
-  // existing program or configuration file (PackFilesToConfirm).
+  // configuration name or the path is refused, when the program or the configuration it keeps could
+  // not be written (a read-only file, one that is not a regular file: said before any question, with
+  // the writer's reason), or when the user answers No to replacing an existing program or
+  // configuration file (PackFilesToConfirm).
   bool OnFileNameOK();
   static bool HasKvfExtension(std::string& name);
 
@@ -71,7 +63,7 @@ class CPackFileDialog : public wxDialog {
   void OnOk(wxCommandEvent&);
   void Refuse(wxWindow* field, const wxString& text);
 
-  std::string defaultExtension_, path_, distributor_, comments_, kvfName_, documentPath_;
+  std::string defaultExtension_, path_, defaultFolder_, distributor_, comments_, kvfName_, documentPath_;
   std::string wildcard_;
   std::vector<std::string> otherModels_;
   int filterIndex_ = 0;
