@@ -116,7 +116,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void OnAbout();              // 57664
   void OnMakeExe();            // 33107
   void OnRecentFile(int entry);
-  bool OpenConfiguration(const std::string& path);
+  // Opens the file as the configuration; false when it was not opened, and then *readFailed says
+  // whether that was because the file could not be read (the user has been told why).
+  bool OpenConfiguration(const std::string& path, bool* readFailed = nullptr);
   void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
   // The internal clipboard of groups, panels, frames and buttons.
   InternalClipboard& Clipboard() { return clipboard_; }
