@@ -11,10 +11,12 @@
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -551,10 +553,52 @@ void CEditorApp::OnSelectGallery() {
   if (visible) ShowGallery(true);
 }
 
+namespace {
+
+// The desktop's viewer for the help file, run without waiting for it; `ended` gets its exit status.
+class CHelpViewerProcess : public wxProcess {
+ public:
+  explicit CHelpViewerProcess(std::function<void(int)> ended) : ended_(std::move(ended)) {}
+  void OnTerminate(int, int status) override {
+    ended_(status);
+    delete this;
+  }
+
+ private:
+  std::function<void(int)> ended_;
+};
+
+}  // namespace
+
 void CEditorApp::OnHelp() {
   std::string path = DataDir() + "/help/KestroEdit.html";
   if (auto location = store_->GetString(settingsKey_, "HelpLocation")) path = *location;
-  wxLaunchDefaultApplication(ToolkitPath(path));  // failures are not reported
+  // The help is shown by the viewer the desktop opens such files with (xdg-open). Where there is
+  // none, or it cannot show the file, the user is told so once in a run; later presses stay quiet.
+  const auto tell = [this, path](const std::string& why) {
+    if (helpShortfallTold_ || exited_) return;
+    helpShortfallTold_ = true;
+    gui::AskQuestion(mainFrame_,
+                     WxText("KestroEdit Help cannot be shown: " + why + ".\nThe help is the file " + path +
+                            "; open it in a web browser."),
+                     "KestroEdit", wxOK | wxICON_INFORMATION);
+  };
+  wxString opener;
+  wxString searchPath;
+  if (!wxGetEnv("PATH", &searchPath) || !wxFindFileInPath(&opener, searchPath, "xdg-open")) {
+    tell("no help viewer is installed (there is no xdg-open)");
+    return;
+  }
+  auto* process = new CHelpViewerProcess([tell](int status) {
+    if (status == 0) return;
+    tell(status == 2 ? "the file does not exist" : "no help viewer could open it");
+  });
+  const wxCharBuffer program = opener.fn_str();
+  const char* argv[] = {program.data(), path.c_str(), nullptr};
+  if (wxExecute(argv, wxEXEC_ASYNC, process) <= 0) {
+    delete process;
+    tell("the help viewer could not be started");
+  }
 }
 
 void CEditorApp::OnAbout() {

@@ -190,6 +190,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // questions and progress window are not covered by it.
   bool openingStartFile_ = false;
   bool exited_ = false;
+  // Whether the user has been told that the help cannot be shown (once in a run).
+  bool helpShortfallTold_ = false;
   bool updateFiles_ = false;
   std::vector<std::string> updateNames_, updatePaths_;
   std::vector<wxBrush> greyBrushes_, colourBrushes_;
