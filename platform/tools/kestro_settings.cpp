@@ -14,6 +14,9 @@
 //   kestro-settings root                   print the folder that holds the keys
 //   kestro-settings --help                 the usage, on standard output
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -144,6 +147,10 @@ int main(int argc, char** argv) {
     std::string text;
     if (!ReadProfileFile(target, &text, &error)) {
       std::cerr << "kestro-settings: " << error << "\n";
+      return 1;
+    }
+    if (struct stat st {}; ::stat(target.c_str(), &st) != 0 && errno == ENOENT) {
+      std::cerr << "kestro-settings: " << target << " does not exist: there is no entry to remove\n";
       return 1;
     }
     if (!RemoveProfileString(target, argv[3], argv[4], &removed, &error)) {

@@ -3,9 +3,11 @@
 // cases where the old way of saving or replacing lost data.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -532,6 +534,84 @@ TEST(Document, AnOpenShowsItsTreeInAViewMadeBeforeTheReadAndKeepsTheAbsolutePath
     EXPECT_EQ(tree.ChildTexts(controller.devicesRoot()), (std::vector<std::string>{"-+TV"}));
   }
   EXPECT_EQ(world.host.mergeQuestions, 1);
+  std::filesystem::current_path(before);
+}
+
+// A file that cannot be read as a configuration is reported with the reason, the system's or the
+// reader's, and the open counts as a failed read (a recent-file entry then goes); a question the
+// user declines is no failed read.
+TEST(Document, AFileThatCannotBeReadIsReportedWithItsReason) {
+  DocWorld world(kRowZandor);
+  const std::string folder = world.dir.File("folder.kvf");
+  std::filesystem::create_directory(folder);
+  const std::string fifo = world.dir.File("fifo.kvf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = CopyFixture(world, "rich_60301.kvf", "locked.kvf");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const std::string large = world.dir.File("large.kvf");
+  WriteFileBytes(large, {});
+  ASSERT_EQ(::truncate(large.c_str(), 64 * 1024 * 1024 + 1), 0);
+  struct Case {
+    std::string path, reason;
+  };
+  std::vector<Case> cases = {{folder, "it is a folder"},
+                             {fifo, "it is not a regular file"},
+                             {world.dir.File("missing.kvf"), "No such file or directory"},
+                             {large, "it is larger than 67108864 bytes"}};
+  if (::geteuid() == 0) {
+    std::cout << "[ SKIPPED  ] the unreadable-file row: root reads a file of mode 000" << std::endl;
+  } else {
+    cases.push_back({locked, "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    world.host.messages.clear();
+    auto* doc = new TestDocument;
+    EXPECT_FALSE(doc->OnOpenDocument(c.path));
+    EXPECT_TRUE(doc->ReadFailed());
+    delete doc;
+    EXPECT_EQ(world.host.MessageTexts(), (std::vector<std::string>{"Cannot open the file " + c.path + ": " + c.reason}));
+  }
+  // With a configuration open, Cancel at the merge question is no failed read.
+  TestDocument* open = world.Open(CopyFixture(world, "rich_60301.kvf", "open.kvf"));
+  ASSERT_NE(open, nullptr);
+  world.host.messages.clear();
+  world.host.mergeAnswer = Answer::Cancel;
+  auto* doc = new TestDocument;
+  EXPECT_FALSE(doc->OnOpenDocument(fifo));
+  EXPECT_FALSE(doc->ReadFailed());
+  delete doc;
+  EXPECT_TRUE(world.host.messages.empty());
+  EXPECT_EQ(KVFDocument::GetCurrentDocument(), open);
+}
+
+// The document keeps its file under a name whose folder is the one the file system means: ".." and
+// a linked folder resolved (a textual clean-up of "link/.." would name another folder), while a
+// linked file keeps the link's own name.
+TEST(Document, TheKeptPathNamesTheFolderAsTheFileSystemDoes) {
+  DocWorld world(kRowZandor);
+  const std::string root = std::filesystem::canonical(world.dir.path()).string();
+  std::filesystem::create_directories(root + "/q/sub/deep");
+  CopyFixture(world, "rich_60301.kvf", "q/x.kvf");
+  CopyFixture(world, "rich_60301.kvf", "q/sub/y.kvf");
+  std::filesystem::create_directory_symlink(root + "/q/sub/deep", root + "/linked");
+  std::filesystem::create_symlink(root + "/q/x.kvf", root + "/q/sub/link.kvf");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root + "/q/sub");
+  world.host.mergeAnswer = Answer::Replace;
+  world.host.revertAnswer = true;
+  const std::pair<std::string, std::string> cases[] = {
+      {"../x.kvf", root + "/q/x.kvf"},
+      {"./../sub/y.kvf", root + "/q/sub/y.kvf"},
+      {root + "/linked/../y.kvf", root + "/q/sub/y.kvf"},
+      {"link.kvf", root + "/q/sub/link.kvf"},
+  };
+  for (const auto& [named, kept] : cases) {
+    SCOPED_TRACE(named);
+    TestDocument* doc = world.Open(named);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), kept);
+  }
   std::filesystem::current_path(before);
 }
 

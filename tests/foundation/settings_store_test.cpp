@@ -284,6 +284,25 @@ TEST(SettingsTool, HelpAndBadValues) {
   EXPECT_EQ(test::RunProgram({tool}, "", &out), 2) << "no command: the usage, as an error";
 }
 
+// remove-profile says which of the two it met: a profile file that is not there, or one without the entry;
+// neither makes a file.
+TEST(SettingsTool, RemoveProfileSaysWhetherTheFileOrTheEntryIsMissing) {
+  const std::string tool = std::string(KESTRO_BINARY_DIR) + "/platform/kestro-settings";
+  test::TempDir dir;
+  test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+  const std::string file = FileSettingsStore::DefaultRoot() + "/nothere.ini";
+  std::string out;
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" remove-profile nothere.ini fonts 1 2>&1", tool}, "", &out), 1);
+  EXPECT_EQ(out, "kestro-settings: " + file + " does not exist: there is no entry to remove\n");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::filesystem::create_directories(FileSettingsStore::DefaultRoot());
+  const std::string text = "[fonts]\n2=Arial\n";
+  test::WriteFileBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+  out.clear();
+  EXPECT_EQ(test::RunProgram({"sh", "-c", "\"$0\" remove-profile nothere.ini fonts 1 2>&1", tool}, "", &out), 1);
+  EXPECT_EQ(out, "kestro-settings: no entry 1 in [fonts] of " + file + "\n");
+}
+
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A key file holding a large text value and "Keep", such that one more value "Ports" of

@@ -2,7 +2,7 @@
 # A configuration named on the command line by a name in Latin-1 bytes (x_<e9>t<e9>.kvf, not UTF-8),
 # under LC_ALL=C and under LC_ALL=C.UTF-8 (where the toolkit cannot take the name as text), in each
 # program that takes one:
-#   - KestroEdit FILE: the title names the file; one edit (the macro group renamed with F2) and
+#   - KestroEdit FILE: the title names the file, and no output says that it "will be ignored"; one edit (the macro group renamed with F2) and
 #     Ctrl+S write that file (its macro group is then "Carried", read by the record reader);
 #   - KestroEdit -d FILE: the simulated remote receives that file (the same bytes but the date of
 #     writing and the checksum);
@@ -72,6 +72,8 @@ for locale in C C.UTF-8; do
       shot "no-rename-$locale"; fail "$locale: F2 opened no rename dialog"
     fi
     quit_editor "$main"
+    # The toolkit is not told of the name it could not take as text, so it says nothing about it.
+    grep -F "will be ignored" "$work/editor.log" && fail "$locale: the editor's output says the name will be ignored"
   else
     shot "not-opened-$locale"
     fail "$locale: KestroEdit did not open the file"
@@ -101,6 +103,7 @@ for locale in C C.UTF-8; do
     stamp=$(file_stamp "$file")
     LC_ALL=$locale "$build/tests/programs/$step" add "$file" >"$out/$step-$locale.log" 2>&1 ||
       fail "$locale $step: the emulator's ADD failed (see $step-$locale.log)"
+    grep -F "will be ignored" "$out/$step-$locale.log" && fail "$locale $step: the output says the name will be ignored"
     [ "$(file_stamp "$file")" != "$stamp" ] || fail "$locale $step: the emulator did not save $file"
   done
 done

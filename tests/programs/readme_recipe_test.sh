@@ -17,6 +17,7 @@
 #     line, typed as printed, brings the value of the defaults file back and the download runs;
 #   - the same user without "Font0" (removed by kestro-settings): the output says it is missing and
 #     gives the install line alone, which, typed as printed, brings it back, and the download runs;
+#   - the simulated remote's --help example takes the remote's process and ends it as the recipe does;
 #   - "kill $!" typed right after the remote's start: the remote ends and removes its link and lock file,
 #     also in a shell that already runs another job (as after an earlier run of the recipe), which stays.
 # The lines are read from README.md itself, so the README and this test cannot drift apart.
@@ -52,6 +53,12 @@ install_line=$(grep -E '^\./install/bin/kestro-settings install install/share/ke
 profile_line=$(grep -E '^\./install/bin/kestro-settings install-profile install/share/kestro/settings/\*\.ini$' <<<"$user_lines")
 [ -n "$install_line" ] && [ -n "$profile_line" ] ||
   fail "README.md: no lines making a user's settings in its Set up: '$user_lines'"
+# The simulated remote's own example ends the remote as the recipe does, never by a job spec, which the
+# README warns may name another job.
+help=$("$build/tests/kestro-simremote" --help)
+grep -qxF "  $pid_line" <<<"$help" && grep -qxF "  $kill_line" <<<"$help" ||
+  fail "kestro-simremote --help: its example does not take the remote's process as the README does ('$pid_line', '$kill_line'): $help"
+grep -qE 'kill %[^ ]* ends' <<<"$help" && fail "kestro-simremote --help ends the remote by a job spec: $(grep 'kill %' <<<"$help")"
 [ $failures -eq 0 ] || end_test
 
 # ---- A clone's layout and a fresh user's settings ----

@@ -89,9 +89,12 @@ constexpr char kHelp[] =
     "Example (both the editor and a self-downloading program accept it):\n"
     "  kestro-simremote --link \"$XDG_RUNTIME_DIR/kestro-remote\" --save \"$XDG_RUNTIME_DIR/got.kvf\" \\\n"
     "                   --config tests/fixtures/kvf/rich_60301.kvf &\n"
+    "  remote=$!\n"
     "  KESTRO_PORTS=\"$XDG_RUNTIME_DIR/kestro-remote\" KestroEdit tests/fixtures/kvf/rich_60301.kvf\n"
-    "  (then Tools > Download to RC device writes got.kvf, Upload from RC device gets the --config file;\n"
-    "  kill %?kestro-simremote ends the remote; exit leaves it running)\n";
+    "  kill $remote\n"
+    "  (Tools > Download to RC device writes got.kvf, Upload from RC device gets the --config file;\n"
+    "  kill $remote ends this remote, where a job spec such as %1 or %?kestro-simremote may name another\n"
+    "  job or none; exit leaves it running)\n";
 
 int Usage(bool asked) {
   if (asked) {

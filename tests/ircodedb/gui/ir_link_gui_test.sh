@@ -21,7 +21,12 @@
 #                     dialog; after it a click on the sheet's Test IR sends and stops again;
 #   missing-database  the IR code database setting names a file that does not exist (in an existing
 #                     folder, in a missing one): the box that opens with the dialog says that it does
-#                     not exist; a damaged file is said to be damaged.
+#                     not exist; a damaged file is said to be damaged;
+#   readme            the README's learning recipe, its remote and editor lines read from README.md,
+#                     with the settings the install step makes: the model question's OK gives
+#                     Quorin, the dialog first says the database does not exist, Learn IR ends with
+#                     "Learning completed successfully", the code's label becomes "LEARNED", and
+#                     "View IR >>" shows the learned record's words.
 # What the remote took is read from its log (kestro-simremote --log-commands), the boxes' texts
 # from the labels the editor gave them (libkestro-label-log). Screenshots in the output folder.
 #   ir_link_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR ROW
@@ -239,12 +244,87 @@ damaged|$work/files/damaged.mdb|cannot be read: it is damaged
 EOF
 }
 
+# The label button, View IR >> and the code's field below OK and Cancel once it shows, in the IR code
+# dialog (from its top-left corner).
+label_x=210 label_y=449 view_x=72 view_y=494 code_x=200 code_y=640
+
+# The README's learning recipe (section "IR codes: databases and learning"): its remote and editor
+# lines, read from README.md, run with settings as the install step makes them (no family chosen, no
+# database), and what the README says the user meets on the way.
+row_readme() {
+  local readme=$fixtures/../../README.md recipe sim_line editor_line learn_file file code naming named size deadline
+  recipe=$(awk '/^## IR codes: databases and learning/ { inside = 1; next }
+                /^## / { inside = 0 }
+                inside && /^    [^ #]/ { sub(/^    /, ""); sub(/[ ]+#.*$/, ""); print }' "$readme")
+  sim_line=$(grep -E '^build/tests/kestro-simremote --link "\$XDG_RUNTIME_DIR/kestro-remote" --learn [^ ]+ &$' <<<"$recipe")
+  editor_line=$(grep -E '^\./install/bin/KestroEdit tests/fixtures/[^ ]+\.kvf$' <<<"$recipe")
+  if [ -z "$sim_line" ] || [ -z "$editor_line" ]; then
+    fail "README.md: no remote or editor line in its learning recipe: $recipe"
+    return
+  fi
+  # What the row meets on the way, each said by the recipe's text.
+  local text said
+  text=$(awk '/^## IR codes: databases and learning/ { inside = 1; next } /^## / { inside = 0 } inside' "$readme" | tr -s ' \n' ' ')
+  for said in '"Select Configuration"' 'Quorin is preselected: press OK' 'it does not exist (OK)' \
+              '"Learning completed successfully"' 'label becomes "LEARNED"' '"View IR >>" shows the learned code'; do
+    grep -qF "$said" <<<"$text" || fail "README.md: its learning recipe does not say $said"
+  done
+  learn_file=$(sed -E 's/^.* --learn tests\/fixtures\/([^ ]+) &$/\1/' <<<"$sim_line")
+  file=${editor_line#./install/bin/KestroEdit tests/fixtures/}
+  # The editor's settings as the install step leaves them: no family chosen, no IR code database.
+  ir_settings "$work/files/absent.mdb"
+  XDG_CONFIG_HOME=$cfg "$settings" remove "$key" Default_Type || fail "kestro-settings remove"
+  XDG_CONFIG_HOME=$cfg "$settings" remove "$key" "IR Location" || fail "kestro-settings remove"
+  cp "$fixtures/$file" "$work/files/rich_20001.kvf" || { fail "README: the recipe's file $file is not rich_20001.kvf's"; return; }
+  start_link_sim --learn "$fixtures/$learn_file"
+  # The model question (OK takes Quorin, which the title then names), then the sheet of Power.
+  open_power_sheet || { fail "no sheet for Power after the model question's OK (Quorin)"; return; }
+  : >"$KESTRO_LABEL_LOG"
+  open_tv_on_click
+  # Without a database: the box that says so, then the dialog.
+  if box=$(wait_box); then
+    label_text | grep -qF "does not exist" || fail "the box before the IR code dialog says: $(label_text)"
+    answer "$box" Return || fail "the missing-database box stayed"
+  else
+    fail "no box about the missing database"
+  fi
+  wait_ir_dialog || { fail "no IR code dialog for [C] TV On"; return; }
+  : >"$KESTRO_LABEL_LOG"
+  learn_ir click 1
+  learning_box_says "$learned_sentence" "Learn IR" learned || return
+  # The code's label, as the label button's own dialog ("IR Code Label") gives it to edit.
+  xdotool mousemove $((dx + label_x)) $((dy + label_y)) click 1
+  if naming=$(wait_window '^IR Code Label$' 60); then
+    named=$(field_text "$naming")
+    [ "$named" = LEARNED ] || fail "the learned code's label is '$named', not LEARNED"
+    answer "$naming" Escape || fail "the label dialog stayed after Escape"
+  else
+    fail "the label button opened no label dialog"
+  fi
+  # View IR >> shows the code: the fixture's record as its words, in hex (00 00 00 6d 00 02 00 01 ...).
+  size=$(window_size "$dialog")
+  xdotool mousemove $((dx + view_x)) $((dy + view_y)) click 1
+  deadline=$((SECONDS + $(limit 60)))
+  while [ "$(window_size "$dialog")" = "$size" ] && waiting "$deadline" "$(limit 60)" "View IR >> to show the code"; do
+    sleep 0.05
+  done
+  shot view-ir
+  xdotool mousemove $((dx + code_x)) $((dy + code_y)) click 1
+  code=$(field_text "$dialog" | tr -s ' \n' ' ')
+  [ "${code# }" = "0000 006d 0002 0001 0158 00ac 0016 0041 0016 05e3" ] ||
+    fail "View IR >> shows '$code', not the learned record"
+  answer "$dialog" Escape || fail "the IR code dialog stayed after Escape"
+  answer "$sheet" Escape || fail "the sheet stayed after Escape"
+  exit_editor "after the README's learning"
+}
+
 case $row in
   relearn) row_relearn ;;
   held-test) row_held_test ;;
   sheet-test-tabs) row_sheet_test_tabs ;;
   sheet-test-set-ir) row_sheet_test_set_ir ;;
   missing-database) row_missing_database ;;
+  readme) row_readme ;;
   *) echo "unknown row $row"; exit 2 ;;
 esac
 stop_sim

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -36,13 +37,38 @@ KVFClock g_clock;
 
 bool ValidSection(int s) { return s >= 0 && s < KVFDocument::kSections; }
 
-// A regular file that can be opened for reading; its size.
-bool OpenableFile(const std::string& path, uint64_t* size) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (::access(path.c_str(), R_OK) != 0) return false;
-  if (size) *size = static_cast<uint64_t>(st.st_size);
-  return true;
+// A regular file that can be opened for reading and is not larger than any configuration file: its
+// size; else false and, in *reason, why not, as the user is told.
+bool OpenableFile(const std::string& path, uint64_t* size, std::string* reason = nullptr) {
+  uint64_t bytes = 0;
+  std::string error;
+  platform::ReadRefusal why = platform::ReadRefusal::kNone;
+  const int fd = platform::OpenRegularFile(path, &bytes, &error, &why);
+  std::string text;
+  if (fd >= 0) {
+    ::close(fd);
+    if (bytes <= CKVFData::kMaxFileBytes) {
+      if (size) *size = bytes;
+      return true;
+    }
+    text = "it is larger than " + std::to_string(CKVFData::kMaxFileBytes) + " bytes";
+  } else if (why == platform::ReadRefusal::kNotRegular) {
+    struct stat st {};
+    text = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+  } else {
+    // The platform's text names the path first; the system's reason follows it.
+    for (const char* what : {"cannot open ", "cannot read "}) {
+      const std::string prefix = what + path + ": ";
+      if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
+    }
+    text = error;
+  }
+  if (reason) *reason = text;
+  return false;
+}
+
+void ReportUnopenable(const std::string& path, const std::string& reason) {
+  if (g_host) g_host->ShowMessage(0, "Cannot open the file " + path + ": " + reason, IDocumentHost::Icon::Warning);
 }
 
 }  // namespace
@@ -299,13 +325,25 @@ bool KVFDocument::FailOpen(KVFDocument* current) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
+  if (path.empty()) return path;
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.string();
+  if (ec) return path;
+  // The folder as the file system names it ("..", "." and linked folders resolved, which a textual
+  // clean-up would get wrong under a linked folder); the name itself is kept, so that a linked file
+  // stays the link the user chose.
+  const std::filesystem::path name = absolute.filename();
+  if (name.empty() || name == "." || name == "..") return absolute.string();
+  char* folder = ::realpath(absolute.parent_path().c_str(), nullptr);
+  if (!folder) return absolute.string();
+  std::string result = folder;
+  std::free(folder);
+  if (result.empty() || result.back() != '/') result += '/';
+  return result + name.string();
 }
 
 bool KVFDocument::OnOpenDocument(const std::string& named) {
+  m_bReadFailed = false;
   // The configuration keeps its file for later saves, the recent files and the revert question:
   // by the name that means the same file from any working folder.
   const std::string path = AbsolutePath(named);
@@ -356,8 +394,10 @@ bool KVFDocument::OnOpenDocument(const std::string& named) {
   m_bSerialized = false;
   DeleteContents();
   uint64_t size = 0;
-  if (!OpenableFile(path, &size)) {
-    if (g_host) g_host->ShowMessage(0, "Cannot open the file " + path, IDocumentHost::Icon::Warning);
+  std::string reason;
+  if (!OpenableFile(path, &size, &reason)) {
+    ReportUnopenable(path, reason);
+    m_bReadFailed = true;
     return FailOpen(current);
   }
   if (size > 0) Serialize(false, path);
@@ -384,6 +424,7 @@ bool KVFDocument::OnOpenDocument(const std::string& named) {
     return true;
   }
   if (!m_bSerialized && g_host) g_host->ShowMessage(kStrNotValid, StringText(kStrNotValid), IDocumentHost::Icon::Warning);
+  m_bReadFailed = true;
   return failRead();
 }
 

@@ -9,11 +9,14 @@
 #include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -41,18 +44,71 @@ namespace kestro::app {
 
 namespace {
 
-// The document manager: four recent files under the editor's own command ids, and every path opened
-// through the configuration template.
+// A recent file's label in the File menu: its number as the mnemonic, then the file's name, or its
+// whole path when its folder is not the first entry's. A "&" shows as itself, and a control
+// character (a TAB would start an accelerator) by its escape.
+wxString RecentFileLabel(size_t index, const wxString& path, const wxString& firstFolder) {
+  const wxFileName name(path);
+  const wxString shown = name.GetPath() == firstFolder ? name.GetFullName() : path;
+  wxString label = wxString::Format("&%zu ", index + 1);
+  for (const wxUniChar c : shown) {
+    if (c == '&') label += "&&";
+    else if (c == '\t') label += "\\t";
+    else if (c == '\n') label += "\\n";
+    else if (c < 0x20 || c == 0x7f) label += wxString::Format("\\x%02X", static_cast<unsigned>(c.GetValue()));
+    else label += c;
+  }
+  return label;
+}
+
+// The recent-file list: four entries under the editor's own command ids, labelled by the editor.
+class CRecentFileHistory : public wxFileHistory {
+ public:
+  CRecentFileHistory() : wxFileHistory(kRecentFileCount, kCmdRecentFirst) {}
+  void AddFileToHistory(const wxString& file) override {
+    const int at = m_fileHistory.Index(file);
+    if (at != wxNOT_FOUND) m_fileHistory.RemoveAt(static_cast<size_t>(at));
+    m_fileHistory.Insert(file, 0);
+    while (m_fileHistory.size() > m_fileMaxFiles) m_fileHistory.RemoveAt(m_fileHistory.size() - 1);
+    AddFilesToMenu();
+  }
+  void RemoveFileFromHistory(size_t i) override {
+    if (i >= m_fileHistory.size()) return;
+    m_fileHistory.RemoveAt(i);
+    AddFilesToMenu();
+  }
+  void UseMenu(wxMenu* menu) override {
+    wxFileHistory::UseMenu(menu);
+    AddFilesToMenu(menu);
+  }
+  void AddFilesToMenu() override {
+    for (wxObjectList::compatibility_iterator node = m_fileMenus.GetFirst(); node; node = node->GetNext())
+      AddFilesToMenu(static_cast<wxMenu*>(node->GetData()));
+  }
+  // The menu's entries are made anew, each with the label of its path.
+  void AddFilesToMenu(wxMenu* menu) override {
+    for (int id = GetBaseId(); id < GetBaseId() + static_cast<int>(m_fileMaxFiles); ++id)
+      if (menu->FindItem(id)) menu->Destroy(id);
+    const wxString firstFolder = m_fileHistory.empty() ? wxString() : wxFileName(m_fileHistory[0]).GetPath();
+    for (size_t i = 0; i < m_fileHistory.size(); ++i)
+      menu->Append(GetBaseId() + static_cast<int>(i), RecentFileLabel(i, m_fileHistory[i], firstFolder));
+  }
+};
+
+// The document manager: the editor's recent-file list, and every path opened through the
+// configuration template.
 class CEditorDocManager : public wxDocManager {
  public:
-  // The class library opens a recent-file entry on its own, a way around the one open that asks the
-  // document's questions and shows the tree: its entries are this program's command.
-  CEditorDocManager() {
+  // The class library's constructor makes its file history before this class's own way of making
+  // it is in place: it is made here. Its entries are this program's command: the class library's
+  // own open of a recent file goes around the one open that asks the document's questions.
+  CEditorDocManager() : wxDocManager(0, false) {
+    Initialize();
     Bind(
         wxEVT_MENU, [](wxCommandEvent& event) { wxGetApp().OnRecentFile(event.GetId() - kCmdRecentFirst); },
         kCmdRecentFirst, kCmdRecentFirst + kRecentFileCount - 1);
   }
-  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFileCount, kCmdRecentFirst); }
+  wxFileHistory* OnCreateFileHistory() override { return new CRecentFileHistory; }
   wxDocTemplate* FindTemplateForPath(const wxString&) override { return kvfTemplate; }
   wxString MakeNewDocumentName() override { return "Untitled"; }
   wxDocTemplate* kvfTemplate = nullptr;
@@ -439,7 +495,8 @@ void CEditorApp::OnOpenConfiguration() {
   OpenConfiguration(FileSystemPath(dlg.GetPath()));
 }
 
-bool CEditorApp::OpenConfiguration(const std::string& path) {
+bool CEditorApp::OpenConfiguration(const std::string& path, bool* readFailed) {
+  if (readFailed) *readFailed = false;
   if (!docManager_ || !kvfTemplate_) return false;
   // The document reads the file before it gets a window: the merge, replace and revert questions
   // and a failed read leave the open configuration and its tree as they were.
@@ -447,6 +504,7 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
   doc->SetDocumentTemplate(kvfTemplate_);
   doc->SetDocumentName(kvfTemplate_->GetDocumentName());
   if (!doc->OnOpenDocument(ToolkitPath(path))) {
+    if (readFailed) *readFailed = doc->ReadFailed();
     delete doc;
     RefreshTitle();
     return false;
@@ -466,14 +524,16 @@ bool CEditorApp::OpenConfiguration(const std::string& path) {
 void CEditorApp::OnRecentFile(int entry) {
   wxFileHistory* history = docManager_->GetFileHistory();
   if (!history || entry < 0 || entry >= static_cast<int>(history->GetCount())) return;
-  const std::string path = FileSystemPath(history->GetHistoryFile(entry));
-  if (!OpenConfiguration(path)) {
-    // The entry that could not be opened leaves the list.
-    for (size_t i = 0; i < history->GetCount(); ++i) {
-      if (FileSystemPath(history->GetHistoryFile(i)) == path) {
-        history->RemoveFileFromHistory(i);
-        break;
-      }
+  const wxString chosen = history->GetHistoryFile(entry);
+  bool readFailed = false;
+  const bool opened = OpenConfiguration(FileSystemPath(chosen), &readFailed);
+  // An entry whose file could not be read leaves the list (a declined question keeps it); one the
+  // open now names otherwise (a folder resolved) is kept under that name alone.
+  if (!readFailed && !opened) return;
+  for (size_t i = opened ? 1 : 0; i < history->GetCount(); ++i) {
+    if (history->GetHistoryFile(i) == chosen) {
+      history->RemoveFileFromHistory(i);
+      break;
     }
   }
 }
@@ -494,10 +554,52 @@ void CEditorApp::OnSelectGallery() {
   if (visible) ShowGallery(true);
 }
 
+namespace {
+
+// The desktop's viewer for the help file, run without waiting for it; `ended` gets its exit status.
+class CHelpViewerProcess : public wxProcess {
+ public:
+  explicit CHelpViewerProcess(std::function<void(int)> ended) : ended_(std::move(ended)) {}
+  void OnTerminate(int, int status) override {
+    ended_(status);
+    delete this;
+  }
+
+ private:
+  std::function<void(int)> ended_;
+};
+
+}  // namespace
+
 void CEditorApp::OnHelp() {
   std::string path = DataDir() + "/help/KestroEdit.html";
   if (auto location = store_->GetString(settingsKey_, "HelpLocation")) path = *location;
-  wxLaunchDefaultApplication(ToolkitPath(path));  // failures are not reported
+  // The help is shown by the viewer the desktop opens such files with (xdg-open). Where there is
+  // none, or it cannot show the file, the user is told so once in a run; later presses stay quiet.
+  const auto tell = [this, path](const std::string& why) {
+    if (helpShortfallTold_ || exited_) return;
+    helpShortfallTold_ = true;
+    gui::AskQuestion(mainFrame_,
+                     WxText("KestroEdit Help cannot be shown: " + why + ".\nThe help is the file " + path +
+                            "; open it in a web browser."),
+                     "KestroEdit", wxOK | wxICON_INFORMATION);
+  };
+  wxString opener;
+  wxString searchPath;
+  if (!wxGetEnv("PATH", &searchPath) || !wxFindFileInPath(&opener, searchPath, "xdg-open")) {
+    tell("no help viewer is installed (there is no xdg-open)");
+    return;
+  }
+  auto* process = new CHelpViewerProcess([tell](int status) {
+    if (status == 0) return;
+    tell(status == 2 ? "the file does not exist" : "no help viewer could open it");
+  });
+  const wxCharBuffer program = opener.fn_str();
+  const char* argv[] = {program.data(), path.c_str(), nullptr};
+  if (wxExecute(argv, wxEXEC_ASYNC, process) <= 0) {
+    delete process;
+    tell("the help viewer could not be started");
+  }
 }
 
 void CEditorApp::OnAbout() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestro/app/command_line.h"
 #include "kestro/app/gui/bitmap_dialogs.h"
@@ -16,6 +17,7 @@
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/kvf_doc.h"
 #include "kestro/common/program_options.h"
+#include "kestro/gui/file_names.h"
 #include "kestro/ircodedb/gui/add_ir_dlg.h"
 #include "kestro/model/dov_action.h"
 #include "kestro/model/dov_button.h"
@@ -112,7 +114,9 @@ int main(int argc, char** argv) {
         [](int n) { return wxGetApp().GetDeviceFont(n); });
   });
   kestro::app::CEditorApp::KeepArguments(argc, argv);
-  const int status = wxEntry(argc, argv);
+  std::vector<char*> toolkitArgs = kestro::gui::ToolkitArguments(argc, argv);
+  int toolkitArgc = static_cast<int>(toolkitArgs.size()) - 1;
+  const int status = wxEntry(toolkitArgc, toolkitArgs.data());
   // Download mode ends with the transfer's outcome: 0 after a successful download.
   const std::optional<int> download = kestro::app::CEditorApp::DownloadExitStatus();
   const int exitStatus = download ? *download : status;

@@ -8,6 +8,7 @@
 #include <wx/strconv.h>
 
 #include <string>
+#include <vector>
 
 namespace kestro::gui {
 
@@ -20,5 +21,17 @@ inline std::string FileSystemPath(const wxString& path) {
 
 // A path's bytes as the toolkit shows and takes them (FileSystemPath gives them back unchanged).
 inline wxString ToolkitPath(const std::string& path) { return wxString(path.c_str(), wxConvFile); }
+
+// The command line for the toolkit's start-up: without the arguments it cannot take as text in the
+// locale's encoding (a Latin-1 file name under a UTF-8 locale), which it would leave out after a
+// warning on the output. The programs read their file names from the arguments the system gave.
+// The vector ends with the null pointer the toolkit expects after the last argument.
+inline std::vector<char*> ToolkitArguments(int argc, char** argv) {
+  std::vector<char*> kept;
+  for (int i = 0; i < argc; ++i)
+    if (i == 0 || wxConvLocal.cMB2WC(argv[i]).data()) kept.push_back(argv[i]);
+  kept.push_back(nullptr);
+  return kept;
+}
 
 }  // namespace kestro::gui

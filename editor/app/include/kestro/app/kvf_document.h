@@ -172,9 +172,12 @@ class KVFDocument : public IConfigurationScope {
   // Opens a file into this newly created document (open command, dropped file, upload), with the
   // merge, replace and revert questions when a configuration with content is current. True when
   // this document now holds the file and is current; it then carries the format id and capability
-  // word of the model the read settled on, its path is the file's absolute path as the working
-  // folder named it at the open, and its views show the file's whole tree.
+  // word of the model the read settled on, its path is the file's absolute path, its folder resolved
+  // as the file system names it (AbsolutePath), and its views show the file's whole tree.
   bool OnOpenDocument(const std::string& path);
+  // The last OnOpenDocument failed because the file could not be opened or read (not because a
+  // question was declined): the message has said why.
+  bool ReadFailed() const { return m_bReadFailed; }
   // Writes the configuration to `path`; with `exporting`, in the conversion target's format, and
   // the document's path, title and modified flag stay as they were (unless the export replaced the
   // document's own file with another format: it is then marked modified). A read-only file asks for
@@ -259,6 +262,7 @@ class KVFDocument : public IConfigurationScope {
   // Set for the length of EncodeExport: the bytes are encoded and no file is written.
   bool m_bEncodeOnly = false;
   bool m_bCloseApproved = false;
+  bool m_bReadFailed = false;
   // The format id of the file the configuration was read from when that is not the configuration's
   // own format (0 otherwise, and once the configuration's own format was written there or the
   // configuration took another file).
@@ -289,9 +293,10 @@ bool SameFile(const std::string& a, const std::string& b);
 bool WritesOverConfiguration(const std::string& path, const std::string& configurationPath);
 // The same rule against the open configuration (KVFDocument::GetCurrentDocument()).
 bool WritesOverOpenConfiguration(const std::string& path);
-// The path as the working folder names it now, for a path kept for later: an absolute path as it
-// is, a relative one after the working folder (links and "..", as the file system would meet
-// them, left in place); the path as it is when the working folder cannot be read.
+// The path as it is kept for later (recent files, saves): absolute, its folder resolved as the file
+// system names it (no "..", "." or linked folder left), its last name as given (a linked file stays
+// the link); absolute but unresolved when the folder cannot be resolved, the path as it is when the
+// working folder cannot be read.
 std::string AbsolutePath(const std::string& path);
 
 }  // namespace kestro::app

@@ -170,7 +170,9 @@ int RunEmulator(int argc, char** argv) {
   if (!std::getenv("GDK_BACKEND") && std::getenv("DISPLAY")) setenv("GDK_BACKEND", "x11", 1);
   for (int i = 0; i < argc; ++i) g_rawArgs.emplace_back(argv[i]);
   if (argc > 0) SetColourFamilyFromProgramPath(argv[0]);
-  const int code = wxEntry(argc, argv);
+  std::vector<char*> toolkitArgs = gui::ToolkitArguments(argc, argv);
+  int toolkitArgc = static_cast<int>(toolkitArgs.size()) - 1;
+  const int code = wxEntry(toolkitArgc, toolkitArgs.data());
   if (IrWorkerAbandoned()) {
     // The IR worker may still be inside the link library: end without running static destructors.
     std::fflush(nullptr);

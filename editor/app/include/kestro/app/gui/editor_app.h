@@ -116,7 +116,9 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void OnAbout();              // 57664
   void OnMakeExe();            // 33107
   void OnRecentFile(int entry);
-  bool OpenConfiguration(const std::string& path);
+  // Opens the file as the configuration; false when it was not opened, and then *readFailed says
+  // whether that was because the file could not be read (the user has been told why).
+  bool OpenConfiguration(const std::string& path, bool* readFailed = nullptr);
   void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
   // The internal clipboard of groups, panels, frames and buttons.
   InternalClipboard& Clipboard() { return clipboard_; }
@@ -188,6 +190,8 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   // questions and progress window are not covered by it.
   bool openingStartFile_ = false;
   bool exited_ = false;
+  // Whether the user has been told that the help cannot be shown (once in a run).
+  bool helpShortfallTold_ = false;
   bool updateFiles_ = false;
   std::vector<std::string> updateNames_, updatePaths_;
   std::vector<wxBrush> greyBrushes_, colourBrushes_;
