@@ -84,6 +84,7 @@ for row in group:daemon:users:2775:daemon:users:664 sticky:root:root:1777:daemon
   fi
   shot "$name-deleted"
   # Ctrl+S: the title loses its mark once the file is saved; a refusal shows a box.
+  said=$(wc -l <"$labels")
   press "$main" ctrl+s
   saved=
   deadline=$((SECONDS + $(limit 60)))
@@ -94,7 +95,7 @@ for row in group:daemon:users:2775:daemon:users:664 sticky:root:root:1777:daemon
     fi
     if box=$(message_box 0); then
       sleep 0.3; shot "$name-refused"
-      fail "$name: Ctrl+S was refused: $(paste -sd' ' "$labels")"
+      fail "$name: Ctrl+S was refused: $(tail -n +$((said + 1)) "$labels" | paste -sd' ')"
       break
     fi
     sleep 0.1
@@ -118,7 +119,8 @@ for row in group:daemon:users:2775:daemon:users:664 sticky:root:root:1777:daemon
   [ "$got" = "$file_user:$file_group $file_mode" ] ||
     fail "$name: the file is $got, not $file_user:$file_group $file_mode"
   [ "$(ls -A "$folder")" = conf.kvf ] || fail "$name: the folder holds $(ls -A "$folder" | tr '\n' ' ')"
-  [ $failures -eq 0 ] || cp "$file" "$out/$name-$$.kvf"
+  # A failure keeps the file and the texts the editor showed.
+  [ $failures -eq 0 ] || { cp "$file" "$out/$name-$$.kvf"; cp "$labels" "$out/$name-$$.labels"; }
 done
 
 echo "screenshots in $out"
