@@ -46,25 +46,6 @@ sleep 0.5
 
 # Rows of the tree (as tree_edit_gui_test.sh counts them).
 row() { echo $((104 + 22 * $1 + $1 / 2)); }
-# Gives the tree the keys with its first item selected: a click on the item's icon, made again until
-# the item shows selected (one that lands while the tree is still being drawn selects nothing).
-select_first_item() {
-  local deadline=$((SECONDS + $(limit 60)))
-  until xdotool windowfocus --sync "$main" 2>/dev/null && xdotool mousemove 44 104 click 1 && wait_tree_row 0 2; do
-    [ $SECONDS -lt $deadline ] || { fail "a click on the tree's first item did not select it"; return 1; }
-  done
-}
-# Presses the keys $2... in the main window, one at a time, and waits after each until the tree's
-# row $1 shows selected (the row the key leads to: keys that open or close a group stay on it).
-tree_keys() {
-  local at=$1 key
-  shift
-  for key in "$@"; do
-    case $key in Down) at=$((at + 1)) ;; Home) at=0 ;; esac
-    press "$main" "$key" || return 1
-    wait_tree_row "$at" "$(limit 30)" || { fail "$key did not select the tree's row $at"; return 1; }
-  done
-}
 # The saved files $1 and $2 are alike apart from the date and the CRC.
 same_file() {
   local a=$work/$1.kvf b=$work/$2.kvf size

@@ -1,5 +1,6 @@
 # Shared by the panel scripts, sourced after editor_gui_lib.sh: a wait for a changed and settled
-# screenshot, and the opening of the first home panel from the configuration tree.
+# screenshot, key walks through the configuration tree, and the opening of the first home panel
+# from the tree.
 
 # Waits up to $2 seconds (at least the library's wait_floor) until the screenshot $1 differs from
 # the previous one named $3.
@@ -39,6 +40,26 @@ wait_tree_row() {
     tree_row_selected tree "$1" && return 0
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.1
+  done
+}
+# Gives the tree of the main window $main the keys with its first item selected: a click on the
+# item's icon, made again until the item shows selected (one that lands while the tree is still
+# being drawn selects nothing).
+select_first_item() {
+  local deadline=$((SECONDS + $(limit 60)))
+  until xdotool windowfocus --sync "$main" 2>/dev/null && xdotool mousemove 44 104 click 1 && wait_tree_row 0 2; do
+    [ $SECONDS -lt $deadline ] || { fail "a click on the tree's first item did not select it"; return 1; }
+  done
+}
+# Presses the keys $2... in the main window $main, one at a time, and waits after each until the
+# tree's row $1 shows selected (the row the key leads to: keys that open or close a group stay on it).
+tree_keys() {
+  local at=$1 key
+  shift
+  for key in "$@"; do
+    case $key in Down) at=$((at + 1)) ;; Home) at=0 ;; esac
+    press "$main" "$key" || return 1
+    wait_tree_row "$at" "$(limit 30)" || { fail "$key did not select the tree's row $at"; return 1; }
   done
 }
 # Opens the first home group's first panel from the tree (with $2, the panel that many items below
