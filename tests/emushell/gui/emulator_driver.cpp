@@ -567,6 +567,18 @@ void EmulatorFixture::AskToSave(Emulator& e, bool reload, const std::vector<uint
   }
 }
 
+std::unique_ptr<Emulator> EmulatorFixture::StartOnFile(const std::string& file, const std::vector<uint8_t>& bytes,
+                                                        const StartToFirstView& start) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  test::WriteFileBytes(file, bytes);
+  std::unique_ptr<Emulator> e = start(file);
+  const bool shown = e && !e->MainWindow().empty();
+  EXPECT_TRUE(shown) << (e ? e->Log() : std::string());
+  const bool listening = shown && Listening();
+  EXPECT_TRUE(!shown || listening) << "the reload socket";
+  return listening ? std::move(e) : nullptr;
+}
+
 void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, const StartToFirstView& start) {
   const struct {
     const char* name;
@@ -582,11 +594,8 @@ void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, con
   const std::string closeTool = std::string(KESTRO_BINARY_DIR) + "/tests/kestro-close-window";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(home_.File("configs"));
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     std::string handedOver;
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, c.reload, changed, &handedOver));
     const std::string box = e->QuestionBox();
@@ -694,11 +703,8 @@ void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(folder);
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     std::string handedOver;
     if (c.box == Box::kFailedSave) {
       // The folder turns into a regular file: the save fails, for root too.
@@ -802,11 +808,8 @@ void EmulatorFixture::CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t
   const std::string file = home_.File("configs/living room.kvf");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(home_.File("configs"));
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     std::string unused;
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, false, changed, &unused));
     const std::string box = e->QuestionBox();
@@ -873,11 +876,8 @@ void EmulatorFixture::CheckACloseTakesDownThePopupMenu(const std::vector<uint8_t
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(home_.File("configs"));
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     const std::string main = e->MainWindow();
     // The menu: a window that was not shown before the right click (a click the program met before
     // its window took input is made again).

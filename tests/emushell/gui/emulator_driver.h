@@ -224,6 +224,10 @@ class EmulatorFixture : public ::testing::Test {
   // output) and the editor's close ends the run with 0.
   void CheckAnAssertionIsWrittenAndTheProgramGoesOn(const std::vector<std::string>& args, int x, int y,
                                                     const std::string& clicked);
+  // `bytes` written to `file` (its folder made), then started as `start` does: the emulator once
+  // its window shows and its reload socket listens, or null (with a failure said).
+  std::unique_ptr<Emulator> StartOnFile(const std::string& file, const std::vector<uint8_t>& bytes,
+                                        const StartToFirstView& start);
   void CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t>& changed, const StartToFirstView& start);
   // A close while the pop-up menu is up. The user's configuration `changed`, started as above; the
   // menu opened with the right button on the skin; while it is up a close each way: SIGTERM, the
