@@ -389,6 +389,15 @@ TEST_F(GreyScreensWalk, NoInputOnceTheCloseHasBegun) {
   });
 }
 
+// A close while the grey program's pop-up menu is up takes the menu down and closes as any close
+// (the table: CheckACloseTakesDownThePopupMenu).
+TEST_F(GreyScreensWalk, ACloseTakesDownThePopupMenu) {
+  CheckACloseTakesDownThePopupMenu(RichWithSystemFlags(0x80000006u), [this](const std::string& file) {
+    Screen first;
+    return StartSetUp(file, "grey_popup_close", &first);
+  });
+}
+
 // Only Yes writes the user's file, in the grey program: Escape and the close box leave the exit and
 // the reload question up (the table: CheckOnlyYesSaves).
 TEST_F(GreyScreensWalk, OnlyYesAnswersTheSaveQuestion) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -566,6 +567,18 @@ void EmulatorFixture::AskToSave(Emulator& e, bool reload, const std::vector<uint
   }
 }
 
+std::unique_ptr<Emulator> EmulatorFixture::StartOnFile(const std::string& file, const std::vector<uint8_t>& bytes,
+                                                        const StartToFirstView& start) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  test::WriteFileBytes(file, bytes);
+  std::unique_ptr<Emulator> e = start(file);
+  const bool shown = e && !e->MainWindow().empty();
+  EXPECT_TRUE(shown) << (e ? e->Log() : std::string());
+  const bool listening = shown && Listening();
+  EXPECT_TRUE(!shown || listening) << "the reload socket";
+  return listening ? std::move(e) : nullptr;
+}
+
 void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, const StartToFirstView& start) {
   const struct {
     const char* name;
@@ -581,11 +594,8 @@ void EmulatorFixture::CheckOnlyYesSaves(const std::vector<uint8_t>& changed, con
   const std::string closeTool = std::string(KESTRO_BINARY_DIR) + "/tests/kestro-close-window";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(home_.File("configs"));
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     std::string handedOver;
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, c.reload, changed, &handedOver));
     const std::string box = e->QuestionBox();
@@ -693,11 +703,8 @@ void EmulatorFixture::CheckACloseWaitsForTheOpenBox(const std::vector<uint8_t>& 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(folder);
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     std::string handedOver;
     if (c.box == Box::kFailedSave) {
       // The folder turns into a regular file: the save fails, for root too.
@@ -801,11 +808,8 @@ void EmulatorFixture::CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t
   const std::string file = home_.File("configs/living room.kvf");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(home_.File("configs"));
-    test::WriteFileBytes(file, changed);
-    std::unique_ptr<Emulator> e = start(file);
-    ASSERT_TRUE(e && !e->MainWindow().empty()) << (e ? e->Log() : std::string());
-    ASSERT_TRUE(Listening());
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
     std::string unused;
     ASSERT_NO_FATAL_FAILURE(AskToSave(*e, false, changed, &unused));
     const std::string box = e->QuestionBox();
@@ -841,6 +845,77 @@ void EmulatorFixture::CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t
     if (!c.yes) {
       EXPECT_EQ(test::ReadFileBytes(file), changed) << "the file as it was";
     }
+    e.reset();
+    std::filesystem::remove_all(home_.File("configs"));
+  }
+}
+
+void EmulatorFixture::CheckACloseTakesDownThePopupMenu(const std::vector<uint8_t>& changed,
+                                                        const StartToFirstView& start) {
+  enum class Close { kSignal, kWindowManager, kEditor };
+  const struct {
+    const char* name;
+    Close close;
+    bool yes;
+  } cases[] = {
+      {"SIGTERM, No", Close::kSignal, false},
+      {"SIGTERM, Yes", Close::kSignal, true},
+      {"the window manager's close, No", Close::kWindowManager, false},
+      {"the window manager's close, Yes", Close::kWindowManager, true},
+      {"the editor's close, No", Close::kEditor, false},
+      {"the editor's close, Yes", Close::kEditor, true},
+  };
+  const std::string file = home_.File("configs/living room.kvf");
+  const std::string closeTool = std::string(KESTRO_BINARY_DIR) + "/tests/kestro-close-window";
+  // The shown windows, one id a line; empty when the search gives no answer.
+  auto shown = [] {
+    std::set<std::string> ids;
+    std::istringstream list(VisibleWindows("").value_or(""));
+    for (std::string id; list >> id;) ids.insert(id);
+    return ids;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Emulator> e = StartOnFile(file, changed, start);
+    ASSERT_TRUE(e);
+    const std::string main = e->MainWindow();
+    // The menu: a window that was not shown before the right click (a click the program met before
+    // its window took input is made again).
+    const std::set<std::string> before = shown();
+    bool up = false;
+    for (int attempt = 0; !up && attempt < 3; ++attempt) {
+      Tool({"xdotool", "mousemove", "--window", main, "200", "500", "click", "3"});
+      for (const auto end = std::chrono::steady_clock::now() + (attempt == 2 ? kDeadline : 10s);
+           !up && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {
+        for (const std::string& id : shown()) up = up || before.count(id) == 0;
+      }
+    }
+    ASSERT_TRUE(up) << "the pop-up menu did not show: " << e->Log();
+    switch (c.close) {
+      case Close::kSignal:
+        ASSERT_EQ(::kill(e->pid(), SIGTERM), 0);
+        break;
+      case Close::kWindowManager:
+        ASSERT_EQ(test::RunProgram({closeTool, main}, "", nullptr), 0);
+        break;
+      case Close::kEditor:
+        ASSERT_EQ(platform::CloseIpcWindows(g_title), 1);
+        break;
+    }
+    ASSERT_TRUE(c.yes ? e->AnswerBox() : e->AnswerBoxWith("alt+n")) << "the exit question: " << e->Log();
+    EXPECT_EQ(e->Wait(), 0) << e->Log();
+    const std::vector<uint8_t> saved = test::ReadFileBytes(file);
+    if (c.yes) {
+      // Written whole: the size at 40 and the CRC-16 of the image behind it.
+      ASSERT_GE(saved.size(), 64u);
+      const uint32_t size = ReadBE32(&saved[40]);
+      ASSERT_EQ(saved.size(), size + 2u);
+      EXPECT_EQ(saved.size(), changed.size());
+      EXPECT_EQ(ReadBE16(&saved[size]), Crc16(saved.data(), size));
+    } else {
+      EXPECT_EQ(saved, changed) << "the file as it was";
+    }
+    EXPECT_EQ(e->Log().find("ssert"), std::string::npos) << e->Log();
     e.reset();
     std::filesystem::remove_all(home_.File("configs"));
   }

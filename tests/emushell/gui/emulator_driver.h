@@ -224,7 +224,17 @@ class EmulatorFixture : public ::testing::Test {
   // output) and the editor's close ends the run with 0.
   void CheckAnAssertionIsWrittenAndTheProgramGoesOn(const std::vector<std::string>& args, int x, int y,
                                                     const std::string& clicked);
+  // `bytes` written to `file` (its folder made), then started as `start` does: the emulator once
+  // its window shows and its reload socket listens, or null (with a failure said).
+  std::unique_ptr<Emulator> StartOnFile(const std::string& file, const std::vector<uint8_t>& bytes,
+                                        const StartToFirstView& start);
   void CheckNoInputOnceTheCloseHasBegun(const std::vector<uint8_t>& changed, const StartToFirstView& start);
+  // A close while the pop-up menu is up. The user's configuration `changed`, started as above; the
+  // menu opened with the right button on the skin; while it is up a close each way: SIGTERM, the
+  // window manager's close (WM_DELETE_WINDOW), the editor's close through the reload socket. The
+  // menu goes, the exit question follows, and its answer (No or Yes) ends the run with 0 within the
+  // deadline: No leaves the file as it was, Yes writes it whole.
+  void CheckACloseTakesDownThePopupMenu(const std::vector<uint8_t>& changed, const StartToFirstView& start);
 
   std::string program_;
   test::TempDir home_;

@@ -1332,6 +1332,13 @@ TEST_F(EmulatorWithSystem, NoInputOnceTheCloseHasBegun) {
   CheckNoInputOnceTheCloseHasBegun(MarkedChanged(GoldenFile()), StartedToFirstView("input_after_close_first_view"));
 }
 
+// A close while the pop-up menu is up takes the menu down and closes as any close: the exit question,
+// and the file as its answer says (the table: CheckACloseTakesDownThePopupMenu).
+TEST_F(EmulatorWithSystem, ACloseTakesDownThePopupMenu) {
+  StoreSetup();
+  CheckACloseTakesDownThePopupMenu(MarkedChanged(GoldenFile()), StartedToFirstView("popup_close_first_view"));
+}
+
 // Only Yes writes the user's file: Escape and the close box leave the exit and the reload question
 // up (the table: CheckOnlyYesSaves).
 TEST_F(EmulatorWithSystem, OnlyYesAnswersTheSaveQuestion) {

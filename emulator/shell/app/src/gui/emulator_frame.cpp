@@ -232,7 +232,15 @@ void EmulatorFrame::StartServices() {
                                           [this](const std::string& text) { TraceOutput("reload: " + text + "\n"); },
                                           layout_.ipcAnyCase},
       platform::LocalIpcReceiver::Handlers{[this](const std::string& path) { OnReload(path); },
-                                           [this] { CallAfter([this] { RequestClose(); }); }});
+                                           [this] {
+                                             // While a box or the menu is up the request only waits
+                                             // (the menu goes at once): nothing closes inside the poll.
+                                             if (modalDepth_ > 0) {
+                                               RequestClose();
+                                             } else {
+                                               CallAfter([this] { RequestClose(); });
+                                             }
+                                           }});
   std::string error;
   if (ipc_->Open(&error)) {
     ipcTimer_.Start(kIpcPollMs);
@@ -363,7 +371,11 @@ void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
   menu.Enable(WxMenuId(kCmdTransparent), skinMode_);
   int id = wxID_NONE;
   popupMenu_ = &menu;
+  // The menu's grab keeps the toolkit from handing a window manager's close to this window: while
+  // the menu is up the events pass here first.
+  gdk_event_handler_set(&EmulatorFrame::EventDuringPopupMenu, this, nullptr);
   Modal([&] { id = canvas_->GetPopupMenuSelectionFromUser(menu, at); });
+  gdk_event_handler_set(&EmulatorFrame::EventToToolkit, nullptr, nullptr);
   popupMenu_ = nullptr;
   // A close that came while the menu was up took it down; what was picked goes with the window.
   if (id != wxID_NONE && !closing_) PopupCommand(CommandOfWxMenuId(id));
@@ -372,6 +384,19 @@ void EmulatorFrame::ShowPopupMenu(const wxPoint& at) {
 void EmulatorFrame::DismissPopupMenu() {
   if (popupMenu_ && popupMenu_->m_menu) gtk_menu_popdown(GTK_MENU(popupMenu_->m_menu));
 }
+
+void EmulatorFrame::EventDuringPopupMenu(GdkEvent* event, gpointer data) {
+  auto* frame = static_cast<EmulatorFrame*>(data);
+  GtkWidget* widget = frame->GetHandle();
+  if (event->type == GDK_DELETE && widget && event->any.window == gtk_widget_get_window(widget)) {
+    // A window manager's close: the menu goes, and the close follows the end of its loop.
+    frame->RequestClose();
+    return;
+  }
+  gtk_main_do_event(event);
+}
+
+void EmulatorFrame::EventToToolkit(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
 void EmulatorFrame::PopupCommand(int id) {
   if (id == layout_.windowModeCommand) {
@@ -699,6 +724,13 @@ void EmulatorFrame::RunPendingReload() {
 }
 
 void EmulatorFrame::RequestClose() {
+  if (popupMenu_) {
+    // A menu asks nothing: it goes at once, and the close (with its save question) follows the end
+    // of the menu's loop (RunWaitingRequests).
+    closeRequested_ = true;
+    DismissPopupMenu();
+    return;
+  }
   if (modalDepth_ > 0) {
     if (!closeRequested_) TraceOutput(kCloseWaitsTrace);
     closeRequested_ = true;

@@ -4,6 +4,7 @@
 // menu, screenshots, the reload handshake's receiving end, and the window side of the firmware's host
 // services (window timers, LCD refresh, the save question, trace output).
 
+#include <gdk/gdk.h>
 #include <wx/wx.h>
 
 #include <wx/region.h>
@@ -109,8 +110,9 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnCanvasKey(wxKeyEvent& event, bool down);
   void OnCanvasChar(wxKeyEvent& event);
 
-  // Closes the window as the editor's close request does. While a box, question or menu of the
-  // window is up the request waits for its end, and is dropped when that end closed the window.
+  // Closes the window as the editor's close request does. While a box or question of the window is
+  // up the request waits for its end, and is dropped when that end closed the window; the popup
+  // menu goes at once, and the close follows.
   void RequestClose();
 
  private:
@@ -139,6 +141,10 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void NewWindowBitmap();
   void ShowPopupMenu(const wxPoint& at);
   void DismissPopupMenu();
+  // The toolkit's event handler while the popup menu is up (a close of the window takes the menu
+  // down), and the toolkit's own after it.
+  static void EventDuringPopupMenu(GdkEvent* event, gpointer data);
+  static void EventToToolkit(GdkEvent* event, gpointer data);
   void OnMenu(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnSettingChange(wxSysColourChangedEvent& event);
