@@ -353,7 +353,17 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
   RichGrey rich = StartRichGrey(run);
   UI& ui = run.Ui();
   CRtDevice* tv = run.Store().FindDevice(rich.tv);
+  // The file's chain: header word 60 -> timer 2 -> timer 1, both on TV's "Timer" button, whose list
+  // names timer 1, then timer 2.
+  const uint32_t timer2 = ReadBE32(&rich.bytes[60]);
+  const uint32_t timer1 = ReadBE32(&rich.bytes[timer2]);
+  ASSERT_NE(timer1, 0u);
+  ASSERT_EQ(ReadBE32(&rich.bytes[timer1]), 0u);
   DeleteTv(run, tv);
+  EXPECT_EQ(ReadBE32(&run.Image()[60]), 0u) << "TV's timers left the chain";
+  EXPECT_TRUE(ui.IsScheduleStale()) << "the alarms are planned anew";
+  run.Advance(3000);
+  ASSERT_FALSE(ui.IsScheduleStale()) << "planned at the next tick";
 
   ui.SetMode(T::kModeAdd);
   ASSERT_EQ(ui.GetAddStep(), 1);
@@ -363,6 +373,12 @@ TEST(GreyUiEdits, ADeletedDeviceIsRestoredAndANewGroupIsCreatedFromTheTemplate) 
   run.ChooseDevice(tv);
   EXPECT_EQ(ui.GetAddStep(), 0);
   EXPECT_TRUE(tv->IsVisible());
+  // Linked again in the list's order, each at the head: timer 1, then timer 2.
+  const std::vector<uint8_t> restored = run.Image();
+  EXPECT_EQ(ReadBE32(&restored[60]), timer2);
+  EXPECT_EQ(ReadBE32(&restored[timer2]), timer1);
+  EXPECT_EQ(ReadBE32(&restored[timer1]), 0u);
+  EXPECT_TRUE(ui.IsScheduleStale()) << "the alarms are planned anew";
   EXPECT_EQ(ui.GetCurrentDevice(kGreySectionDevice), tv);
   EXPECT_EQ(Names(ReadBack(run.Image(), kGreySectionDevice)), (std::vector<std::string>{"TV"}));
 

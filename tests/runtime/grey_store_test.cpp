@@ -17,6 +17,7 @@
 #include "kestro/firmware/widgets/plain_panel.h"
 #include "kestro/firmware/widgets/state_button.h"
 #include "kestro/runtime/rt_device.h"
+#include "runtime/edit_support.h"
 #include "runtime/runtime_support.h"
 
 namespace kestro::test {
@@ -295,6 +296,41 @@ TEST_F(GreyStore, LabelAndHiddenFlagOfTheShortDeviceRecord) {
   CTextString* label = fw.Store().ReadKeyLabel(144, 1);
   EXPECT_EQ(Narrow(label), "up!");
   DeleteTextString(label);
+}
+
+// A restored device links its timers again in the order the grey store walks it: its own list,
+// its hard-key lists, then its panel chain from the last panel back to the first, each panel's
+// visible children in order. Every link goes to the head of the chain, so the timers of the first
+// panel lead it and, due in the same minute, play first. Worked by hand: links L, K, B, A give the
+// chain A B K L; a hidden child's timer H stays out.
+class GreyChain : public EditFixture {};
+
+TEST_F(GreyChain, ARestoredDeviceLinksItsLastPanelFirst) {
+  const uint32_t monday10 = 0x01000000 | 600;
+  const uint32_t own = b.Timer(monday10, 0, {4, 0, 10}, {0, 0, 0});
+  const uint32_t key = b.Timer(monday10, 0, {4, 0, 20}, {0, 0, 0});
+  const uint32_t first = b.Timer(monday10, 0, {4, 0, 30}, {0, 0, 0});
+  const uint32_t second = b.Timer(monday10, 0, {4, 0, 40}, {0, 0, 0});
+  const uint32_t hidden = b.Timer(monday10, 0, {4, 0, 50}, {0, 0, 0});
+  const uint32_t inFrame = b.Button(10, 10, b.List({{7, 0, second}}), 0);
+  const uint32_t leftOut = b.Button(10, 10, b.List({{7, 0, hidden}}), 0);
+  const uint32_t frame = b.Frame(40, 40, 0, 0, {{0, 0, inFrame, 1}, {0, 20, leftOut, 0x81}});
+  const uint32_t p2 = b.Panel(b.Text("two"), false, {{0, 0, frame, 0}});
+  const uint32_t p1 = b.Panel(b.Text("one"), false, {{0, 0, b.Button(10, 10, b.List({{7, 0, first}}), 0), 1}}, p2);
+  ImageBuilder::Device d = Dev(p1, 0x80);
+  d.list = b.List({{7, 0, own}});
+  d.keys[0] = b.List({{7, 0, key}});
+  AddTv(d);
+  ASSERT_EQ(Load(), 0);
+  ASSERT_TRUE(ChainOf(S()).empty());
+
+  S().BeginEdit(false);
+  EXPECT_TRUE(S().LinkDeviceTimers(tv, false));
+  const std::vector<uint32_t> chain{first, second, key, own};
+  EXPECT_EQ(ChainOf(S()), chain);
+  S().EndEdit(true, false);
+  EXPECT_EQ(S().ScheduleTimers(0, 0), chain) << "Monday 00:00: all four at 10:00, in chain order";
+  ExpectValidAndReloads();
 }
 
 // A grey look is one byte: fill, light, dark and text in the bit pairs 7-6, 5-4, 3-2, 1-0.

@@ -331,6 +331,52 @@ INSTANTIATE_TEST_SUITE_P(Table, CleanUpTimerAliases,
                                            TimerOverDeletedGroup{"GroupAfterTheTimerOfATemplate", false, true}),
                          [](const ::testing::TestParamInfo<TimerOverDeletedGroup>& param) { return param.param.name; });
 
+// A deleted device whose key 0 list still names a chained timer: a timer only it held goes with
+// it, and a timer that TV's key 0 holds as well (both keys name the same list) stays in the chain
+// at its new place and still fires.
+struct TimerOfADeletedDevice {
+  const char* name;
+  bool sharedWithTv;
+};
+
+void PrintTo(const TimerOfADeletedDevice& c, std::ostream* os) { *os << c.name; }
+
+class CleanUpOfADeletedDevice : public CleanUp, public ::testing::WithParamInterface<TimerOfADeletedDevice> {};
+
+TEST_P(CleanUpOfADeletedDevice, KeepsTheTimersOthersStillHold) {
+  const StoreLayout& l = kStoreLayout;
+  const bool shared = GetParam().sharedWithTv;
+  const uint32_t tvTimer = b.Timer(0x01000000 | 600, 0, {4, 0, 100}, {0, 0, 0});  // Monday 10:00
+  const uint32_t tvList = b.List({{7, 0, tvTimer}});
+  const uint32_t ownTimer = b.Timer(0x01000000 | 480, 0, {4, 0, 100}, {0, 0, 0}, tvTimer);  // Monday 08:00
+  b.Put32(l.timerChainAt, ownTimer);
+  ImageBuilder::Device gone = Dev(0, 0x80);
+  gone.keys[0] = shared ? tvList : b.List({{7, 0, ownTimer}});
+  AddDevice(1, "Gone", gone);
+  ImageBuilder::Device tvRecord = Dev(b.Panel(b.Text("p"), false, {}));
+  tvRecord.keys[0] = tvList;
+  AddTv(tvRecord);
+  ASSERT_EQ(Load(), 0);
+
+  Run();
+  ASSERT_FALSE(S().IsEditOpen());
+  const uint8_t* image = S().GetImage();
+  CItemList* devices = S().GetDeviceList(1);
+  ASSERT_EQ(devices->GetCount(), 1);
+  auto* tvNow = static_cast<CRtDevice*>(devices->GetAt(devices->GetHeadPosition()));
+  const uint32_t key0 = ReadBE32(image + tvNow->GetRecordOffset() + l.keyListsAt);
+  const uint32_t timerNow = ReadBE32(image + key0 + 2 + 5);
+  EXPECT_EQ(ReadBE32(image + timerNow + 4), 0x01000000u | 600) << "TV's key 0 still names its timer";
+  EXPECT_EQ(ChainOf(S()), std::vector<uint32_t>{timerNow}) << "the chain holds TV's timer alone";
+  EXPECT_EQ(S().ScheduleTimers(0, 0), std::vector<uint32_t>{timerNow}) << "Monday 00:00: TV's timer fires next";
+  ExpectSavedFileReadsEverywhere();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CleanUpOfADeletedDevice,
+                         ::testing::Values(TimerOfADeletedDevice{"ItsOwnTimerGoes", false},
+                                           TimerOfADeletedDevice{"ATimerTvHoldsTooStays", true}),
+                         [](const ::testing::TestParamInfo<TimerOfADeletedDevice>& param) { return param.param.name; });
+
 // A code learned onto a button, a hard key or the device's own list replaces a list that holds
 // timers: they leave the chain at once (they would fire otherwise), and the clean-up after it
 // leaves a chain of exactly the kept timer, which TV's key 1 still holds.

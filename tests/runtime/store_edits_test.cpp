@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kestro/common/bytes.h"
@@ -409,6 +411,68 @@ INSTANTIATE_TEST_SUITE_P(Table, EditsOfATimerList,
                                            GrownTimerList{"TimerAndDelayWithRoomToSpare", false, 8, false},
                                            GrownTimerList{"TwoTimersOfTheRichFile", true, 0, true}),
                          [](const ::testing::TestParamInfo<GrownTimerList>& param) { return param.param.name; });
+
+// Linking and unlinking one timer of the chain header 60 -> a -> b -> c, with a timer d held by
+// no chain: the chain afterwards, worked by hand; a call that finds nothing to do leaves every byte.
+struct ChainStep {
+  const char* name;
+  char timer;  // 'a' to 'd'
+  bool release;
+  bool editOpen;
+  bool result;
+  const char* chain;  // the timers from header 60 on; "" for the chain as it was
+};
+
+void PrintTo(const ChainStep& c, std::ostream* os) { *os << c.name; }
+
+class EditsOfTheChain : public EditFixture, public ::testing::WithParamInterface<ChainStep> {};
+
+TEST_P(EditsOfTheChain, LinkOrReleaseOneTimer) {
+  const ChainStep& c = GetParam();
+  const uint32_t t3 = b.Timer(0x01000000 | 600, 0, {4, 0, 100}, {0, 0, 0});
+  const uint32_t t2 = b.Timer(0x02000000 | 600, 0, {4, 0, 100}, {0, 0, 0}, t3);
+  const uint32_t t1 = b.Timer(0x04000000 | 600, 0, {4, 0, 100}, {0, 0, 0}, t2);
+  const uint32_t t4 = b.Timer(0x08000000 | 600, 0, {4, 0, 100}, {0, 0, 0});
+  b.Put32(60, t1);
+  ASSERT_EQ(Load(), 0);
+  const std::map<char, uint32_t> records{{'a', t1}, {'b', t2}, {'c', t3}, {'d', t4}};
+  auto names = [&records](const std::vector<uint32_t>& chain) {
+    std::string text;
+    for (uint32_t record : chain) {
+      for (const auto& [name, at] : records) {
+        if (at == record) text += name;
+      }
+    }
+    return text;
+  };
+
+  if (c.editOpen) S().BeginEdit(false);
+  const std::vector<uint8_t> before(S().GetImage(), S().GetImage() + S().GetEditSize());
+  EXPECT_EQ(S().ChainTimer(records.at(c.timer), c.release), c.result);
+  EXPECT_EQ(names(ChainOf(S())), *c.chain ? c.chain : "abc");
+  const std::vector<uint8_t> after(S().GetImage(), S().GetImage() + S().GetEditSize());
+  if (!*c.chain) {
+    EXPECT_EQ(after, before) << "nothing written";
+  }
+  // The links that the chain does not lead through stay as they were.
+  if (c.timer != 'd') {
+    EXPECT_EQ(ReadBE32(S().GetImage() + t4), 0u);
+  }
+  if (c.editOpen) S().EndEdit(true, false);
+  ExpectValidAndReloads();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditsOfTheChain,
+    ::testing::Values(ChainStep{"ReleaseTheHead", 'a', true, true, true, "bc"},
+                      ChainStep{"ReleaseTheMiddle", 'b', true, true, true, "ac"},
+                      ChainStep{"ReleaseTheLast", 'c', true, true, true, "ab"},
+                      ChainStep{"ReleaseATimerOutsideTheChain", 'd', true, true, false, ""},
+                      ChainStep{"LinkANewTimerAtTheHead", 'd', false, true, true, "dabc"},
+                      ChainStep{"LinkATimerAlreadyInTheChain", 'b', false, true, true, ""},
+                      ChainStep{"LinkWithoutAnEdit", 'd', false, false, false, ""},
+                      ChainStep{"ReleaseWithoutAnEdit", 'a', true, false, false, ""}),
+    [](const ::testing::TestParamInfo<ChainStep>& param) { return param.param.name; });
 
 TEST_F(Edits, CyclicTimerChainEndsEveryWalk) {
   uint32_t t1 = b.Timer(0x01000000 | 600, 0, {4, 0, 100}, {0, 0, 0});

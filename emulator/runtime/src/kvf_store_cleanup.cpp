@@ -385,7 +385,8 @@ void CKVFStore::CleanUp(CSlider* progress, CWidget* marker) {
   CleanUpState& s = *m_cleanUp;
   s.marker = marker;
 
-  // Deleted devices go, and their timers leave the chain.
+  // Deleted devices go. Their timers are not released here: the chain is written anew at the end
+  // from the timers that the kept devices still reach, which keeps a timer they share.
   for (CItemList* list : m_devices) {
     for (ListPosition pos = list->GetHeadPosition(); pos;) {
       ListPosition at = pos;
@@ -395,7 +396,6 @@ void CKVFStore::CleanUp(CSlider* progress, CWidget* marker) {
         s.devices.insert(device->GetRecordOffset());
         continue;
       }
-      LinkDeviceTimers(device->GetRecordOffset(), true);
       list->RemoveAt(at);
       delete device;
     }

@@ -598,12 +598,17 @@ bool CKVFStore::LinkFrameTimers(uint32_t frame, bool unlink) {
 bool CKVFStore::LinkPanelTimers(uint32_t panel, bool unlink) {
   if (!m_editOpen) return false;
   WorkScope work(*this);
-  bool any = false;
+  std::vector<uint32_t> chain;
   std::unordered_set<uint32_t> seen;
   while (panel != 0 && seen.insert(panel).second) {
-    any = LinkChildrenTimers(panel, L.panelChildCountAt, L.panelHeadBytes, unlink, 0) || any;
+    chain.push_back(panel);
     if (!PeekWord(panel + L.panelNextAt, &panel)) break;
   }
+  // The grey store takes the panels after a panel before its own children, so the last panel's
+  // timers are linked first and the first panel's lead the chain.
+  if constexpr (BuildTraits::kGrey) std::reverse(chain.begin(), chain.end());
+  bool any = false;
+  for (uint32_t at : chain) any = LinkChildrenTimers(at, L.panelChildCountAt, L.panelHeadBytes, unlink, 0) || any;
   return any;
 }
 
