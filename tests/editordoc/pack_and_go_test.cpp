@@ -367,7 +367,7 @@ TEST_F(PackWorld, FailuresPackNothingOrSaySo) {
   request = Request("a.kvf", false);
   std::filesystem::create_directory(request.programPath);
   EXPECT_EQ(app::PackAndGo(*doc_, request, download_, &message), PackOutcome::kWriteFailed);
-  EXPECT_EQ(message, std::string(app::kPackFailed) + "\ncannot replace " + request.programPath + ": Is a directory");
+  EXPECT_EQ(message, std::string(app::kPackFailed) + "\ncannot write " + request.programPath + ": it is not a regular file");
   EXPECT_FALSE(std::filesystem::exists(out_ + "/!Temp!.kvf"));
 
   // A read-only configuration of the kept name: not saved elsewhere and packed stale, but refused.
