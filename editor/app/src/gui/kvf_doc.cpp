@@ -418,7 +418,9 @@ bool CKVFView::OnCreate(wxDocument* doc, long flags) {
   adapter_ = std::make_unique<WxTreeAdapter>(tree_);
   controller_ = std::make_unique<KVFTreeController>(*adapter_);
   controller_->SetDocument(GetKVFDoc());
-  frame_->SetClientWindow(tree_);
+  // The tree has the keyboard again when its frame is given the focus (after a dialog opened from it);
+  // a panel's canvas takes it by a click only.
+  frame_->SetClientWindow(tree_, true);
 
   tree_->Bind(wxEVT_TREE_SEL_CHANGED, &CKVFView::OnSelChanged, this);
   tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CKVFView::OnItemActivated, this);

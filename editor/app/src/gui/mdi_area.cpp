@@ -4,7 +4,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
-#include <wx/treectrl.h>
 
 #include <algorithm>
 
@@ -245,14 +244,13 @@ void CCaptionMDIChildWnd::SetTitle(const wxString& title) {
 }
 
 void CCaptionMDIChildWnd::SetFocus() {
-  // The tree's frame hands the keyboard to its tree (back from a dialog opened from the tree). A
-  // panel's frame keeps the toolkit's own focus: its canvas takes the keyboard by a click.
-  if (client_ && client_->IsShown() && dynamic_cast<wxTreeCtrl*>(client_)) client_->SetFocus();
+  if (clientTakesFocus_ && client_ && client_->IsShown()) client_->SetFocus();
   else wxWindow::SetFocus();
 }
 
-void CCaptionMDIChildWnd::SetClientWindow(wxWindow* client) {
+void CCaptionMDIChildWnd::SetClientWindow(wxWindow* client, bool takesFocus) {
   client_ = client;
+  clientTakesFocus_ = takesFocus;
   LayoutClient();
 }
 

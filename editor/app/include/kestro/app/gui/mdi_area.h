@@ -112,8 +112,9 @@ class CCaptionMDIChildWnd : public wxWindow {
   void SetTitle(const wxString& title);
   wxString GetTitle() const { return title_; }
 
-  // The window that fills the frame inside its border and below its caption (usually a view).
-  void SetClientWindow(wxWindow* client);
+  // The window that fills the frame inside its border and below its caption (usually a view). With
+  // `takesFocus` the frame hands the keyboard on to it whenever the frame is given the focus.
+  void SetClientWindow(wxWindow* client, bool takesFocus = false);
   wxWindow* GetClientWindow() const { return client_; }
   // The view shown in the frame, told when the frame becomes active.
   void SetView(wxView* view) { view_ = view; }
@@ -146,8 +147,8 @@ class CCaptionMDIChildWnd : public wxWindow {
 
   // A disabled frame paints its caption inactive.
   bool Enable(bool enable = true) override;
-  // The keyboard goes to the window the frame shows (the tree, a panel), never to the frame itself,
-  // whoever gives the frame the focus (the activation after a dialog opened from the view).
+  // A client that takes the focus gets the keyboard whoever gives the frame the focus (the activation
+  // after a dialog opened from the view); other frames keep the toolkit's own focus.
   void SetFocus() override;
 
  protected:
@@ -169,6 +170,7 @@ class CCaptionMDIChildWnd : public wxWindow {
   int style_;
   wxString title_;
   wxWindow* client_ = nullptr;
+  bool clientTakesFocus_ = false;
   wxView* view_ = nullptr;
   ChildPlacement placement_;
   int activeState_ = -1;
