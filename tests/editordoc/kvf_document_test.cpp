@@ -746,21 +746,24 @@ TEST(Document, ZeroLengthAndMissingFilesGiveOneMessage) {
   EXPECT_EQ(ConfigurationScope(), current);
 }
 
+// A read the user cancelled is no failed read: the file is not taken for unreadable (a recent-file
+// entry stays), and the start-up opens a new configuration instead.
 TEST(Document, ReadFailuresAreReportedByTheWorkerOnly) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     int cancelAfter, cancelAt;
     const char* message;
+    bool cancelled;
   };
   std::vector<uint8_t> good = ReadFileBytes(Fixture("kvf/rich_60301.kvf"));
   std::vector<uint8_t> noMarker = good;
   noMarker[32] = 'X';
   const Case cases[] = {
-      {"no KVF marker", noMarker, -1, -1, "File is not a valid RC device configuration"},
-      {"short header", {0x00, 0x01, 0x02}, -1, -1, "File is not a valid RC device configuration"},
-      {"cancelled at once", good, 1, -1, "Loading of RC device configuration aborted"},
-      {"cancelled at the end", good, -1, 100, "Loading of RC device configuration aborted"},
+      {"no KVF marker", noMarker, -1, -1, "File is not a valid RC device configuration", false},
+      {"short header", {0x00, 0x01, 0x02}, -1, -1, "File is not a valid RC device configuration", false},
+      {"cancelled at once", good, 1, -1, "Loading of RC device configuration aborted", true},
+      {"cancelled at the end", good, -1, 100, "Loading of RC device configuration aborted", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -769,8 +772,11 @@ TEST(Document, ReadFailuresAreReportedByTheWorkerOnly) {
     WriteFileBytes(path, c.bytes);
     world.host.cancelAfterProgressCalls = c.cancelAfter;
     world.host.cancelAtValue = c.cancelAt;
-    TestDocument* doc = world.Open(path);
-    EXPECT_EQ(doc, nullptr);
+    auto* doc = new TestDocument;
+    EXPECT_FALSE(doc->OnOpenDocument(path));
+    EXPECT_EQ(doc->ReadCancelled(), c.cancelled);
+    EXPECT_EQ(doc->ReadFailed(), !c.cancelled);
+    delete doc;
     EXPECT_EQ(world.host.MessageTexts(), (std::vector<std::string>{c.message}));
     EXPECT_EQ(TestDocument::alive, 0);
   }

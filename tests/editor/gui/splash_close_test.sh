@@ -3,7 +3,8 @@
 # running editor on an X display of its own, on the splash's clock (held by the script) at 0, 500
 # and 2000 ms of its 4000: each time the main window comes with its configuration, and File > Exit
 # ends the editor with 0. With a file the start closes the splash itself before the editor takes
-# any event (no close can reach it): the main window comes with the file.
+# any event (no close can reach it): the main window comes with the file once its load (on the held
+# clock too) has run.
 #   splash_close_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR
 # Exits 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
@@ -43,6 +44,13 @@ for at in 0 500 2000 file; do
     [ "$at" = 0 ] || advance_clock "$at" || fail "$row: the editor did not take its clock on"
     unmapped "$splash" && fail "$row: the splash went before its time"
     "$close_tool" "$splash" || fail "$row: the close was not sent"
+  else
+    # The file's load runs once the held clock moves on.
+    if loading=$(wait_window '^Loading Configuration into KestroEdit\.\.\.$' 120); then
+      advance_clock 1 || fail "$row: the loading window did not take its clock on"
+    else
+      fail "$row: no loading window"
+    fi
   fi
   if main=$(wait_main "$title" 180); then
     menu_command "$main" alt+f x || fail "$row: the File menu did not open"

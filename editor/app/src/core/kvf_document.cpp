@@ -344,6 +344,7 @@ std::string AbsolutePath(const std::string& path) {
 
 bool KVFDocument::OnOpenDocument(const std::string& named) {
   m_bReadFailed = false;
+  m_bReadCancelled = false;
   // The configuration keeps its file for later saves, the recent files and the revert question:
   // by the name that means the same file from any working folder.
   const std::string path = AbsolutePath(named);
@@ -424,7 +425,7 @@ bool KVFDocument::OnOpenDocument(const std::string& named) {
     return true;
   }
   if (!m_bSerialized && g_host) g_host->ShowMessage(kStrNotValid, StringText(kStrNotValid), IDocumentHost::Icon::Warning);
-  m_bReadFailed = true;
+  m_bReadFailed = !m_bReadCancelled;
   return failRead();
 }
 
@@ -436,9 +437,10 @@ void KVFDocument::Serialize(bool storing, const std::string& path) {
         WorkerRun::Write, kCaptionSaving,
         [this, path](const KVFProgress& progress) { return WriteConfiguration(path, progress); }, &m_strWriteFailure);
   } else {
-    g_host->RunWorker(
+    const int result = g_host->RunWorker(
         WorkerRun::Read, kCaptionLoading,
         [this, path](const KVFProgress& progress) { return ReadConfiguration(path, progress); }, nullptr);
+    m_bReadCancelled = result == kKVFCancelled;
   }
 }
 

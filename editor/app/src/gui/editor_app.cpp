@@ -327,8 +327,17 @@ bool CEditorApp::InitInstance() {
     wxMilliSleep(500);
     if (splash_) splash_->Close();
     openingStartFile_ = true;
-    OpenConfiguration(cmdInfo_.fileName);
+    bool cancelled = false;
+    OpenConfiguration(cmdInfo_.fileName, nullptr, &cancelled);
     openingStartFile_ = false;
+    // A load the user cancelled (its progress window closed) leaves the editor with a new, empty
+    // configuration rather than ending it: the message has said that the load was aborted.
+    if (cancelled && !downloadMode_ && !GetConfiguration()) {
+      std::fprintf(stderr, "KestroEdit: the loading of %s was cancelled: a new configuration is opened instead\n",
+                   cmdInfo_.fileName.c_str());
+      newPending_ = true;
+      NewConfiguration();
+    }
   }
 
   // 25. Download mode runs the transfer and ends without showing the main window.
@@ -495,8 +504,9 @@ void CEditorApp::OnOpenConfiguration() {
   OpenConfiguration(FileSystemPath(dlg.GetPath()));
 }
 
-bool CEditorApp::OpenConfiguration(const std::string& path, bool* readFailed) {
+bool CEditorApp::OpenConfiguration(const std::string& path, bool* readFailed, bool* readCancelled) {
   if (readFailed) *readFailed = false;
+  if (readCancelled) *readCancelled = false;
   if (!docManager_ || !kvfTemplate_) return false;
   // The document reads the file before it gets a window: the merge, replace and revert questions
   // and a failed read leave the open configuration and its tree as they were.
@@ -505,6 +515,7 @@ bool CEditorApp::OpenConfiguration(const std::string& path, bool* readFailed) {
   doc->SetDocumentName(kvfTemplate_->GetDocumentName());
   if (!doc->OnOpenDocument(ToolkitPath(path))) {
     if (readFailed) *readFailed = doc->ReadFailed();
+    if (readCancelled) *readCancelled = doc->ReadCancelled();
     delete doc;
     RefreshTitle();
     return false;

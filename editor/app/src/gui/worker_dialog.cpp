@@ -8,11 +8,15 @@
 
 #include "kestro/app/gui/editor_app.h"
 #include "kestro/app/gui/wx_util.h"
+#include "kestro/gui/pending_input.h"
+#include "kestro/platform/held_clock.h"
 
 namespace kestro::app {
 
 namespace {
 constexpr int kProgressBarId = 1050;
+// How often the dialog looks at a clock held by a test before its job starts.
+constexpr int kHeldClockPollMs = 10;
 }  // namespace
 
 CWorkerProgressDlg::CWorkerProgressDlg(wxWindow* parent, WorkerRun run, const wxString& caption, WorkerJob job,
@@ -56,6 +60,19 @@ int CWorkerProgressDlg::ShowModal() {
   bar_->SetValue(0);
   status_.Reset();
   lastProgress_ = -1;
+  heldClock_ = platform::HeldClock::FromEnvironment();
+  if (heldClock_) {
+    heldClock_->Poll([](uint32_t) {});  // from the clock's present time
+    heldClock_->Arm(0, 1);
+    timer_.Start(kHeldClockPollMs);
+  } else {
+    StartJob();
+    timer_.Start(kWorkerPollMs);
+  }
+  return wxDialog::ShowModal();
+}
+
+void CWorkerProgressDlg::StartJob() {
   thread_ = std::thread([this]() {
     RunWorkerJob(status_, job_, [this](int value) {
       if (value >= 0 && value <= 100) lastProgress_ = value;
@@ -65,8 +82,6 @@ int CWorkerProgressDlg::ShowModal() {
       wxQueueEvent(this, event);
     });
   });
-  timer_.Start(kWorkerPollMs);
-  return wxDialog::ShowModal();
 }
 
 void CWorkerProgressDlg::OnProgressEvent(wxThreadEvent& event) {
@@ -84,6 +99,16 @@ void CWorkerProgressDlg::OnCancel() {
 }
 
 void CWorkerProgressDlg::OnTimer(wxTimerEvent&) {
+  if (heldClock_) {
+    // The held clock's step starts the job (a cancel that came first is in its status already).
+    bool due = false;
+    heldClock_->Poll([&due](uint32_t) { due = true; }, gui::TakePendingInput);
+    if (!due) return;
+    heldClock_.reset();
+    StartJob();
+    timer_.Start(kWorkerPollMs);
+    return;
+  }
   if (!status_.done.load()) return;
   timer_.Stop();
   if (thread_.joinable()) thread_.join();

@@ -178,6 +178,9 @@ class KVFDocument : public IConfigurationScope {
   // The last OnOpenDocument failed because the file could not be opened or read (not because a
   // question was declined): the message has said why.
   bool ReadFailed() const { return m_bReadFailed; }
+  // The last OnOpenDocument's read was cancelled by the user (its progress window): the message has
+  // said so, and the file itself may be sound.
+  bool ReadCancelled() const { return m_bReadCancelled; }
   // Writes the configuration to `path`; with `exporting`, in the conversion target's format, and
   // the document's path, title and modified flag stay as they were (unless the export replaced the
   // document's own file with another format: it is then marked modified). A read-only file asks for
@@ -263,6 +266,7 @@ class KVFDocument : public IConfigurationScope {
   bool m_bEncodeOnly = false;
   bool m_bCloseApproved = false;
   bool m_bReadFailed = false;
+  bool m_bReadCancelled = false;
   // The format id of the file the configuration was read from when that is not the configuration's
   // own format (0 otherwise, and once the configuration's own format was written there or the
   // configuration took another file).

@@ -17,6 +17,7 @@
 #include "kestro/platform/held_clock.h"
 #include "kestro/gui/file_names.h"
 #include "kestro/gui/mouse_hold.h"
+#include "kestro/gui/pending_input.h"
 #include "messages.h"
 
 namespace kestro::emushell {
@@ -165,7 +166,7 @@ EmulatorFrame::EmulatorFrame(const StartOptions& options, const wxBitmap& skinUp
   heldClock_ = platform::HeldClock::FromEnvironment();
   if (heldClock_) {
     clockTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      if (!closing_) heldClock_->Poll([this](uint32_t identifier) { OnTimerSlot(identifier); }, TakePendingInput);
+      if (!closing_) heldClock_->Poll([this](uint32_t identifier) { OnTimerSlot(identifier); }, gui::TakePendingInput);
     });
     clockTimer_.Start(kHeldClockPollMs);
   }
@@ -180,19 +181,6 @@ EmulatorFrame::~EmulatorFrame() {
 }
 
 bool IrWorkerAbandoned() { return g_workerAbandoned; }
-
-// Before a test's held clock moves on: a round trip to the X server brings every event it sent
-// before (a press made before the test moved the clock), and those are handled now, at the time
-// before the step, rather than after the timers of the step have run.
-void EmulatorFrame::TakePendingInput() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display) return;
-  gdk_display_sync(display);
-  while (GdkEvent* event = gdk_display_get_event(display)) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
 
 // ---- Start-up ----
 

@@ -152,8 +152,6 @@ class EmulatorFrame : public wxFrame, public firmware::IHostPlatform, public IIn
   void OnTimerSlot(uint32_t identifier);
   // Stops the window timers behind the firmware's timer slots (they stay for a later KillTimer).
   void StopSlotTimers();
-  // Handles the input events the X server has sent so far (before a held clock moves on).
-  static void TakePendingInput();
   void OnReload(const std::string& path);
   // Loads a configuration that arrived once the firmware can take it.
   void RunPendingReload();

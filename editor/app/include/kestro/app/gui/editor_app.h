@@ -118,7 +118,7 @@ class CEditorApp : public wxApp, public IModelHost, public IEditorHost, public I
   void OnRecentFile(int entry);
   // Opens the file as the configuration; false when it was not opened, and then *readFailed says
   // whether that was because the file could not be read (the user has been told why).
-  bool OpenConfiguration(const std::string& path, bool* readFailed = nullptr);
+  bool OpenConfiguration(const std::string& path, bool* readFailed = nullptr, bool* readCancelled = nullptr);
   void SetFrameToActivate(wxWindow* frame) { activateFrame_ = frame; }
   // The internal clipboard of groups, panels, frames and buttons.
   InternalClipboard& Clipboard() { return clipboard_; }

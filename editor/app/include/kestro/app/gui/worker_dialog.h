@@ -2,19 +2,26 @@
 // The document worker dialog: a progress bar and a Cancel button over a thread that reads, merges or
 // writes a configuration file. The thread never touches a window: its progress reaches the bar by
 // posted events, and the dialog polls the shared status record every 100 ms. Once the thread is
-// done the dialog reports the outcome and ends (OK only after a successful write).
+// done the dialog reports the outcome and ends (OK only after a successful write). Under a clock
+// held by a test (kestro/platform/held_clock.h) the job starts only at the clock's next step, so
+// that the test can act on the window while its job is still to run.
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "kestro/app/worker_status.h"
 
 class wxGauge;
 class wxThreadEvent;
+
+namespace kestro::platform {
+class HeldClock;
+}
 
 namespace kestro::app {
 
@@ -40,6 +47,7 @@ class CWorkerProgressDlg : public wxDialog {
   void OnCancel();
 
  private:
+  void StartJob();
   void OnTimer(wxTimerEvent& event);
   void OnProgressEvent(wxThreadEvent& event);
   void Report(const WorkerReport& report);
@@ -55,6 +63,7 @@ class CWorkerProgressDlg : public wxDialog {
   // the values may still wait behind the poll timer's.
   std::atomic<int> lastProgress_{-1};
   wxTimer timer_;
+  std::unique_ptr<platform::HeldClock> heldClock_;
   bool busy_ = false;
 };
 
