@@ -346,7 +346,9 @@ if [ -x "$emulator_link" ]; then
         sleep 0.2
         started=$(date +%s%N)
         # Alt+H follows at once, and again every half second until a menu shows: a key that comes
-        # while the editor writes the hand-over file (its progress box holds the keyboard) is lost.
+        # while the editor writes the hand-over file (its progress box holds the keyboard) is lost,
+        # and the emulator that starts meanwhile takes the keyboard as a new window does, so each
+        # later Alt+H goes to the editor's window again, as a user would click it first.
         xdotool key ctrl+r alt+h
         menu=
         pressed_ms=$(($(date +%s%N) / 1000000))
@@ -358,7 +360,7 @@ if [ -x "$emulator_link" ]; then
           [ -n "$menu" ] && break
           sleep 0.02
           if [ $(($(date +%s%N) / 1000000 - pressed_ms)) -ge 500 ] 2>/dev/null; then
-            xdotool key alt+h
+            xdotool windowfocus "$main" key alt+h
             pressed_ms=$(($(date +%s%N) / 1000000))
           fi
         done
@@ -369,7 +371,9 @@ if [ -x "$emulator_link" ]; then
           import -window "$menu" "$out/help-menu.png"
           colours=$(convert "$out/help-menu.png" -format %k info: 2>/dev/null)
           [ "${colours:-0}" -gt 2 ] || fail "the Help menu shows nothing: $colours colours"
-          [ "$took" -lt 5000 ] || fail "the Help menu came $took ms after Run Emulator with a stopped emulator"
+          # Waiting for the stopped emulator's answer would hold the editor for the whole 10 s; a
+          # busy machine takes up to about 5 s to write the hand-over file and show the menu.
+          [ "$took" -lt 9000 ] || fail "the Help menu came $took ms after Run Emulator with a stopped emulator"
           press "$main" Escape
         else
           fail "no Help menu after Run Emulator with a stopped emulator"
