@@ -256,7 +256,16 @@ advance_clock() {
   done
   return 1
 }
-shot() { import -window root "$out/$1.png"; }
+# Screenshot $1 of the whole screen, kept as $out/$1.png. Taken by the suite's small X tool where it
+# is built (a look that costs no image tool's start, so that waits may look often): the picture is
+# then a PPM under the .png name, which ImageMagick and picture viewers read by its content.
+shot() {
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    "$build/tests/kestro-grab-screen" >"$out/$1.png"
+  else
+    import -window root "$out/$1.png"
+  fi
+}
 # The colour of pixel ($2, $3) of screenshot $1 as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 # Takes screenshot $1 once: true when pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.

@@ -148,14 +148,20 @@ Rgb Screen::At(int x, int y) const {
 
 namespace {
 
-// The whole screen's pixels, straight from the X server (one tool run, no file).
+// The whole screen's pixels, straight from the X server (one small tool's run, no file): a wait may
+// look many times a second without keeping a processor busy.
 Screen GrabScreen() {
   Screen s;
-  std::istringstream size(Tool({"xdotool", "getdisplaygeometry"}));
-  size >> s.width >> s.height;
+  const std::string ppm = Tool({std::string(KESTRO_BINARY_DIR) + "/tests/kestro-grab-screen"});
+  std::istringstream in(ppm);
+  std::string magic;
+  int depth = 0;
+  if (!(in >> magic >> s.width >> s.height >> depth) || magic != "P6" || depth != 255) return Screen{};
   if (s.width <= 0 || s.height <= 0) return Screen{};
-  s.rgb = Tool({"import", "-window", "root", "-depth", "8", "rgb:-"});
-  if (s.rgb.size() != static_cast<size_t>(s.width) * s.height * 3) return Screen{};
+  const size_t start = static_cast<size_t>(in.tellg()) + 1;  // one white-space character after the depth
+  const size_t size = static_cast<size_t>(s.width) * s.height * 3;
+  if (ppm.size() != start + size) return Screen{};
+  s.rgb = ppm.substr(start);
   return s;
 }
 
@@ -188,7 +194,7 @@ Screen WaitForScreen(const std::string& name, const std::function<bool(const Scr
       seen = true;
       break;
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(100ms);
   } while (std::chrono::steady_clock::now() < end);
   if (!seen) GaveUp("the screen of " + name + " (kept as its screenshot)", std::chrono::seconds(seconds));
   KeepScreenshot(s, name);
