@@ -1,8 +1,9 @@
 #pragma once
 // A program's clock when a test holds it. With KESTRO_TEST_CLOCK naming a file, the program's timed
-// states (the emulator's firmware timers, the editor's splash screen) no longer run on the wall
-// clock: the file holds the program's time in milliseconds (a decimal number, 0 at the start), and
-// the timers fall due only as a test raises that number, however slowly the machine runs. After
+// states (the emulator's firmware timers, the editor's splash screen and the start of its loading
+// and saving window's job) no longer run on the wall clock: the file holds the program's time in
+// milliseconds (a decimal number, 0 at the start), and the timers fall due only as a test raises
+// that number, however slowly the machine runs. After
 // each look at the file the program writes the time it reached to the file's name with ".now"
 // added, so that the test knows a step was taken. Without the variable (every ordinary run) the
 // programs keep their window timers on the wall clock.
