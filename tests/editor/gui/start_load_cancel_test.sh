@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The editor started with a file whose loading window ("Loading Configuration into KestroEdit...") is
 # cancelled before the load has run: by its Cancel button, by Escape, and by a window manager's
-# close (WM_DELETE_WINDOW). Each time one message box says the load was aborted, the output names
+# close (WM_DELETE_WINDOW). Each time one message box says the load was aborted (its text read from
+# the label log, libkestro-label-log), the output names
 # the file, the main window then comes with a new, empty configuration, the file is left as it was,
 # and File > Exit ends the editor with 0. The load runs on the editor's clock, held by the script:
 # the window waits for the script's step before its load starts.
@@ -17,6 +18,11 @@ KESTRO_GUI_TOOLS="xdotool import"
 . "$(dirname "$0")/../../support/editor_gui_lib.sh"
 
 close_tool=$build/tests/kestro-close-window
+labels_so=$build/tests/libkestro-label-log.so
+[ -f "$labels_so" ] || { echo "no label log built"; exit 77; }
+export KESTRO_LABEL_LOG=$work/labels.log
+# The sanitizer runtime lets the label log come first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 make_editor_prefix
 install_settings
 file=$work/rich_60301.kvf
@@ -25,7 +31,8 @@ cp "$fixtures/kvf/rich_60301.kvf" "$file"
 for way in button escape close; do
   row="cancelled by $way"
   hold_clock
-  (XDG_CONFIG_HOME=$cfg exec "$prefix/bin/KestroEdit" "$file") >"$work/editor.log" 2>&1 &
+  : >"$KESTRO_LABEL_LOG"
+  (XDG_CONFIG_HOME=$cfg LD_PRELOAD=$labels_so exec "$prefix/bin/KestroEdit" "$file") >"$work/editor.log" 2>&1 &
   pid=$!
   if ! loading=$(wait_window '^Loading Configuration into KestroEdit\.\.\.$' 120); then
     fail "$row: no loading window"
@@ -46,6 +53,8 @@ for way in button escape close; do
   advance_clock 1 || fail "$row: the loading window did not take its clock on"
   if box=$(wait_box); then
     shot "aborted-box-$way"
+    grep -qxF "Loading of RC device configuration aborted" "$KESTRO_LABEL_LOG" ||
+      fail "$row: the message box does not say the load was aborted: $(tr '\n' '|' <"$KESTRO_LABEL_LOG")"
     answer "$box" Return || fail "$row: the message box stayed"
   else
     fail "$row: no message that the load was aborted"
