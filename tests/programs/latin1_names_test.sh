@@ -9,7 +9,7 @@
 #   - KestroEmulator FILE and KestroEmulatorGrey FILE: a device copied with the mode menu's ADD, and
 #     the save at the end writes that file (emulator_add_step, on an X display of its own).
 # Driven with xdotool on an X display of its own.
-#   latin1_names_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR
+#   latin1_names_test.sh BUILD_DIR OUTPUT_DIR SOURCE_DIR [LOCALE]   (one locale, or both)
 # Exits 77 (skipped) without xdotool, ImageMagick or a display, or when an emulator is not built.
 set -uo pipefail
 
@@ -40,7 +40,9 @@ wait_latin1_main() {
   return 1
 }
 
-for locale in C C.UTF-8; do
+locales=(C C.UTF-8)
+[ -n "${4:-}" ] && locales=("$4")
+for locale in "${locales[@]}"; do
   folder=$work/files/$locale
   mkdir -p "$folder"
 
