@@ -257,11 +257,10 @@ advance_clock() {
   return 1
 }
 # Screenshot $1 of the whole screen, kept as $out/$1.png. Taken by the suite's small X tool where it
-# is built (a look that costs no image tool's start, so that waits may look often): the picture is
-# then a PPM under the .png name, which ImageMagick and picture viewers read by its content.
+# is built: a look that costs no image tool's start, so that waits may look often.
 shot() {
   if [ -x "$build/tests/kestro-grab-screen" ]; then
-    "$build/tests/kestro-grab-screen" >"$out/$1.png"
+    "$build/tests/kestro-grab-screen" --png >"$out/$1.png"
   else
     import -window root "$out/$1.png"
   fi

@@ -1,13 +1,16 @@
-// Writes what a window shows (the whole screen by default) as a binary PPM picture (P6, 8 bits a
-// channel) to standard output, straight from the X server: a test's look at the screen costs one
-// small process instead of an image tool's start.
-//   kestro-grab-screen [WINDOW]
+// Writes what a window shows (the whole screen by default) to standard output, straight from the X
+// server: a test's look at the screen costs one small process instead of an image tool's start.
+// The picture is a binary PPM (P6, 8 bits a channel), or with --png a PNG file (quickly compressed,
+// small enough to keep as a screenshot).
+//   kestro-grab-screen [--png] [WINDOW]
 // Exit status: 0 written, 1 the window has gone or cannot be read, 2 bad arguments or no display.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,11 +30,38 @@ unsigned Channel(unsigned long pixel, unsigned long mask) {
 }
 }  // namespace
 
+// The picture as a PNG file on standard output.
+bool WritePng(std::vector<unsigned char>& rgb, int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3,
+                                               nullptr, nullptr);
+  if (!pixbuf) return false;
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  const bool encoded =
+      gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, "compression", "1", nullptr) != FALSE;
+  g_object_unref(pixbuf);
+  if (!encoded) {
+    std::fprintf(stderr, "kestro-grab-screen: %s\n", error ? error->message : "cannot encode the picture");
+    if (error) g_error_free(error);
+    return false;
+  }
+  const bool written = std::fwrite(buffer, 1, size, stdout) == size;
+  g_free(buffer);
+  return written;
+}
+
 int main(int argc, char** argv) {
+  bool png = false;
+  if (argc > 1 && std::strcmp(argv[1], "--png") == 0) {
+    png = true;
+    --argc;
+    ++argv;
+  }
   char* end = nullptr;
   unsigned long window = 0;
   if (argc > 2 || (argc == 2 && ((window = std::strtoul(argv[1], &end, 0)) == 0 || *end != '\0'))) {
-    std::fprintf(stderr, "usage: kestro-grab-screen [WINDOW]\n");
+    std::fprintf(stderr, "usage: kestro-grab-screen [--png] [WINDOW]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -69,6 +99,7 @@ int main(int argc, char** argv) {
   }
   XDestroyImage(image);
   XCloseDisplay(display);
+  if (png) return WritePng(rgb, width, height) && std::fflush(stdout) == 0 ? 0 : 1;
   std::printf("P6\n%d %d\n255\n", width, height);
   const bool written = std::fwrite(rgb.data(), 1, rgb.size(), stdout) == rgb.size();
   return std::fflush(stdout) == 0 && written ? 0 : 1;
