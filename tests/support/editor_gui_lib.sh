@@ -569,14 +569,18 @@ type_file_name() {
 # a busy machine comes while the rest of the path is still being typed ("/tmp/tmp" became
 # "/tmp/tmp." and the path "/tmp/tmp..XXXX/name"). False when the field never held the path, the
 # wait saying what it held.
+# A character the keyboard map lacks (é) is typed by xdotool through a key it maps for a moment: a
+# program too slow to see the map change before it changes back loses the character, so each retry
+# types more slowly (up to 320 ms a character).
 hold_file_name() {
-  local held= deadline=$((SECONDS + $(limit 60)))
+  local held= deadline=$((SECONDS + $(limit 60))) delay=20
   while waiting "$deadline" "$(limit 60)" "the file dialog $1 to hold $2 (it held '$held')"; do
     held=$(field_text "$1") && [ "$held" = "$2" ] && return 0
     echo "the file dialog $1 held '$held', not $2: typed again" >&2
     xdotool windowfocus --sync "$1" 2>/dev/null || return 1
     xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
+    [ $delay -ge 320 ] || delay=$((delay * 2))
+    xdotool type --delay "$delay" "$2"
   done
   return 1
 }
