@@ -55,7 +55,9 @@ TEST(RemoveFileOnSignal, ASignalThatEndsTheProgramTakesTheFileWithIt) {
     const std::string path = dir.File("!temp!.kvf");
     test::WriteFileBytes(path, {'c', 'o', 'p', 'y'});
     const int end = EndOfChild([&] {
-      if (c.ignored) ::signal(c.signal, SIG_IGN);
+      // The row's own disposition, whatever the test was started with (a shell's background job
+      // ignores SIGINT, nohup SIGHUP).
+      ::signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
       {
         RemoveFileOnSignal watch(path);
         if (!watch.watching()) ::_exit(3);
