@@ -141,7 +141,7 @@ keep_where() {
   n=$(($(cat "$work/gave-up-count" 2>/dev/null || echo 0) + 1))
   echo "$n" >"$work/gave-up-count"
   base=$out/gave-up-$$-$n
-  import -window root "$base.png" 2>/dev/null
+  screen_png "$base.png" 2>/dev/null
   for id in $(shown_titled ''); do
     echo "$id $(window_size "$id") '$(window_title "$id")'"
   done >"$base.windows"
@@ -256,15 +256,17 @@ advance_clock() {
   done
   return 1
 }
-# Screenshot $1 of the whole screen, kept as $out/$1.png. Taken by the suite's small X tool where it
-# is built: a look that costs no image tool's start, so that waits may look often.
-shot() {
+# The whole screen as the PNG file $1: taken by the suite's small X tool where it is built, a look
+# that costs no image tool's start, so that waits may look often.
+screen_png() {
   if [ -x "$build/tests/kestro-grab-screen" ]; then
-    "$build/tests/kestro-grab-screen" --png >"$out/$1.png"
+    "$build/tests/kestro-grab-screen" --png >"$1"
   else
-    import -window root "$out/$1.png"
+    import -window root "$1"
   fi
 }
+# Screenshot $1 of the whole screen, kept as $out/$1.png.
+shot() { screen_png "$out/$1.png"; }
 # The colour of pixel ($2, $3) of screenshot $1 as "r,g,b".
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 # Takes screenshot $1 once: true when pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
