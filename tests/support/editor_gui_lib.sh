@@ -43,6 +43,17 @@ defaults=$build/editor/app/editor.defaults
 key='Software\Valdane Electronics N.V.\KestroEdit\'"$(sed -n 's/^\[Software.*KestroEdit\\\(.*\)\\Settings\]$/\1/p' "$defaults")"'\Settings'
 mkdir -p "$out"
 work=$(mktemp -d)
+# A script's waits look many times a second; each look that starts a process costs a busy machine
+# more than the look itself. sleep with one number of seconds is a read that times out on a pipe
+# nobody writes to, so a pause starts no process (any other use goes to the sleep program).
+exec {nap_fd}<> <(:)
+sleep() {
+  if [ $# = 1 ] && [[ $1 =~ ^[0-9]*\.?[0-9]+$ ]] && [ "$1" != 0 ]; then
+    read -rt "$1" -u "$nap_fd" _ || :
+  else
+    command sleep "$@"
+  fi
+}
 pid=
 # A simulated remote that a script runs in the background has its process id in $sim_pid:
 # stop_sim ends it, and so does the script's end.
@@ -216,15 +227,20 @@ visible() {
   return $status
 }
 # visible without the giving up's report (where the program stood is kept with it).
+# The search's list and errors go through files and are read by the shell itself: a look starts
+# xdotool and no other process.
 shown_titled() {
-  local out tries=0
+  local tries=0 errors ids=() list=$work/search.$BASHPID
   while :; do
-    out=$(xdotool search --onlyvisible --name "$1" 2>"$work/xdotool.err")
-    grep -q 'X Error\|BadWindow' "$work/xdotool.err" || break
+    xdotool search --onlyvisible --name "$1" >"$list" 2>"$work/xdotool.err"
+    [ -s "$work/xdotool.err" ] || break
+    IFS= read -rd '' errors <"$work/xdotool.err" || :
+    [[ $errors == *"X Error"* || $errors == *BadWindow* ]] || break
     tries=$((tries + 1))
     [ $tries -lt $search_tries ] || return 2
   done
-  [ -n "$out" ] && echo "$out"
+  mapfile -t ids <"$list"
+  [ ${#ids[@]} -gt 0 ] && printf '%s\n' "${ids[@]}"
 }
 # True when a search ran through and no visible window's title matches $1.
 none_visible() {
@@ -267,10 +283,25 @@ screen_png() {
 }
 # Screenshot $1 of the whole screen, kept as $out/$1.png.
 shot() { screen_png "$out/$1.png"; }
-# The colour of pixel ($2, $3) of screenshot $1 as "r,g,b".
-pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
-# Takes screenshot $1 once: true when pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
+# The colour of pixel ($2, $3) of screenshot $1 as "r,g,b" (the suite's small picture tool where it
+# is built, which costs a look no image tool's start).
+pixel() {
+  if [ -x "$build/tests/kestro-look" ]; then
+    "$build/tests/kestro-look" "$out/$1.png" pixel "$2" "$3"
+  else
+    convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+  fi
+}
+# Takes screenshot $1 once: true when pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5. Where
+# the suite's X tool is built, it looks at that one pixel of the screen first, and the screenshot is
+# taken only once the pixel is as asked: a wait that looks many times costs one small read a look.
 shows_pixel() {
+  local seen
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    seen=$("$build/tests/kestro-grab-screen" --pixel "$2" "$3") || return 1
+    if [ "$4" = "=" ]; then [ "$seen" = "$5" ] || return 1
+    else [ "$seen" != "$5" ] || return 1; fi
+  fi
   shot "$1"
   if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ]
   else [ "$(pixel "$1" "$2" "$3")" != "$5" ]; fi
@@ -278,7 +309,9 @@ shows_pixel() {
 # Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
 wait_pixel() {
   local deadline=$((SECONDS + $(limit 10)))
-  while waiting "$deadline" "$(limit 10)" "pixel ($2, $3) $4 $5"; do
+  local seconds
+  seconds=$(limit 10)
+  while waiting "$deadline" "$seconds" "pixel ($2, $3) $4 $5"; do
     shows_pixel "$@" && return 0
     sleep 0.1
   done
@@ -287,15 +320,28 @@ wait_pixel() {
 # Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1 (the others take a
 # colour of their own first, so that black and white count as any colour does).
 count() {
+  if [ -x "$build/tests/kestro-look" ]; then
+    "$build/tests/kestro-look" "$out/$1.png" count "$2" "$3"
+    return
+  fi
   convert "$out/$1.png" -crop "$3" +repage -alpha off -fill '#123457' +opaque "$2" -fill white -opaque "$2" \
     -fill black -opaque '#123457' -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-# Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2.
-shows_count() { shot "$1"; [ "$(count "$1" "$2" "$3")" -gt "$4" ]; }
+# Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2 (as
+# shows_pixel, the rectangle alone is looked at first where the suite's X tool is built).
+shows_count() {
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    [ "$("$build/tests/kestro-grab-screen" --count "$2" "$3")" -gt "$4" ] 2>/dev/null || return 1
+  fi
+  shot "$1"
+  [ "$(count "$1" "$2" "$3")" -gt "$4" ]
+}
 # Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
 wait_count() {
   local deadline=$((SECONDS + $(limit 10)))
-  while waiting "$deadline" "$(limit 10)" "more than $4 pixels of $2 in $3"; do
+  local seconds
+  seconds=$(limit 10)
+  while waiting "$deadline" "$seconds" "more than $4 pixels of $2 in $3"; do
     shows_count "$@" && return 0
     sleep 0.1
   done
@@ -351,8 +397,8 @@ wait_window() {
   seconds=$(limit "$2")
   deadline=$((SECONDS + seconds))
   while waiting "$deadline" "$seconds" "a window titled '$1'"; do
-    id=$(visible "$1" | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    id=$(visible "$1")
+    [ -n "$id" ] && { echo "${id%%$'\n'*}"; return 0; }
     sleep 0.02
   done
   return 1
@@ -409,7 +455,7 @@ wait_unmapped() {
 unmapped() {
   local shown
   shown=$(visible '')
-  [ $? = 2 ] || grep -qx "$1" <<<"$shown" || return 0
+  [ $? = 2 ] || [[ $'\n'$shown$'\n' == *$'\n'"$1"$'\n'* ]] || return 0
   return 1
 }
 # The same, for exactly $2 seconds and silently: a look between two tries of an action.
@@ -432,13 +478,14 @@ wait_file() {
   done
   return 1
 }
-# Waits up to $3 seconds until window $1 has the title $2 (a pattern for grep -E).
+# Waits up to $3 seconds until window $1 has the title $2 (an extended regular expression).
 wait_title() {
-  local seconds deadline
+  local seconds deadline shown
   seconds=$(limit "$3")
   deadline=$((SECONDS + seconds))
   while waiting "$deadline" "$seconds" "window $1 to be titled '$2'"; do
-    window_title "$1" | grep -qE "$2" && return 0
+    shown=$(window_title "$1")
+    [[ $shown =~ $2 ]] && return 0
     sleep 0.05
   done
   return 1
@@ -457,11 +504,13 @@ wait_main() {
   deadline=$((SECONDS + seconds))
   while :; do
     what="the main window titled '$1'"
+    # shellcheck disable=SC2206  # the ids of the boxes answered, one word each
+    local got=($answered)
     [ -n "$id" ] &&
-      what="$expected message box(es) of the editor with its main window; $(wc -w <<<"$answered") came"
+      what="$expected message box(es) of the editor with its main window; ${#got[@]} came"
     waiting "$deadline" "$seconds" "$what" || break
-    [ -n "$id" ] || id=$(visible "$1" | head -1)
-    if [ -n "$id" ] && [ "$(wc -w <<<"$answered")" -ge "${expected:-0}" ]; then
+    [ -n "$id" ] || { id=$(visible "$1"); id=${id%%$'\n'*}; }
+    if [ -n "$id" ] && [ "${#got[@]}" -ge "${expected:-0}" ]; then
       echo "$id"
       return 0
     fi
@@ -530,13 +579,12 @@ wait_new_window() {
   seconds=$(limit 60)
   deadline=$((SECONDS + seconds))
   while waiting "$deadline" "$seconds" "$2"; do
-    new=
+    new=()
     for id in $(visible .); do
-      grep -qx "$id" <<<"$1" || new="$new $id"
+      [[ $'\n'$1$'\n' == *$'\n'"$id"$'\n'* ]] || new+=("$id")
     done
-    if [ "$(wc -w <<<"$new")" -ge "$count" ]; then
-      # shellcheck disable=SC2086 # one id a line
-      printf '%s\n' $new | head -"$count"
+    if [ "${#new[@]}" -ge "$count" ]; then
+      printf '%s\n' "${new[@]:0:count}"
       return 0
     fi
     sleep 0.05
