@@ -12,7 +12,10 @@
 #   action-list  the button sheet's Action list, a row dragged ("[D] 1.0 sec" moved up);
 #   state-button the Action page's "Delay" button held;
 #   dial         the system sheet's RF page, the CH dial's pointer held;
-#   hard-key     the system sheet's Hard Keys page, a key of the picture held.
+#   hard-key     the system sheet's Hard Keys page, a key of the picture held;
+#   icon-preview the button sheet's Icons page, a slot held while it shows its picture (228 x 60,
+#                loaded into the slot first, wider than the slot) at full size in a window of its
+#                own.
 #   held_mouse_close_gui_test.sh BUILD_DIR OUTPUT_DIR FIXTURES_DIR ROW
 # Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -uo pipefail
@@ -29,6 +32,13 @@ KESTRO_GUI_TOOLS="xdotool import convert cmp"
 install_settings
 mkdir -p "$work/files"
 cp "$fixtures/kvf/rich_60301.kvf" "$work/files/rich_60301.kvf"
+# The icon row's picture: 228 x 60, wider than the Icons page's slot, which shows it reduced (and at
+# full size while held), and low enough that the panel keeps an empty part for the drag once the
+# sheet's OK gave the button (at 10, 20 of the 240 x 219 panel) this icon. The file dialog opens in
+# the folder the editor was started in.
+convert -size 228x60 xc:'#336699' -fill '#CC0000' -draw 'rectangle 0,0 113,29' -type Palette \
+  BMP3:"$work/files/held.bmp" || { echo "ImageMagick cannot write the icon"; exit 77; }
+cd "$work/files" || exit 1
 run_editor "$work/files/rich_60301.kvf"
 
 title='^KestroEdit \[Zandor\] - rich_60301.kvf$'
@@ -47,6 +57,7 @@ open_sheet() {
   local attempt
   sheet=
   for attempt in $(seq 1 30); do
+    kill -0 "$pid" 2>/dev/null || { shot "no-editor-$row"; return 1; }
     xdotool mousemove ${1% *} ${1#* } click --repeat 2 --delay 80 1
     sheet=$(wait_window "$2" 3 2>/dev/null) && break
   done
@@ -54,6 +65,19 @@ open_sheet() {
   xdotool windowmove --sync "$sheet" "$sx" 0
   xdotool windowfocus --sync "$sheet"
   xdotool mousemove $((sx + $3)) 24 click 1
+}
+# Loads held.bmp into the Icons page's slot under press_at: a double click on the slot opens the
+# file dialog in the editor's folder, whose list holds ".." and then held.bmp. Waits past the double
+# click, so that the next press on the slot is a press of its own.
+load_icon() {
+  local dialog ox oy rest
+  xdotool mousemove ${press_at% *} ${press_at#* } click --repeat 2 --delay 80 1
+  dialog=$(wait_window '^Open$' 30) || return 1
+  read -r ox oy rest <<<"$(geometry "$dialog")"
+  xdotool mousemove $((ox + 50)) $((oy + 77)) click 1
+  press "$dialog" Return || return 1
+  wait_unmapped "$dialog" 30 || return 1
+  past_double_click "$(now_ms)"
 }
 # The sheet of each row, the control's place on the screen and what the press makes there.
 case $row in
@@ -70,15 +94,29 @@ case $row in
   hard-key)
     sheet_at="110 127"; sheet_title='^RC device System Properties$'; tab=340
     press_at="$((sx + 80)) 298"; then_move="$((sx + 81)) 298"; closes="close-box" ;;
+  icon-preview)
+    # The Icons page's first slot.
+    sheet_at="239 120"; sheet_title='^Button Properties - Power$'; tab=214
+    press_at="$((sx + 126)) 192"; then_move="$((sx + 127)) 193"; closes="Return close-box" ;;
   *) echo "unknown row $row"; exit 2 ;;
 esac
 
 for close in $closes; do
   case_name="$row, $close"
   open_sheet "$sheet_at" "$sheet_title" "$tab" || { fail "$case_name: no sheet"; break; }
+  if [ "$row" = icon-preview ]; then
+    load_icon || { fail "$case_name: the picture was not loaded into the slot"; break; }
+    before=$(all_visible)
+  fi
   # The page's control under the pointer: the press, then a move of a few pixels with it held.
   xdotool mousemove ${press_at% *} ${press_at#* } sleep 0.3 mousedown 1 sleep 0.3
   xdotool mousemove ${then_move% *} ${then_move#* } sleep 0.3
+  if [ "$row" = icon-preview ]; then
+    # The held slot shows its picture at its own size: a window of 228 x 60 that was not there.
+    preview=$(wait_new_window "$before" "the held slot's picture at full size") &&
+      [ "$(window_size "$preview")" = 228x60 ] ||
+      { shot "$row-$close-no-preview"; xdotool mouseup 1; fail "$case_name: no 228 x 60 picture while held"; break; }
+  fi
   shot "$row-$close-held"
   case $close in
     Return) xdotool key Return ;;
