@@ -548,6 +548,7 @@ wait_exit() {
 menu_command() {
   local before
   before=$(visible .)
+  [ -z "${4:-}" ] || screen_png "$work/menu-before.png"
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$2"
   menu_keys "$before" "$3" "the menu of $2 on window $1" "${4:-}"
@@ -557,16 +558,29 @@ menu_command() {
 context_command() {
   local before
   before=$(visible .)
+  [ -z "${4:-}" ] || screen_png "$work/menu-before.png"
   xdotool mousemove "$1" "$2" click 3
   menu_keys "$before" "$3" "the context menu at ($1, $2)" "${4:-}"
 }
 # Waits for a menu that was not among the windows $1 (an earlier `visible .`; $3 says what it is),
 # keeps screenshot $4 when given, presses the keys $2 in it and waits until it has gone. With $5,
 # the keys wait for that many menus (a menu and its open submenu: 2), and all of them must go.
+# A menu's window shows what lay beneath it until the menu has drawn itself: where menu_command or
+# context_command kept the screen from before the menu ($work/menu-before.png), the screenshot is
+# taken again until it differs from that (for 10 s at most; the caller's check then tells).
 menu_keys() {
-  local menus menu
+  local menus menu deadline
   menus=$(wait_new_window "$1" "$3" "${5:-1}") || return 1
-  [ -n "${4:-}" ] && shot "$4"
+  if [ -n "${4:-}" ]; then
+    deadline=$((SECONDS + 10))
+    shot "$4"
+    while [ -f "$work/menu-before.png" ] && cmp -s "$work/menu-before.png" "$out/$4.png" &&
+          [ $SECONDS -lt $deadline ]; do
+      sleep 0.1
+      shot "$4"
+    done
+  fi
+  rm -f "$work/menu-before.png"
   # shellcheck disable=SC2086 # one key an argument
   xdotool key $2
   for menu in $menus; do wait_unmapped "$menu" 60 || return 1; done
