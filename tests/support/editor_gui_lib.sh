@@ -580,7 +580,7 @@ menu_keys() {
       shot "$4"
     done
   fi
-  rm -f "$work/menu-before.png"
+  [ ! -f "$work/menu-before.png" ] || rm -f "$work/menu-before.png"
   # shellcheck disable=SC2086 # one key an argument
   xdotool key $2
   for menu in $menus; do wait_unmapped "$menu" 60 || return 1; done
