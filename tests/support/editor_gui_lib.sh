@@ -227,10 +227,10 @@ visible() {
   return $status
 }
 # visible without the giving up's report (where the program stood is kept with it).
-# The search's list and errors go through files and are read by the shell itself: a look starts
-# xdotool and no other process.
+# The search's list and errors go through two files of $work, read by the shell itself: a look
+# starts xdotool and no other process.
 shown_titled() {
-  local tries=0 errors ids=() list=$work/search.$BASHPID
+  local tries=0 errors ids=() list=$work/xdotool.ids
   while :; do
     xdotool search --onlyvisible --name "$1" >"$list" 2>"$work/xdotool.err"
     [ -s "$work/xdotool.err" ] || break
@@ -283,11 +283,11 @@ screen_png() {
 }
 # Screenshot $1 of the whole screen, kept as $out/$1.png.
 shot() { screen_png "$out/$1.png"; }
-# The colour of pixel ($2, $3) of screenshot $1 as "r,g,b" (the suite's small picture tool where it
-# is built, which costs a look no image tool's start).
+# The colour of pixel ($2, $3) of screenshot $1 as "r,g,b" (read by the suite's X tool where it is
+# built, which costs a look no image tool's start).
 pixel() {
-  if [ -x "$build/tests/kestro-look" ]; then
-    "$build/tests/kestro-look" "$out/$1.png" pixel "$2" "$3"
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    "$build/tests/kestro-grab-screen" --from "$out/$1.png" --pixel "$2" "$3"
   else
     convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
   fi
@@ -298,19 +298,18 @@ pixel() {
 shows_pixel() {
   local seen
   if [ -x "$build/tests/kestro-grab-screen" ]; then
-    seen=$("$build/tests/kestro-grab-screen" --pixel "$2" "$3") || return 1
-    if [ "$4" = "=" ]; then [ "$seen" = "$5" ] || return 1
-    else [ "$seen" != "$5" ] || return 1; fi
+    seen=$("$build/tests/kestro-grab-screen" --pixel "$2" "$3") && colour_is "$seen" "$4" "$5" || return 1
   fi
   shot "$1"
-  if [ "$4" = "=" ]; then [ "$(pixel "$1" "$2" "$3")" = "$5" ]
-  else [ "$(pixel "$1" "$2" "$3")" != "$5" ]; fi
+  colour_is "$(pixel "$1" "$2" "$3")" "$4" "$5"
 }
+# True when the colour $1 is (`=`) or is not (`!=`) the colour $3.
+colour_is() { if [ "$2" = "=" ]; then [ "$1" = "$3" ]; else [ "$1" != "$3" ]; fi; }
 # Takes screenshot $1 until pixel ($2, $3) is not (`!=`) or is (`=`) the colour $5.
 wait_pixel() {
-  local deadline=$((SECONDS + $(limit 10)))
-  local seconds
+  local seconds deadline
   seconds=$(limit 10)
+  deadline=$((SECONDS + seconds))
   while waiting "$deadline" "$seconds" "pixel ($2, $3) $4 $5"; do
     shows_pixel "$@" && return 0
     sleep 0.1
@@ -320,8 +319,8 @@ wait_pixel() {
 # Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1 (the others take a
 # colour of their own first, so that black and white count as any colour does).
 count() {
-  if [ -x "$build/tests/kestro-look" ]; then
-    "$build/tests/kestro-look" "$out/$1.png" count "$2" "$3"
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    "$build/tests/kestro-grab-screen" --from "$out/$1.png" --count "$2" "$3"
     return
   fi
   convert "$out/$1.png" -crop "$3" +repage -alpha off -fill '#123457' +opaque "$2" -fill white -opaque "$2" \
@@ -338,9 +337,9 @@ shows_count() {
 }
 # Takes screenshot $1 until the rectangle $3 holds more than $4 pixels of colour $2.
 wait_count() {
-  local deadline=$((SECONDS + $(limit 10)))
-  local seconds
+  local seconds deadline
   seconds=$(limit 10)
+  deadline=$((SECONDS + seconds))
   while waiting "$deadline" "$seconds" "more than $4 pixels of $2 in $3"; do
     shows_count "$@" && return 0
     sleep 0.1
