@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <cstdio>
+
 #include "support/own_display.h"
 
 #ifndef KESTRO_TEST_SCREEN
@@ -20,6 +22,8 @@ inline bool g_wx = false;
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Each line as it is printed: a test stopped for taking too long still shows how far it got.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!UseOwnDisplay(KESTRO_TEST_SCREEN)) return;
     static int argc = 1;
     static char name[] = "gui_tests";

@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -1814,6 +1815,16 @@ bool PointerInto(wxWindow* w, wxPoint at) {
   return PumpUntil([&]() { return *seen; });
 }
 
+// Takes down every pop-up menu on the screen (as Escape would), from the thread that runs them.
+void CancelPopupMenus() {
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    GtkWidget* child = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+    if (child && GTK_IS_MENU(child) && gtk_widget_get_visible(child)) gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+  }
+  g_list_free(tops);
+}
+
 // A right click on an icon slot (a real click of the right button) opens its menu (Load, Delete,
 // Save) without complaints from wx, and its Delete, chosen with the keys, empties the slot.
 TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
@@ -1825,13 +1836,25 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   CIconsProp& page = HomeIconPage(sheet, icon);
   g_wxAsserts.clear();
   const wxAssertHandler_t previous = wxSetAssertHandler(RecordAssert);
-  std::atomic<bool> menuOpen{false}, keysSent{false};
+  std::atomic<bool> menuOpen{false}, menuClosed{false}, keysSent{false};
+  std::atomic<int> highlighted{-1};  // the row the menu marks: 0 Load, 1 Delete, 2 Save
+  std::string stage;                 // how far the keys got, for the failure message
   std::thread keys;
   Run(sheet, [&]() {
     sheet.SetActivePage(1);
     ASSERT_NE(page.SlotWindow(0), nullptr);
     page.GetWindow()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
       menuOpen = true;
+      e.Skip();
+    });
+    page.GetWindow()->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+      menuClosed = true;
+      e.Skip();
+    });
+    page.GetWindow()->Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& e) {
+      const wxMenuItem* item = e.GetMenu() ? e.GetMenu()->FindItem(e.GetMenuId()) : nullptr;
+      const std::string label = item ? app::StdText(item->GetItemLabelText()) : "";
+      highlighted = label == "Load" ? 0 : label == "Delete" ? 1 : label == "Save" ? 2 : -1;
       e.Skip();
     });
 
@@ -1842,12 +1865,18 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
     const wxRect r = page.SlotWindow(0)->GetScreenRect();
     ASSERT_TRUE(PointerInto(page.SlotWindow(0), wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
     // The menu runs its own loop on this thread: the keys come from another once its window shows
-    // (a window that was not shown before the click).
+    // (a window that was not shown before the click). Each arrow key waits until the menu has moved
+    // its mark, so that Return is pressed only on Delete; whatever goes wrong, the menu is taken
+    // down in the end, so that the test fails instead of waiting for ever.
     const std::optional<std::string> shown = test::VisibleWindows("");
     ASSERT_TRUE(shown) << "no answer from the window search";
     const std::string before = *shown;
     keys = std::thread([&, before]() {
-      const auto end = std::chrono::steady_clock::now() + 60s;
+      auto end = std::chrono::steady_clock::now() + 60s;
+      auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        return done();
+      };
       auto menuShown = [&]() {
         if (!menuOpen) return false;
         std::istringstream now(test::VisibleWindows("").value_or(""));
@@ -1855,10 +1884,23 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
           if (!id.empty() && ("\n" + before).find("\n" + id + "\n") == std::string::npos) return true;
         return false;
       };
-      while (!menuShown() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      if (!menuShown()) return;
-      XInput({"key", "Down", "Down", "Return"});
-      keysSent = true;
+      stage = "the menu did not show";
+      if (waitFor(menuShown)) {
+        stage = "the arrow keys did not mark Delete";
+        while (highlighted != 1 && !menuClosed && std::chrono::steady_clock::now() < end) {
+          const int was = highlighted;
+          if (!XInput({"key", was == 2 ? "Up" : "Down"})) break;
+          const auto moved = std::chrono::steady_clock::now() + 5s;
+          while (highlighted == was && std::chrono::steady_clock::now() < moved) std::this_thread::sleep_for(20ms);
+        }
+        if (highlighted == 1 && !menuClosed && XInput({"key", "Return"})) {
+          keysSent = true;
+          stage = "Return did not close the menu";
+          end = std::chrono::steady_clock::now() + 30s;
+          if (waitFor([&]() { return menuClosed.load(); })) stage.clear();
+        }
+      }
+      if (!menuClosed) wxTheApp->CallAfter([]() { CancelPopupMenus(); });
     });
     ASSERT_TRUE(XInput({"click", "3"}));
     EXPECT_TRUE(PumpUntil([&]() { return page.m_pBitmap[0] == nullptr; })) << "Delete from the slot's menu";
@@ -1868,7 +1910,8 @@ TEST_F(SheetsGui, IconSlotMenuTakesTheRightClickAndDeletes) {
   if (keys.joinable()) keys.join();
   wxSetAssertHandler(previous);
   EXPECT_TRUE(menuOpen) << "no menu";
-  EXPECT_TRUE(keysSent);
+  EXPECT_TRUE(keysSent) << stage;
+  EXPECT_EQ(stage, "");
   EXPECT_EQ(g_wxAsserts, std::vector<std::string>{});
   icon->Release();
 }
