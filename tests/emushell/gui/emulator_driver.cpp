@@ -22,6 +22,7 @@
 #include "kestro/platform/held_clock.h"
 #include "kestro/platform/atomic_file.h"
 #include "kestro/platform/local_ipc.h"
+#include "support/x_pixels.h"
 
 namespace kestro::emushell::gui_test {
 
@@ -148,30 +149,33 @@ Rgb Screen::At(int x, int y) const {
 
 namespace {
 
-// The whole screen's pixels, straight from the X server (one small tool's run, no file): a wait may
-// look many times a second without keeping a processor busy.
+// The whole screen's pixels, straight from the X server (through shared memory where it offers it,
+// no file, no process): a wait may look many times a second without keeping a processor busy. A
+// connection of its own each time, to whichever display DISPLAY names now.
 Screen GrabScreen() {
   Screen s;
-  const std::string ppm = Tool({std::string(KESTRO_BINARY_DIR) + "/tests/kestro-grab-screen"});
-  std::istringstream in(ppm);
-  std::string magic;
-  int depth = 0;
-  if (!(in >> magic >> s.width >> s.height >> depth) || magic != "P6" || depth != 255) return Screen{};
-  if (s.width <= 0 || s.height <= 0) return Screen{};
-  const size_t start = static_cast<size_t>(in.tellg()) + 1;  // one white-space character after the depth
-  const size_t size = static_cast<size_t>(s.width) * s.height * 3;
-  if (ppm.size() != start + size) return Screen{};
-  s.rgb = ppm.substr(start);
+  test::Connection connection(XOpenDisplay(nullptr));
+  if (!connection.display) return s;
+  test::NoteXErrors();
+  test::Picture picture;
+  if (!test::Capture(connection, DefaultRootWindow(connection.display), 0, 0, 0, 0, picture)) return s;
+  s.width = picture.width;
+  s.height = picture.height;
+  s.rgb.assign(picture.rgb.begin(), picture.rgb.end());
   return s;
 }
 
 void KeepScreenshot(const Screen& s, const std::string& name) {
   if (s.width <= 0) return;
   std::filesystem::create_directories(kScreenshots);
-  std::string out;
-  test::RunProgram({"convert", "-size", std::to_string(s.width) + "x" + std::to_string(s.height), "-depth", "8",
-                    "rgb:-", kScreenshots + "/" + name + ".png"},
-                   s.rgb, &out);
+  test::Picture picture;
+  picture.width = s.width;
+  picture.height = s.height;
+  picture.rgb.assign(s.rgb.begin(), s.rgb.end());
+  const std::string path = kScreenshots + "/" + name + ".png";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  const bool written = file && test::WritePng(picture, file);
+  if ((file && std::fclose(file) != 0) || !written) std::cerr << "cannot keep the screenshot " << path << std::endl;
 }
 
 }  // namespace
