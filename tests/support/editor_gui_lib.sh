@@ -54,27 +54,6 @@ sleep() {
     command sleep "$@"
   fi
 }
-# Looks that start no process either: the suite's X tool, where it is built, answers the window
-# searches, titles, sizes, screenshots and pixels of the script and its subshells on one X
-# connection (kestro-grab-screen --serve, a coprocess started here; its complaints go to
-# $work/looks.err). look REQUEST puts the answer's lines in ${looked[@]} and returns its status (3
-# when there is no tool, or it has ended: the caller then asks xdotool or the tool's command line).
-look_in= look_out= looked=()
-if [ -x "$build/tests/kestro-grab-screen" ]; then
-  coproc LOOKS { exec "$build/tests/kestro-grab-screen" --serve 2>>"$work/looks.err"; }
-  look_in=${LOOKS[1]} look_out=${LOOKS[0]}
-fi
-look() {
-  local status lines line
-  looked=()
-  [ -n "$look_in" ] || return 3
-  { printf '%s\n' "$*" >&"$look_in" && read -r status lines <&"$look_out"; } 2>/dev/null || return 3
-  while [ "$lines" -gt 0 ] && IFS= read -r line <&"$look_out"; do
-    looked+=("$line")
-    lines=$((lines - 1))
-  done
-  return "$status"
-}
 pid=
 # A simulated remote that a script runs in the background has its process id in $sim_pid:
 # stop_sim ends it, and so does the script's end.
@@ -105,7 +84,6 @@ cleanup() {
   stop_sim
   # A paused editor is let go first so that it can end.
   [ -n "$pid" ] && { kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; }
-  [ -z "${LOOKS_PID:-}" ] || kill "$LOOKS_PID" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -195,7 +173,7 @@ expected_windows=
 stray_window() {
   local id title
   [ -n "$expected_windows" ] || return 1
-  for id in $(shown_titled .); do
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
     title=$(window_title "$id")
     [ -z "$title" ] || grep -qE "$expected_windows" <<<"$title" && continue
     echo "'$title' (window $id)"
@@ -252,13 +230,7 @@ visible() {
 # The search's list and errors go through two files of $work, read by the shell itself: a look
 # starts xdotool and no other process.
 shown_titled() {
-  local tries=0 errors ids=() list=$work/xdotool.ids status
-  look search "$1"
-  status=$?
-  if [ $status -lt 3 ]; then
-    [ $status != 0 ] || printf '%s\n' "${looked[@]}"
-    return $status
-  fi
+  local tries=0 errors ids=() list=$work/xdotool.ids
   while :; do
     xdotool search --onlyvisible --name "$1" >"$list" 2>"$work/xdotool.err"
     [ -s "$work/xdotool.err" ] || break
@@ -276,21 +248,9 @@ none_visible() {
   [ $? = 1 ]
 }
 # The size (WxH) of window $1; nothing when it is gone.
-window_size() {
-  look size "$1"
-  case $? in
-    0) echo "${looked[0]}" ;;
-    3) xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p' ;;
-  esac
-}
+window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
 # The title of window $1; nothing when it is gone.
-window_title() {
-  look name "$1"
-  case $? in
-    0) echo "${looked[0]}" ;;
-    3) xdotool getwindowname "$1" 2>/dev/null ;;
-  esac
-}
+window_title() { xdotool getwindowname "$1" 2>/dev/null; }
 # The editor's splash screen and other timed states on a clock the script holds (see
 # kestro/platform/held_clock.h): hold_clock before the start, advance_clock MS to move it on
 # (it waits until the editor has taken the step).
@@ -315,8 +275,6 @@ advance_clock() {
 # The whole screen as the PNG file $1: taken by the suite's small X tool where it is built, a look
 # that costs no image tool's start, so that waits may look often.
 screen_png() {
-  look png "$1"
-  [ $? = 3 ] || return 0
   if [ -x "$build/tests/kestro-grab-screen" ]; then
     "$build/tests/kestro-grab-screen" --png >"$1"
   else
@@ -328,11 +286,6 @@ shot() { screen_png "$out/$1.png"; }
 # The colour of pixel ($2, $3) of screenshot $1 as "r,g,b" (read by the suite's X tool where it is
 # built, which costs a look no image tool's start).
 pixel() {
-  look pixel "$2" "$3" "$out/$1.png"
-  case $? in
-    0) echo "${looked[0]}"; return 0 ;;
-    1 | 2) return 1 ;;
-  esac
   if [ -x "$build/tests/kestro-grab-screen" ]; then
     "$build/tests/kestro-grab-screen" --from "$out/$1.png" --pixel "$2" "$3"
   else
@@ -344,14 +297,9 @@ pixel() {
 # taken only once the pixel is as asked: a wait that looks many times costs one small read a look.
 shows_pixel() {
   local seen
-  look pixel "$2" "$3"
-  case $? in
-    0) colour_is "${looked[0]}" "$4" "$5" || return 1 ;;
-    1 | 2) return 1 ;;
-    *) if [ -x "$build/tests/kestro-grab-screen" ]; then
-         seen=$("$build/tests/kestro-grab-screen" --pixel "$2" "$3") && colour_is "$seen" "$4" "$5" || return 1
-       fi ;;
-  esac
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    seen=$("$build/tests/kestro-grab-screen" --pixel "$2" "$3") && colour_is "$seen" "$4" "$5" || return 1
+  fi
   shot "$1"
   colour_is "$(pixel "$1" "$2" "$3")" "$4" "$5"
 }
@@ -371,11 +319,6 @@ wait_pixel() {
 # Counts the pixels of colour $2 in the rectangle $3 (WxH+X+Y) of screenshot $1 (the others take a
 # colour of their own first, so that black and white count as any colour does).
 count() {
-  look count "$2" "$3" "$out/$1.png"
-  case $? in
-    0) echo "${looked[0]}"; return 0 ;;
-    1 | 2) return 1 ;;
-  esac
   if [ -x "$build/tests/kestro-grab-screen" ]; then
     "$build/tests/kestro-grab-screen" --from "$out/$1.png" --count "$2" "$3"
     return
@@ -386,14 +329,9 @@ count() {
 # Takes screenshot $1 once: true when the rectangle $3 holds more than $4 pixels of colour $2 (as
 # shows_pixel, the rectangle alone is looked at first where the suite's X tool is built).
 shows_count() {
-  look count "$2" "$3"
-  case $? in
-    0) [ "${looked[0]}" -gt "$4" ] 2>/dev/null || return 1 ;;
-    1 | 2) return 1 ;;
-    *) if [ -x "$build/tests/kestro-grab-screen" ]; then
-         [ "$("$build/tests/kestro-grab-screen" --count "$2" "$3")" -gt "$4" ] 2>/dev/null || return 1
-       fi ;;
-  esac
+  if [ -x "$build/tests/kestro-grab-screen" ]; then
+    [ "$("$build/tests/kestro-grab-screen" --count "$2" "$3")" -gt "$4" ] 2>/dev/null || return 1
+  fi
   shot "$1"
   [ "$(count "$1" "$2" "$3")" -gt "$4" ]
 }

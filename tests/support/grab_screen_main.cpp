@@ -10,36 +10,13 @@
 //   kestro-grab-screen [--from FILE] --count '#RRGGBB' WxH+X+Y
 // Exit status: 0 written, 1 the window has gone, the picture cannot be read or the pixel is outside
 // it, 2 bad arguments or no display.
-//
-// With --serve it answers one look a line on standard input, on one X connection, so that a script
-// that looks many times a second starts no process for a look:
-//   search PATTERN           the visible windows whose title (WM_NAME) matches the extended regular
-//                            expression PATTERN, ignoring case (a window without one has the empty
-//                            title), the root window first, then each window's children in
-//                            stacking order before their own children: one id a line, as xdotool's
-//                            "search --onlyvisible --name" prints them; status 1 when none matches,
-//                            2 when a window that went away spoiled every one of 200 searches
-//   name ID                  the title of window ID (_NET_WM_NAME, else WM_NAME), as xdotool's
-//                            getwindowname; status 1 when the window has gone
-//   size ID                  its size as WxH; status 1 when it has gone
-//   png FILE                 the screen as the PNG file FILE
-//   pixel X Y [FILE]         as --pixel, on the screen or on the picture FILE
-//   count #RRGGBB WxH+X+Y [FILE]  as --count
-// Each answer is a line "STATUS LINES" followed by that many lines; a status that is not 0 comes with
-// the reason on standard error. It ends at the end of its input or when the display goes away.
 #include <X11/Xlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <regex.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "support/x_pixels.h"
@@ -55,7 +32,7 @@ using kestro::test::WritePng;
 int Usage() {
   std::fprintf(stderr,
                "usage: kestro-grab-screen [--png] [WINDOW] | [--from FILE] --pixel X Y |"
-               " [--from FILE] --count '#RRGGBB' WxH+X+Y | --serve\n");
+               " [--from FILE] --count '#RRGGBB' WxH+X+Y\n");
   return 2;
 }
 
@@ -162,169 +139,16 @@ int Answer(Connection& screen, const Look& look, FILE* to) {
   return 0;
 }
 
-// The title of `window` as its WM_NAME gives it, in UTF-8; empty when it has none or has gone.
-std::vector<std::string> WmNames(Display* display, Window window) {
-  std::vector<std::string> names;
-  XTextProperty property{};
-  if (XGetWMName(display, window, &property) && property.nitems > 0) {
-    char** list = nullptr;
-    int count = 0;
-    if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success && list) {
-      for (int i = 0; i < count; ++i) names.emplace_back(list[i]);
-      XFreeStringList(list);
-    }
-  }
-  if (property.value) XFree(property.value);
-  return names;
-}
-
-// Whether `window` is shown and has a title matching `pattern`.
-bool Matches(Display* display, Window window, const regex_t& pattern) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
-  const std::vector<std::string> names = WmNames(display, window);
-  if (names.empty()) return regexec(&pattern, "", 0, nullptr, 0) == 0;
-  for (const std::string& name : names)
-    if (regexec(&pattern, name.c_str(), 0, nullptr, 0) == 0) return true;
-  return false;
-}
-
-// The windows below `parent` that match, each level's before the levels below it.
-void Search(Display* display, Window parent, const regex_t& pattern, std::vector<Window>& found) {
-  Window root = 0, up = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return;
-  for (unsigned i = 0; i < count; ++i)
-    if (Matches(display, children[i], pattern)) found.push_back(children[i]);
-  for (unsigned i = 0; i < count; ++i) Search(display, children[i], pattern, found);
-  if (children) XFree(children);
-}
-
-// A window property as text (empty when missing).
-std::string Property(Display* display, Window window, Atom name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(display, window, name, 0, 1 << 16, False, AnyPropertyType, &type, &format, &items, &after,
-                         &data) == Success &&
-      data) {
-    if (format == 8) text.assign(reinterpret_cast<char*>(data), items);
-    XFree(data);
-  }
-  return text;
-}
-
-// A window id as a request gives it (decimal or 0x hexadecimal); 0 when it is not one.
-Window ParseWindow(const std::string& text) {
-  char* end = nullptr;
-  const unsigned long id = std::strtoul(text.c_str(), &end, 0);
-  return !text.empty() && *end == '\0' ? id : 0;
-}
-
-// Answers looks a line at a time (see the top of this file).
-int Serve(Connection& screen) {
-  Display* display = screen.display;
-  const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    // The verb, then its words; a pattern or a file name is the rest of the line, spaces and all.
-    const size_t space = line.find(' ');
-    const std::string verb = line.substr(0, space), rest = space == std::string::npos ? "" : line.substr(space + 1);
-    std::vector<std::string> words;
-    std::string file;
-    std::istringstream split(rest);
-    for (std::string word; words.size() < 2 && split >> word;) words.push_back(word);
-    if (words.size() == 2 && split.get() == ' ') std::getline(split, file);
-    int status = 0;
-    std::string answer;
-    if (verb == "search") {
-      regex_t pattern;
-      if (regcomp(&pattern, rest.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0) {
-        std::fprintf(stderr, "kestro-grab-screen: not a pattern: %s\n", rest.c_str());
-        status = 2;
-      } else {
-        // A window that goes while the search looks at it spoils that search: it is made again.
-        std::vector<Window> found;
-        status = 2;
-        for (int tries = 0; tries < 200 && status == 2; ++tries) {
-          found.clear();
-          g_xError = 0;
-          const Window root = DefaultRootWindow(display);
-          if (Matches(display, root, pattern)) found.push_back(root);
-          Search(display, root, pattern, found);
-          XSync(display, False);
-          if (!g_xError) status = found.empty() ? 1 : 0;
-        }
-        regfree(&pattern);
-        if (status == 2) std::fprintf(stderr, "kestro-grab-screen: 200 searches for '%s' failed\n", rest.c_str());
-        for (Window w : found) answer += std::to_string(w) + "\n";
-      }
-    } else if ((verb == "name" || verb == "size") && words.size() == 1 && file.empty() && ParseWindow(words[0])) {
-      const Window window = ParseWindow(words[0]);
-      g_xError = 0;
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes) || g_xError) {
-        status = 1;
-      } else if (verb == "size") {
-        answer = std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "\n";
-      } else {
-        std::string name = Property(display, window, netWmName);
-        if (name.empty()) name = Property(display, window, XA_WM_NAME);
-        XSync(display, False);
-        if (g_xError) status = 1;
-        else answer = name + "\n";
-      }
-    } else if (verb == "png" && !rest.empty()) {
-      FILE* to = std::fopen(rest.c_str(), "wb");
-      Look look;
-      look.ask = Look::Ask::kPng;
-      status = to ? Answer(screen, look, to) : 1;
-      if (!to) std::fprintf(stderr, "kestro-grab-screen: cannot write %s\n", rest.c_str());
-      if (to && std::fclose(to) != 0) status = 1;
-    } else if ((verb == "pixel" || verb == "count") && words.size() == 2) {
-      Look look;
-      if (!file.empty()) look.from = file.c_str();
-      const bool parsed = verb == "pixel" ? ParsePixel(words[0].c_str(), words[1].c_str(), look)
-                                          : ParseCount(words[0].c_str(), words[1].c_str(), look);
-      if (!parsed) {
-        status = Usage();
-      } else {
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* memory = open_memstream(&text, &size);
-        status = memory ? Answer(screen, look, memory) : 1;
-        if (memory) std::fclose(memory);
-        if (status == 0 && text) answer.assign(text, size);
-        std::free(text);
-      }
-    } else {
-      std::fprintf(stderr, "kestro-grab-screen: not a look: %s\n", line.c_str());
-      status = 2;
-    }
-    if (status != 0) answer.clear();
-    int lines = 0;
-    for (char c : answer) lines += c == '\n';
-    std::printf("%d %d\n%s", status, lines, answer.c_str());
-    if (std::fflush(stdout) != 0) return 1;
-  }
-  return 0;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
   Look look;
-  const bool serve = argc == 2 && std::strcmp(argv[1], "--serve") == 0;
-  if (!serve && argc > 2 && std::strcmp(argv[1], "--from") == 0) {
+  if (argc > 2 && std::strcmp(argv[1], "--from") == 0) {
     look.from = argv[2];
     argc -= 2;
     argv += 2;
   }
-  if (serve) {
-    // parsed below, once the display is open
-  } else if (argc > 1 && std::strcmp(argv[1], "--pixel") == 0) {
+  if (argc > 1 && std::strcmp(argv[1], "--pixel") == 0) {
     if (argc != 4 || !ParsePixel(argv[2], argv[3], look)) return Usage();
   } else if (argc > 1 && std::strcmp(argv[1], "--count") == 0) {
     if (argc != 4 || !ParseCount(argv[2], argv[3], look)) return Usage();
@@ -341,7 +165,7 @@ int main(int argc, char** argv) {
   }
 
   Connection screen;
-  if (serve || !look.from) {
+  if (!look.from) {
     screen.display = XOpenDisplay(nullptr);
     if (!screen.display) {
       std::fprintf(stderr, "kestro-grab-screen: cannot open the display\n");
@@ -349,7 +173,6 @@ int main(int argc, char** argv) {
     }
     kestro::test::NoteXErrors();
   }
-  if (serve) return Serve(screen);
   const int status = Answer(screen, look, stdout);
   if (status != 0) return status;
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -9,10 +9,8 @@
 # the window is ended, each wait for its going ends. Whether a search is made again depends on the
 # searches, never on the clock: 40 failed searches of 0.8 s each (a busy machine) still find the
 # window, and only more failed searches in a row than the library's bound (search_tries) give no
-# answer (status 2). The same queries through the suite's X tool (kestro-grab-screen --serve, which
-# makes a spoiled search again itself) never take the shown window for gone while the others come
-# and go, and see it go once it has. Two copies of a script given one screenshot folder that give up
-# while a program runs keep their own files of where it stood.
+# answer (status 2). Two copies of a script given one screenshot folder that give up while a program
+# runs keep their own files of where it stood.
 #   window_queries_test.sh BUILD_DIR OUTPUT_DIR
 # Exits 77 (skipped) without xdotool or a display.
 set -uo pipefail
@@ -25,10 +23,6 @@ KESTRO_GUI_TOOLS="xdotool"
 # The waits that must give up here give up after a few seconds.
 wait_floor=3
 
-# The searches through xdotool first, as where the X tool is not built (its answers come later).
-tool_in=$look_in
-[ -n "$tool_in" ] || fail "the X tool (kestro-grab-screen --serve) did not start"
-look_in=
 # The stand-in: the next $work/failing searches fail, then xdotool itself answers.
 real_xdotool=$(command -v xdotool)
 mkdir -p "$work/bin"
@@ -87,20 +81,6 @@ status=$?
 search_tries=200
 failing 0
 
-# Through the X tool, while windows come and go beside the shown one.
-look_in=$tool_in
-for n in $(seq 100); do
-  got=$(visible "^$title\$")
-  [ "$got" = "$id" ] || { fail "through the X tool, search $n: visible gave '$got', not the shown window $id"; break; }
-done
-none_visible "^$title\$" && fail "through the X tool: none_visible took the shown window for gone"
-wait_gone "^$title\$" 3 2>/dev/null && fail "through the X tool: wait_gone took the shown window for gone"
-unmapped_within "$id" 3 && fail "through the X tool: unmapped_within took the shown window for gone"
-all_visible | grep -qx "$id" || fail "through the X tool: all_visible left out the shown window"
-[ "$(window_title "$id")" = "$title" ] || fail "through the X tool: window $id is titled '$(window_title "$id")'"
-rm -f "$work/gave-up"
-look_in=
-
 # Two copies of a script given one screenshot folder each give up on a wait while a program runs:
 # each keeps its own files of where the program stood, and its message names those, not the other's.
 cat >"$work/gives-up.sh" <<EOF
@@ -147,10 +127,6 @@ failing 12; wait_gone "^$title\$" 60 || fail "wait_gone: the ended window was no
 failing 12; unmapped_within "$id" 60 || fail "unmapped_within: the ended window was not seen gone"
 failing 12; wait_saved "$work/saved" "$stamp" 60 || fail "wait_saved: did not end once the progress window went"
 failing 12; none_visible "^$title\$" || fail "none_visible: the ended window was not seen gone"
-look_in=$tool_in
-wait_gone "^$title\$" 60 || fail "through the X tool: wait_gone did not see the ended window gone"
-unmapped_within "$id" 60 || fail "through the X tool: unmapped_within did not see the ended window gone"
-[ -z "$(window_title "$id")" ] || fail "through the X tool: the ended window $id still has a title"
 
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
 echo "0 passed, 1 failed"
