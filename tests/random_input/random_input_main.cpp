@@ -77,9 +77,12 @@ const struct {
      "GTK's box layout, when a window is dragged down to a few pixels high"},
 };
 
-// A program that ends by itself more often than this is taken for one that cannot run: so many
-// restarts within the time.
+// A program that ends by itself before it has taken kFewInputs inputs more often than this is taken
+// for one that cannot run: so many such ends within the time. An end after more inputs is the
+// program doing as its menus were told (a right click and a click on Exit are two inputs), however
+// often a quick program is told so.
 constexpr int kMostRestarts = 10;
+constexpr int kFewInputs = 2;
 constexpr std::chrono::seconds kRestartWindow{60};
 
 // Keys sent at random. Left out: F1 (help in a browser) and Ctrl+R (the emulator); Alt with the
@@ -151,7 +154,8 @@ class Runner {
   long outputSeen_ = 0;
   long pingCount_ = 0;
   int restarts_ = 0;
-  std::vector<Clock::time_point> restartTimes_;  // the restarts within the last kRestartWindow
+  std::vector<Clock::time_point> restartTimes_;  // the quick ends within the last kRestartWindow
+  int sentAtStart_ = 0;                           // the inputs sent before the program's last start
   int sent_ = 0;
   std::ofstream logFile_;
   std::vector<std::string> tail_;  // the log's last lines, for the failure text
@@ -207,14 +211,17 @@ int Runner::Run() {
       return 1;
     }
     if (ended_) {
-      // Ended by its own menu with status 0: again, unless it keeps ending (a long run may end it
-      // by its menus many times over; one that cannot run ends at once each time).
+      // Ended by its own menu with status 0: again, unless it keeps ending before it has taken
+      // any input to speak of (a long run may end it by its menus many times over; one that
+      // cannot run ends at once each time).
       ++restarts_;
-      restartTimes_.push_back(Clock::now());
-      while (restartTimes_.front() < Clock::now() - kRestartWindow) restartTimes_.erase(restartTimes_.begin());
+      if (sent_ - sentAtStart_ < kFewInputs) restartTimes_.push_back(Clock::now());
+      while (!restartTimes_.empty() && restartTimes_.front() < Clock::now() - kRestartWindow)
+        restartTimes_.erase(restartTimes_.begin());
       if (static_cast<int>(restartTimes_.size()) > kMostRestarts) {
         Fail("the program ended by itself " + std::to_string(restartTimes_.size()) + " times within " +
-             std::to_string(kRestartWindow.count()) + " s");
+             std::to_string(kRestartWindow.count()) + " s, each time before it had taken " +
+             std::to_string(kFewInputs) + " inputs");
         return 1;
       }
       if (!Start()) return 1;
@@ -265,6 +272,7 @@ int Runner::Run() {
 }
 
 bool Runner::Start() {
+  sentAtStart_ = sent_;
   std::fflush(nullptr);
   const int out = ::open(o_.output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (out < 0) {
