@@ -11,7 +11,6 @@
 // Exit status: 0 written, 1 the window has gone, the picture cannot be read or the pixel is outside
 // it, 2 bad arguments or no display.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
@@ -87,9 +86,9 @@ bool ParseCount(const char* colour, const char* rectangle, Look& look) {
          look.w >= 0 && look.h >= 0;
 }
 
-// Answers `look` on `to`: 0, or 1 saying why on standard error (the window has gone, the picture
-// cannot be read or written, the pixel is outside it).
-int Answer(Connection& screen, const Look& look, FILE* to) {
+// Answers `look` on standard output: 0, or 1 saying why on standard error (the window has gone, the
+// picture cannot be read or written, the pixel is outside it).
+int Answer(Connection& screen, const Look& look) {
   Picture picture;
   long x = look.x, y = look.y, w = look.w, h = look.h;
   if (look.ask == Look::Ask::kPicture || look.ask == Look::Ask::kPng) x = y = w = h = 0;  // the whole window
@@ -114,7 +113,7 @@ int Answer(Connection& screen, const Look& look, FILE* to) {
         return 1;
       }
       const unsigned char* p = picture.At(0, 0);
-      std::fprintf(to, "%u,%u,%u\n", p[0], p[1], p[2]);
+      std::printf("%u,%u,%u\n", p[0], p[1], p[2]);
       break;
     }
     case Look::Ask::kCount: {
@@ -124,15 +123,15 @@ int Answer(Connection& screen, const Look& look, FILE* to) {
           const unsigned char* p = picture.At(column, row);
           if (p[0] == look.r && p[1] == look.g && p[2] == look.b) ++found;
         }
-      std::fprintf(to, "%ld\n", found);
+      std::printf("%ld\n", found);
       break;
     }
     case Look::Ask::kPng:
-      if (!WritePng(picture, to)) return 1;
+      if (!WritePng(picture, stdout)) return 1;
       break;
     case Look::Ask::kPicture: {
-      std::fprintf(to, "P6\n%d %d\n255\n", picture.width, picture.height);
-      if (std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), to) != picture.rgb.size()) return 1;
+      std::printf("P6\n%d %d\n255\n", picture.width, picture.height);
+      if (std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), stdout) != picture.rgb.size()) return 1;
       break;
     }
   }
@@ -173,7 +172,7 @@ int main(int argc, char** argv) {
     }
     kestro::test::NoteXErrors();
   }
-  const int status = Answer(screen, look, stdout);
+  const int status = Answer(screen, look);
   if (status != 0) return status;
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -50,9 +50,7 @@ Connection::~Connection() {
 }
 
 XImage* Connection::SharedImage(const XWindowAttributes& root) {
-  if (shared || noShm) return shared;
-  noShm = true;
-  if (!XShmQueryExtension(display)) return nullptr;
+  if (shared || !XShmQueryExtension(display)) return shared;
   XImage* image = XShmCreateImage(display, root.visual, static_cast<unsigned>(root.depth), ZPixmap, nullptr, &shm,
                                   static_cast<unsigned>(root.width), static_cast<unsigned>(root.height));
   if (!image) return nullptr;
@@ -74,21 +72,20 @@ XImage* Connection::SharedImage(const XWindowAttributes& root) {
     g_xError = 0;
     return nullptr;
   }
-  noShm = false;
   shared = image;
   return shared;
 }
 
-// Copies the rectangle (x, y) of `image` into `out` (whose size is set) as 8-bit RGB.
-static void ToRgb(XImage* image, int x, int y, Picture& out) {
+// Copies `image` into `out` (whose size is set) as 8-bit RGB.
+static void ToRgb(XImage* image, Picture& out) {
   out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
   const bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
                     image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
   unsigned char* to = out.rgb.data();
-  for (int line = y; line < y + out.height; ++line) {
+  for (int line = 0; line < out.height; ++line) {
     const unsigned char* row =
         reinterpret_cast<const unsigned char*>(image->data) + static_cast<size_t>(line) * image->bytes_per_line;
-    for (int column = x; column < x + out.width; ++column, to += 3) {
+    for (int column = 0; column < out.width; ++column, to += 3) {
       if (bgrx) {
         to[0] = row[4 * column + 2];
         to[1] = row[4 * column + 1];
@@ -123,7 +120,7 @@ bool Capture(Connection& screen, Window window, long x, long y, long w, long h, 
   if (shared && XShmGetImage(display, window, shared, 0, 0, AllPlanes)) {
     XSync(display, False);
     if (!g_xError) {
-      ToRgb(shared, 0, 0, out);
+      ToRgb(shared, out);
       return true;
     }
     g_xError = 0;
@@ -135,14 +132,13 @@ bool Capture(Connection& screen, Window window, long x, long y, long w, long h, 
     if (image) XDestroyImage(image);
     return false;
   }
-  ToRgb(image, 0, 0, out);
+  ToRgb(image, out);
   XDestroyImage(image);
   return true;
 }
 
-
-// The picture as a PNG file written to `to`: rows unfiltered and the quickest compression, which
-// keeps a screen of flat colours small at a fraction of the work of the usual settings.
+// Rows unfiltered and the quickest compression keep a screen of flat colours small at a fraction of
+// the work of the usual settings.
 bool WritePng(const Picture& picture, FILE* to) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -152,7 +148,7 @@ bool WritePng(const Picture& picture, FILE* to) {
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fprintf(stderr, "kestro-grab-screen: cannot write the picture\n");
+    std::fprintf(stderr, "cannot write the PNG picture\n");
     return false;
   }
   png_init_io(png, to);

@@ -34,20 +34,20 @@ struct Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
-  // The root window's picture in shared memory; null where there is none.
+  // The root window's picture in shared memory, made on the first call; null where there is none.
   XImage* SharedImage(const XWindowAttributes& root);
 
   Display* display = nullptr;
   XShmSegmentInfo shm{};
-  XImage* shared = nullptr;  // the size of the root window, once made
-  bool noShm = false;
+  XImage* shared = nullptr;  // the size of the root window
 };
 
 // The rectangle (x, y, w, h) of `window`, clipped to it (the whole window when w is 0); false when
 // the window has gone (g_xError) or the rectangle lies outside it (an empty picture).
 bool Capture(Connection& screen, Window window, long x, long y, long w, long h, Picture& out);
 
-// The picture as a PNG file written to `to`; false, saying why on standard error, when it cannot be.
+// The picture as a PNG file written to `to` (rows unfiltered, the quickest compression); false,
+// saying so on standard error, when it cannot be written.
 bool WritePng(const Picture& picture, FILE* to);
 
 }  // namespace kestro::test
