@@ -8,10 +8,12 @@
 #include <gdk/gdkx.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -86,6 +88,37 @@ inline bool ClickOn(wxWindow* control, const std::function<bool()>& done) {
   }
   return done();
 }
+
+// The screen point of the middle of tab `index` of `book`, found by its hit test along the tab row.
+inline std::optional<wxPoint> TabPoint(wxNotebook* book, int index) {
+  const wxRect page = book->GetPage(0)->GetRect();
+  for (int y = 2; y < std::max(page.y, 4); y += 2)
+    for (int x = 0; x < book->GetClientSize().x; ++x)
+      if (book->HitTest(wxPoint(x, y)) == index) {
+        int right = x;
+        while (book->HitTest(wxPoint(right + 1, y)) == index) ++right;
+        return book->ClientToScreen(wxPoint((x + right) / 2, y));
+      }
+  return std::nullopt;
+}
+
+// GTK's complaints (its "Gtk-CRITICAL" and "Gtk-WARNING" lines) while it lives.
+class GtkComplaints {
+ public:
+  GtkComplaints()
+      : handler_(g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), Record, this)) {}
+  ~GtkComplaints() { g_log_remove_handler("Gtk", handler_); }
+  GtkComplaints(const GtkComplaints&) = delete;
+  GtkComplaints& operator=(const GtkComplaints&) = delete;
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+ private:
+  static void Record(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+    static_cast<GtkComplaints*>(self)->messages_.emplace_back(message ? message : "");
+  }
+  guint handler_;
+  std::vector<std::string> messages_;
+};
 
 // The suite's question box on the screen (kestro/gui/question_box.h: wxWidgets' own message
 // dialog), or null.

@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "kestro/app/gui/dialogs.h"
@@ -183,6 +184,85 @@ TEST(GalleryWindow, CloseOnlyHides) {
   EXPECT_EQ(gallery->List()->GetCount(), 0u);
   top->Destroy();
   wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+}  // namespace kestro::app
+
+// Last: the X headers define names the toolkit's headers use.
+#include "support/x_input.h"
+
+namespace kestro::app {
+namespace {
+
+// A key as the X server gives it to the dialog (GTK's own event, handled at once): no time passes
+// between it and what came before, as when keys queue up behind one another.
+void PressKeyNow(wxWindow* top, guint keyval) {
+  GdkWindow* window = gtk_widget_get_window(top->GetHandle());
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    if (count > 0) event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+}
+
+// The tab changes while the list holds the keyboard, and keys follow before the dialog is idle
+// again: they reach a control that can take them (GTK does not complain of a widget it cannot give
+// an event), the keyboard is on the new tab's list, and that list is on the screen with its families.
+TEST(NewConfigDialog, KeysAtOnceAfterATabChangeReachTheNewTabsList) {
+  NEED_DISPLAY();
+  const test::GtkComplaints complaints;
+  CNewConfigDlg* dlg = MakeDialog(5, true);  // Ombrin, on the last tab
+  const std::vector<int> tabs{0, 3, 2, 3};
+  struct Seen {
+    std::vector<int> listed;
+    bool focusOnList = false, listOnScreen = false;
+  };
+  std::vector<Seen> seen;
+  dlg->CallAfter([&]() {
+    auto* book = dynamic_cast<wxNotebook*>(dlg->FindWindow(1237));
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(test::FocusWindow(dlg));
+    for (int tab : tabs) {
+      wxWindow* from = book->GetCurrentPage()->FindWindow(1001);
+      ASSERT_NE(from, nullptr);
+      from->SetFocus();
+      ASSERT_TRUE(test::PumpUntil([&]() { return wxWindow::FindFocus() && from->IsDescendant(wxWindow::FindFocus()); },
+                                  std::chrono::seconds(10)));
+      book->SetSelection(static_cast<size_t>(tab));
+      PressKeyNow(dlg, GDK_KEY_Down);
+      PressKeyNow(dlg, GDK_KEY_Up);
+      Seen now;
+      wxWindow* list = book->GetPage(static_cast<size_t>(tab))->FindWindow(1001);
+      now.listOnScreen =
+          test::PumpUntil([&]() { return list && list->IsShownOnScreen(); }, std::chrono::seconds(10)) &&
+          gtk_widget_get_mapped(list->GetHandle());
+      now.focusOnList = list && wxWindow::FindFocus() && list->IsDescendant(wxWindow::FindFocus());
+      now.listed = dlg->ListedFamilies();
+      seen.push_back(now);
+    }
+    dlg->EndModal(wxID_OK);
+  });
+  dlg->ShowModal();
+  dlg->Destroy();
+  const std::map<int, std::vector<int>> families{{0, {0, 1}}, {2, {3, 4}}, {3, {5}}};
+  ASSERT_EQ(seen.size(), tabs.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].listed, families.at(tabs[i])) << "tab " << tabs[i];
+    EXPECT_TRUE(seen[i].listOnScreen) << "tab " << tabs[i];
+    EXPECT_TRUE(seen[i].focusOnList) << "tab " << tabs[i];
+  }
+  EXPECT_EQ(complaints.Messages(), std::vector<std::string>{});
 }
 
 }  // namespace

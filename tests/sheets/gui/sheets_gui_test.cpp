@@ -1656,6 +1656,8 @@ namespace kestro::panel {
 namespace {
 
 using test::PumpUntil;
+using test::GtkComplaints;
+using test::TabPoint;
 
 // Real X input on this test's display: xdotool with `args`; true when it ran.
 bool XInput(const std::vector<std::string>& args) { return test::Xdotool(args).has_value(); }
@@ -1707,25 +1709,6 @@ TEST_F(SheetsGui, ActionButtonsAnswerSpaceAndReturn) {
   EXPECT_TRUE(openAfterReturn) << "Return pressed the focused button, not OK";
 }
 
-// GTK's complaints (its "Gtk-CRITICAL" lines) while a test runs.
-std::vector<std::string> g_gtkCriticals;
-void RecordGtkCritical(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-  g_gtkCriticals.emplace_back(message ? message : "");
-}
-
-// The screen point of the middle of tab `index` of `book`, found by its hit test along the tab row.
-std::optional<wxPoint> TabPoint(wxNotebook* book, int index) {
-  const wxRect page = book->GetPage(0)->GetRect();
-  for (int y = 2; y < std::max(page.y, 4); y += 2)
-    for (int x = 0; x < book->GetClientSize().x; ++x)
-      if (book->HitTest(wxPoint(x, y)) == index) {
-        int right = x;
-        while (book->HitTest(wxPoint(right + 1, y)) == index) ++right;
-        return book->ClientToScreen(wxPoint((x + right) / 2, y));
-      }
-  return std::nullopt;
-}
-
 // True when the keyboard focus is on a control inside `page`.
 bool FocusInside(wxWindow* page) {
   for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
@@ -1742,9 +1725,7 @@ TEST_F(SheetsGui, ReopenedOnALaterPageTheFirstKeyActsOnThatPage) {
   RichHome home = FindRichHome(doc);
   ASSERT_NE(home.power, nullptr);
   newName_.reset();  // the name dialog is asked for and cancelled
-  g_gtkCriticals.clear();
-  const guint handler =
-      g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), RecordGtkCritical, nullptr);
+  const GtkComplaints complaints;
   CBTNProp::s_nLastPage = 0;
 
   // First opening, on the Action page: a click on the Properties tab, then Escape.
@@ -1788,11 +1769,10 @@ TEST_F(SheetsGui, ReopenedOnALaterPageTheFirstKeyActsOnThatPage) {
     if (sheet->IsModal()) sheet->PressCancel();
   });
   OpenButtonSheet(nullptr, &doc, home.power, home.panel, home.powerSlot, {});
-  g_log_remove_handler("Gtk", handler);
   EXPECT_EQ(start, 1) << "the sheet opens on the page it was left on";
   EXPECT_TRUE(focusOnPage) << "the keyboard focus is on a control of the shown page";
   EXPECT_TRUE(nameAsked) << "Space on the focused name button";
-  EXPECT_EQ(g_gtkCriticals, std::vector<std::string>{});
+  EXPECT_EQ(complaints.Messages(), std::vector<std::string>{});
 }
 
 // wx's complaints (an invalid menu id, ...) while a test runs, instead of its assertion dialog.

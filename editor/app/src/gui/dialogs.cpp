@@ -69,15 +69,24 @@ void CNewConfigDlg::Init() {
   const int tab = families.empty() ? 0 : families[selectedFamily].tab;
   if (tab >= 0 && tab < static_cast<int>(tabs_->GetPageCount())) tabs_->SetSelection(tab);
 
-  wxWindow* page = tabs_->GetPageCount() ? tabs_->GetCurrentPage() : static_cast<wxWindow*>(this);
-  list_ = new wxListCtrl(page, 1001, wxDefaultPosition, wxSize(460, 200),
-                         wxLC_ICON | wxLC_SINGLE_SEL | wxLC_ALIGN_TOP | wxBORDER_SUNKEN);
-  if (imageList) list_->SetImageList(imageList, wxIMAGE_LIST_NORMAL);
-  if (page != this) page->GetSizer()->Add(list_, 1, wxEXPAND);
+  // Each tab's page holds a list of its own: one list moved between pages would be hidden and
+  // unrealised until the next idle time, and keys pressed in that time would go to a widget that
+  // cannot take them.
+  std::vector<wxWindow*> pages;
+  for (size_t i = 0; i < tabs_->GetPageCount(); ++i) pages.push_back(tabs_->GetPage(i));
+  if (pages.empty()) pages.push_back(this);
+  for (wxWindow* page : pages) {
+    auto* list = new wxListCtrl(page, 1001, wxDefaultPosition, wxSize(460, 200),
+                                wxLC_ICON | wxLC_SINGLE_SEL | wxLC_ALIGN_TOP | wxBORDER_SUNKEN);
+    if (imageList) list->SetImageList(imageList, wxIMAGE_LIST_NORMAL);
+    if (page != this) page->GetSizer()->Add(list, 1, wxEXPAND);
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, &CNewConfigDlg::OnItemSelected, this);
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CNewConfigDlg::OnItemActivated, this);
+    lists_.push_back(list);
+  }
+  list_ = lists_[tab >= 0 && tab < static_cast<int>(lists_.size()) ? tab : 0];
   FillTab(tab);
 
-  list_->Bind(wxEVT_LIST_ITEM_SELECTED, &CNewConfigDlg::OnItemSelected, this);
-  list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CNewConfigDlg::OnItemActivated, this);
   tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CNewConfigDlg::OnTabChanged, this);
   check_->Bind(wxEVT_CHECKBOX, &CNewConfigDlg::OnCheck, this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, wxID_CANCEL);
@@ -132,23 +141,22 @@ void CNewConfigDlg::SelectTab(int tab) {
 void CNewConfigDlg::OnTabChanged(wxBookCtrlEvent& event) {
   const int tab = event.GetSelection();
   if (tab < 0 || !tabs_ || tab >= static_cast<int>(tabs_->GetPageCount())) return;
-  wxWindow* page = tabs_->GetPage(tab);
-  if (list_->GetParent() != page) {
-    list_->GetContainingSizer()->Detach(list_);
-    list_->Reparent(page);
-    page->GetSizer()->Add(list_, 1, wxEXPAND);
-    page->Layout();
-  }
+  list_ = lists_[tab];
   // The selected family does not change with the tab.
   FillTab(tab);
 }
 
+int CNewConfigDlg::FamilyOf(const wxListEvent& event) const {
+  auto* list = dynamic_cast<wxListCtrl*>(event.GetEventObject());
+  return static_cast<int>((list ? list : list_)->GetItemData(event.GetIndex()));
+}
+
 void CNewConfigDlg::OnItemSelected(wxListEvent& event) {
-  selectedFamily = static_cast<int>(list_->GetItemData(event.GetIndex()));
+  selectedFamily = FamilyOf(event);
 }
 
 void CNewConfigDlg::OnItemActivated(wxListEvent& event) {
-  selectedFamily = static_cast<int>(list_->GetItemData(event.GetIndex()));
+  selectedFamily = FamilyOf(event);
   EndModal(wxID_OK);
 }
 

@@ -62,13 +62,15 @@ class CNewConfigDlg : public wxDialog {
   void Init();
   void FillTab(int tab);
   void OnTabChanged(wxBookCtrlEvent& event);
+  int FamilyOf(const wxListEvent& event) const;  // the family of the event's item
   void OnItemSelected(wxListEvent& event);
   void OnItemActivated(wxListEvent& event);
   void OnCheck(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
 
   wxNotebook* tabs_ = nullptr;
-  wxListCtrl* list_ = nullptr;
+  std::vector<wxListCtrl*> lists_;  // one per tab
+  wxListCtrl* list_ = nullptr;      // the current tab's
   wxCheckBox* check_ = nullptr;
   wxWindow* cancelButton_ = nullptr;
   bool initialised_ = false;
