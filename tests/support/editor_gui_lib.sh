@@ -388,6 +388,9 @@ press() {
   xdotool windowfocus --sync "$1" 2>/dev/null ||
     { echo "window $1 is gone: $2 not pressed" >&2; return 1; }
   sleep 0.2
+  # A window the program shows meanwhile takes the keyboard from $1: the key would be its own.
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] ||
+    { echo "window $1 lost the keyboard before $2: not pressed" >&2; return 1; }
   xdotool key "$2"
 }
 # Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
@@ -548,9 +551,27 @@ menu_command() {
   local before
   before=$(visible .)
   [ -z "${4:-}" ] || screen_png "$work/menu-before.png"
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key "$2"
+  # A key the window did not get (it came while the toolkit still held the keyboard for a window
+  # that had just gone) opens nothing: the key goes again while no menu shows, up to three times.
+  local try
+  for try in 1 2 3; do
+    xdotool windowfocus --sync "$1" key "$2" 2>/dev/null
+    [ $try -lt 3 ] || break
+    new_window_within "$before" 10 && break
+  done
   menu_keys "$before" "$3" "the menu of $2 on window $1" "${4:-}"
+}
+# True when a visible window that is not among the ids $1 (an earlier `visible .`) shows within $2
+# seconds; quiet when none does.
+new_window_within() {
+  local id deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(visible .); do
+      [[ $'\n'$1$'\n' == *$'\n'"$id"$'\n'* ]] || return 0
+    done
+    sleep 0.05
+  done
+  return 1
 }
 # Right-clicks at ($1, $2) and, once the context menu shows, presses the keys $3 ("r", "Down Return",
 # "Escape") in it; with $4, a screenshot of that name is kept first. False when no menu shows.
@@ -611,7 +632,7 @@ wait_new_window() {
 field_text() {
   local text deadline=$((SECONDS + $(limit 20)))
   "$build/tests/kestro-primary-text" --clear
-  xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key End ctrl+a || return 1
+  xdotool windowfocus --sync "$1" key End ctrl+a 2>/dev/null || return 1
   while waiting "$deadline" "$(limit 20)" "the text of the field in window $1 (Ctrl+A, then PRIMARY)"; do
     text=$("$build/tests/kestro-primary-text") && { printf '%s' "$text"; return 0; }
     sleep 0.05
@@ -654,7 +675,7 @@ enter_file_name() {
   local deadline=$((SECONDS + $(limit 60)))
   type_file_name "$1" "$2" || return 1
   while waiting "$deadline" "$(limit 60)" "the file dialog $1 to take the name $2"; do
-    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
+    xdotool windowfocus --sync "$1" key Return 2>/dev/null
     unmapped_within "$1" 5 && return 0
     # The dialog may go while its field is read.
     hold_file_name "$1" "$2" || { unmapped_within "$1" 5; return; }
@@ -702,14 +723,17 @@ save_name() {
   before=$(all_visible)
   type_file_name "$1" "$2" over || return 1
   while waiting "$deadline" "$(limit 60)" "the save dialog $1 to take $2"; do
-    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return
+    xdotool windowfocus --sync "$1" key Return 2>/dev/null
     unmapped_within "$1" 2 && return 0
     for id in $(all_visible); do
       grep -qx "$id" <<<"$before" && continue
       [ "$(window_size "$id")" = 1x1 ] && continue
       shot "replace-$(basename "$2")"
-      xdotool windowfocus --sync "$id" 2>/dev/null && xdotool key alt+r
+      xdotool windowfocus --sync "$id" key alt+r 2>/dev/null
       before=$(all_visible)
+      # Replace ends the dialog, and the program may show its next window at once: no Return
+      # again (it would be that window's) unless the dialog stays.
+      unmapped_within "$1" 10 && return 0
     done
   done
   return 1
