@@ -12,6 +12,12 @@ endif()
 if(KESTRO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis of optimised code loses track under the sanitizers' instrumentation and
+    # takes the standard library's own members for uninitialised (std::regex's std::function); the
+    # normal build keeps this warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 if(KESTRO_FUZZ)

@@ -309,7 +309,7 @@ void Build() {
       day->SetImage(1, Image("Button13"));
       for (int set = 0; set < 2; ++set) {
         for (int slot = 0; slot < 2; ++slot) {
-          char name[16];
+          char name[40];  // room for any three numbers
           std::snprintf(name, sizeof name, "Day%d_%d_%d", i, set, slot + 2);
           e.dayPictures[i][set][slot] = Image(name);
         }

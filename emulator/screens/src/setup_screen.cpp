@@ -157,7 +157,7 @@ void CSetupScreen::Build() {
   m_off = Text("Off");
   m_up = Text("up");
   m_down = Text("down");
-  char name[16];
+  char name[32];  // room for any two numbers
   for (int option = 0; option < 4; ++option) {
     for (int face = 0; face < 2; ++face) {
       std::snprintf(name, sizeof(name), "Clock%d_%d", option, face + 2);

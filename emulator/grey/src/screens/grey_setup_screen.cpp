@@ -157,7 +157,7 @@ void CGreySetupScreen::Build() {
     page = new CFrameWidget(nullptr, 0, 0, kPageWidth, kPageHeight);
     page->SetColors(kWhite, kWhite, kWhite, kWhite);
   }
-  char name[16];
+  char name[32];  // room for any two numbers
   for (int digit = 0; digit < 4; ++digit) {
     for (int face = 0; face < 2; ++face) {
       std::snprintf(name, sizeof name, "Clock%d_%d", digit, face + 2);
