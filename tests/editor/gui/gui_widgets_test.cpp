@@ -229,7 +229,8 @@ TEST(NewConfigDialog, KeysAtOnceAfterATabChangeReachTheNewTabsList) {
     bool focusOnList = false, listOnScreen = false;
   };
   std::vector<Seen> seen;
-  dlg->CallAfter([&]() {
+  // The steps in a function of their own: a failed ASSERT leaves it, and the dialog ends all the same.
+  const auto steps = [&]() {
     auto* book = dynamic_cast<wxNotebook*>(dlg->FindWindow(1237));
     ASSERT_NE(book, nullptr);
     ASSERT_TRUE(test::FocusWindow(dlg));
@@ -251,6 +252,9 @@ TEST(NewConfigDialog, KeysAtOnceAfterATabChangeReachTheNewTabsList) {
       now.listed = dlg->ListedFamilies();
       seen.push_back(now);
     }
+  };
+  dlg->CallAfter([&]() {
+    steps();
     dlg->EndModal(wxID_OK);
   });
   dlg->ShowModal();
