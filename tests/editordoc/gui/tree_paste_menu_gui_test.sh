@@ -31,16 +31,23 @@ dark() {
   convert "$out/$1.png" -crop "110x16+$((82 + 26))+$(($(row 2) + 8 + 25 * $2))" +repage -colorspace gray \
     -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-# Opens the device's context menu, keeps screenshot $1 once its entries are drawn (Cut, always
-# offered, in black), closes it with Escape and checks Paste Device (entry 2) and Paste Panel
-# (entry 3): offered (dark pixels) or grey (none) as $2 and $3 say ("offered" or "grey").
+# Dark pixels of the tree pane's right border (x 199) where the device's context menu covers it:
+# none once the menu is drawn over it. (Cut's place alone does not tell: before the menu is drawn
+# it holds that border and the top of MACRO GROUPS, more dark pixels than Cut's text.)
+pane_border() {
+  convert "$out/$1.png" -crop "1x100+199+$(($(row 2) + 8))" +repage -colorspace gray \
+    -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# Opens the device's context menu, keeps screenshot $1 once it is drawn (over the pane's border,
+# with Cut, always offered, in black), closes it with Escape and checks Paste Device (entry 2) and
+# Paste Panel (entry 3): offered (dark pixels) or grey (none) as $2 and $3 say ("offered" or "grey").
 device_menu() {
   local before menu deadline entry want n
   before=$(visible .)
   xdotool mousemove 82 "$(row 2)" click 3
   menu=$(wait_new_window "$before" "the device's context menu") || { fail "$1: no context menu"; return 1; }
   deadline=$((SECONDS + $(limit 10)))
-  while shot "$1"; [ "$(dark "$1" 0)" -lt 20 ]; do
+  while shot "$1"; [ "$(pane_border "$1")" -gt 0 ] || [ "$(dark "$1" 0)" -lt 20 ]; do
     [ $SECONDS -lt $deadline ] || { fail "$1: the menu's entries were not drawn"; break; }
     sleep 0.2
   done
