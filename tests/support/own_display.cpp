@@ -37,8 +37,11 @@ OwnDisplay::OwnDisplay(const std::string& screen) {
     // -noreset: no reset when the last client goes, which a next client could meet half done.
     // -r: no auto-repeat. On a busy machine a typed key's release can come later than the repeat
     // delay, and the server would then type the key twice.
+    // -extension GLX: nothing under test draws with OpenGL. Without the extension neither the server
+    // nor a GTK program that opens the display loads the software GL driver, which took about a third
+    // of each program's start.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-             "-r", static_cast<char*>(nullptr));
+             "-r", "-extension", "GLX", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);

@@ -212,6 +212,8 @@ check_no_grab() {
 open_tv_on() {
   xdotool mousemove $((sx + 300)) 58 click --repeat 2 --delay 80 1
   dialog=$(wait_window '^Add IR$' 60) || return 1
+  # Above the sheet, as a window manager keeps it (the display has none; see ir_link_lib.sh).
+  xdotool windowraise "$dialog"
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   dx=$X; dy=$Y
 }

@@ -54,9 +54,12 @@ open_power_sheet() {
 # Double-clicks the sheet's "[C] TV On" (its first action row), which opens the IR code dialog.
 open_tv_on_click() { xdotool mousemove $((sx + 300)) 58 click --repeat 2 --delay 80 1; }
 # The IR code dialog once it shows (within $1 seconds, 60 by default): sets dialog and dx, dy (its
-# top-left corner).
+# top-left corner). The dialog is raised above the sheet it belongs to, as a window manager keeps
+# it: the test's display has none, and once the sheet lay over the dialog, so that the pointer
+# input meant for the dialog went to the sheet.
 wait_ir_dialog() {
   dialog=$(wait_window '^Add IR$' "${1:-60}") || return 1
+  xdotool windowraise "$dialog"
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   dx=$X; dy=$Y
 }
