@@ -561,14 +561,19 @@ menu_command() {
   done
   menu_keys "$before" "$3" "the menu of $2 on window $1" "${4:-}"
 }
-# True when a visible window that is not among the ids $1 (an earlier `visible .`) shows within $2
-# seconds; quiet when none does.
+# The visible windows that are not among the ids $1 (an earlier `visible .`), one a line.
+new_windows() {
+  local id
+  for id in $(visible .); do
+    [[ $'\n'$1$'\n' == *$'\n'"$id"$'\n'* ]] || echo "$id"
+  done
+}
+# True when a visible window that is not among the ids $1 shows within $2 seconds; quiet when none
+# does.
 new_window_within() {
-  local id deadline=$((SECONDS + $2))
+  local deadline=$((SECONDS + $2))
   while [ $SECONDS -lt $deadline ]; do
-    for id in $(visible .); do
-      [[ $'\n'$1$'\n' == *$'\n'"$id"$'\n'* ]] || return 0
-    done
+    [ -z "$(new_windows "$1")" ] || return 0
     sleep 0.05
   done
   return 1
@@ -609,14 +614,11 @@ menu_keys() {
 # submenu that opened; prints its id. $2 says what it is when none comes. With $3, waits until that
 # many such windows show and prints their ids, one a line.
 wait_new_window() {
-  local id seconds deadline count=${3:-1} new
+  local seconds deadline count=${3:-1} new
   seconds=$(limit 60)
   deadline=$((SECONDS + seconds))
   while waiting "$deadline" "$seconds" "$2"; do
-    new=()
-    for id in $(visible .); do
-      [[ $'\n'$1$'\n' == *$'\n'"$id"$'\n'* ]] || new+=("$id")
-    done
+    mapfile -t new < <(new_windows "$1")
     if [ "${#new[@]}" -ge "$count" ]; then
       printf '%s\n' "${new[@]:0:count}"
       return 0

@@ -27,17 +27,16 @@ row() { echo $((104 + 22 * $1 + $1 / 2)); }
 # Dark pixels of entry $2 (0 Cut, 1 Copy, 2 Paste Device, 3 Paste Panel) of the device's context
 # menu in screenshot $1: the menu opens with its top-left corner at the pointer (82, row 2); each
 # entry's text, 25 pixels a row.
-dark() {
-  convert "$out/$1.png" -crop "110x16+$((82 + 26))+$(($(row 2) + 8 + 25 * $2))" +repage -colorspace gray \
+dark() { dark_in "$1" "110x16+$((82 + 26))+$(($(row 2) + 8 + 25 * $2))"; }
+# Dark pixels (darker than 30% grey) of screenshot $1 in the rectangle WxH+X+Y $2.
+dark_in() {
+  convert "$out/$1.png" -crop "$2" +repage -colorspace gray \
     -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 # Dark pixels of the tree pane's right border (x 199) where the device's context menu covers it:
 # none once the menu is drawn over it. (Cut's place alone does not tell: before the menu is drawn
 # it holds that border and the top of MACRO GROUPS, more dark pixels than Cut's text.)
-pane_border() {
-  convert "$out/$1.png" -crop "1x100+199+$(($(row 2) + 8))" +repage -colorspace gray \
-    -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:
-}
+pane_border() { dark_in "$1" "1x100+199+$(($(row 2) + 8))"; }
 # Opens the device's context menu, keeps screenshot $1 once it is drawn (over the pane's border,
 # with Cut, always offered, in black), closes it with Escape and checks Paste Device (entry 2) and
 # Paste Panel (entry 3): offered (dark pixels) or grey (none) as $2 and $3 say ("offered" or "grey").
@@ -84,8 +83,7 @@ object_menu() {
   for entry in 3 4; do
     want=$2
     [ $entry = 4 ] && want=$3
-    n=$(convert "$out/$1.png" -crop "110x16+$((left + 26))+$((top + 4 + 25 * entry))" +repage -colorspace gray \
-        -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:)
+    n=$(dark_in "$1" "110x16+$((left + 26))+$((top + 4 + 25 * entry))")
     if [ "$want" = grey ]; then [ "$n" -eq 0 ] || fail "$1: entry $entry is offered ($n dark pixels)"
     else [ "$n" -gt 20 ] || fail "$1: entry $entry is grey ($n dark pixels)"; fi
   done
