@@ -374,7 +374,10 @@ if [ -x "$emulator_link" ]; then
           # Waiting for the stopped emulator's answer would hold the editor for the whole 10 s; a
           # busy machine takes up to about 5 s to write the hand-over file and show the menu.
           [ "$took" -lt 9000 ] || fail "the Help menu came $took ms after Run Emulator with a stopped emulator"
-          press "$main" Escape
+          # The open menu holds the keyboard, whichever window has the focus: the emulator that
+          # starts meanwhile may have taken it from the editor (press would then send nothing).
+          xdotool key Escape
+          wait_unmapped "$menu" 60 || fail "the Help menu stayed after Escape"
         else
           fail "no Help menu after Run Emulator with a stopped emulator"
         fi
