@@ -71,7 +71,6 @@ Do you want to replace it?"
   chooser=$(wait_window '^Save as$' 60) || { fail "case $case_no: no Save As dialog"; continue; }
   save_name "$chooser" target || { fail "case $case_no: the Save As dialog stayed"; continue; }
   box=$(wait_box) || { fail "case $case_no: no replace question"; continue; }
-  sleep 0.5
   shot "question-$case_no"
   read -r bx by bw bh <<<"$(geometry "$box")"
   echo "case $case_no: path of ${#target} characters, box ${bw}x${bh} at $bx,$by"
@@ -94,7 +93,14 @@ Do you want to replace it?"
     tail -n "$rows" <<<"$lines" | grep -qF "target.kvf already exists." ||
       fail "case $case_no: the last path component and 'already exists.' are not on one line"
     # The dark rows of the box, right of its icon: each line of text and the row of the buttons.
-    shown=$(text_rows "question-$case_no" "$((bw - 80))x${bh}+$((bx + 70))+$by")
+    # The box's window shows what lies beneath it until the box has drawn itself: screenshots are
+    # taken again until the rows are all there, or for 20 s.
+    deadline=$((SECONDS + $(limit 20)))
+    while shown=$(text_rows "question-$case_no" "$((bw - 80))x${bh}+$((bx + 70))+$by");
+          [ "$shown" != $((rows + 1)) ] && [ $SECONDS -lt $deadline ]; do
+      sleep 0.2
+      shot "question-$case_no"
+    done
     [ "$shown" = $((rows + 1)) ] ||
       fail "case $case_no: the screenshot shows $shown rows of text, the box has $rows lines and the buttons"
   fi
